@@ -1,0 +1,15 @@
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Moravel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Moravel Player"));
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Moravel Player"));
+    window.resize(960, 640);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+namespace moravel {
+
+// Small text rules shared by every list the program shows or sorts.
+namespace Text {
+
+// Space separators (Unicode Zs) and the horizontal tab; line breaks are not blank.
+bool isBlankChar(char32_t c);
+
+// True when trimming blank characters from both ends leaves nothing.
+bool isBlank(QStringView text);
+
+// The text with blank characters removed from both ends (line breaks stay).
+QString trimmedBlanks(QStringView text);
+
+// The order of the desktop's file browser: case does not count, runs of digits count by
+// their numeric value ("Track 2" before "Track 10"), accented letters sort right after their
+// base letters. It is fixed, so it is the same whatever locale the process starts in.
+// Returns <0, 0 or >0; texts that differ only in case (or in leading zeros) compare equal.
+int compare(QStringView a, QStringView b);
+
+inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
+
+// A path with ".", ".." and repeated separators resolved, without a trailing separator.
+QString standardizedPath(const QString &path);
+
+// The local file URL of the standardized path; other URLs are returned unchanged.
+QUrl standardizedFileUrl(const QUrl &url);
+
+} // namespace Text
+} // namespace moravel

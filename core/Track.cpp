@@ -1,0 +1,151 @@
+#include "core/Track.h"
+
+#include "core/Text.h"
+
+namespace moravel {
+
+namespace FileName {
+
+QString lastComponent(const QString &path)
+{
+    QStringView view(path);
+    while (view.size() > 1 && view.endsWith(u'/'))
+        view.chop(1);
+    const qsizetype slash = view.lastIndexOf(u'/');
+    return view.mid(slash + 1).toString();
+}
+
+QString extension(const QString &path)
+{
+    const QString name = lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return {};
+    return name.mid(dot + 1);
+}
+
+QString stem(const QString &path)
+{
+    const QString name = lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return name;
+    return name.left(dot);
+}
+
+} // namespace FileName
+
+Track::Track(QUrl url, int folderIndex, std::optional<QString> artist, std::optional<QString> title,
+             std::optional<double> duration, std::optional<double> bpm, std::optional<QString> key,
+             std::optional<qint64> size, std::optional<QDateTime> dateAdded)
+    : url(std::move(url))
+    , folderIndex(folderIndex)
+    , artist(std::move(artist))
+    , title(std::move(title))
+    , duration(duration)
+    , bpm(bpm)
+    , key(std::move(key))
+    , size(size)
+    , dateAdded(std::move(dateAdded))
+{
+}
+
+namespace {
+QString pathOf(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+}
+} // namespace
+
+QString Track::fileStem() const
+{
+    return FileName::stem(pathOf(url));
+}
+
+QString Track::displayTitle() const
+{
+    if (title && !Text::isBlank(*title))
+        return *title;
+    return fileStem();
+}
+
+QString Track::formatName() const
+{
+    return FileName::extension(pathOf(url)).toUpper();
+}
+
+std::optional<double> Track::effectiveBPM() const
+{
+    if (bpm)
+        return bpm;
+    if (measured)
+        return measured->bpm;
+    return std::nullopt;
+}
+
+std::optional<CamelotKey> Track::camelotKey() const
+{
+    if (key)
+        return CamelotKey::parse(*key);
+    if (measured)
+        return measured->key;
+    return std::nullopt;
+}
+
+std::optional<QString> Track::keyText() const
+{
+    if (key) {
+        if (const auto parsed = CamelotKey::parse(*key))
+            return parsed->description();
+        return key;
+    }
+    if (measured && measured->key)
+        return measured->key->description();
+    return std::nullopt;
+}
+
+bool Track::bpmIsMeasured() const
+{
+    return !bpm && measured && measured->bpm;
+}
+
+bool Track::keyIsMeasured() const
+{
+    return !key && measured && measured->key;
+}
+
+void Track::applyTags(const TrackTags &tags)
+{
+    artist = tags.artist;
+    title = tags.title;
+    album = tags.album;
+    genre = tags.genre;
+    duration = tags.duration;
+    bpm = tags.bpm;
+    key = tags.key;
+    bpmSource = tags.bpmSource;
+    keySource = tags.keySource;
+    year = tags.year;
+    comment = tags.comment;
+    rating = tags.rating;
+    bitrate = tags.bitrate;
+    sampleRate = tags.sampleRate;
+    isLossless = tags.isLossless;
+    bitDepth = tags.bitDepth;
+    isVariableBitrate = tags.isVariableBitrate.value_or(false);
+    if (!tags.isPlayable)
+        isUnplayable = true;
+    tagsLoaded = true;
+}
+
+size_t qHash(const Track &t, size_t seed)
+{
+    Hasher h(seed);
+    h.add(t.url).add(t.folderIndex).add(t.artist).add(t.title).add(t.album).add(t.genre).add(t.duration);
+    h.add(t.bpm).add(t.key).add(t.bpmSource).add(t.keySource).add(t.year).add(t.bitrate).add(t.isLossless);
+    h.add(t.isVariableBitrate).add(t.bitDepth).add(t.sampleRate).add(t.comment).add(t.rating).add(t.size);
+    h.add(t.dateAdded).add(t.loudness).add(t.cutoff).add(t.measured).add(t.tagsLoaded).add(t.isUnplayable);
+    return h.result();
+}
+
+} // namespace moravel

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Builds Moravel Player and runs every test.
+#   ./test.sh             optimised build with debug info
+#   ./test.sh --sanitize  debug build with AddressSanitizer and UndefinedBehaviorSanitizer
+set -eu
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+
+mode=release
+cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+for arg in "$@"; do
+  case "$arg" in
+    --sanitize) mode=sanitize; cmake_args="-DCMAKE_BUILD_TYPE=Debug -DMORAVEL_SANITIZE=ON" ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
+
+jobs=$(nproc)
+# shellcheck disable=SC2086
+cmake -S . -B "build/$mode" -G Ninja $cmake_args
+cmake --build "build/$mode" --parallel "$jobs"
+ctest --test-dir "build/$mode" --output-on-failure --parallel "$jobs"

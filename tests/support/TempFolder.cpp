@@ -1,0 +1,52 @@
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace moravel::test {
+
+TempFolder::TempFolder()
+    : m_dir(QDir::tempPath() + "/moravel-XXXXXX")
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    // The real path, so that results with resolved symlinks compare equal to ours.
+    m_path = QFileInfo(m_dir.path()).canonicalFilePath();
+}
+
+QUrl TempFolder::url(const QString &relative) const
+{
+    return QUrl::fromLocalFile(relative.isEmpty() ? m_path : path(relative));
+}
+
+QString TempFolder::write(const QString &relative, const QByteArray &bytes)
+{
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile file(full);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + full.toStdString());
+    return full;
+}
+
+QString TempFolder::makeFolder(const QString &relative)
+{
+    const QString full = path(relative);
+    QDir().mkpath(full);
+    return full;
+}
+
+QString TempFolder::link(const QString &target, const QString &relative)
+{
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(full).constData()) != 0)
+        throw std::runtime_error("cannot link " + full.toStdString());
+    return full;
+}
+
+} // namespace moravel::test
