@@ -107,12 +107,16 @@ QStringList Volumes::driveFolders()
         if (driveFoldersOverride)
             return *driveFoldersOverride;
     }
-    const QString user = UserHome::userName();
-    QStringList folders;
-    if (!user.isEmpty() && !user.contains('/'))
-        folders << "/media/" + user << "/run/media/" + user;
-    folders << "/mnt" << "/Volumes";
-    return folders;
+    // The user database is asked once: it may be slow (a network directory).
+    static const QStringList standard = [] {
+        const QString user = UserHome::userName();
+        QStringList folders;
+        if (!user.isEmpty() && !user.contains('/'))
+            folders << "/media/" + user << "/run/media/" + user;
+        folders << "/mnt" << "/Volumes";
+        return folders;
+    }();
+    return standard;
 }
 
 void Volumes::setDriveFolders(std::optional<QStringList> folders)
