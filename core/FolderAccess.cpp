@@ -134,7 +134,11 @@ bool FolderAccess::isSandboxed()
 
 QString FolderAccess::normalizedPath(const QUrl &url)
 {
-    return QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    QString path = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+    // The root's parent is the root itself; Qt keeps such leading "..".
+    while (path == QLatin1String("/..") || path.startsWith(QLatin1String("/../")))
+        path = path.size() == 3 ? QStringLiteral("/") : path.mid(3);
+    return path;
 }
 
 const FolderGrant *FolderAccess::coveringGrant(const QString &path) const

@@ -192,6 +192,7 @@ TEST(FolderAccess, folderGrantsCoverWhatIsInsideAndFileGrantsOnlyThemselves)
         {"/a/b", true, false},        {"/a/b/", true, false},     {"/a/b/c/d", true, true},
         {"/a/b/c", true, true},       {"/a/bc", false, false},    {"/A/b/c", false, false},
         {"/a/b/../x", false, false},  {"/a/./b/c", true, true},   {"/m/track.mp3", true, false},
+        {"/../a/b/c", true, true},    {"/a/b/../../../m/track.mp3", true, false},
         {"/m/other.mp3", false, false}, {"/m", false, false},
         {"/Muse\u0301e/a.mp3", true, true}, // the same name, the accent decomposed
     };
