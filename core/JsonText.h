@@ -5,7 +5,7 @@
 
 namespace moravel {
 
-// Pieces of compact JSON text, for stored forms whose keys must come in a fixed order
+// Fragments of compact JSON text, for stored forms whose keys must come in a fixed order
 // (Qt's own encoder sorts them).
 namespace JsonText {
 
