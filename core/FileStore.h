@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace moravel {
+
+// The folder that holds the program's own small files: "Moravel" in the user's data folder
+// (~/.local/share/Moravel). It is not made here; whatever writes into it first makes it.
+QUrl applicationSupportFolder();
+
+// A tiny store of named blobs of data.
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+
+    // The data stored under the name; none when there is none or it cannot be read.
+    virtual std::optional<QByteArray> read(const QString &name) const = 0;
+    // Replaces what is stored under the name. Throws SystemError.
+    virtual void write(const QByteArray &data, const QString &name) = 0;
+    // Afterwards nothing is stored under the name; nothing stored is no error. Throws
+    // SystemError.
+    virtual void remove(const QString &name) = 0;
+};
+
+// Keeps each blob as the file "<name>.json" in one folder, replaced atomically on every
+// write. Holds nothing but its folder, so any thread may use it.
+class FileStore : public SecretStore {
+public:
+    explicit FileStore(QUrl folder) : m_folder(std::move(folder)) {}
+
+    const QUrl &folder() const { return m_folder; }
+    QString filePath(const QString &name) const;
+
+    std::optional<QByteArray> read(const QString &name) const override;
+    void write(const QByteArray &data, const QString &name) override;
+    void remove(const QString &name) override;
+
+    // Makes the folder and every missing folder above it; an existing folder is fine.
+    // Throws SystemError (ENOTDIR when a file is in the way).
+    static void makeFolder(const QString &path);
+    // Writes the whole file through a temporary one that then takes its place, so that a
+    // reader sees the old content or the new, never part of it. Throws SystemError; the old
+    // file is left as it was.
+    static void writeAtomically(const QString &filePath, const QByteArray &data);
+
+    friend bool operator==(const FileStore &a, const FileStore &b) { return a.m_folder == b.m_folder; }
+
+private:
+    QUrl m_folder;
+};
+
+} // namespace moravel

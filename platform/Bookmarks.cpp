@@ -1,0 +1,127 @@
+#include "platform/Bookmarks.h"
+
+#include "platform/FileStatus.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+
+namespace moravel::Bookmarks {
+
+namespace {
+
+// "MVBK", a version byte, a kind byte, the device and inode numbers as big-endian 64-bit
+// integers, then the path in the file system's own encoding.
+constexpr char magic[4] = {'M', 'V', 'B', 'K'};
+constexpr char version = 1;
+constexpr char kindFile = 'f';
+constexpr char kindFolder = 'd';
+constexpr qsizetype headerSize = 4 + 1 + 1 + 8 + 8;
+
+struct Decoded {
+    QByteArray path;
+    bool isFolder = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+};
+
+std::optional<Decoded> decode(const QByteArray &bytes)
+{
+    if (bytes.size() <= headerSize || std::memcmp(bytes.constData(), magic, 4) != 0 || bytes.at(4) != version)
+        return std::nullopt;
+    const char kind = bytes.at(5);
+    if (kind != kindFile && kind != kindFolder)
+        return std::nullopt;
+    Decoded d;
+    d.isFolder = kind == kindFolder;
+    d.device = qFromBigEndian<quint64>(bytes.constData() + 6);
+    d.inode = qFromBigEndian<quint64>(bytes.constData() + 14);
+    d.path = bytes.mid(headerSize);
+    if (!d.path.startsWith('/') || d.path.contains('\0'))
+        return std::nullopt;
+    return d;
+}
+
+bool matches(const FileStatus &status, const Decoded &d, bool sameItem)
+{
+    if (status.isDirectory() != d.isFolder)
+        return false;
+    return !sameItem || (quint64(status.device) == d.device && quint64(status.inode) == d.inode);
+}
+
+struct DirCloser {
+    void operator()(DIR *dir) const { closedir(dir); }
+};
+
+// The name under which the item lives in `folder` now, if it is still there.
+std::optional<QByteArray> findInFolder(const QByteArray &folder, const Decoded &d)
+{
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.constData()));
+    if (!dir)
+        return std::nullopt;
+    const int fd = dirfd(dir.get());
+    while (const dirent *e = readdir(dir.get())) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        // The entry's inode number spares a status call for every other name; links are
+        // followed, as the bookmark was made through them.
+        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN && quint64(e->d_ino) != d.inode)
+            continue;
+        const auto status = FileStatus::at(fd, e->d_name, true);
+        if (status && matches(*status, d, true))
+            return QByteArray(e->d_name);
+    }
+    return std::nullopt;
+}
+
+QByteArray parentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+} // namespace
+
+QByteArray make(const QString &path)
+{
+    if (!QDir::isAbsolutePath(path))
+        throw SystemError(EINVAL, path);
+    const QByteArray fsPath = QFile::encodeName(QDir::cleanPath(path));
+    const auto status = FileStatus::of(fsPath);
+    if (!status)
+        throw SystemError(errno ? errno : ENOENT, path);
+    QByteArray bytes(headerSize, '\0');
+    std::memcpy(bytes.data(), magic, 4);
+    bytes[4] = version;
+    bytes[5] = status->isDirectory() ? kindFolder : kindFile;
+    qToBigEndian<quint64>(quint64(status->device), bytes.data() + 6);
+    qToBigEndian<quint64>(quint64(status->inode), bytes.data() + 14);
+    bytes += fsPath;
+    return bytes;
+}
+
+std::optional<Resolved> resolve(const QByteArray &bookmark)
+{
+    const auto d = decode(bookmark);
+    if (!d)
+        return std::nullopt;
+    const auto atPath = FileStatus::of(d->path);
+    if (atPath && matches(*atPath, *d, true))
+        return Resolved{QFile::decodeName(d->path), false};
+    if (d->path != "/") {
+        const QByteArray parent = parentOf(d->path);
+        if (const auto name = findInFolder(parent, *d))
+            return Resolved{QFile::decodeName(parent == "/" ? "/" + *name : parent + '/' + *name), true};
+    }
+    if (atPath && matches(*atPath, *d, false))
+        return Resolved{QFile::decodeName(d->path), true};
+    return std::nullopt;
+}
+
+} // namespace moravel::Bookmarks
