@@ -486,6 +486,20 @@ String utf8(const char *text)
     return String(text ? text : "", String::UTF8);
 }
 
+// Without its audio properties, a file the tag library picked by its extension counts as valid
+// whatever it holds, for some types: an MPEG file must at least have one frame, a WAV or AIFF
+// file the header of its type.
+bool looksLikeItsType(File *file, IOStream *stream)
+{
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(file))
+        return mpeg->firstFrameOffset() >= 0;
+    if (dynamic_cast<RIFF::WAV::File *>(file))
+        return RIFF::WAV::File::isSupported(stream);
+    if (dynamic_cast<RIFF::AIFF::File *>(file))
+        return RIFF::AIFF::File::isSupported(stream);
+    return true;
+}
+
 struct StagedRating {
     String owner;
     int rating = 0;
@@ -539,9 +553,7 @@ tagb_handle *tagb_open(const char *path)
         handle->reference = FileRef(&handle->stream, false);
         if (handle->reference.isNull())
             return nullptr;
-        // Without its audio properties an MPEG file counts as valid whatever it holds: it must
-        // at least have one frame.
-        if (auto *mpeg = dynamic_cast<MPEG::File *>(handle->file()); mpeg && mpeg->firstFrameOffset() < 0)
+        if (!looksLikeItsType(handle->file(), &handle->stream))
             return nullptr;
         handle->properties = handle->file()->properties();
         if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {

@@ -5,6 +5,7 @@
 #include "tests/support/Unprivileged.h"
 
 #include <QFile>
+#include <taglib/mp4file.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -66,9 +67,10 @@ QByteArray readBytes(const QString &path)
 TEST(TagBridge, opensOnlyAudioFilesTheTagLibraryHandles)
 {
     TempFolder folder;
-    const QString text = folder.write("notes.mp3", "this is not audio at all, just some words");
     const QString folderPath = folder.makeFolder("album.flac");
-    EXPECT_FALSE(open(text));
+    for (const char *name : {"notes.mp3", "notes.wav", "notes.aiff", "notes.flac", "notes.m4a", "notes.ogg", "notes"})
+        EXPECT_FALSE(open(folder.write(name, "this is not audio at all, just some words"))) << name;
+    EXPECT_FALSE(open(folder.write("empty.wav", "")));
     EXPECT_FALSE(open(folder.path("missing.flac")));
     EXPECT_FALSE(open(folderPath));
     EXPECT_FALSE(tagb_open(nullptr));
@@ -294,13 +296,16 @@ TEST(TagBridge, mp4ItemsReadByKindAndStagedRemovalsApply)
 TEST(TagBridge, mp4ItemsAreWrittenIntoAFileThatHadNoTags)
 {
     TempFolder folder;
-    const QString path = folder.path("bare.m4a");
-    makeAudioFile(folder.path("source.wav"), AudioFormat::wav, 0.2);
-    QFile::remove(path);
-    // -bitexact leaves out the encoder item, so the file has no item list at all.
-    ASSERT_EQ(system(("ffmpeg -v error -nostdin -y -i '" + folder.path("source.wav") + "' -c:a aac -fflags +bitexact "
-                      "-map_metadata -1 '" + path + "'").toUtf8().constData()),
-              0);
+    const QString path = fixture(folder, AudioFormat::m4a);
+    // Turning the user data box into free space leaves the file without any item list.
+    QByteArray bytes = readBytes(path);
+    const qsizetype udta = bytes.indexOf("udta", bytes.indexOf("moov"));
+    ASSERT_GT(udta, 0);
+    bytes.replace(udta, 4, "free");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    ASSERT_FALSE(TagLib::MP4::File(QFile::encodeName(path).constData(), false).hasMP4Tag());
     Handle h = open(path);
     ASSERT_TRUE(h);
     tagb_set_mp4_item(h.get(), "rate", "80");

@@ -1,12 +1,17 @@
 #include "tests/support/AudioFixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <lame/lame.h>
 #include <sndfile.h>
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -97,6 +102,8 @@ void writeM4a(const QString &path, double seconds, int sampleRate, int channels)
         fail(path, QString::fromLocal8Bit(ffmpeg.readAllStandardError()));
 }
 
+void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels);
+
 } // namespace
 
 QString fileExtension(AudioFormat format)
@@ -129,6 +136,32 @@ const std::vector<AudioFormat> &allAudioFormats()
 
 void makeAudioFile(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Tests make the same few files again and again: encode each once per process.
+    static std::mutex mutex;
+    static std::map<std::tuple<AudioFormat, double, int, int>, QByteArray> made;
+    const auto key = std::make_tuple(format, seconds, sampleRate, channels);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = made.find(key); found != made.end()) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(found->second) != found->second.size())
+                fail(path, file.errorString());
+            return;
+        }
+    }
+    encode(path, format, seconds, sampleRate, channels);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, file.errorString());
+    std::lock_guard lock(mutex);
+    made.emplace(key, file.readAll());
+}
+
+namespace {
+
+void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
+{
     if (format == AudioFormat::m4a) {
         writeM4a(path, seconds, sampleRate, channels);
         return;
@@ -157,5 +190,7 @@ void makeAudioFile(const QString &path, AudioFormat format, double seconds, int 
         break;
     }
 }
+
+} // namespace
 
 } // namespace moravel::test

@@ -13,7 +13,7 @@ enum class AudioFormat { wav, aiff, flac, ogg, opus, mp3, m4a };
 QString fileExtension(AudioFormat format);
 const std::vector<AudioFormat> &allAudioFormats();
 
-// Writes an untagged file of `seconds` of a 440 Hz tone at half of full scale. WAV and AIFF
+// Writes (making its folders) an untagged file of `seconds` of a 440 Hz tone at half of full scale. WAV and AIFF
 // are 16-bit PCM; Ogg is Vorbis; Opus needs a rate of 8, 12, 16, 24 or 48 kHz; MP3 is CBR
 // 128 kbps with an encoder header; M4A is AAC. Throws std::runtime_error when the file cannot
 // be made.
