@@ -122,11 +122,11 @@ std::optional<int> fromPopmList(const QString &listing)
         start = i + 1;
         if (line.isEmpty())
             continue;
-        const QStringList pieces = line.split(u'\t', Qt::KeepEmptyParts);
-        if (pieces.size() != 2 || pieces[1].isEmpty())
+        const QStringList columns = line.split(u'\t', Qt::KeepEmptyParts);
+        if (columns.size() != 2 || columns[1].isEmpty())
             continue;
-        if (const auto value = wholeInteger(pieces[1]))
-            entries.push_back({pieces[0], *value});
+        if (const auto value = wholeInteger(columns[1]))
+            entries.push_back({columns[0], *value});
     }
     for (const Entry &entry : entries)
         if (entry.owner == popmOwner)

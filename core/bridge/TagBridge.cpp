@@ -510,8 +510,15 @@ struct StagedRating {
 void warmUpTagLib()
 {
     static const bool done = [] {
-        MP4::Tag tag;
-        tag.setProperties(PropertyMap());
+        PropertyMap map;
+        for (const char *key : {"TITLE", "DATE", "COMMENT", "RATING", "MUSICBRAINZ_ALBUMID"})
+            map.insert(key, StringList("x"));
+        MP4::Tag mp4;
+        mp4.setProperties(map);
+        (void)mp4.properties();
+        ID3v2::Tag id3;
+        id3.setProperties(map);
+        (void)id3.properties();
         return true;
     }();
     (void)done;

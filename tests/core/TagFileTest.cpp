@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -377,4 +378,31 @@ TEST(TagFile, aFullDiskLeavesTheFileAsItWas)
     // With room again, the same write goes through.
     TagFile::write(changes, url);
     EXPECT_EQ(TagFile::read(url, false).value(TagField::title), "Changed");
+}
+
+TEST(TagFile, differentFilesCanBeTaggedOnDifferentThreadsAtOnce)
+{
+    TempFolder folder;
+    const AudioFormat formats[] = {AudioFormat::mp3, AudioFormat::flac, AudioFormat::m4a, AudioFormat::wav,
+                                   AudioFormat::ogg, AudioFormat::aiff, AudioFormat::mp3, AudioFormat::flac};
+    std::vector<QUrl> urls;
+    for (size_t i = 0; i < std::size(formats); ++i)
+        urls.push_back(QUrl::fromLocalFile(fixture(folder, formats[i], "track" + QString::number(i))));
+    std::vector<std::thread> threads;
+    std::vector<int> matches(urls.size(), 0);
+    for (size_t i = 0; i < urls.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                const QString title = QString("Thread %1 round %2").arg(i).arg(round);
+                TagFile::write({{{TagField::title, title}, {TagField::rating, QString::number(round + 1)}}, std::nullopt}, urls[i]);
+                const EditableTags read = TagFile::read(urls[i], false);
+                if (read.value(TagField::title) == title && read.value(TagField::rating) == QString::number(round + 1))
+                    ++matches[i];
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t i = 0; i < urls.size(); ++i)
+        EXPECT_EQ(matches[i], 5) << i;
 }

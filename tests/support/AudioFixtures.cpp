@@ -127,6 +127,11 @@ QString fileExtension(AudioFormat format)
     return {};
 }
 
+void PrintTo(AudioFormat format, std::ostream *out)
+{
+    *out << fileExtension(format).toStdString();
+}
+
 const std::vector<AudioFormat> &allAudioFormats()
 {
     static const std::vector<AudioFormat> all = {AudioFormat::wav, AudioFormat::aiff, AudioFormat::flac, AudioFormat::ogg,

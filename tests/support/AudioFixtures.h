@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <ostream>
 #include <vector>
 
 namespace moravel::test {
@@ -11,6 +12,8 @@ enum class AudioFormat { wav, aiff, flac, ogg, opus, mp3, m4a };
 
 // "wav", "aiff", "flac", "ogg", "opus", "mp3", "m4a".
 QString fileExtension(AudioFormat format);
+// How test output names a format.
+void PrintTo(AudioFormat format, std::ostream *out);
 const std::vector<AudioFormat> &allAudioFormats();
 
 // Writes (making its folders) an untagged file of `seconds` of a 440 Hz tone at half of full scale. WAV and AIFF
