@@ -1,0 +1,841 @@
+#include "core/bridge/TagBridge.h"
+
+#include <taglib/aifffile.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v2header.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4item.h>
+#include <taglib/mp4tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/popularimeterframe.h>
+#include <taglib/tiostream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace TagLib;
+
+namespace {
+
+// TagLib's own file stream drops the results of its writes, so a save that ran out of space
+// would still report success. This stream reads and writes through the descriptor itself and
+// remembers any failed write, which tagb_save then reports. It opens the file for reading
+// only and switches to writing on the first write, so a plain read never opens the file for
+// writing.
+class PosixStream final : public IOStream {
+public:
+    explicit PosixStream(const char *path) : m_name(path)
+    {
+        // Non-blocking so that a FIFO cannot hang the open; only regular files are taken.
+        m_fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
+        m_mayWrite = ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
+    }
+
+    ~PosixStream() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    PosixStream(const PosixStream &) = delete;
+    PosixStream &operator=(const PosixStream &) = delete;
+
+    bool failed() const { return m_failed; }
+
+    FileName name() const override { return m_name.c_str(); }
+    bool readOnly() const override { return !m_mayWrite; }
+    bool isOpen() const override { return m_fd >= 0; }
+    long tell() const override { return long(m_position); }
+    void clear() override {}
+
+    long length() override { return long(size()); }
+
+    void seek(long offset, Position from) override
+    {
+        long long base = 0;
+        if (from == Current)
+            base = m_position;
+        else if (from == End)
+            base = size();
+        const long long target = base + offset;
+        if (target >= 0)
+            m_position = target;
+    }
+
+    ByteVector readBlock(unsigned long length) override
+    {
+        if (!isOpen() || length == 0)
+            return ByteVector();
+        // Damaged files can announce blocks of any size: never ask for more than is there.
+        const long long available = std::max(0LL, size() - m_position);
+        const auto wanted = static_cast<long long>(
+            std::min<unsigned long long>({length, static_cast<unsigned long long>(available), 0x7fffffffULL}));
+        ByteVector block(static_cast<unsigned int>(wanted), 0);
+        const long long got = readAt(block.data(), wanted, m_position);
+        block.resize(static_cast<unsigned int>(std::max(0LL, got)));
+        m_position += block.size();
+        return block;
+    }
+
+    void writeBlock(const ByteVector &data) override
+    {
+        if (!makeWritable())
+            return;
+        if (writeAt(data.data(), data.size(), m_position))
+            m_position += data.size();
+    }
+
+    void insert(const ByteVector &data, unsigned long start, unsigned long replace) override
+    {
+        if (!makeWritable())
+            return;
+        const long long fileSize = size();
+        const long long from = std::min<long long>(static_cast<long long>(start), fileSize);
+        const long long tail = std::min<long long>(from + static_cast<long long>(replace), fileSize);
+        const long long delta = static_cast<long long>(data.size()) - (tail - from);
+        if (delta > 0 && !moveRange(tail, fileSize, tail + delta))
+            return;
+        if (delta < 0) {
+            if (!moveRange(tail, fileSize, tail + delta) || !truncateTo(fileSize + delta))
+                return;
+        }
+        if (writeAt(data.data(), data.size(), from))
+            m_position = from + data.size();
+    }
+
+    void removeBlock(unsigned long start, unsigned long length) override
+    {
+        if (!makeWritable())
+            return;
+        const long long fileSize = size();
+        const long long from = std::min<long long>(static_cast<long long>(start), fileSize);
+        const long long tail = std::min<long long>(from + static_cast<long long>(length), fileSize);
+        if (moveRange(tail, fileSize, from))
+            truncateTo(fileSize - (tail - from));
+    }
+
+    void truncate(long length) override
+    {
+        if (makeWritable())
+            truncateTo(length);
+    }
+
+private:
+    long long size() const
+    {
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+            return 0;
+        return st.st_size;
+    }
+
+    bool makeWritable()
+    {
+        if (m_fd < 0 || !m_mayWrite || m_failed) {
+            m_failed = true;
+            return false;
+        }
+        if (m_writable)
+            return true;
+        // Reopen the very file this descriptor reads, whatever happened to its name since.
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            fd = ::open(m_name.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            m_failed = true;
+            return false;
+        }
+        ::close(m_fd);
+        m_fd = fd;
+        m_writable = true;
+        return true;
+    }
+
+    long long readAt(char *buffer, long long count, long long offset) const
+    {
+        long long done = 0;
+        while (done < count) {
+            const ssize_t n = ::pread(m_fd, buffer + done, size_t(count - done), off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+
+    bool writeAt(const char *buffer, long long count, long long offset)
+    {
+        long long done = 0;
+        while (done < count) {
+            const ssize_t n = ::pwrite(m_fd, buffer + done, size_t(count - done), off_t(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_failed = true;
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    }
+
+    bool truncateTo(long long length)
+    {
+        if (length < 0 || ::ftruncate(m_fd, off_t(length)) != 0) {
+            m_failed = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Moves the bytes [begin, end) so that they start at `to`, chunk by chunk, in the order
+    // that never overwrites bytes still to be moved.
+    bool moveRange(long long begin, long long end, long long to)
+    {
+        if (begin == to || begin >= end)
+            return true;
+        constexpr long long chunk = 1 << 20;
+        std::vector<char> buffer(size_t(std::min(chunk, end - begin)));
+        if (to > begin) {
+            for (long long stop = end; stop > begin;) {
+                const long long n = std::min(chunk, stop - begin);
+                const long long at = stop - n;
+                if (readAt(buffer.data(), n, at) != n || !writeAt(buffer.data(), n, at + (to - begin))) {
+                    m_failed = true;
+                    return false;
+                }
+                stop = at;
+            }
+        } else {
+            for (long long at = begin; at < end;) {
+                const long long n = std::min(chunk, end - at);
+                if (readAt(buffer.data(), n, at) != n || !writeAt(buffer.data(), n, at - (begin - to))) {
+                    m_failed = true;
+                    return false;
+                }
+                at += n;
+            }
+        }
+        return true;
+    }
+
+    std::string m_name;
+    int m_fd = -1;
+    bool m_mayWrite = false;
+    bool m_writable = false;
+    bool m_failed = false;
+    long long m_position = 0;
+};
+
+// One picture of a file, whatever format keeps it.
+struct Picture {
+    ByteVector data;
+    String mimeType;
+    String description;
+    String pictureType;
+};
+
+// The picture types of ID3v2 and FLAC, by their numbers.
+constexpr std::array<const char *, 21> pictureTypeNames = {
+    "Other", "File Icon", "Other File Icon", "Front Cover", "Back Cover", "Leaflet Page", "Media",
+    "Lead Artist", "Artist", "Conductor", "Band", "Composer", "Lyricist", "Recording Location",
+    "During Recording", "During Performance", "Movie Screen Capture", "Colored Fish", "Illustration",
+    "Band Logo", "Publisher Logo",
+};
+
+String pictureTypeName(int type)
+{
+    if (type < 0 || type >= int(pictureTypeNames.size()))
+        return String();
+    return String(pictureTypeNames[size_t(type)], String::Latin1);
+}
+
+int pictureTypeNumber(const String &name)
+{
+    for (size_t i = 0; i < pictureTypeNames.size(); ++i)
+        if (name == String(pictureTypeNames[i], String::Latin1))
+            return int(i);
+    return 0;
+}
+
+MP4::CoverArt::Format coverFormat(const String &mimeType)
+{
+    if (mimeType == "image/jpeg")
+        return MP4::CoverArt::JPEG;
+    if (mimeType == "image/png")
+        return MP4::CoverArt::PNG;
+    if (mimeType == "image/gif")
+        return MP4::CoverArt::GIF;
+    if (mimeType == "image/bmp")
+        return MP4::CoverArt::BMP;
+    return MP4::CoverArt::Unknown;
+}
+
+String coverMimeType(MP4::CoverArt::Format format)
+{
+    switch (format) {
+    case MP4::CoverArt::JPEG:
+        return "image/jpeg";
+    case MP4::CoverArt::PNG:
+        return "image/png";
+    case MP4::CoverArt::GIF:
+        return "image/gif";
+    case MP4::CoverArt::BMP:
+        return "image/bmp";
+    default:
+        return "image/";
+    }
+}
+
+// The ID3v2 tag of an MPEG (created when asked), WAV or AIFF file; null for other types.
+ID3v2::Tag *tagb_id3v2_tag(File *file, bool create)
+{
+    if (!file)
+        return nullptr;
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(file))
+        return mpeg->ID3v2Tag(create);
+    if (auto *wav = dynamic_cast<RIFF::WAV::File *>(file))
+        return wav->ID3v2Tag();
+    if (auto *aiff = dynamic_cast<RIFF::AIFF::File *>(file))
+        return aiff->tag();
+    return nullptr;
+}
+
+// An existing ID3v2.4 tag stays 2.4; older tags and new ones are written as 2.3.
+ID3v2::Version tagb_id3v2_version(File *file)
+{
+    bool hasTag = false;
+    ID3v2::Tag *tag = nullptr;
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(file)) {
+        hasTag = mpeg->hasID3v2Tag();
+        tag = mpeg->ID3v2Tag(false);
+    } else if (auto *wav = dynamic_cast<RIFF::WAV::File *>(file)) {
+        hasTag = wav->hasID3v2Tag();
+        tag = wav->ID3v2Tag();
+    } else if (auto *aiff = dynamic_cast<RIFF::AIFF::File *>(file)) {
+        hasTag = aiff->hasID3v2Tag();
+        tag = aiff->tag();
+    }
+    if (hasTag && tag && tag->header() && tag->header()->majorVersion() == 4)
+        return ID3v2::v4;
+    return ID3v2::v3;
+}
+
+// The Vorbis comment of an Ogg file (Vorbis, Opus, Speex, Ogg FLAC).
+Ogg::XiphComment *oggComment(File *file)
+{
+    if (dynamic_cast<FLAC::File *>(file))
+        return nullptr;
+    return dynamic_cast<Ogg::XiphComment *>(file->tag());
+}
+
+Picture fromFlacPicture(FLAC::Picture *picture)
+{
+    return {picture->data(), picture->mimeType(), picture->description(), pictureTypeName(int(picture->type()))};
+}
+
+FLAC::Picture *toFlacPicture(const Picture &picture)
+{
+    auto *made = new FLAC::Picture;
+    made->setData(picture.data);
+    made->setMimeType(picture.mimeType);
+    made->setDescription(picture.description);
+    made->setType(FLAC::Picture::Type(pictureTypeNumber(picture.pictureType)));
+    return made;
+}
+
+// The file's pictures, as each format keeps them.
+std::vector<Picture> readPictures(File *file)
+{
+    std::vector<Picture> pictures;
+    if (ID3v2::Tag *tag = tagb_id3v2_tag(file, false)) {
+        for (ID3v2::Frame *frame : tag->frameList("APIC"))
+            if (auto *apic = dynamic_cast<ID3v2::AttachedPictureFrame *>(frame))
+                pictures.push_back({apic->picture(), apic->mimeType(), apic->description(), pictureTypeName(int(apic->type()))});
+    } else if (auto *flac = dynamic_cast<FLAC::File *>(file)) {
+        for (FLAC::Picture *picture : flac->pictureList())
+            pictures.push_back(fromFlacPicture(picture));
+    } else if (Ogg::XiphComment *comment = oggComment(file)) {
+        for (FLAC::Picture *picture : comment->pictureList())
+            pictures.push_back(fromFlacPicture(picture));
+    } else if (auto *mp4 = dynamic_cast<MP4::File *>(file)) {
+        MP4::Tag *tag = mp4->tag();
+        if (tag && tag->contains("covr"))
+            for (const MP4::CoverArt &art : tag->item("covr").toCoverArtList())
+                pictures.push_back({art.data(), coverMimeType(art.format()), String(), String()});
+    }
+    return pictures;
+}
+
+// Replaces all of the file's pictures with these (none removes them all).
+void writePictures(File *file, const std::vector<Picture> &pictures)
+{
+    if (ID3v2::Tag *tag = tagb_id3v2_tag(file, true)) {
+        tag->removeFrames("APIC");
+        for (const Picture &picture : pictures) {
+            auto *frame = new ID3v2::AttachedPictureFrame;
+            frame->setPicture(picture.data);
+            frame->setMimeType(picture.mimeType);
+            frame->setDescription(picture.description);
+            frame->setType(ID3v2::AttachedPictureFrame::Type(pictureTypeNumber(picture.pictureType)));
+            tag->addFrame(frame);
+        }
+    } else if (auto *flac = dynamic_cast<FLAC::File *>(file)) {
+        flac->removePictures();
+        for (const Picture &picture : pictures)
+            flac->addPicture(toFlacPicture(picture));
+    } else if (Ogg::XiphComment *comment = oggComment(file)) {
+        comment->removeAllPictures();
+        for (const Picture &picture : pictures)
+            comment->addPicture(toFlacPicture(picture));
+    } else if (auto *mp4 = dynamic_cast<MP4::File *>(file)) {
+        MP4::Tag *tag = mp4->tag();
+        if (!tag)
+            return;
+        if (pictures.empty()) {
+            tag->removeItem("covr");
+            return;
+        }
+        MP4::CoverArtList list;
+        for (const Picture &picture : pictures)
+            list.append(MP4::CoverArt(coverFormat(picture.mimeType), picture.data));
+        tag->setItem("covr", list);
+    }
+}
+
+// MP4 keeps each item in one kind, chosen by its name when it is read.
+enum class ItemKind { integer, byte, unsignedInteger, stringList, byteVectorList, other };
+
+ItemKind mp4ItemKind(const String &name, const MP4::Item &item)
+{
+    if (name.startsWith("----"))
+        return item.atomDataType() == MP4::TypeUTF8 || !item.toStringList().isEmpty() ? ItemKind::stringList
+                                                                                      : ItemKind::byteVectorList;
+    const auto is = [&name](std::initializer_list<const char *> names) {
+        return std::any_of(names.begin(), names.end(), [&name](const char *n) { return name == String(n, String::Latin1); });
+    };
+    if (is({"trkn", "disk", "cpil", "pgap", "pcst", "hdvd", "shwm", "plID", "covr"}))
+        return ItemKind::other;
+    if (is({"tmpo", "\251mvi", "\251mvc"}))
+        return ItemKind::integer;
+    if (is({"rate"}))
+        return item.toStringList().isEmpty() ? ItemKind::integer : ItemKind::stringList;
+    if (is({"tvsn", "tves", "cnID", "sfID", "atID", "geID", "cmID"}))
+        return ItemKind::unsignedInteger;
+    if (is({"stik", "rtng", "akID"}))
+        return ItemKind::byte;
+    return ItemKind::stringList;
+}
+
+// The musical key has no MP4 item of its own in the tag library; it lives in the free-form
+// item other programs use for it.
+const char *const mp4KeyItem = "----:com.apple.iTunes:initialkey";
+const char *const keyProperty = "INITIALKEY";
+
+bool isMp4KeyItem(const String &name)
+{
+    return name.upper() == String(mp4KeyItem, String::Latin1).upper();
+}
+
+char *tagb_dup_string(const String &text)
+{
+    const std::string bytes = text.to8Bit(true);
+    auto *copy = static_cast<char *>(std::malloc(bytes.size() + 1));
+    if (!copy)
+        return nullptr;
+    std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
+    return copy;
+}
+
+String utf8(const char *text)
+{
+    return String(text ? text : "", String::UTF8);
+}
+
+// Without its audio properties, a file the tag library picked by its extension counts as valid
+// whatever it holds, for some types: an MPEG file must at least have one frame, a WAV or AIFF
+// file the header of its type.
+bool looksLikeItsType(File *file, IOStream *stream)
+{
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(file))
+        return mpeg->firstFrameOffset() >= 0;
+    if (dynamic_cast<RIFF::WAV::File *>(file))
+        return RIFF::WAV::File::isSupported(stream);
+    if (dynamic_cast<RIFF::AIFF::File *>(file))
+        return RIFF::AIFF::File::isSupported(stream);
+    return true;
+}
+
+struct StagedRating {
+    String owner;
+    int rating = 0;
+};
+
+// TagLib fills a few lookup tables on first use without a lock; fill them once, before any
+// handle exists, so that handles on different threads only ever read them.
+void warmUpTagLib()
+{
+    static const bool done = [] {
+        PropertyMap map;
+        for (const char *key : {"TITLE", "DATE", "COMMENT", "RATING", "MUSICBRAINZ_ALBUMID"})
+            map.insert(key, StringList("x"));
+        MP4::Tag mp4;
+        mp4.setProperties(map);
+        (void)mp4.properties();
+        ID3v2::Tag id3;
+        id3.setProperties(map);
+        (void)id3.properties();
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
+struct moravel::tagb_handle {
+    explicit tagb_handle(const char *path) : stream(path) {}
+
+    // Declared before the reference, so that it outlives the file reading from it.
+    PosixStream stream;
+    FileRef reference;
+    PropertyMap properties;
+    bool propertiesChanged = false;
+    std::optional<std::vector<Picture>> stagedPictures;
+    std::optional<StagedRating> stagedRating;
+    std::map<std::string, String> stagedMp4Items;
+
+    File *file() const { return reference.file(); }
+    MP4::Tag *mp4Tag() const
+    {
+        auto *mp4 = dynamic_cast<MP4::File *>(file());
+        return mp4 ? mp4->tag() : nullptr;
+    }
+};
+
+namespace moravel {
+
+tagb_handle *tagb_open(const char *path)
+{
+    if (!path)
+        return nullptr;
+    try {
+        warmUpTagLib();
+        auto handle = std::make_unique<tagb_handle>(path);
+        if (!handle->stream.isOpen())
+            return nullptr;
+        handle->reference = FileRef(&handle->stream, false);
+        if (handle->reference.isNull())
+            return nullptr;
+        if (!looksLikeItsType(handle->file(), &handle->stream))
+            return nullptr;
+        handle->properties = handle->file()->properties();
+        if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
+            for (const auto &[name, item] : tag->itemMap()) {
+                if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
+                    handle->properties.insert(keyProperty, item.toStringList());
+                    break;
+                }
+            }
+        }
+        return handle.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void tagb_close(tagb_handle *handle)
+{
+    delete handle;
+}
+
+char *tagb_get_property(tagb_handle *handle, const char *key)
+{
+    if (!handle || !key)
+        return nullptr;
+    try {
+        const String name = utf8(key);
+        if (!handle->properties.contains(name))
+            return nullptr;
+        const StringList values = handle->properties[name];
+        if (values.isEmpty())
+            return nullptr;
+        return tagb_dup_string(values.toString("; "));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void tagb_set_property(tagb_handle *handle, const char *key, const char *value)
+{
+    if (!handle || !key)
+        return;
+    try {
+        const String name = utf8(key);
+        if (!value || !*value)
+            handle->properties.erase(name);
+        else
+            handle->properties.replace(name, StringList(utf8(value)));
+        handle->propertiesChanged = true;
+    } catch (...) {
+    }
+}
+
+bool tagb_read_front_cover(tagb_handle *handle, unsigned char **data, uint64_t *size)
+{
+    if (!handle || !data || !size)
+        return false;
+    try {
+        const std::vector<Picture> pictures = readPictures(handle->file());
+        if (pictures.empty())
+            return false;
+        const auto front = std::find_if(pictures.begin(), pictures.end(),
+                                        [](const Picture &p) { return p.pictureType == "Front Cover"; });
+        const Picture &chosen = front != pictures.end() ? *front : pictures.front();
+        if (chosen.data.isEmpty())
+            return false;
+        auto *copy = static_cast<unsigned char *>(std::malloc(chosen.data.size()));
+        if (!copy)
+            return false;
+        std::memcpy(copy, chosen.data.data(), chosen.data.size());
+        *data = copy;
+        *size = chosen.data.size();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void tagb_set_front_cover(tagb_handle *handle, const unsigned char *data, uint32_t size, const char *mimeType)
+{
+    if (!handle)
+        return;
+    try {
+        std::vector<Picture> pictures;
+        if (data)
+            pictures.push_back({ByteVector(reinterpret_cast<const char *>(data), size), utf8(mimeType), String(),
+                                String("Front Cover", String::Latin1)});
+        handle->stagedPictures = std::move(pictures);
+    } catch (...) {
+    }
+}
+
+bool tagb_supports_id3v2(tagb_handle *handle)
+{
+    if (!handle)
+        return false;
+    File *file = handle->file();
+    return dynamic_cast<MPEG::File *>(file) || dynamic_cast<RIFF::WAV::File *>(file)
+        || dynamic_cast<RIFF::AIFF::File *>(file);
+}
+
+char *tagb_list_popm(tagb_handle *handle)
+{
+    if (!handle)
+        return nullptr;
+    try {
+        ID3v2::Tag *tag = tagb_id3v2_tag(handle->file(), false);
+        if (!tag)
+            return nullptr;
+        std::string listing;
+        for (ID3v2::Frame *frame : tag->frameList("POPM")) {
+            if (auto *popm = dynamic_cast<ID3v2::PopularimeterFrame *>(frame)) {
+                listing += popm->email().to8Bit(true);
+                listing += '\t';
+                listing += std::to_string(popm->rating());
+                listing += '\n';
+            }
+        }
+        if (listing.empty())
+            return nullptr;
+        auto *copy = static_cast<char *>(std::malloc(listing.size() + 1));
+        if (!copy)
+            return nullptr;
+        std::memcpy(copy, listing.c_str(), listing.size() + 1);
+        return copy;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void tagb_set_popm(tagb_handle *handle, const char *owner, int32_t rating)
+{
+    if (!handle || !owner)
+        return;
+    try {
+        handle->stagedRating = StagedRating{utf8(owner), rating};
+    } catch (...) {
+    }
+}
+
+bool tagb_is_mp4(tagb_handle *handle)
+{
+    return handle && dynamic_cast<MP4::File *>(handle->file());
+}
+
+char *tagb_get_mp4_item(tagb_handle *handle, const char *name)
+{
+    if (!handle || !name)
+        return nullptr;
+    try {
+        MP4::Tag *tag = handle->mp4Tag();
+        const String itemName(name, String::Latin1);
+        if (!tag || !tag->contains(itemName))
+            return nullptr;
+        const MP4::Item item = tag->item(itemName);
+        switch (mp4ItemKind(itemName, item)) {
+        case ItemKind::integer:
+            return tagb_dup_string(String::number(item.toInt()));
+        case ItemKind::byte:
+            return tagb_dup_string(String::number(int(item.toByte())));
+        case ItemKind::unsignedInteger:
+            return tagb_dup_string(String::number(int(item.toUInt())));
+        case ItemKind::stringList: {
+            const StringList list = item.toStringList();
+            return list.isEmpty() ? nullptr : tagb_dup_string(list.front());
+        }
+        case ItemKind::byteVectorList: {
+            const ByteVectorList list = item.toByteVectorList();
+            return list.isEmpty() ? nullptr : tagb_dup_string(String(list.front(), String::UTF8));
+        }
+        case ItemKind::other:
+            return nullptr;
+        }
+        return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void tagb_set_mp4_item(tagb_handle *handle, const char *name, const char *value)
+{
+    if (!handle || !name)
+        return;
+    try {
+        handle->stagedMp4Items[name] = utf8(value);
+    } catch (...) {
+    }
+}
+
+namespace {
+
+void writeProperties(tagb_handle *handle)
+{
+    File *file = handle->file();
+    file->setProperties(handle->properties);
+    if (MP4::Tag *tag = handle->mp4Tag()) {
+        std::vector<String> keyItems;
+        for (const auto &[name, item] : tag->itemMap())
+            if (isMp4KeyItem(name))
+                keyItems.push_back(name);
+        for (const String &name : keyItems)
+            tag->removeItem(name);
+        if (handle->properties.contains(keyProperty) && !handle->properties[keyProperty].isEmpty())
+            tag->setItem(String(mp4KeyItem, String::Latin1), MP4::Item(handle->properties[keyProperty]));
+    }
+}
+
+void writeRating(tagb_handle *handle, const StagedRating &staged)
+{
+    ID3v2::Tag *tag = tagb_id3v2_tag(handle->file(), true);
+    if (!tag)
+        return;
+    unsigned int counter = 0;
+    const ID3v2::FrameList frames = tag->frameList("POPM");
+    for (ID3v2::Frame *frame : frames) {
+        auto *popm = dynamic_cast<ID3v2::PopularimeterFrame *>(frame);
+        if (popm && popm->email() == staged.owner) {
+            counter = popm->counter();
+            tag->removeFrame(popm, true);
+        }
+    }
+    if (staged.rating > 0) {
+        auto *popm = new ID3v2::PopularimeterFrame;
+        popm->setEmail(staged.owner);
+        popm->setRating(std::min(staged.rating, 255));
+        popm->setCounter(counter);
+        tag->addFrame(popm);
+    }
+}
+
+bool saveFile(File *file, ID3v2::Version version)
+{
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(file))
+        return mpeg->save(MPEG::File::AllTags, File::StripNone, version, File::DoNotDuplicate);
+    if (auto *wav = dynamic_cast<RIFF::WAV::File *>(file))
+        return wav->save(RIFF::WAV::File::AllTags, File::StripNone, version);
+    if (auto *aiff = dynamic_cast<RIFF::AIFF::File *>(file))
+        return aiff->save(version);
+    return file->save();
+}
+
+} // namespace
+
+bool tagb_save(tagb_handle *handle)
+{
+    if (!handle)
+        return false;
+    try {
+        File *file = handle->file();
+        const ID3v2::Version version = tagb_id3v2_version(file);
+        if (handle->propertiesChanged)
+            writeProperties(handle);
+        if (handle->stagedPictures)
+            writePictures(file, *handle->stagedPictures);
+        if (MP4::Tag *tag = handle->mp4Tag()) {
+            for (const auto &[name, value] : handle->stagedMp4Items) {
+                const String itemName(name, String::Latin1);
+                if (value.isEmpty())
+                    tag->removeItem(itemName);
+                else
+                    tag->setItem(itemName, MP4::Item(StringList(value)));
+            }
+        }
+        if (handle->stagedRating)
+            writeRating(handle, *handle->stagedRating);
+        const bool saved = saveFile(file, version);
+        return saved && !handle->stream.failed();
+    } catch (...) {
+        return false;
+    }
+}
+
+void tagb_free(void *pointer)
+{
+    std::free(pointer);
+}
+
+} // namespace moravel

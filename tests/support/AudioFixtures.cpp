@@ -1,0 +1,201 @@
+#include "tests/support/AudioFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <lame/lame.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+
+namespace moravel::test {
+
+namespace {
+
+std::vector<float> tone(double seconds, int sampleRate, int channels)
+{
+    const auto frames = size_t(std::llround(seconds * sampleRate));
+    std::vector<float> interleaved(frames * size_t(channels));
+    for (size_t i = 0; i < frames; ++i) {
+        const float v = float(0.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / sampleRate));
+        for (int c = 0; c < channels; ++c)
+            interleaved[i * size_t(channels) + size_t(c)] = v;
+    }
+    return interleaved;
+}
+
+[[noreturn]] void fail(const QString &path, const QString &why)
+{
+    throw std::runtime_error(("cannot make " + path + ": " + why).toStdString());
+}
+
+void writeWithSndfile(const QString &path, int format, const std::vector<float> &samples, int sampleRate, int channels)
+{
+    SF_INFO info{};
+    info.samplerate = sampleRate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        fail(path, QString::fromUtf8(sf_strerror(nullptr)));
+    const sf_count_t frames = sf_count_t(samples.size()) / channels;
+    const sf_count_t written = sf_writef_float(file, samples.data(), frames);
+    sf_close(file);
+    if (written != frames)
+        fail(path, "short write");
+}
+
+void writeMp3(const QString &path, const std::vector<float> &samples, int sampleRate, int channels)
+{
+    std::unique_ptr<lame_global_flags, int (*)(lame_global_flags *)> lame(lame_init(), lame_close);
+    if (!lame)
+        fail(path, "no encoder");
+    lame_set_in_samplerate(lame.get(), sampleRate);
+    lame_set_num_channels(lame.get(), channels);
+    lame_set_mode(lame.get(), channels == 1 ? MONO : JOINT_STEREO);
+    lame_set_brate(lame.get(), 128);
+    lame_set_quality(lame.get(), 7);
+    lame_set_bWriteVbrTag(lame.get(), 1);
+    if (lame_init_params(lame.get()) < 0)
+        fail(path, "encoder settings");
+    const int frames = int(samples.size()) / channels;
+    QByteArray mp3(int(1.25 * frames + 7200) + 8192, '\0');
+    int size = 0;
+    if (channels == 1) {
+        size = lame_encode_buffer_ieee_float(lame.get(), samples.data(), samples.data(), frames,
+                                             reinterpret_cast<unsigned char *>(mp3.data()), int(mp3.size()));
+    } else {
+        size = lame_encode_buffer_interleaved_ieee_float(lame.get(), samples.data(), frames,
+                                                         reinterpret_cast<unsigned char *>(mp3.data()), int(mp3.size()));
+    }
+    if (size < 0)
+        fail(path, "encoding");
+    const int flushed = lame_encode_flush(lame.get(), reinterpret_cast<unsigned char *>(mp3.data()) + size, int(mp3.size()) - size);
+    if (flushed < 0)
+        fail(path, "flushing");
+    mp3.truncate(size + flushed);
+    // The first frame was left for the encoder header, which knows the length only now.
+    unsigned char header[2880];
+    const size_t headerSize = lame_get_lametag_frame(lame.get(), header, sizeof header);
+    if (headerSize > 0 && headerSize <= size_t(mp3.size()))
+        std::copy(header, header + headerSize, reinterpret_cast<unsigned char *>(mp3.data()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(mp3) != mp3.size())
+        fail(path, file.errorString());
+}
+
+void writeM4a(const QString &path, double seconds, int sampleRate, int channels)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                            QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(sampleRate).arg(seconds),
+                            "-ac", QString::number(channels), "-c:a", "aac", "-b:a", "96k", path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+        fail(path, QString::fromLocal8Bit(ffmpeg.readAllStandardError()));
+}
+
+void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels);
+
+} // namespace
+
+QString fileExtension(AudioFormat format)
+{
+    switch (format) {
+    case AudioFormat::wav:
+        return "wav";
+    case AudioFormat::aiff:
+        return "aiff";
+    case AudioFormat::flac:
+        return "flac";
+    case AudioFormat::ogg:
+        return "ogg";
+    case AudioFormat::opus:
+        return "opus";
+    case AudioFormat::mp3:
+        return "mp3";
+    case AudioFormat::m4a:
+        return "m4a";
+    }
+    return {};
+}
+
+void PrintTo(AudioFormat format, std::ostream *out)
+{
+    *out << fileExtension(format).toStdString();
+}
+
+const std::vector<AudioFormat> &allAudioFormats()
+{
+    static const std::vector<AudioFormat> all = {AudioFormat::wav, AudioFormat::aiff, AudioFormat::flac, AudioFormat::ogg,
+                                                 AudioFormat::opus, AudioFormat::mp3, AudioFormat::m4a};
+    return all;
+}
+
+void makeAudioFile(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Tests make the same few files again and again: encode each once per process.
+    static std::mutex mutex;
+    static std::map<std::tuple<AudioFormat, double, int, int>, QByteArray> made;
+    const auto key = std::make_tuple(format, seconds, sampleRate, channels);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = made.find(key); found != made.end()) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write(found->second) != found->second.size())
+                fail(path, file.errorString());
+            return;
+        }
+    }
+    encode(path, format, seconds, sampleRate, channels);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, file.errorString());
+    std::lock_guard lock(mutex);
+    made.emplace(key, file.readAll());
+}
+
+namespace {
+
+void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
+{
+    if (format == AudioFormat::m4a) {
+        writeM4a(path, seconds, sampleRate, channels);
+        return;
+    }
+    const std::vector<float> samples = tone(seconds, sampleRate, channels);
+    switch (format) {
+    case AudioFormat::wav:
+        writeWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, samples, sampleRate, channels);
+        break;
+    case AudioFormat::aiff:
+        writeWithSndfile(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, samples, sampleRate, channels);
+        break;
+    case AudioFormat::flac:
+        writeWithSndfile(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, samples, sampleRate, channels);
+        break;
+    case AudioFormat::ogg:
+        writeWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, samples, sampleRate, channels);
+        break;
+    case AudioFormat::opus:
+        writeWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_OPUS, samples, sampleRate, channels);
+        break;
+    case AudioFormat::mp3:
+        writeMp3(path, samples, sampleRate, channels);
+        break;
+    case AudioFormat::m4a:
+        break;
+    }
+}
+
+} // namespace
+
+} // namespace moravel::test

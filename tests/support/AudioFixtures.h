@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <ostream>
+#include <vector>
+
+namespace moravel::test {
+
+// The kinds of small audio files tests can make.
+enum class AudioFormat { wav, aiff, flac, ogg, opus, mp3, m4a };
+
+// "wav", "aiff", "flac", "ogg", "opus", "mp3", "m4a".
+QString fileExtension(AudioFormat format);
+// How test output names a format.
+void PrintTo(AudioFormat format, std::ostream *out);
+const std::vector<AudioFormat> &allAudioFormats();
+
+// Writes (making its folders) an untagged file of `seconds` of a 440 Hz tone at half of full scale. WAV and AIFF
+// are 16-bit PCM; Ogg is Vorbis; Opus needs a rate of 8, 12, 16, 24 or 48 kHz; MP3 is CBR
+// 128 kbps with an encoder header; M4A is AAC. Throws std::runtime_error when the file cannot
+// be made.
+void makeAudioFile(const QString &path, AudioFormat format, double seconds = 0.3, int sampleRate = 44100,
+                   int channels = 2);
+
+} // namespace moravel::test
