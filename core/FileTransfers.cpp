@@ -90,13 +90,14 @@ public:
     }
 
 private:
+    // The next report is due 0.1 s after this one began, however long the callback takes.
     void report(double fraction)
     {
+        m_next = ContinuousClock::now() + 100ms;
         if (fraction > m_last) {
             m_last = fraction;
             m_callback(fraction);
         }
-        m_next = ContinuousClock::now() + 100ms;
     }
 
     const ProgressCallback &m_callback;
