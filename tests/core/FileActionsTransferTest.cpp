@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -237,6 +238,31 @@ TEST_P(Sends, anEmptyFileReportsOnlyItsEnd)
 
 INSTANTIATE_TEST_SUITE_P(FileActions, Sends, ::testing::Values(Path::rename, Path::copy),
                          [](const auto &info) { return info.param == Path::rename ? "byRename" : "byCopy"; });
+
+// A slow receiver sees the copy in steps; hidden files, which the expected size leaves out,
+// never push a report past 1.
+TEST(FileActions, progressRisesInStepsAndNeverPassesOne)
+{
+    TempFolder root;
+    root.write("Inbox/x.mp3", QByteArray(12 << 20, 'x'));
+    root.write("Inbox/Album/01.mp3", QByteArray(1 << 20, '1'));
+    root.write("Inbox/Album/.big hidden file", QByteArray(12 << 20, 'h'));
+    root.makeFolder("Keepers");
+    FileActions files;
+    files.treatsEveryFolderAsAnotherDrive = true;
+    for (const char *source : {"Inbox/x.mp3", "Inbox/Album"}) {
+        Progress progress;
+        const auto slow = [&](double value) {
+            progress.callback()(value);
+            if (value < 1.0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(110));
+        };
+        EXPECT_EQ(files.move(root.url(source), root.url("Keepers"), NameClash::keepBoth, slow).kind,
+                  FileActionOutcome::Kind::done);
+        progress.expectWellFormed();
+        EXPECT_GE(progress.values.size(), 3u) << source;
+    }
+}
 
 TEST(FileActions, movesBetweenRealVolumesByCopying)
 {
