@@ -1,0 +1,102 @@
+// Fingerprint cost per file for a 10 KB, a 10 MB and a 2 GB (sparse) file, warm cache, next to
+// what the same files cost to hash whole and to merely read the sampled bytes, in the same run.
+// The fingerprint reads at most 192 KiB, so its cost should stay flat from 10 MB to 2 GB.
+#include "core/Fingerprint.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace moravel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+template<typename F>
+double microsecondsPerCall(int calls, F &&f)
+{
+    f(); // warm
+    std::vector<double> rounds;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = Clock::now();
+        for (int i = 0; i < calls; ++i)
+            f();
+        rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls);
+    }
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
+}
+
+// The bytes the fingerprint samples, read without hashing: the floor for any such key.
+void readSamples(const QByteArray &path)
+{
+    static char buffer[196'608];
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size <= 196'608) {
+        (void)!::pread(fd, buffer, size_t(size), 0);
+    } else {
+        (void)!::pread(fd, buffer, 65'536, 0);
+        (void)!::pread(fd, buffer, 65'536, size / 2 - 32'768);
+        (void)!::pread(fd, buffer, 65'536, size - 65'536);
+    }
+    ::close(fd);
+}
+
+QByteArray wholeFileHash(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    struct Case {
+        const char *label;
+        qint64 size;
+        bool sparse;
+        int calls;
+    } cases[] = {{"10 KB", 10'000, false, 5000}, {"10 MB", 10'000'000, false, 2000}, {"2 GB sparse", 2'000'000'000, true, 2000}};
+
+    std::printf("%-12s %14s %16s %18s\n", "file", "fingerprint", "read samples", "SHA-256 whole file");
+    for (const Case &c : cases) {
+        const QString path = dir.path() + "/" + QString::number(c.size) + ".bin";
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        if (c.sparse) {
+            file.resize(c.size);
+        } else {
+            QByteArray bytes(c.size, '\0');
+            for (qint64 i = 0; i < c.size; ++i)
+                bytes[i] = char(i * 31 % 251);
+            file.write(bytes);
+        }
+        file.close();
+        const QUrl url = QUrl::fromLocalFile(path);
+        const QByteArray encoded = QFile::encodeName(path);
+
+        const double fingerprint = microsecondsPerCall(c.calls, [&] { Fingerprint::of(url); });
+        const double samples = microsecondsPerCall(c.calls, [&] { readSamples(encoded); });
+        const double whole = c.sparse ? -1 : microsecondsPerCall(c.size > 1'000'000 ? 20 : c.calls, [&] { wholeFileHash(path); });
+        if (whole < 0)
+            std::printf("%-12s %11.1f µs %13.1f µs %18s\n", c.label, fingerprint, samples, "(not run)");
+        else
+            std::printf("%-12s %11.1f µs %13.1f µs %15.1f µs\n", c.label, fingerprint, samples, whole);
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+#include "core/FileActions.h"
+
+#include "core/Track.h"
+#include "platform/FileStatus.h"
+#include "platform/FileSystem.h"
+#include "platform/Trash.h"
+
+namespace moravel {
+
+namespace {
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString parentPath(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QUrl firstFreeURL(const QUrl &folder, const QString &name, bool splitsExtension)
+{
+    const QString base = folder.toLocalFile();
+    for (int number = 1;; ++number) {
+        const QString candidate = childPath(base, FileSystem::numberedName(name, number, splitsExtension));
+        if (!FileSystem::isNameTaken(candidate))
+            return QUrl::fromLocalFile(candidate);
+    }
+}
+
+bool isUsableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+        && !name.contains(QChar(u'\0'));
+}
+
+} // namespace
+
+QUrl FileActions::uniqueURL(const QUrl &folder, const QString &name)
+{
+    return firstFreeURL(folder, name, true);
+}
+
+QUrl FileActions::uniqueFolderURL(const QUrl &folder, const QString &name)
+{
+    return firstFreeURL(folder, name, false);
+}
+
+FileAction FileActions::trash(const QUrl &url) const
+{
+    const QString path = url.toLocalFile();
+    if (!testTrash)
+        return FileAction::trashed(url, QUrl::fromLocalFile(Trash::moveToTrash(path)));
+    const QString name = FileName::lastComponent(path);
+    const auto status = FileStatus::of(path);
+    const QUrl target = status && status->isDirectory() ? uniqueFolderURL(*testTrash, name) : uniqueURL(*testTrash, name);
+    FileSystem::moveItem(path, target.toLocalFile());
+    return FileAction::trashed(url, target);
+}
+
+std::optional<FileAction> FileActions::rename(const QUrl &url, const QString &newName) const
+{
+    if (!isUsableName(newName))
+        throw FileActionError::invalidName(url);
+    const QString path = url.toLocalFile();
+    const QString current = FileName::lastComponent(path);
+    if (newName.normalized(QString::NormalizationForm_C) == current.normalized(QString::NormalizationForm_C))
+        return std::nullopt;
+    const QString folder = parentPath(path);
+    // A change of letter case keeps exactly the new name: looking for a free one would find the
+    // file's own name taken wherever the volume ignores case.
+    const QUrl target = newName.toLower() == current.toLower() ? QUrl::fromLocalFile(childPath(folder, newName))
+                                                               : uniqueURL(QUrl::fromLocalFile(folder), newName);
+    FileSystem::moveItem(path, target.toLocalFile());
+    return FileAction::renamed(url, target);
+}
+
+} // namespace moravel

@@ -1,0 +1,586 @@
+#include "platform/FileSystem.h"
+
+#include "platform/SystemError.h"
+
+#include <QFile>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace moravel::FileSystem {
+
+namespace {
+
+[[noreturn]] void fail(int code, const QByteArray &path)
+{
+    throw SystemError(code, QFile::decodeName(path));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now and tells the result: some file systems report a failed write only here.
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+QByteArray parentOf(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.left(slash);
+}
+
+QByteArray childOf(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+// The names in a folder, read in one go so that no folder stays open while its tree is worked on.
+std::vector<QByteArray> namesIn(const QByteArray &folder, bool missingIsEmpty)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir) {
+        if (missingIsEmpty && errno == ENOENT)
+            return {};
+        fail(errno, folder);
+    }
+    std::vector<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+        fail(error, folder);
+    return names;
+}
+
+bool isFlagUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// renameat2 with RENAME_NOREPLACE, claiming the name first where the file system lacks the flag.
+void renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    const int error = errno;
+    // EINVAL is also the answer for a folder moved below itself; the fallback then fails the
+    // same way without having changed anything.
+    if (isFlagUnsupported(error)) {
+        moveItemClaimingFirst(QFile::decodeName(from), QFile::decodeName(to));
+        return;
+    }
+    fail(error, error == EEXIST ? to : from);
+}
+
+// Both names in one folder lead to the same entry: a file system that ignores letter case.
+bool isSameEntryUnderOtherCase(const QByteArray &from, const QByteArray &to)
+{
+    if (from == to || parentOf(from) != parentOf(to))
+        return false;
+    struct stat a {}, b {};
+    return ::lstat(from.constData(), &a) == 0 && ::lstat(to.constData(), &b) == 0 && a.st_dev == b.st_dev
+        && a.st_ino == b.st_ino;
+}
+
+std::atomic<unsigned> temporaryNameCounter {0};
+
+// A change of letter case where the file system sees both names as one: step aside to a
+// temporary name and come back under the new one. Where the two names are really two entries
+// (hard links), the second step fails and the item goes back to where it was.
+void renameThroughTemporaryName(const QByteArray &from, const QByteArray &to)
+{
+    const QByteArray folder = parentOf(to);
+    QByteArray temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = childOf(folder, ".moravel-rename-" + QByteArray::number(::getpid()) + '-'
+                                        + QByteArray::number(temporaryNameCounter++));
+        try {
+            renameWithoutReplacing(from, temporary);
+            break;
+        } catch (const SystemError &error) {
+            if (error.code() != EEXIST || attempt > 100)
+                throw;
+        }
+    }
+    try {
+        renameWithoutReplacing(temporary, to);
+    } catch (...) {
+        try {
+            renameWithoutReplacing(temporary, from);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+bool exists(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool isNameTaken(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString numberedName(const QString &name, int number, bool splitsExtension)
+{
+    if (number <= 1)
+        return name;
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    if (splitsExtension) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (dot > 0 && dot < name.size() - 1)
+            return name.left(dot) + suffix + name.mid(dot);
+    }
+    return name + suffix;
+}
+
+void moveItem(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    try {
+        renameWithoutReplacing(source, target);
+    } catch (const SystemError &error) {
+        if (error.code() != EEXIST || !isSameEntryUnderOtherCase(source, target))
+            throw;
+        renameThroughTemporaryName(source, target);
+    }
+}
+
+void moveItemClaimingFirst(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        fail(errno, source);
+    const bool isFolder = S_ISDIR(st.st_mode);
+    if (!isFolder) {
+        // A hard link claims the name and moves in one step; link() never replaces.
+        if (::link(source.constData(), target.constData()) == 0) {
+            if (::unlink(source.constData()) != 0) {
+                const int error = errno;
+                ::unlink(target.constData());
+                fail(error, source);
+            }
+            return;
+        }
+        const int error = errno;
+        if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
+            fail(error, error == EEXIST ? target : source);
+        Descriptor placeholder(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (placeholder.get() < 0)
+            fail(errno, target);
+    } else if (::mkdir(target.constData(), 0700) != 0) {
+        fail(errno, target);
+    }
+    // The name is ours now: the rename replaces only the empty placeholder made above.
+    if (::rename(source.constData(), target.constData()) != 0) {
+        const int error = errno;
+        if (isFolder)
+            ::rmdir(target.constData());
+        else
+            ::unlink(target.constData());
+        fail(error, source);
+    }
+}
+
+// ---- copying
+
+CopiedItems::CopiedItems(CopiedItems &&other) noexcept : m_items(std::move(other.m_items))
+{
+    other.m_items.clear();
+}
+
+CopiedItems &CopiedItems::operator=(CopiedItems &&other) noexcept
+{
+    m_items = std::move(other.m_items);
+    other.m_items.clear();
+    return *this;
+}
+
+void CopiedItems::remove() noexcept
+{
+    // The copy gave its folders their source's permissions; they are ours, so make them
+    // writable again before emptying them.
+    for (const Item &item : m_items)
+        if (item.isFolder)
+            ::chmod(item.path.constData(), 0700);
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        if (it->isFolder)
+            ::rmdir(it->path.constData());
+        else
+            ::unlink(it->path.constData());
+    }
+    m_items.clear();
+}
+
+struct Copier {
+    Copier(const CopyObserver &observer, bool durable) : observer(observer), durable(durable) {}
+
+    const CopyObserver &observer;
+    bool durable;
+    qint64 copied = 0;
+    CopiedItems made;
+    struct FolderTimes {
+        QByteArray path;
+        mode_t mode;
+        timespec times[2];
+    };
+    std::vector<FolderTimes> folders;
+    bool hasRoot = false;
+    dev_t rootDevice = 0;
+    ino_t rootInode = 0;
+    std::vector<char> buffer;
+
+    void note(const QByteArray &path, bool isFolder) { made.m_items.push_back({path, isFolder}); }
+
+    void copy(const QByteArray &from, const QByteArray &to)
+    {
+        struct stat st {};
+        if (::lstat(from.constData(), &st) != 0)
+            fail(errno, from);
+        switch (st.st_mode & S_IFMT) {
+        case S_IFDIR:
+            copyFolder(from, to, st);
+            break;
+        case S_IFREG:
+            copyFile(from, to);
+            break;
+        case S_IFLNK:
+            copyLink(from, to, st);
+            break;
+        case S_IFIFO:
+            if (::mkfifo(to.constData(), st.st_mode & 07777) != 0)
+                fail(errno, to);
+            note(to, false);
+            break;
+        default:
+            // A socket or a device node has no content to carry; refuse rather than drop it.
+            fail(EOPNOTSUPP, from);
+        }
+    }
+
+    void copyFolder(const QByteArray &from, const QByteArray &to, const struct stat &st)
+    {
+        // Made exclusively: an existing folder is never merged into. Writable by us until the
+        // copy is done; its own permissions come last.
+        if (::mkdir(to.constData(), 0700) != 0)
+            fail(errno, to);
+        note(to, true);
+        if (!hasRoot) {
+            struct stat root {};
+            if (::lstat(to.constData(), &root) == 0) {
+                hasRoot = true;
+                rootDevice = root.st_dev;
+                rootInode = root.st_ino;
+            }
+        }
+        folders.push_back({to, mode_t(st.st_mode & 07777), {st.st_atim, st.st_mtim}});
+        for (const QByteArray &name : namesIn(from, false)) {
+            const QByteArray child = childOf(from, name);
+            struct stat cs {};
+            // Never walk into the copy itself when it is being made inside its own source.
+            if (hasRoot && ::lstat(child.constData(), &cs) == 0 && cs.st_dev == rootDevice && cs.st_ino == rootInode)
+                continue;
+            copy(child, childOf(to, name));
+        }
+    }
+
+    void copyLink(const QByteArray &from, const QByteArray &to, const struct stat &st)
+    {
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(from.constData(), target.data(), size_t(target.size()));
+            if (n < 0)
+                fail(errno, from);
+            if (n < target.size()) {
+                target.truncate(n);
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (::symlink(target.constData(), to.constData()) != 0)
+            fail(errno, to);
+        note(to, false);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, to.constData(), times, AT_SYMLINK_NOFOLLOW);
+    }
+
+    void copyFile(const QByteArray &from, const QByteArray &to)
+    {
+        Descriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (in.get() < 0)
+            fail(errno, from);
+        struct stat st {};
+        if (::fstat(in.get(), &st) != 0)
+            fail(errno, from);
+        struct stat existing {};
+        if (::lstat(to.constData(), &existing) == 0)
+            fail(EEXIST, to);
+
+        // Written as an unnamed file and given its name only when whole, so that no half file
+        // ever shows at the destination, not even after a crash. File systems without unnamed
+        // files get the name at once, made exclusively.
+        Descriptor out(::open(parentOf(to).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        const bool unnamed = out.get() >= 0;
+        if (!unnamed) {
+            const int error = errno;
+            if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+                fail(error, to);
+            out.reset(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (out.get() < 0)
+                fail(errno, to);
+            note(to, false);
+        }
+
+        copyData(in.get(), out.get(), from, to, st.st_size);
+        ::fchmod(out.get(), st.st_mode & 07777);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::futimens(out.get(), times);
+        if (durable && ::fsync(out.get()) != 0)
+            fail(errno, to);
+        if (unnamed) {
+            char self[64];
+            std::snprintf(self, sizeof self, "/proc/self/fd/%d", out.get());
+            if (::linkat(AT_FDCWD, self, AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) != 0) {
+                const int error = errno;
+                // Without /proc, only a privileged process can name an open file.
+                if (error != ENOENT || ::linkat(out.get(), "", AT_FDCWD, to.constData(), AT_EMPTY_PATH) != 0)
+                    fail(error, to);
+            }
+            note(to, false);
+        }
+        if (out.close() != 0)
+            fail(errno, to);
+    }
+
+    void copyData(int in, int out, const QByteArray &from, const QByteArray &to, off_t expected)
+    {
+        enum class Way { range, sendfile, readWrite };
+        Way way = Way::range;
+        constexpr size_t piece = 4 << 20;
+        qint64 done = 0;
+        for (;;) {
+            ssize_t n = 0;
+            if (way == Way::range) {
+                n = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
+                // Not every pair of file systems can copy in the kernel; some old kernels also
+                // answer 0 for a file with content. Both only before the first byte.
+                if (done == 0 && ((n < 0 && (errno == EXDEV || isFlagUnsupported(errno))) || (n == 0 && expected > 0))) {
+                    way = Way::sendfile;
+                    continue;
+                }
+            } else if (way == Way::sendfile) {
+                n = ::sendfile(out, in, nullptr, piece);
+                if (done == 0 && n < 0 && isFlagUnsupported(errno)) {
+                    way = Way::readWrite;
+                    continue;
+                }
+            } else {
+                if (buffer.empty())
+                    buffer.resize(1 << 20);
+                n = ::read(in, buffer.data(), buffer.size());
+                if (n < 0 && errno != EINTR)
+                    fail(errno, from);
+                for (ssize_t written = 0; written < n;) {
+                    const ssize_t w = ::write(out, buffer.data() + written, size_t(n - written));
+                    if (w < 0) {
+                        if (errno == EINTR)
+                            continue;
+                        fail(errno, to);
+                    }
+                    written += w;
+                }
+            }
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(errno, to);
+            }
+            if (n == 0)
+                break;
+            done += n;
+            copied += n;
+            if (observer)
+                observer(copied);
+        }
+    }
+
+    void finish(const QByteArray &to)
+    {
+        // Deepest first, so that setting a folder's times is not undone by work inside it.
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+            ::chmod(it->path.constData(), it->mode);
+            ::utimensat(AT_FDCWD, it->path.constData(), it->times, 0);
+        }
+        if (!durable)
+            return;
+        auto syncFolder = [](const QByteArray &path) {
+            Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL)
+                fail(errno, path);
+        };
+        for (const FolderTimes &folder : folders)
+            syncFolder(folder.path);
+        syncFolder(parentOf(to));
+    }
+};
+
+CopiedItems copyItem(const QString &from, const QString &to, const CopyObserver &observer, bool durable)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    Copier copier(observer, durable);
+    try {
+        copier.copy(source, target);
+        copier.finish(target);
+    } catch (...) {
+        copier.made.remove();
+        throw;
+    }
+    return std::move(copier.made);
+}
+
+// ---- removing
+
+namespace {
+
+void removeTree(const QByteArray &path, bool &removedAny)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(errno, path);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        for (const QByteArray &name : namesIn(path, true))
+            removeTree(childOf(path, name), removedAny);
+        if (::rmdir(path.constData()) != 0) {
+            if (errno == ENOENT)
+                return;
+            fail(errno, path);
+        }
+    } else if (::unlink(path.constData()) != 0) {
+        if (errno == ENOENT)
+            return;
+        fail(errno, path);
+    }
+    removedAny = true;
+}
+
+// Whether an entry may be taken out of a folder with the sticky bit: only by the owner of one
+// of the two.
+bool stickyAllows(const struct stat &folder, const struct stat &entry)
+{
+    const uid_t me = ::geteuid();
+    return !(folder.st_mode & S_ISVTX) || me == 0 || entry.st_uid == me || folder.st_uid == me;
+}
+
+int folderBlocker(const QByteArray &path, const struct stat &st)
+{
+    if (::faccessat(AT_FDCWD, path.constData(), R_OK | W_OK | X_OK, AT_EACCESS) != 0)
+        return errno;
+    std::vector<QByteArray> names;
+    try {
+        names = namesIn(path, true);
+    } catch (const SystemError &error) {
+        return error.code();
+    }
+    for (const QByteArray &name : names) {
+        const QByteArray child = childOf(path, name);
+        struct stat cs {};
+        if (::lstat(child.constData(), &cs) != 0)
+            continue;
+        if (!stickyAllows(st, cs))
+            return EPERM;
+        if (S_ISDIR(cs.st_mode))
+            if (const int error = folderBlocker(child, cs))
+                return error;
+    }
+    return 0;
+}
+
+} // namespace
+
+void removeItem(const QString &path, bool *removedAny)
+{
+    bool removed = false;
+    try {
+        removeTree(QFile::encodeName(path), removed);
+    } catch (...) {
+        if (removedAny)
+            *removedAny = removed;
+        throw;
+    }
+    if (removedAny)
+        *removedAny = removed;
+}
+
+int removalBlocker(const QString &path)
+{
+    const QByteArray item = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(item.constData(), &st) != 0)
+        return errno == ENOENT ? 0 : errno;
+    const QByteArray parent = parentOf(item);
+    struct stat ps {};
+    if (::stat(parent.constData(), &ps) != 0)
+        return errno;
+    if (::faccessat(AT_FDCWD, parent.constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno;
+    if (!stickyAllows(ps, st))
+        return EPERM;
+    return S_ISDIR(st.st_mode) ? folderBlocker(item, st) : 0;
+}
+
+} // namespace moravel::FileSystem

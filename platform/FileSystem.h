@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace moravel {
+
+// File operations that never replace anything. Linux's plain rename(2) silently replaces an
+// existing file, and a naive copy merges into an existing folder; everything here refuses
+// instead (EEXIST). Failures are thrown as SystemError with the system's own error number.
+namespace FileSystem {
+
+// Whether anything is at the path, a final symbolic link followed: a link whose target is gone
+// counts as nothing there.
+bool exists(const QString &path);
+
+// Whether a folder entry of that name is there, whatever it is (a dangling link holds its name
+// too): the test for a name that a move or copy could take.
+bool isNameTaken(const QString &path);
+
+// `name` with a number: 1 gives the name itself; 2 and up give "Track (2).mp3" when the
+// extension is split off, else "Album (2)". The extension is the text after the last dot,
+// unless that dot starts or ends the name.
+QString numberedName(const QString &name, int number, bool splitsExtension);
+
+// Moves or renames an item (a folder with its whole tree) within one file system. Throws EEXIST
+// when something is at `to`, EXDEV when `to` lies on another volume. A change of letter case
+// only (track.mp3 → Track.mp3) on a file system that ignores case stays a rename of the one item.
+void moveItem(const QString &from, const QString &to);
+
+// The move for file systems without RENAME_NOREPLACE: claims `to` first (a hard link, else an
+// empty placeholder made exclusively that the rename then takes over), so it never replaces
+// anything either. moveItem falls back to it by itself.
+void moveItemClaimingFirst(const QString &from, const QString &to);
+
+// What a copy made, so that it can be taken back: only these items, never anything that was
+// already there or that someone else put beside them.
+class CopiedItems {
+public:
+    CopiedItems() = default;
+    CopiedItems(CopiedItems &&other) noexcept;
+    CopiedItems &operator=(CopiedItems &&other) noexcept;
+    CopiedItems(const CopiedItems &) = delete;
+    CopiedItems &operator=(const CopiedItems &) = delete;
+
+    // Removes what the copy made, newest first; failures are passed over (a folder that someone
+    // else has put something into stays).
+    void remove() noexcept;
+
+private:
+    friend struct Copier;
+    struct Item {
+        QByteArray path;
+        bool isFolder;
+    };
+    std::vector<Item> m_items;
+};
+
+// Told the bytes of file data copied so far, after each piece (on the copying thread). It may
+// throw to stop the copy.
+using CopyObserver = std::function<void(qint64 bytesCopied)>;
+
+// Copies a file, a symbolic link (as a link) or a folder with its whole tree to `to`, which
+// must be free: every item is created exclusively, so nothing is replaced and no folder is
+// merged into (EEXIST). A file appears at its name only once it is whole. Permission bits and
+// times are kept. `durable` flushes every copied file and folder to the device before returning,
+// for when the source is about to be removed. On any failure, an exception of the observer
+// included, removes what it made and passes the error on.
+CopiedItems copyItem(const QString &from, const QString &to, const CopyObserver &observer = {}, bool durable = false);
+
+// Removes an item, a folder with its whole tree. Items already gone are passed over. Throws at
+// the first failure; `removedAny` then tells whether something had been removed before it.
+void removeItem(const QString &path, bool *removedAny = nullptr);
+
+// The error that would stop removeItem before it removes anything, as far as permissions tell
+// (a folder that may not be changed, a sticky folder, a read-only file system); 0 when none.
+int removalBlocker(const QString &path);
+
+} // namespace FileSystem
+} // namespace moravel

@@ -1,0 +1,248 @@
+#include "platform/Trash.h"
+
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace moravel::Trash {
+
+namespace {
+
+[[noreturn]] void fail(int code, const QString &path)
+{
+    throw SystemError(code, path);
+}
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// Makes the folder (and, for the data folder, its parents) private to the user when it is
+// missing; an existing one is left as it is.
+void makeFolder(const QString &path, bool withParents)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST)
+        return;
+    if (errno == ENOENT && withParents && path != parentOf(path)) {
+        makeFolder(parentOf(path), true);
+        if (::mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST)
+            return;
+    }
+    fail(errno, path);
+}
+
+struct Place {
+    QString trash;        // holds "files" and "info"
+    QString pathInInfo;   // absolute for the home trash, relative to the volume's top otherwise
+};
+
+// The highest folder above `path` on the same device: the top of its volume.
+QString volumeTop(const QString &path, dev_t device)
+{
+    QString top = parentOf(path);
+    while (top != QLatin1String("/")) {
+        const QString up = parentOf(top);
+        struct stat st {};
+        if (::stat(QFile::encodeName(up).constData(), &st) != 0 || st.st_dev != device)
+            break;
+        top = up;
+    }
+    return top;
+}
+
+bool isPrivateFolder(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+QString volumeTrash(const QString &top)
+{
+    const QString uid = QString::number(::getuid());
+    const QString shared = top + (top.endsWith(u'/') ? "" : "/") + ".Trash";
+    struct stat st {};
+    // The administrator's shared trash counts only as a real, sticky folder (not a link).
+    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+        const QString mine = shared + '/' + uid;
+        if (::mkdir(QFile::encodeName(mine).constData(), 0700) == 0 || errno == EEXIST)
+            if (isPrivateFolder(mine))
+                return mine;
+    }
+    const QString own = shared + '-' + uid;
+    makeFolder(own, false);
+    if (!isPrivateFolder(own))
+        fail(EPERM, own);
+    return own;
+}
+
+Place placeFor(const QString &absolutePath, dev_t device)
+{
+    // The data folder may not exist yet in a fresh account: make it rather than fail.
+    const QString home = homeTrashPath();
+    makeFolder(parentOf(home), true);
+    makeFolder(home, false);
+    struct stat st {};
+    if (::stat(QFile::encodeName(home).constData(), &st) != 0)
+        fail(errno, home);
+    if (st.st_dev == device)
+        return {home, absolutePath};
+    const QString top = volumeTop(absolutePath, device);
+    const QString relative = top == QLatin1String("/") ? absolutePath.mid(1) : absolutePath.mid(top.size() + 1);
+    return {volumeTrash(top), relative};
+}
+
+// As a URL path: the unreserved characters and "/" stay, every other byte is %XX.
+QByteArray escapedPath(const QString &path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char c : QFile::encodeName(path)) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.'
+            || b == '_' || b == '~' || b == '/') {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out;
+}
+
+QByteArray trashInfo(const QString &pathInInfo)
+{
+    return "[Trash Info]\nPath=" + escapedPath(pathInInfo) + "\nDeletionDate="
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toLatin1() + '\n';
+}
+
+// Claims `info` (made exclusively, so two trashings never share a name) and writes it.
+// False when the name is already claimed.
+bool writeInfo(const QString &info, const QByteArray &contents)
+{
+    const QByteArray encoded = QFile::encodeName(info);
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return false;
+        fail(errno, info);
+    }
+    qsizetype done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(encoded.constData());
+            fail(error, info);
+        }
+        done += n;
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(encoded.constData());
+        fail(error, info);
+    }
+    return true;
+}
+
+} // namespace
+
+QString homeTrashPath()
+{
+    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (data.isEmpty() || !data.startsWith(u'/'))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data) + QStringLiteral("/Trash");
+}
+
+QString moveToTrash(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    struct stat st {};
+    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
+        fail(errno, path);
+    const Place place = placeFor(absolute, st.st_dev);
+    const QString files = place.trash + QStringLiteral("/files");
+    const QString infos = place.trash + QStringLiteral("/info");
+    makeFolder(files, false);
+    makeFolder(infos, false);
+
+    const QString name = nameOf(absolute);
+    const bool isFolder = S_ISDIR(st.st_mode);
+    const QByteArray info = trashInfo(place.pathInInfo);
+    for (int number = 1;; ++number) {
+        const QString candidate = FileSystem::numberedName(name, number, !isFolder);
+        const QString destination = files + '/' + candidate;
+        if (FileSystem::isNameTaken(destination))
+            continue;
+        const QString infoPath = infos + '/' + candidate + QStringLiteral(".trashinfo");
+        if (!writeInfo(infoPath, info))
+            continue;
+        try {
+            FileSystem::moveItem(absolute, destination);
+        } catch (const SystemError &error) {
+            QFile::remove(infoPath);
+            if (error.code() == EEXIST)
+                continue; // the name was taken meanwhile
+            throw;
+        }
+        return destination;
+    }
+}
+
+void putBack(const QString &trashedPath, const QString &target)
+{
+    try {
+        FileSystem::moveItem(trashedPath, target);
+    } catch (const SystemError &error) {
+        if (error.code() != EXDEV)
+            throw;
+        // Another volume: copy, then remove the trashed item. Whatever fails, the item stays
+        // whole in one place at least.
+        FileSystem::CopiedItems copy = FileSystem::copyItem(trashedPath, target, {}, true);
+        if (const int blocker = FileSystem::removalBlocker(trashedPath)) {
+            copy.remove();
+            fail(blocker, trashedPath);
+        }
+        bool removedAny = false;
+        try {
+            FileSystem::removeItem(trashedPath, &removedAny);
+        } catch (...) {
+            if (!removedAny)
+                copy.remove();
+            throw;
+        }
+    }
+    // Its record goes too, so that file managers stop listing it; only a real trash record is
+    // touched.
+    const QString folder = parentOf(trashedPath);
+    if (nameOf(folder) != QLatin1String("files"))
+        return;
+    const QString info = parentOf(folder) + QStringLiteral("/info/") + nameOf(trashedPath) + QStringLiteral(".trashinfo");
+    QFile file(info);
+    if (file.open(QIODevice::ReadOnly) && file.read(12) == "[Trash Info]") {
+        file.close();
+        QFile::remove(info);
+    }
+}
+
+} // namespace moravel::Trash
