@@ -11,7 +11,9 @@ namespace moravel::Fade {
 
 float gain(double t, float from, float to)
 {
-    const double x = std::clamp(t, 0.0, 1.0) * std::numbers::pi / 2;
+    if (t >= 1)
+        return to; // exactly, where the curve would miss it by a rounding error
+    const double x = std::max(t, 0.0) * std::numbers::pi / 2;
     const double curve = from <= to ? std::sin(x) : 1 - std::cos(x);
     return float(curve * (double(to) - double(from)) + double(from));
 }
