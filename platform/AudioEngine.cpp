@@ -791,13 +791,7 @@ void AudioEngine::render(float *out, int frames)
     const int slice = std::max(1, d->ringFrames / 4);
     while (frames > 0) {
         const int n = std::min(frames, slice);
-        if (d->running.load()) {
-            for (int i = 0; i < d->nodeCount; ++i) {
-                const Node &node = d->nodes[size_t(i)];
-                if (node.playing && node.run)
-                    d->decodeAhead(*node.run, n);
-            }
-        }
+        prepare(n);
         d->renderBlock(out, n);
         out += size_t(n) * outputChannels;
         frames -= n;
@@ -805,6 +799,18 @@ void AudioEngine::render(float *out, int frames)
     for (const auto &run : d->currentRuns())
         d->deliverCompletions(*run);
     d->dropRetiredRuns();
+}
+
+void AudioEngine::prepare(int frames)
+{
+    if (!d->manual || !d->running.load())
+        return;
+    frames = std::min(frames, d->ringFrames / 2);
+    for (int i = 0; i < d->nodeCount; ++i) {
+        const Node &node = d->nodes[size_t(i)];
+        if (node.playing && node.run)
+            d->decodeAhead(*node.run, frames);
+    }
 }
 
 void AudioEngine::renderBlock(float *out, int frames)

@@ -137,7 +137,9 @@ public:
     // into `out` (stereo), then calls the completions that are due. Silence while the engine
     // is not running.
     void render(float *out, int frames);
-    // Only the mixing step of `render`, the body of the device callback (for benchmarks).
+    // The two steps of `render` apart, for benchmarks: the decoding the worker would have
+    // done ahead, and the mixing that is the body of the device callback.
+    void prepare(int frames);
     void renderBlock(float *out, int frames);
 
 private:
