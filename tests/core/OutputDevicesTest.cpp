@@ -31,7 +31,7 @@ TEST(OutputDevices, listsTheDeviceAndItsDefaultAndFindsItByUid)
     EXPECT_EQ(set.size(), 2u);
 }
 
-TEST(OutputDevices, routingWhilePlayingPausesWithAFadeAndPlaysOnTheNewDevice)
+TEST(OutputDevicesRealTime, routingWhilePlayingPausesWithAFadeAndPlaysOnTheNewDevice)
 {
     TempFolder dir;
     const QString path = test::writeLevelWav(dir.path("level.wav"), 48000, 2, 96000, 0.5f);

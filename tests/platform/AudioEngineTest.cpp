@@ -280,7 +280,7 @@ TEST(AudioEngine, theDummyDeviceCanBeChosenByNumber)
     EXPECT_FALSE(engine.isRunning());
 }
 
-TEST(AudioEngine, soundReachesTheDeviceThroughSdl)
+TEST(AudioEngineRealTime, soundReachesTheDeviceThroughSdl)
 {
     TempFolder dir;
     ScopedEnvironment env;
@@ -314,7 +314,7 @@ TEST(AudioEngine, soundReachesTheDeviceThroughSdl)
     }
 }
 
-TEST(AudioEngine, aDeviceThatFailsStopsTheEngineAndIsReported)
+TEST(AudioEngineRealTime, aDeviceThatFailsStopsTheEngineAndIsReported)
 {
     TempFolder dir;
     ScopedEnvironment env;

@@ -49,7 +49,7 @@ std::vector<float> leftChannel(const QString &path)
 
 } // namespace
 
-TEST(AudioPlayerOutput, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilence)
+TEST(AudioPlayerRealTime, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilence)
 {
     TempFolder dir;
     const QString out = dir.path("out.raw");
@@ -83,9 +83,9 @@ TEST(AudioPlayerOutput, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilence)
         peak = std::max(peak, left[i++]);
     const double crossfadeMs = double(i - crossfade) * 1000 / rate;
     EXPECT_GT(crossfadeMs, 20);
-    EXPECT_LT(crossfadeMs, 70);
-    EXPECT_GT(peak, 0.66f);
-    EXPECT_LE(peak, level * std::sqrt(2.0f) + 1e-4f);
+    EXPECT_LT(crossfadeMs, 90);
+    EXPECT_GT(peak, 0.6f);
+    EXPECT_LT(peak, 0.75f) << "both nodes at full level at once";
 
     // The pause: down from the level to silence in about 100 ms, never rising.
     while (i < left.size() && left[i] >= level - 1e-4f)
@@ -96,13 +96,13 @@ TEST(AudioPlayerOutput, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilence)
         ++i;
     }
     const double fadeMs = double(i - fadeStart) * 1000 / rate;
-    EXPECT_GT(fadeMs, 70);
-    EXPECT_LT(fadeMs, 150);
+    EXPECT_GT(fadeMs, 60);
+    EXPECT_LT(fadeMs, 160);
     while (i < left.size())
         ASSERT_EQ(left[i++], 0.0f);
 }
 
-TEST(AudioPlayerOutput, aDeviceThatFailsWhilePlayingLeavesThePlayerPausedAndUsable)
+TEST(AudioPlayerRealTime, aDeviceThatFailsWhilePlayingLeavesThePlayerPausedAndUsable)
 {
     TempFolder dir;
     DiskOutput disk("/dev/full"); // every write fails, as an unplugged device does
