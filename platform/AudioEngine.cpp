@@ -559,7 +559,6 @@ AudioEngine::~AudioEngine()
 }
 
 double AudioEngine::sampleRate() const { return d->rate; }
-bool AudioEngine::isManual() const { return d->manual; }
 std::uint32_t AudioEngine::maxSegmentFrames() const { return d->maxSegmentFrames; }
 
 void AudioEngine::start()
@@ -651,12 +650,6 @@ void AudioEngine::connect(NodeId node, Format format)
 {
     std::lock_guard lock(d->renderMutex);
     d->nodes.at(size_t(node)).format = format;
-}
-
-AudioEngine::Format AudioEngine::format(NodeId node) const
-{
-    std::lock_guard lock(d->renderMutex);
-    return d->nodes.at(size_t(node)).format;
 }
 
 float AudioEngine::volume(NodeId node) const

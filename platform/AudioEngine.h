@@ -81,7 +81,6 @@ public:
     AudioEngine &operator=(const AudioEngine &) = delete;
 
     double sampleRate() const;
-    bool isManual() const;
     // The most frames one segment may hold.
     std::uint32_t maxSegmentFrames() const;
 
@@ -104,7 +103,6 @@ public:
     int nodeCount() const;
     // Sets the format of the files the node plays.
     void connect(NodeId node, Format format);
-    Format format(NodeId node) const;
     float volume(NodeId node) const;
     void setVolume(NodeId node, float volume);
 
