@@ -24,7 +24,7 @@ ctest --test-dir "build/$mode" --output-on-failure --parallel "$jobs"
 
 # The fuzz targets need clang's libFuzzer: a small build of their own, run for a bounded time.
 if [ "$mode" = sanitize ]; then
-  cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
   cmake --build build/fuzz --parallel "$jobs"
   ctest --test-dir build/fuzz --output-on-failure --parallel "$jobs"
 fi
