@@ -44,8 +44,8 @@ public:
             out.reserve(count);
             qsizetype at = qsizetype(offset % m_bytes.size());
             while (out.size() < count) {
-                const qsizetype piece = std::min(count - out.size(), m_bytes.size() - at);
-                out.append(m_bytes.sliced(at, piece));
+                const qsizetype span = std::min(count - out.size(), m_bytes.size() - at);
+                out.append(m_bytes.sliced(at, span));
                 at = 0;
             }
         }
