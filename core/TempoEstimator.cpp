@@ -32,10 +32,12 @@ std::optional<std::vector<double>> autocorrelation(std::span<const float> envelo
     Dsp::RealFft fft(fftSize);
     for (qsizetype start = 0; start < n && n - start >= frameLength; start += frameLength) {
         const qsizetype length = std::min<qsizetype>(lags, n - start);
-        float sum = 0;
+        // Summed in double precision so that a constant stretch has its value as its exact
+        // mean and counts as flat.
+        double sum = 0;
         for (qsizetype j = 0; j < length; ++j)
             sum += envelope[size_t(start + j)];
-        const float mean = sum / float(length);
+        const float mean = float(sum / double(length));
 
         float *y = fft.data();
         std::fill_n(y, fftSize, 0.0f);
