@@ -69,9 +69,9 @@ void BandSplitter::split(qsizetype frames, int channelCount, const float *const 
     if (mono.size() < size_t(frames))
         mono.resize(size_t(frames));
     Dsp::mixDown(channels, std::max(channelCount, 0), frames, mono.data());
-    lowPass.run(mono.data(), low, frames);
-    bandPass.run(mono.data(), mid, frames);
-    highPass.run(mono.data(), high, frames);
+    const Dsp::BiquadRun runs[] = {lowPass.runOf(mono.data(), low), bandPass.runOf(mono.data(), mid),
+                                   highPass.runOf(mono.data(), high)};
+    Dsp::runTogether(runs, frames);
 }
 
 } // namespace moravel

@@ -14,6 +14,7 @@
 #include <complex>
 #include <cstddef>
 #include <new>
+#include <span>
 #include <vector>
 
 namespace moravel::Dsp {
@@ -57,9 +58,25 @@ public:
     // Filters n samples from `in` to `out` (which may be the same run), carrying `state`.
     void run(float *state, const float *in, float *out, qsizetype n) const;
 
+    const std::array<float, 5> &section(int i) const { return m_coefficients[size_t(i)]; }
+
 private:
     std::vector<std::array<float, 5>> m_coefficients;
 };
+
+// One signal through one cascade, for running several side by side.
+struct BiquadRun {
+    const BiquadCascade *cascade;
+    float *state;
+    const float *in;
+    float *out;
+};
+
+// Runs the cascades over their signals, n samples each, giving exactly the values that running
+// them one after another would. Up to four cascades of up to two sections share the vector
+// unit, one per lane, so they cost about as much as one; others run one after another.
+// An output must not be another run's input.
+void runTogether(std::span<const BiquadRun> runs, qsizetype n);
 
 // A cascade together with the state of the one signal it filters.
 class BiquadFilter {
@@ -69,6 +86,7 @@ public:
         : m_cascade(sections), m_state(size_t(m_cascade.stateSize()), 0.0f) {}
 
     void run(const float *in, float *out, qsizetype n) { m_cascade.run(m_state.data(), in, out, n); }
+    BiquadRun runOf(const float *in, float *out) { return {&m_cascade, m_state.data(), in, out}; }
     const std::vector<float> &state() const { return m_state; }
     const BiquadCascade &cascade() const { return m_cascade; }
 
@@ -104,8 +122,9 @@ public:
     void forward();
     // bins() → data(), unnormalised (N times the inverse DFT); bins() is overwritten.
     void inverse();
-    // forward(), then size() / 2 packed powers into out.
-    void powers(float *out);
+    // forward(), then the packed powers of bins 0 … count − 1 into out (all size() / 2 by
+    // default).
+    void powers(float *out, int count = -1);
 
 private:
     struct Plans;
@@ -123,6 +142,10 @@ void copyFinite(const float *x, float *out, qsizetype n);
 void addFinite(const float *x, float *out, qsizetype n);
 // out[i] *= factor.
 void scale(float *out, float factor, qsizetype n);
+// out[i] = a[i] × b[i] (out may be a or b).
+void multiply(const float *a, const float *b, float *out, qsizetype n);
+// out[i] = √x[i] for x[i] ≥ 0 (out may be x).
+void squareRoot(const float *x, float *out, qsizetype n);
 // Σ x[i]², in single precision.
 float sumOfSquares(const float *x, qsizetype n);
 // The smallest and the largest value; 0 for an empty run.

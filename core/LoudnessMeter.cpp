@@ -71,6 +71,8 @@ void LoudnessMeter::feed(qsizetype frames, const float *const *channels)
     // An unusable rate has no filter; such a meter measures nothing rather than nonsense.
     if (frames <= 0 || !m_valid)
         return;
+    std::vector<Dsp::BiquadRun> runs;
+    runs.reserve(size_t(m_channels));
     for (int ch = 0; ch < m_channels; ++ch) {
         auto &filtered = m_filtered[size_t(ch)];
         if (filtered.size() < size_t(frames))
@@ -79,8 +81,9 @@ void LoudnessMeter::feed(qsizetype frames, const float *const *channels)
             Dsp::copyFinite(channels[ch], filtered.data(), frames);
         else
             std::fill_n(filtered.begin(), frames, 0.0f);
-        m_filter.run(m_delays[size_t(ch)].data(), filtered.data(), filtered.data(), frames);
+        runs.push_back({&m_filter, m_delays[size_t(ch)].data(), filtered.data(), filtered.data()});
     }
+    Dsp::runTogether(runs, frames);
 
     qsizetype offset = 0;
     while (offset < frames) {

@@ -57,6 +57,8 @@ MusicMeter::MusicMeter(double sampleRate)
     , m_rate(sampleRate / m_decimation)
     , m_bandBins(bandRanges(m_rate))
     , m_chroma(chromaCount, 0.0)
+    , m_onsetWindow(Dsp::hannWindow(onsetSize).data())
+    , m_chromaWindow(Dsp::hannWindow(chromaSize).data())
     , m_onsetFft(onsetSize)
     , m_chromaFft(chromaSize)
     , m_power(size_t(chromaBinsTotal))
@@ -79,6 +81,7 @@ MusicMeter::MusicMeter(double sampleRate)
         const int octave = int(std::clamp(std::trunc(std::log2(f / lowestKeyFrequency)), 0.0, 4.0));
         m_chromaBins.push_back(step + 36 * octave);
     }
+    m_chromaSpan = std::min(last + std::max(last, 96) / 4 + 1, chromaBinsTotal);
 }
 
 void MusicMeter::process(qsizetype frames, int channelCount, const std::function<const float *(int)> &channel)
@@ -119,11 +122,7 @@ void MusicMeter::process(qsizetype frames, int channelCount, const float *const 
 
 void MusicMeter::onsetFrame(qsizetype position)
 {
-    const float *window = Dsp::hannWindow(onsetSize).data();
-    const float *samples = m_pending.data() + position;
-    float *x = m_onsetFft.data();
-    for (int n = 0; n < onsetSize; ++n)
-        x[n] = samples[n] * window[n];
+    Dsp::multiply(m_pending.data() + position, m_onsetWindow, m_onsetFft.data(), onsetSize);
     float power[onsetBins];
     m_onsetFft.powers(power);
 
@@ -150,19 +149,15 @@ void MusicMeter::onsetFrame(qsizetype position)
 
 void MusicMeter::chromaFrame(qsizetype position)
 {
-    const float *window = Dsp::hannWindow(chromaSize).data();
-    const float *samples = m_pending.data() + position;
-    float *x = m_chromaFft.data();
-    for (int n = 0; n < chromaSize; ++n)
-        x[n] = samples[n] * window[n];
+    Dsp::multiply(m_pending.data() + position, m_chromaWindow, m_chromaFft.data(), chromaSize);
+    // Only the bins up to the last peak's neighbourhood are ever read.
     float *mag = m_power.data();
-    m_chromaFft.powers(mag);
+    m_chromaFft.powers(mag, m_chromaSpan);
     float *prefix = m_prefix.data();
     prefix[0] = 0;
-    for (int k = 0; k < chromaBinsTotal; ++k) {
-        mag[k] = std::sqrt(mag[k]);
+    Dsp::squareRoot(mag, mag, m_chromaSpan);
+    for (int k = 0; k < m_chromaSpan; ++k)
         prefix[k + 1] = prefix[k] + mag[k];
-    }
 
     for (size_t j = 0; j < m_chromaBins.size(); ++j) {
         const int m = m_firstKeyBin + int(j);

@@ -72,6 +72,7 @@ private:
     std::array<BinRange, 7> m_bandBins;
     std::vector<int> m_chromaBins;
     int m_firstKeyBin = 2;
+    int m_chromaSpan = 0; // spectrum bins that the chroma peaks and their neighbourhoods reach
     std::vector<float> m_pending;
     qsizetype m_tempoCursor = 0;
     qsizetype m_keyCursor = 0;
@@ -80,7 +81,9 @@ private:
     std::vector<float> m_envelope;
     std::vector<double> m_chroma;
 
-    // Scratch, reused from block to block.
+    // Shared windows, and scratch reused from block to block.
+    const float *m_onsetWindow;
+    const float *m_chromaWindow;
     Dsp::FloatBuffer m_mono;
     Dsp::RealFft m_onsetFft;
     Dsp::RealFft m_chromaFft;

@@ -53,9 +53,7 @@ std::vector<float> SpectrumMeter::windowPowers(std::span<const float *const> run
         std::fill_n(x, size, 0.0f);
     else
         Dsp::mixDown(runs.data(), int(runs.size()), size, x);
-    const float *w = Dsp::hannWindow(size).data();
-    for (int n = 0; n < size; ++n)
-        x[n] *= w[n];
+    Dsp::multiply(x, Dsp::hannWindow(size).data(), x, size);
     std::vector<float> powers(static_cast<size_t>(binCount));
     fft.powers(powers.data());
     return powers;
