@@ -260,10 +260,11 @@ void runTogether(std::span<const BiquadRun> runs, qsizetype n)
 
 const FloatBuffer &hannWindow(int n)
 {
+    // Never destroyed, so that a meter still running while the process exits is safe.
     static std::mutex lock;
-    static std::map<int, std::unique_ptr<const FloatBuffer>> windows;
+    static auto *windows = new std::map<int, std::unique_ptr<const FloatBuffer>>;
     std::lock_guard guard(lock);
-    auto &slot = windows[n];
+    auto &slot = (*windows)[n];
     if (!slot) {
         auto w = std::make_unique<FloatBuffer>(size_t(std::max(n, 0)));
         for (int k = 0; k < n; ++k)
@@ -283,11 +284,12 @@ RealFft::RealFft(int size) : m_size(size)
     if (!isPowerOfTwo(size))
         throw std::invalid_argument("FFT size must be a power of two");
 
-    // Planning is not thread-safe in FFTW, and every plan is kept for the life of the process.
-    static std::map<int, std::unique_ptr<Plans>> plans;
+    // Planning is not thread-safe in FFTW. Plans are kept for the life of the process and
+    // never destroyed, so that a meter still running while the process exits is safe.
+    static auto *plans = new std::map<int, std::unique_ptr<Plans>>;
     {
         std::lock_guard guard(planLock());
-        auto &slot = plans[size];
+        auto &slot = (*plans)[size];
         if (!slot) {
             auto made = std::make_unique<Plans>();
             float *real = fftwf_alloc_real(size_t(size));

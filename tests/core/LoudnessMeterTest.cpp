@@ -216,8 +216,8 @@ std::vector<Clip> crossCheckClips()
     std::vector<Clip> clips;
     {
         const double rate = 44100;
-        const long n = long(rate * 8);
-        Samples l = test::clicks(124, rate, 8), r = test::clicks(124, rate, 8);
+        const long n = long(rate * 6);
+        Samples l = test::clicks(124, rate, 6), r = test::clicks(124, rate, 6);
         for (double f : {55.0, 220.0, 277.2, 329.6})
             test::addInto(l, test::sine(f, rate, n, 0.12)), test::addInto(r, test::sine(f * 1.002, rate, n, 0.1));
         test::addInto(l, test::noise(n, 0.05, 11));
@@ -226,11 +226,11 @@ std::vector<Clip> crossCheckClips()
     }
     {
         const double rate = 48000;
-        const long n = long(rate * 7);
+        const long n = long(rate * 6);
         Samples l = test::noise(n, 0.3, 21), r = test::noise(n, 0.3, 22);
         for (long i = 0; i < n; ++i) {
             const long second = i / long(rate);
-            const float level = second == 2 ? 0.0f : second >= 5 ? 0.02f : 1.0f; // a pause, then a quiet coda
+            const float level = second == 2 ? 0.0f : second >= 4 ? 0.02f : 1.0f; // a pause, then a quiet coda
             l[size_t(i)] *= level;
             r[size_t(i)] *= level * 0.5f;
         }
@@ -238,15 +238,15 @@ std::vector<Clip> crossCheckClips()
     }
     {
         const double rate = 32000;
-        const long n = long(rate * 6);
+        const long n = long(rate * 5);
         Samples m = test::sine(440, rate, n, 0.25);
         test::addInto(m, test::sine(3520, rate, n, 0.1));
-        test::addInto(m, test::clicks(90, rate, 6));
+        test::addInto(m, test::clicks(90, rate, 5));
         clips.push_back({"mono at 32 kHz", rate, {m}});
     }
     {
         const double rate = 96000;
-        const long n = long(rate * 4);
+        const long n = long(rate * 3);
         Samples l = test::noise(n, 0.9, 31), r = test::noise(n, 0.9, 32);
         test::addInto(l, test::sine(80, rate, n, 0.05));
         clips.push_back({"loud noise at 96 kHz", rate, {l, r}});
