@@ -1,6 +1,6 @@
 // The cost of the analysis meters (loudness, spectrum, band splitting, tempo and key) over
 // 10 minutes of stereo audio at 44.1 kHz, next to the time it takes only to decode the same
-// audio from FLAC and from WAV in the same run. Blocks of 65,536 frames, one lane, as the
+// audio from FLAC, WAV and MP3 in the same run (all through libsndfile). Blocks of 65,536 frames, one lane, as the
 // waveform analysis reads a file.
 #include "core/BandSplitter.h"
 #include "core/Dsp.h"
@@ -129,15 +129,19 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString flac = dir.filePath("ten-minutes.flac");
     const QString wav = dir.filePath("ten-minutes.wav");
-    std::printf("Writing 10 minutes of stereo audio at 44.1 kHz (FLAC and WAV, 16 bit)…\n");
+    const QString mp3 = dir.filePath("ten-minutes.mp3");
+    std::printf("Writing 10 minutes of stereo audio at 44.1 kHz (FLAC and WAV, 16 bit; MP3)…\n");
     if (!writeAudio(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16) || !writeAudio(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16)) {
         std::fprintf(stderr, "cannot write the test audio\n");
         return 1;
     }
+    // MP3 only where this libsndfile was built with an MPEG encoder and decoder.
+    const bool hasMp3 = writeAudio(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
 
     long decoded = 0;
     const double flacDecode = bestOf(3, [&] { decoded = decode(flac, [](qsizetype, const float *const *) {}); });
     const double wavDecode = bestOf(3, [&] { decode(wav, [](qsizetype, const float *const *) {}); });
+    const double mp3Decode = hasMp3 ? bestOf(3, [&] { decode(mp3, [](qsizetype, const float *const *) {}); }) : 0;
     if (decoded != totalFrames) {
         std::fprintf(stderr, "decoded %ld frames, expected %ld\n", decoded, totalFrames);
         return 1;
@@ -200,6 +204,8 @@ int main(int argc, char **argv)
     std::printf("\nReference (same audio, same run, best of 3):\n");
     line("decode FLAC (libsndfile)", flacDecode);
     line("decode WAV (libsndfile)", wavDecode);
+    if (hasMp3)
+        line("decode MP3 (libsndfile, mpg123)", mp3Decode);
     std::printf("\nMeters (best of 3):\n");
     line("loudness meter", loudnessTime);
     line("spectrum meter", spectrumTime);
@@ -207,8 +213,11 @@ int main(int argc, char **argv)
     line("music meter (with tempo and key)", musicTime);
     line("all meters", meters);
     line("column statistics (for comparison)", columnTime);
-    std::printf("\nAll meters cost %.1f%% of FLAC decoding (goal: under 33%%) and %.1f%% of WAV decoding.\n",
+    std::printf("\nAll meters cost %.1f%% of FLAC decoding (goal: under 33%%), %.1f%% of WAV decoding",
                 100 * meters / flacDecode, 100 * meters / wavDecode);
+    if (hasMp3)
+        std::printf(" and %.1f%% of MP3 decoding", 100 * meters / mp3Decode);
+    std::printf(".\n");
     std::printf("Measured: %.2f LUFS, cutoff %.0f Hz, %.2f BPM (confidence %.2f), key %s (confidence %.2f)\n",
                 loudness.value_or(NAN), cutoff.value_or(NAN), facts.bpm.value_or(NAN), facts.bpmConfidence,
                 facts.key ? qPrintable(facts.key->description()) : "none", facts.keyConfidence);

@@ -120,6 +120,42 @@ TEST(Biquad, blocksOfAnySizeGiveTheSameOutputAsOneBlock)
     }
 }
 
+TEST(Biquad, cascadesRunTogetherGiveTheValuesOfRunningThemApart)
+{
+    const std::vector<std::vector<Dsp::BiquadSection>> shapes{
+        {{0.2, 0.4, 0.2, -0.6, 0.2}},
+        {{0.9, -1.8, 0.9, -1.7, 0.75}, {0.5, 0.1, 0.3, 0.1, 0.05}},
+        {{1.1, -0.2, 0.1, -0.3, 0.1}},
+        {{0.3, 0.3, 0.3, 0.2, 0.1}, {0.7, -0.7, 0.2, -0.9, 0.4}},
+    };
+    const std::vector<test::Samples> inputs{test::noise(3000, 1, 1), test::noise(3000, 1, 2), test::noise(3000, 1, 3),
+                                            test::noise(3000, 1, 4)};
+    for (size_t count : {2u, 3u, 4u}) {
+        for (bool shared : {true, false}) {
+            SCOPED_TRACE(testing::Message() << count << (shared ? " filters on one input" : " filters"));
+            std::vector<Dsp::BiquadFilter> apart, together;
+            std::vector<test::Samples> expected(count, test::Samples(3000)), actual(count, test::Samples(3000));
+            for (size_t i = 0; i < count; ++i) {
+                apart.emplace_back(shapes[i]);
+                together.emplace_back(shapes[i]);
+                apart[i].run(inputs[shared ? 0 : i].data(), expected[i].data(), 3000);
+            }
+            // In two blocks, so that the state is carried between them too.
+            for (qsizetype at : {0, 1234}) {
+                const qsizetype n = at == 0 ? 1234 : 3000 - 1234;
+                std::vector<Dsp::BiquadRun> runs;
+                for (size_t i = 0; i < count; ++i)
+                    runs.push_back(together[i].runOf(inputs[shared ? 0 : i].data() + at, actual[i].data() + at));
+                Dsp::runTogether(runs, n);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                EXPECT_EQ(actual[i], expected[i]) << i;
+                EXPECT_EQ(together[i].state(), apart[i].state()) << i;
+            }
+        }
+    }
+}
+
 TEST(VectorLoops, countNonFiniteSamplesAsSilence)
 {
     struct Row {
