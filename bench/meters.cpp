@@ -1,7 +1,7 @@
 // The cost of the analysis meters (loudness, spectrum, band splitting, tempo and key) over
 // 10 minutes of stereo audio at 44.1 kHz, next to the time it takes only to decode the same
 // audio from FLAC, WAV and MP3 in the same run (all through libsndfile). Blocks of 65,536 frames, one lane, as the
-// waveform analysis reads a file.
+// waveform analysis reads a file. Times are processor time of the measuring thread.
 #include "core/BandSplitter.h"
 #include "core/Dsp.h"
 #include "core/LoudnessMeter.h"
@@ -17,12 +17,24 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <numbers>
 #include <random>
 #include <vector>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
+
+// The processor time of this thread: on a busy machine wall-clock times swing with the load,
+// while the time actually spent computing stays put.
+struct Clock {
+    using time_point = std::chrono::duration<double>;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
+    }
+};
 
 namespace {
 
@@ -32,7 +44,7 @@ constexpr long seconds = 600;
 constexpr long totalFrames = rate * seconds;
 constexpr qsizetype blockFrames = 65536;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) { return (Clock::now() - start).count(); }
 
 // Music-like material: a kick and hats at 124 BPM, a bass line, a chord that changes every
 // two bars and some noise, so that every meter has something to chew on.
