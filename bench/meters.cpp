@@ -213,6 +213,21 @@ int main(int argc, char **argv)
     }
     const double meters = loudnessTime + spectrumTime + bandTime + musicTime;
 
+    // The transforms the music meter cannot do without: one 512-point FFT per 128 working
+    // samples and one 16,384-point FFT per 4,096, at 11,025 Hz.
+    const long working = totalFrames / 4;
+    const long onsetFrames = (working - 512) / 128 + 1;
+    const long chromaFrames = (working - 16384) / 4096 + 1;
+    const double fftTime = bestOf(3, [&] {
+        Dsp::RealFft onset(512), chroma(16384);
+        std::fill_n(onset.data(), 512, 0.25f);
+        std::fill_n(chroma.data(), 16384, 0.25f);
+        for (long i = 0; i < onsetFrames; ++i)
+            onset.forward();
+        for (long i = 0; i < chromaFrames; ++i)
+            chroma.forward();
+    });
+
     std::printf("\nReference (same audio, same run, best of 3):\n");
     line("decode FLAC (libsndfile)", flacDecode);
     line("decode WAV (libsndfile)", wavDecode);
@@ -223,6 +238,7 @@ int main(int argc, char **argv)
     line("spectrum meter", spectrumTime);
     line("band splitter", bandTime);
     line("music meter (with tempo and key)", musicTime);
+    line("  of which its FFTs alone", fftTime);
     line("all meters", meters);
     line("column statistics (for comparison)", columnTime);
     std::printf("\nAll meters cost %.1f%% of FLAC decoding (goal: under 33%%), %.1f%% of WAV decoding",
