@@ -14,24 +14,22 @@ namespace moravel::AlbumGrouper {
 
 namespace {
 
-const QChar keySeparator = u'\n';
-
 QString pathOf(const QUrl &url)
 {
     return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
 }
 
 // The folder of a path as written, not standardized: "/a/b/c.mp3" → "/a/b".
-QString folderOfPath(QStringView path)
+QStringView folderOfPath(QStringView path)
 {
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)
-        return QString();
+        return {};
     if (slash == 0)
-        return QStringLiteral("/");
-    return path.left(slash).toString();
+        return u"/";
+    return path.left(slash);
 }
 
 bool isNotBlank(const std::optional<QString> &text)
@@ -39,94 +37,214 @@ bool isNotBlank(const std::optional<QString> &text)
     return text && !Text::isBlank(*text);
 }
 
-// What grouping needs of each track, worked out once.
+// A path's last component and that component without its extension, as FileName gives them.
+struct NameParts {
+    QStringView name;
+    QStringView stem;
+};
+
+NameParts nameOf(QStringView path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const QStringView name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return {name, dot <= 0 || dot == name.size() - 1 ? name : name.left(dot)};
+}
+
+// The artist key of a track whose path is known already.
+std::optional<QString> artistKeyOf(const Track &track, QStringView path)
+{
+    auto keyOfText = [](QStringView text) { return Text::trimmedBlanks(TextFolding::folded(text)); };
+    if (isNotBlank(track.artist))
+        return keyOfText(strippingTrackNumber(*track.artist));
+
+    const QStringView stem = nameOf(path).stem;
+    if (!leadingTrackNumber(QString(stem.toString() + u' ')))
+        return std::nullopt;
+    const qsizetype dash = stem.indexOf(u" - ");
+    if (dash < 0)
+        return std::nullopt;
+    QStringView before = stem.left(dash);
+    while (!before.isEmpty() && (before[0] == u' ' || before[0] == u'(' || before[0] == u'['))
+        before = before.mid(1);
+    while (!before.isEmpty() && before[0].isNumber())
+        before = before.mid(1);
+    while (!before.isEmpty() && QStringView(u" .-_)]").contains(before[0]))
+        before = before.mid(1);
+    if (Text::isBlank(before))
+        return std::nullopt;
+    return keyOfText(before);
+}
+
+// What grouping needs of each track and its folder, worked out once per grouping. Folders
+// are numbered, so the tables and keys compare numbers instead of paths.
 struct TrackInfo {
     QString path;
-    QString folder;
+    int folder = 0;
     std::optional<QString> album; // normalised; none when the tag is blank
 };
 
-TrackInfo infoOf(const Track &t)
+struct Analysis {
+    std::vector<QString> folders;
+    std::vector<TrackInfo> infos;
+};
+
+Analysis analyse(const std::vector<Track> &tracks)
 {
-    TrackInfo info;
-    info.path = pathOf(t.url);
-    info.folder = folderOfPath(info.path);
-    if (isNotBlank(t.album))
-        info.album = normalized(*t.album);
-    return info;
+    Analysis a;
+    a.infos.reserve(tracks.size());
+    QHash<QString, int> idOfFolder;
+    const QString *lastAlbumTag = nullptr;
+    std::optional<QString> lastAlbum;
+    for (const Track &t : tracks) {
+        TrackInfo info;
+        info.path = pathOf(t.url);
+        const QStringView folder = folderOfPath(info.path);
+        // Tracks of one folder mostly come together: only a new folder costs a lookup.
+        if (!a.infos.empty() && a.folders[size_t(a.infos.back().folder)] == folder) {
+            info.folder = a.infos.back().folder;
+        } else {
+            const QString name = folder.toString();
+            auto found = idOfFolder.constFind(name);
+            if (found == idOfFolder.cend()) {
+                found = idOfFolder.insert(name, int(a.folders.size()));
+                a.folders.push_back(name);
+            }
+            info.folder = *found;
+        }
+        if (isNotBlank(t.album)) {
+            if (!lastAlbumTag || *lastAlbumTag != *t.album)
+                lastAlbum = normalized(*t.album);
+            lastAlbumTag = &*t.album;
+            info.album = lastAlbum;
+        }
+        a.infos.push_back(std::move(info));
+    }
+    return a;
 }
 
+// The release tables by folder number.
+struct FolderTables {
+    std::vector<std::optional<QString>> albumOf;
+    std::vector<bool> isRelease;
+};
+
 struct FolderStats {
-    QSet<QString> albums;
+    std::optional<QString> album;
+    bool severalAlbums = false;
     int tagged = 0;
     int untagged = 0;
     std::vector<std::optional<int>> numbers;
-    bool hasNumbers = false;
-    QSet<QString> artistKeys;
-    bool hasTrackWithoutArtist = false;
+    std::optional<QString> artist;
+    bool severalArtists = false;
+    bool artistMissing = false;
 };
 
-ReleaseTables tablesOf(const std::vector<Track> &tracks, const std::vector<TrackInfo> &infos,
-                       const QSet<QString> &standardPaths)
+bool numbersMakeOneRun(const std::vector<std::optional<int>> &entries)
 {
-    QHash<QString, FolderStats> stats;
+    if (entries.size() < 2)
+        return false;
+    std::vector<int> numbers;
+    numbers.reserve(entries.size());
+    for (const auto &n : entries) {
+        if (!n)
+            return false;
+        numbers.push_back(*n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    if (std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end())
+        return false; // two files carry the same number
+    return numbers.back() - numbers.front() == int(numbers.size()) - 1; // no gaps
+}
+
+FolderTables tablesOf(const std::vector<Track> &tracks, const Analysis &a, const QSet<QString> &standardPaths)
+{
+    std::vector<FolderStats> stats(a.folders.size());
     for (size_t i = 0; i < tracks.size(); ++i) {
         const Track &t = tracks[i];
-        const TrackInfo &info = infos[i];
+        const TrackInfo &info = a.infos[i];
+        FolderStats &s = stats[size_t(info.folder)];
         if (info.album) {
-            FolderStats &s = stats[info.folder];
-            s.albums.insert(*info.album);
+            if (!s.album)
+                s.album = info.album;
+            else if (*s.album != *info.album)
+                s.severalAlbums = true;
             ++s.tagged;
         } else if (t.tagsLoaded) {
-            FolderStats &s = stats[info.folder];
             ++s.untagged;
-            s.numbers.push_back(leadingTrackNumber(FileName::lastComponent(info.path)));
-            s.hasNumbers = true;
-            if (const auto artist = artistKey(t))
-                s.artistKeys.insert(*artist);
-            else
-                s.hasTrackWithoutArtist = true;
+            s.numbers.push_back(leadingTrackNumber(nameOf(info.path).name));
+            const auto artist = artistKeyOf(t, info.path);
+            if (!artist)
+                s.artistMissing = true;
+            else if (!s.artist)
+                s.artist = artist;
+            else if (*s.artist != *artist)
+                s.severalArtists = true;
         }
     }
-    ReleaseTables tables;
-    for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
-        const FolderStats &s = it.value();
-        if (s.albums.size() == 1 && s.tagged >= s.untagged)
-            tables.albumOfFolder.insert(it.key(), *s.albums.cbegin());
-        if (!s.hasNumbers || s.tagged > 0 || s.numbers.size() < 2)
-            continue;
-        if (std::any_of(s.numbers.begin(), s.numbers.end(), [](const auto &n) { return !n; }))
-            continue;
-        std::vector<int> numbers;
-        for (const auto &n : s.numbers)
-            numbers.push_back(*n);
-        std::sort(numbers.begin(), numbers.end());
-        if (std::adjacent_find(numbers.begin(), numbers.end()) != numbers.end())
-            continue; // two files carry the same number
-        if (s.artistKeys.size() != 1 || s.hasTrackWithoutArtist)
-            continue; // several artists, or a track that names none
-        if (numbers.back() - numbers.front() != int(numbers.size()) - 1)
-            continue; // a gap in the numbers
-        if (isTopFolder(it.key(), standardPaths))
-            continue;
-        tables.releaseFolders.insert(it.key());
+    FolderTables tables;
+    tables.albumOf.resize(stats.size());
+    tables.isRelease.resize(stats.size());
+    for (size_t f = 0; f < stats.size(); ++f) {
+        const FolderStats &s = stats[f];
+        if (s.album && !s.severalAlbums && s.tagged >= s.untagged)
+            tables.albumOf[f] = s.album;
+        tables.isRelease[f] = !s.numbers.empty() && s.tagged == 0 && s.artist && !s.severalArtists
+            && !s.artistMissing && numbersMakeOneRun(s.numbers) && !isTopFolder(a.folders[f], standardPaths);
     }
     return tables;
 }
 
-QString keyOf(const Track &t, const TrackInfo &info, const ReleaseTables *tables)
+// A group key in parts; `keyText` spells it out.
+struct KeyParts {
+    enum class Kind { album, loading, release, single };
+
+    int folder = 0;
+    Kind kind = Kind::single;
+    QString rest; // the normalised album, or the track's path for a track on its own
+
+    friend bool operator==(const KeyParts &, const KeyParts &) = default;
+};
+
+size_t qHash(const KeyParts &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.folder, int(k.kind), k.rest);
+}
+
+KeyParts keyPartsOf(const Track &t, const TrackInfo &info, const FolderTables &tables)
 {
     if (info.album)
-        return info.folder + keySeparator + *info.album;
+        return {info.folder, KeyParts::Kind::album, *info.album};
     if (!t.tagsLoaded)
-        return info.folder + keySeparator; // the folder's loading tracks stay together
-    if (tables) {
-        if (const auto album = tables->albumOfFolder.constFind(info.folder); album != tables->albumOfFolder.cend())
-            return info.folder + keySeparator + *album;
-        if (tables->releaseFolders.contains(info.folder))
-            return info.folder + keySeparator + QChar(0x0001);
+        return {info.folder, KeyParts::Kind::loading, {}}; // the folder's loading tracks stay together
+    if (const auto &album = tables.albumOf[size_t(info.folder)])
+        return {info.folder, KeyParts::Kind::album, *album};
+    if (tables.isRelease[size_t(info.folder)])
+        return {info.folder, KeyParts::Kind::release, {}};
+    return {info.folder, KeyParts::Kind::single, info.path};
+}
+
+const QChar keySeparator = u'\n';
+
+QString spelled(const QString &folder, KeyParts::Kind kind, const QString &rest)
+{
+    QString key;
+    key.reserve(folder.size() + rest.size() + 2);
+    key += folder;
+    key += keySeparator;
+    switch (kind) {
+    case KeyParts::Kind::album: key += rest; break;
+    case KeyParts::Kind::loading: break;
+    case KeyParts::Kind::release: key += QChar(0x0001); break;
+    case KeyParts::Kind::single: key += QChar(0x0000); key += rest; break;
     }
-    return info.folder + keySeparator + QChar(0x0000) + info.path;
+    return key;
+}
+
+QString keyText(const KeyParts &k, const Analysis &a)
+{
+    return spelled(a.folders[size_t(k.folder)], k.kind, k.rest);
 }
 
 std::optional<QString> artistOf(const std::vector<Track> &tracks)
@@ -150,33 +268,43 @@ QSet<QString> standardPathSet()
     return QSet<QString>(paths.begin(), paths.end());
 }
 
-std::vector<AlbumGroup> groupWith(const std::vector<Track> &tracks, const std::vector<TrackInfo> &infos,
-                                  const ReleaseTables &tables, std::optional<TrackSortKey> key,
-                                  SortDirection direction)
+// Groups the tracks in the order `order` gives (positions in `tracks`).
+std::vector<AlbumGroup> groupWith(const std::vector<Track> &tracks, const std::vector<size_t> &order, const Analysis &a,
+                                  const FolderTables &tables, std::optional<TrackSortKey> key, SortDirection direction)
 {
-    std::vector<AlbumGroup> groups;
-    QHash<QString, int> runsOfKey;
-    QString previousKey;
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        QString k = keyOf(tracks[i], infos[i], &tables);
-        if (groups.empty() || k != previousKey) {
-            const int run = ++runsOfKey[k];
-            AlbumGroup g;
-            g.id = run == 1 ? k : k + keySeparator + u'#' + QString::number(run);
-            groups.push_back(std::move(g));
-            previousKey = std::move(k);
+    // Runs of one key: [begin, end) of `order`.
+    std::vector<std::pair<size_t, size_t>> runs;
+    std::vector<KeyParts> runKeys;
+    for (size_t o = 0; o < order.size(); ++o) {
+        const size_t i = order[o];
+        KeyParts k = keyPartsOf(tracks[i], a.infos[i], tables);
+        if (runs.empty() || !(k == runKeys.back())) {
+            runs.emplace_back(o, o);
+            runKeys.push_back(std::move(k));
         }
-        AlbumGroup &g = groups.back();
-        if (g.tracks.empty() && !isNotBlank(tracks[i].album) && tracks[i].tagsLoaded
-            && tables.releaseFolders.contains(infos[i].folder))
-            g.folderRelease = FileName::lastComponent(infos[i].folder);
-        if (!g.title && isNotBlank(tracks[i].album))
-            g.title = tracks[i].album;
-        g.tracks.push_back(tracks[i]);
+        runs.back().second = o + 1;
     }
-    for (AlbumGroup &g : groups) {
-        if (g.title)
-            g.folderRelease.reset(); // a release name only stands in for a missing title
+
+    std::vector<AlbumGroup> groups(runs.size());
+    QHash<QString, int> runsOfKey;
+    runsOfKey.reserve(qsizetype(runs.size()));
+    for (size_t r = 0; r < runs.size(); ++r) {
+        AlbumGroup &g = groups[r];
+        const QString k = keyText(runKeys[r], a);
+        const int run = ++runsOfKey[k];
+        g.id = run == 1 ? k : k + keySeparator + u'#' + QString::number(run);
+        const auto [begin, end] = runs[r];
+        g.tracks.reserve(end - begin);
+        for (size_t o = begin; o < end; ++o) {
+            const Track &t = tracks[order[o]];
+            if (!g.title && isNotBlank(t.album))
+                g.title = t.album;
+            g.tracks.push_back(t);
+        }
+        const Track &first = tracks[order[begin]];
+        const int folder = a.infos[order[begin]].folder;
+        if (!g.title && first.tagsLoaded && tables.isRelease[size_t(folder)])
+            g.folderRelease = FileName::lastComponent(a.folders[size_t(folder)]);
         g.artist = artistOf(g.tracks);
         if (key)
             g.tracks = TrackSorter::sorted(g.tracks, *key, direction);
@@ -188,28 +316,19 @@ std::vector<AlbumGroup> groupWith(const std::vector<Track> &tracks, const std::v
     values.reserve(groups.size());
     for (const AlbumGroup &g : groups)
         values.push_back(g.tracks.empty() ? std::nullopt : TrackSorter::sortValue(g.tracks.front(), *key));
-    std::vector<size_t> order(groups.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (!values[a] || !values[b])
-            return values[a] && !values[b];
-        const int c = TrackSorter::compareValues(*values[a], *values[b]);
+    std::vector<size_t> groupOrder(groups.size());
+    std::iota(groupOrder.begin(), groupOrder.end(), size_t(0));
+    std::stable_sort(groupOrder.begin(), groupOrder.end(), [&](size_t x, size_t y) {
+        if (!values[x] || !values[y])
+            return values[x] && !values[y];
+        const int c = TrackSorter::compareValues(*values[x], *values[y]);
         return direction == SortDirection::ascending ? c < 0 : c > 0;
     });
     std::vector<AlbumGroup> ordered;
     ordered.reserve(groups.size());
-    for (size_t i : order)
+    for (size_t i : groupOrder)
         ordered.push_back(std::move(groups[i]));
     return ordered;
-}
-
-std::vector<TrackInfo> infosOf(const std::vector<Track> &tracks)
-{
-    std::vector<TrackInfo> infos;
-    infos.reserve(tracks.size());
-    for (const Track &t : tracks)
-        infos.push_back(infoOf(t));
-    return infos;
 }
 
 bool isAsciiDigit(QChar c)
@@ -222,54 +341,75 @@ bool isAsciiDigit(QChar c)
 std::vector<AlbumGroup> group(const std::vector<Track> &tracks, std::optional<TrackSortKey> key,
                               SortDirection direction)
 {
-    const auto infos = infosOf(tracks);
-    const ReleaseTables tables = tablesOf(tracks, infos, standardPathSet());
-    return groupWith(tracks, infos, tables, key, direction);
+    const Analysis a = analyse(tracks);
+    const FolderTables tables = tablesOf(tracks, a, standardPathSet());
+    std::vector<size_t> order(tracks.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    return groupWith(tracks, order, a, tables, key, direction);
 }
 
 std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirection direction)
 {
-    const auto infos = infosOf(tracks);
-    const ReleaseTables tables = tablesOf(tracks, infos, standardPathSet());
+    const Analysis a = analyse(tracks);
+    const FolderTables tables = tablesOf(tracks, a, standardPathSet());
 
+    // Folder order; a list in it already (the usual case) is left as it is.
     std::vector<size_t> byFolder(tracks.size());
     std::iota(byFolder.begin(), byFolder.end(), size_t(0));
-    std::stable_sort(byFolder.begin(), byFolder.end(),
-                     [&](size_t a, size_t b) { return tracks[a].folderIndex < tracks[b].folderIndex; });
+    const auto folderLess = [&](size_t x, size_t y) { return tracks[x].folderIndex < tracks[y].folderIndex; };
+    if (!std::is_sorted(byFolder.begin(), byFolder.end(), folderLess))
+        std::stable_sort(byFolder.begin(), byFolder.end(), folderLess);
 
     // Each key's tracks gathered in folder order, keys in the order they first occur.
-    QHash<QString, size_t> runOfKey;
+    QHash<KeyParts, size_t> runOfKey;
+    runOfKey.reserve(qsizetype(tracks.size() / 4));
     std::vector<std::vector<size_t>> keyRuns;
+    std::optional<KeyParts> previous;
+    size_t previousRun = 0;
     for (size_t i : byFolder) {
-        const QString k = keyOf(tracks[i], infos[i], &tables);
-        auto found = runOfKey.constFind(k);
-        if (found == runOfKey.cend()) {
-            found = runOfKey.insert(k, keyRuns.size());
-            keyRuns.emplace_back();
+        KeyParts k = keyPartsOf(tracks[i], a.infos[i], tables);
+        if (!previous || !(k == *previous)) {
+            auto found = runOfKey.constFind(k);
+            if (found == runOfKey.cend()) {
+                found = runOfKey.insert(k, keyRuns.size());
+                keyRuns.emplace_back();
+            }
+            previousRun = *found;
+            previous = std::move(k);
         }
-        keyRuns[*found].push_back(i);
+        keyRuns[previousRun].push_back(i);
     }
-    std::vector<Track> gathered;
-    std::vector<TrackInfo> gatheredInfos;
+    std::vector<size_t> gathered;
     gathered.reserve(tracks.size());
-    gatheredInfos.reserve(tracks.size());
-    for (const auto &run : keyRuns) {
-        for (size_t i : run) {
-            gathered.push_back(tracks[i]);
-            gatheredInfos.push_back(infos[i]);
-        }
-    }
-    std::vector<AlbumGroup> groups = groupWith(gathered, gatheredInfos, tables, std::nullopt, direction);
+    for (const auto &run : keyRuns)
+        gathered.insert(gathered.end(), run.begin(), run.end());
+    std::vector<AlbumGroup> groups = groupWith(tracks, gathered, a, tables, std::nullopt, direction);
 
     const auto untitled = std::stable_partition(groups.begin(), groups.end(), [](const AlbumGroup &g) { return bool(g.title); });
-    std::vector<QString> lowered;
-    lowered.reserve(size_t(untitled - groups.begin()));
-    for (auto it = groups.begin(); it != untitled; ++it)
-        lowered.push_back(it->title->toLower());
-    std::vector<size_t> order(lowered.size());
+    // Titles compare lower-cased in the file browser's order; sort keys settle most pairs.
+    const size_t titled = size_t(untitled - groups.begin());
+    std::vector<QString> lowered(titled);
+    std::vector<size_t> keyStart(titled);
+    std::vector<quint32> keys;
+    for (size_t i = 0; i < titled; ++i) {
+        lowered[i] = groups[i].title->toLower();
+        keyStart[i] = keys.size();
+        Text::appendSortKey(lowered[i], keys);
+    }
+    std::vector<size_t> order(titled);
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = Text::compare(lowered[a], lowered[b]);
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        int c = 0;
+        for (const quint32 *kx = keys.data() + keyStart[x], *ky = keys.data() + keyStart[y];; ++kx, ++ky) {
+            if (*kx != *ky) {
+                c = *kx < *ky ? -1 : 1;
+                break;
+            }
+            if (*kx == 0) {
+                c = Text::compare(lowered[x], lowered[y]);
+                break;
+            }
+        }
         return direction == SortDirection::ascending ? c < 0 : c > 0;
     });
     std::vector<AlbumGroup> result;
@@ -283,7 +423,19 @@ std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirec
 
 QString groupKey(const Track &track, const ReleaseTables *tables)
 {
-    return keyOf(track, infoOf(track), tables);
+    const QString path = pathOf(track.url);
+    const QString folder = folderOfPath(path).toString();
+    if (isNotBlank(track.album))
+        return spelled(folder, KeyParts::Kind::album, normalized(*track.album));
+    if (!track.tagsLoaded)
+        return spelled(folder, KeyParts::Kind::loading, {});
+    if (tables) {
+        if (const auto album = tables->albumOfFolder.constFind(folder); album != tables->albumOfFolder.cend())
+            return spelled(folder, KeyParts::Kind::album, *album);
+        if (tables->releaseFolders.contains(folder))
+            return spelled(folder, KeyParts::Kind::release, {});
+    }
+    return spelled(folder, KeyParts::Kind::single, path);
 }
 
 QString defaultGroupKey(const Track &track)
@@ -293,7 +445,17 @@ QString defaultGroupKey(const Track &track)
 
 ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<QString> &standardFolderPaths)
 {
-    return tablesOf(tracks, infosOf(tracks), QSet<QString>(standardFolderPaths.begin(), standardFolderPaths.end()));
+    const Analysis a = analyse(tracks);
+    const FolderTables byNumber =
+        tablesOf(tracks, a, QSet<QString>(standardFolderPaths.begin(), standardFolderPaths.end()));
+    ReleaseTables tables;
+    for (size_t f = 0; f < a.folders.size(); ++f) {
+        if (byNumber.albumOf[f])
+            tables.albumOfFolder.insert(a.folders[f], *byNumber.albumOf[f]);
+        if (byNumber.isRelease[f])
+            tables.releaseFolders.insert(a.folders[f]);
+    }
+    return tables;
 }
 
 std::vector<QString> standardFolderPaths()
@@ -306,51 +468,68 @@ std::vector<QString> standardFolderPaths()
 
 QString normalized(QStringView text)
 {
-    const QString folded = TextFolding::folded(text, true);
-    QString result;
-    QString token;
-    bool tokenIsNumber = false;
+    std::u16string folded;
+    folded.reserve(size_t(text.size()));
+    TextFolding::appendFolded(folded, text, true);
+    // Tokens are written straight into the result: letters and numbers apart, numbers
+    // without their leading zeros, one space between tokens.
+    std::u16string result;
+    result.reserve(folded.size() * 2);
+    enum class Token { none, letters, number } token = Token::none;
+    bool onlyZeros = false; // a number token whose digits so far were all zeros, left out
     auto endToken = [&] {
-        if (token.isEmpty())
-            return;
-        if (tokenIsNumber) {
-            qsizetype zeros = 0;
-            while (zeros < token.size() && token[zeros] == u'0')
-                ++zeros;
-            token = zeros == token.size() ? QStringLiteral("0") : token.mid(zeros);
-        }
-        if (!result.isEmpty())
-            result += u' ';
-        result += token;
-        token.clear();
+        if (token == Token::number && onlyZeros)
+            result += u'0';
+        token = Token::none;
     };
-    for (qsizetype i = 0; i < folded.size(); ++i) {
-        char32_t c = folded[i].unicode();
-        qsizetype units = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < folded.size() && folded[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(char16_t(c), folded[i + 1].unicode());
+    const size_t n = folded.size();
+    for (size_t i = 0; i < n; ++i) {
+        char32_t c = folded[i];
+        size_t units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(folded[i + 1])) {
+            c = QChar::surrogateToUcs4(char16_t(c), folded[i + 1]);
             units = 2;
         }
-        const auto category = QChar::category(c);
-        const bool isMark = category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing
-            || category == QChar::Mark_NonSpacing;
-        if (isMark && !token.isEmpty()) {
-            token += QStringView(folded).mid(i, units); // vowel signs belong to their letter
-        } else if (QChar::isLetter(c) || QChar::isNumber(c)) {
-            const bool number = QChar::isNumber(c);
-            if (!token.isEmpty() && number != tokenIsNumber)
-                endToken();
-            tokenIsNumber = number;
-            token += QStringView(folded).mid(i, units);
-        } else {
-            endToken();
-        }
+        const size_t at = i;
         i += units - 1;
+        enum class Class { other, letter, number, mark } cls;
+        if (c < 0x80) {
+            cls = c >= 'a' && c <= 'z' ? Class::letter : c >= '0' && c <= '9' ? Class::number : Class::other;
+        } else {
+            const auto category = QChar::category(c);
+            if (category == QChar::Mark_SpacingCombining || category == QChar::Mark_Enclosing
+                || category == QChar::Mark_NonSpacing)
+                cls = Class::mark;
+            else
+                cls = QChar::isNumber(c) ? Class::number : QChar::isLetter(c) ? Class::letter : Class::other;
+        }
+        if (cls == Class::mark && token != Token::none) {
+            result.append(folded, at, units); // vowel signs belong to their letter
+            onlyZeros = false;
+            continue;
+        }
+        const bool number = cls == Class::number;
+        if (cls != Class::letter && !number) {
+            endToken();
+            continue;
+        }
+        const Token kind = number ? Token::number : Token::letters;
+        if (token != kind) {
+            endToken();
+            if (!result.empty())
+                result += u' ';
+            token = kind;
+            onlyZeros = number;
+        }
+        if (number && onlyZeros && c == U'0')
+            continue;
+        onlyZeros = false;
+        result.append(folded, at, units);
     }
     endToken();
-    if (result.isEmpty())
+    if (result.empty())
         return text.toString().toLower();
-    return result;
+    return QString::fromUtf16(result.data(), qsizetype(result.size()));
 }
 
 std::optional<int> leadingTrackNumber(QStringView name)
@@ -394,26 +573,7 @@ QString strippingTrackNumber(const QString &text)
 
 std::optional<QString> artistKey(const Track &track)
 {
-    auto keyOfText = [](QStringView text) { return Text::trimmedBlanks(TextFolding::folded(text)); };
-    if (isNotBlank(track.artist))
-        return keyOfText(strippingTrackNumber(*track.artist));
-
-    const QString stem = track.fileStem();
-    if (!leadingTrackNumber(QString(stem + u' ')))
-        return std::nullopt;
-    const qsizetype dash = stem.indexOf(QStringLiteral(" - "));
-    if (dash < 0)
-        return std::nullopt;
-    QStringView before = QStringView(stem).left(dash);
-    while (!before.isEmpty() && (before[0] == u' ' || before[0] == u'(' || before[0] == u'['))
-        before = before.mid(1);
-    while (!before.isEmpty() && before[0].isNumber())
-        before = before.mid(1);
-    while (!before.isEmpty() && QStringView(u" .-_)]").contains(before[0]))
-        before = before.mid(1);
-    if (Text::isBlank(before))
-        return std::nullopt;
-    return keyOfText(before);
+    return artistKeyOf(track, pathOf(track.url));
 }
 
 bool isTopFolder(const QString &folderPath, const QSet<QString> &standardFolderPaths)

@@ -2,6 +2,7 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
@@ -121,28 +122,62 @@ const Page &pageOf(unsigned index, bool foldsWidth)
 
 } // namespace
 
-void appendFolded(QString &out, QStringView text, bool foldsWidth)
+namespace {
+
+// Folds `text` onto the end of any buffer of UTF-16 units with size(), resize() and data().
+template<typename Buffer>
+void appendFoldedTo(Buffer &out, QStringView text, bool foldsWidth)
 {
+    const qsizetype start = qsizetype(out.size());
     const qsizetype n = text.size();
+    // Most characters fold to one; the room grows only when one folds to more.
+    qsizetype room = n;
+    out.resize(start + room);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data()) + start;
+    qsizetype w = 0;
+    auto write = [&](const char16_t *units, qsizetype count, qsizetype remaining) {
+        if (w + count + remaining > room) {
+            room = w + count + remaining;
+            out.resize(start + room);
+            d = reinterpret_cast<char16_t *>(out.data()) + start;
+        }
+        std::copy(units, units + count, d + w);
+        w += count;
+    };
+    const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = units[i];
         if (c < 0x80) {
-            out.append(QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c));
+            d[w++] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out += foldOne(text.mid(i, 2).toString(), foldsWidth);
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            const QString f = foldOne(text.mid(i, 2).toString(), foldsWidth);
             ++i;
+            write(reinterpret_cast<const char16_t *>(f.constData()), f.size(), n - i - 1);
             continue;
         }
         const Page &page = pageOf(c >> 8, foldsWidth);
         const quint32 entry = page.entries[c & 0xFF];
-        const quint32 length = entry & 0xFF;
+        const qsizetype length = entry & 0xFF;
         if (length == 1)
-            out.append(QChar(page.pool[entry >> 8]));
+            d[w++] = page.pool[entry >> 8];
         else if (length > 1)
-            out.append(reinterpret_cast<const QChar *>(page.pool.data() + (entry >> 8)), qsizetype(length));
+            write(page.pool.data() + (entry >> 8), length, n - i - 1);
     }
+    out.resize(start + w);
+}
+
+} // namespace
+
+void appendFolded(QString &out, QStringView text, bool foldsWidth)
+{
+    appendFoldedTo(out, text, foldsWidth);
+}
+
+void appendFolded(std::u16string &out, QStringView text, bool foldsWidth)
+{
+    appendFoldedTo(out, text, foldsWidth);
 }
 
 QString folded(QStringView text, bool foldsWidth)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <string>
+
 namespace moravel {
 
 // Folding for matching rather than ordering: case folded (ß matches ss), diacritics removed
@@ -14,6 +16,7 @@ namespace TextFolding {
 QString folded(QStringView text, bool foldsWidth = false);
 // Appends the folded text to `out`; lets a caller reuse one buffer.
 void appendFolded(QString &out, QStringView text, bool foldsWidth = false);
+void appendFolded(std::u16string &out, QStringView text, bool foldsWidth = false);
 
 } // namespace TextFolding
 } // namespace moravel

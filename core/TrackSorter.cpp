@@ -138,22 +138,110 @@ bool precedes(const Track &a, const Track &b, TrackSortKey key, SortDirection di
     return goesFirst(sortValue(a, key), a.folderIndex, sortValue(b, key), b.folderIndex, direction);
 }
 
+namespace {
+
+// One track's place in a sort: its value in a form that compares quickly, kept close
+// together so the sort walks little memory.
+struct Entry {
+    enum class State : quint8 { none, number, text };
+
+    State state = State::none;
+    int folderIndex = 0;
+    double number = 0;
+    // The key's first eight words squeezed to 16 bits each, which settle most comparisons
+    // without reaching into the pool (see headOf).
+    quint64 head[2] = {0, 0};
+    quint32 keyStart = 0; // the whole key in the shared pool
+    quint32 index = 0;    // the track's position in the input
+};
+
+// A key word squeezed to 16 bits: its class (the top byte, 0 to 6) and its value held to 13
+// bits. Squeezing keeps the order (a smaller code means a smaller word) but may make
+// different words equal; the head stops at such a word, so that equal heads always send the
+// comparison on to the whole keys.
+constexpr quint32 squeezedValueLimit = 0x1FFF;
+
+void headOf(const quint32 *key, quint64 (&head)[2])
+{
+    for (int i = 0; i < 8; ++i) {
+        const quint32 word = key[i];
+        const quint32 value = word & 0xFFFFFF;
+        const quint64 code = quint64((word >> 24) << 13 | std::min(value, squeezedValueLimit));
+        head[i / 4] |= code << (16 * (3 - i % 4));
+        if (word == 0 || value >= squeezedValueLimit)
+            break; // the end of the key, or a word whose code may stand for others
+    }
+}
+
+int compareKeys(const quint32 *a, const quint32 *b)
+{
+    for (;; ++a, ++b) {
+        if (*a != *b)
+            return *a < *b ? -1 : 1;
+        if (*a == 0)
+            return 0;
+    }
+}
+
+} // namespace
+
 std::vector<Track> sorted(const std::vector<Track> &tracks, TrackSortKey key, SortDirection direction)
 {
-    // Each track's value is worked out once, not once per comparison.
-    std::vector<std::optional<SortValue>> values;
-    values.reserve(tracks.size());
-    for (const Track &t : tracks)
-        values.push_back(sortValue(t, key));
-    std::vector<size_t> order(tracks.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return goesFirst(values[a], tracks[a].folderIndex, values[b], tracks[b].folderIndex, direction);
+    // Each track's value is worked out once, not once per comparison; texts are turned into
+    // sort keys so that most comparisons are a few integer compares.
+    std::vector<Entry> entries(tracks.size());
+    std::vector<QString> texts(tracks.size());
+    std::vector<quint32> pool;
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        Entry &e = entries[i];
+        e.index = quint32(i);
+        e.folderIndex = tracks[i].folderIndex;
+        auto value = sortValue(tracks[i], key);
+        if (!value)
+            continue;
+        if (value->kind == SortValue::Kind::number) {
+            e.state = Entry::State::number;
+            e.number = value->number;
+        } else {
+            e.state = Entry::State::text;
+            e.keyStart = quint32(pool.size());
+            Text::appendSortKey(value->text, pool);
+            headOf(pool.data() + e.keyStart, e.head);
+            texts[i] = std::move(value->text);
+        }
+    }
+    const bool ascending = direction == SortDirection::ascending;
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        if (a.state == Entry::State::none || b.state == Entry::State::none) {
+            if (a.state == b.state)
+                return a.folderIndex < b.folderIndex;
+            return b.state == Entry::State::none; // values first, in both directions
+        }
+        int c = 0;
+        if (a.state != b.state) {
+            c = 0; // a number and a text are alike
+        } else if (a.state == Entry::State::number) {
+            c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+        } else {
+            if (a.head[0] != b.head[0])
+                c = a.head[0] < b.head[0] ? -1 : 1;
+            else if (a.head[1] != b.head[1])
+                c = a.head[1] < b.head[1] ? -1 : 1;
+            else
+                c = compareKeys(pool.data() + a.keyStart, pool.data() + b.keyStart);
+            if (c == 0) {
+                const int accents = Text::compare(texts[a.index], texts[b.index]);
+                c = (accents > 0) - (accents < 0);
+            }
+        }
+        if (c == 0)
+            return a.folderIndex < b.folderIndex;
+        return ascending ? c < 0 : c > 0;
     });
     std::vector<Track> result;
     result.reserve(tracks.size());
-    for (size_t i : order)
-        result.push_back(tracks[i]);
+    for (const Entry &e : entries)
+        result.push_back(tracks[e.index]);
     return result;
 }
 
