@@ -1,6 +1,7 @@
 #include "core/TrackSorter.h"
 
 #include "core/FolderScanner.h"
+#include "core/Text.h"
 #include "tests/core/LocaleScope.h"
 #include "tests/core/Readable.h"
 #include "tests/support/TempFolder.h"
@@ -275,6 +276,52 @@ TEST(TrackSorter, everyKeyIsAStrictWeakOrdering)
             std::stable_sort(expected.begin(), expected.end(), less);
             // Tracks holding "nan" are not equal to themselves, so compare identities.
             EXPECT_EQ(urls(sorted), urls(expected)) << TrackSortKeys::rawValue(key).toStdString();
+        }
+    }
+}
+
+// Long lists are sorted through precomputed keys; they must order exactly as the pairwise
+// rule does, whatever the script, digits, accents or lengths.
+TEST(TrackSorter, sortKeysAgreeWithTheTextOrder)
+{
+    const QStringList texts{
+        "Track 2", "track 10", "Track 02", "Track 007", "track 7", "Track 2b", "Track 2 b", "résumé", "resume",
+        "Résumé", "resumes", "Éclair", "eclair", "a b", "ab", "a_b", "a1", "aa", "", " ", "Zebra", "zebra",
+        "\u6771\u4eac", "\u6771\u4eac 2", "\u4eac\u6771", "\u0416\u0443\u043a", "\u0436\u0443\u043a", "x99999999999999999999999",
+        "x100000000000000000000000", "\U0001F3B5 song", "\U0001F3B5 Song", "\U0001F3B6", "e\u0301", "\u00E9",
+        "long common beginning one", "long common beginning two", "long common beginning", "0", "00", "000 1",
+        "\u0661\u0662", "12", "\u4e00a", "\u4e00b", "\u4e01a", "\uFF21", "A", "\u2160", "ⅰ",
+    };
+    // The keys order every pair as the text order does, or leave the pair to it.
+    for (const QString &a : texts) {
+        for (const QString &b : texts) {
+            std::vector<quint32> ka, kb;
+            Text::appendSortKey(a, ka);
+            Text::appendSortKey(b, kb);
+            const int byText = Text::compare(a, b);
+            if (ka != kb) {
+                EXPECT_EQ(ka < kb, byText < 0) << readable(a) << " / " << readable(b);
+            }
+        }
+    }
+    // And the sort of many tracks through them agrees with the pairwise rule.
+    std::vector<Track> tracks;
+    int index = 0;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const QString &text : texts) {
+            Track t(QUrl::fromLocalFile(QString("/m/%1.mp3").arg(index)), (index * 7) % 50);
+            t.title = copy == 1 ? text.toUpper() : text;
+            t.artist = text + QString::number(copy);
+            tracks.push_back(t);
+            ++index;
+        }
+    }
+    for (TrackSortKey key : {TrackSortKey::title, TrackSortKey::artist}) {
+        for (SortDirection d : {SortDirection::ascending, SortDirection::descending}) {
+            auto expected = tracks;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const Track &a, const Track &b) { return TrackSorter::precedes(a, b, key, d); });
+            EXPECT_EQ(urls(TrackSorter::sorted(tracks, key, d)), urls(expected));
         }
     }
 }
