@@ -112,8 +112,13 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // Tables built once per run (folding, collation weights) are built before timing.
+    const std::vector<Track> few(tracks.begin(), tracks.begin() + 100);
+    TrackFilter::apply(few, u"warm-up Ångström");
+    TrackSorter::sorted(few, TrackSortKey::title, SortDirection::ascending);
+    AlbumGrouper::group(few, std::nullopt, SortDirection::ascending);
+
     size_t kept = 0;
-    TrackFilter::apply(tracks, u"warm-up Ångström"); // builds the folding tables once
     const Timing filter = timed(runs, [&] { kept = TrackFilter::apply(tracks, u"river").size(); });
     const Timing filterMiss = timed(runs, [&] { TrackFilter::apply(tracks, u"xylophone"); });
     const Timing title = timed(runs, [&] { TrackSorter::sorted(tracks, TrackSortKey::title, SortDirection::ascending); });

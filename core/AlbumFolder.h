@@ -15,8 +15,8 @@ namespace moravel {
 // rather than track by track, and where its files are after the folder has moved.
 namespace AlbumFolder {
 
-// One piece of a transfer: a whole folder, or tracks of a folder that go one by one. The
-// URL is the tracks' parent folder, standardized.
+// What one folder adds to a transfer: the whole folder, or its chosen tracks one by one.
+// The URL is the tracks' parent folder, standardized.
 struct Part {
     enum class Kind { folder, tracks };
 

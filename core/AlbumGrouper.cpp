@@ -19,12 +19,17 @@ QString pathOf(const QUrl &url)
     return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
 }
 
-// The folder of a path as written, not standardized: "/a/b/c.mp3" → "/a/b".
+// The folder of a path as written, not standardized: "/a/b/c.mp3" → "/a/b". A plain loop,
+// since it runs for every track of every grouping.
 QStringView folderOfPath(QStringView path)
 {
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
+    const char16_t *units = path.utf16();
+    qsizetype end = path.size();
+    while (end > 1 && units[end - 1] == u'/')
+        --end;
+    qsizetype slash = end - 1;
+    while (slash >= 0 && units[slash] != u'/')
+        --slash;
     if (slash < 0)
         return {};
     if (slash == 0)
@@ -102,7 +107,8 @@ Analysis analyse(const std::vector<Track> &tracks)
         info.path = pathOf(t.url);
         const QStringView folder = folderOfPath(info.path);
         // Tracks of one folder mostly come together: only a new folder costs a lookup.
-        if (!a.infos.empty() && a.folders[size_t(a.infos.back().folder)] == folder) {
+        const QString *previous = a.infos.empty() ? nullptr : &a.folders[size_t(a.infos.back().folder)];
+        if (previous && QStringView(*previous) == folder) {
             info.folder = a.infos.back().folder;
         } else {
             const QString name = folder.toString();

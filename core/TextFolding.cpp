@@ -37,14 +37,14 @@ QString withoutMarks(const QString &text)
         char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-        QString piece;
-        appendUcs4(piece, c);
+        QString decomposed;
+        appendUcs4(decomposed, c);
         if (!isHangulSyllable(c))
-            piece = piece.normalized(QString::NormalizationForm_D);
-        for (qsizetype j = 0; j < piece.size(); ++j) {
-            char32_t p = piece[j].unicode();
-            if (QChar::isHighSurrogate(p) && j + 1 < piece.size() && piece[j + 1].isLowSurrogate())
-                p = QChar::surrogateToUcs4(char16_t(p), piece[++j].unicode());
+            decomposed = decomposed.normalized(QString::NormalizationForm_D);
+        for (qsizetype j = 0; j < decomposed.size(); ++j) {
+            char32_t p = decomposed[j].unicode();
+            if (QChar::isHighSurrogate(p) && j + 1 < decomposed.size() && decomposed[j + 1].isLowSurrogate())
+                p = QChar::surrogateToUcs4(char16_t(p), decomposed[++j].unicode());
             if (QChar::category(p) != QChar::Mark_NonSpacing)
                 appendUcs4(out, p);
         }
