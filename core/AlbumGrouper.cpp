@@ -83,15 +83,16 @@ std::optional<QString> artistKeyOf(const Track &track, QStringView path)
 }
 
 // What grouping needs of each track and its folder, worked out once per grouping. Folders
-// are numbered, so the tables and keys compare numbers instead of paths.
+// and normalised albums are numbered, so the tables and keys compare numbers, not texts.
 struct TrackInfo {
     QString path;
     int folder = 0;
-    std::optional<QString> album; // normalised; none when the tag is blank
+    int album = -1; // the normalised album; -1 when the tag is blank
 };
 
 struct Analysis {
     std::vector<QString> folders;
+    std::vector<QString> albums;
     std::vector<TrackInfo> infos;
 };
 
@@ -100,8 +101,9 @@ Analysis analyse(const std::vector<Track> &tracks)
     Analysis a;
     a.infos.reserve(tracks.size());
     QHash<QString, int> idOfFolder;
+    QHash<QString, int> idOfAlbum;
     const QString *lastAlbumTag = nullptr;
-    std::optional<QString> lastAlbum;
+    int lastAlbum = -1;
     for (const Track &t : tracks) {
         TrackInfo info;
         info.path = pathOf(t.url);
@@ -120,8 +122,15 @@ Analysis analyse(const std::vector<Track> &tracks)
             info.folder = *found;
         }
         if (isNotBlank(t.album)) {
-            if (!lastAlbumTag || *lastAlbumTag != *t.album)
-                lastAlbum = normalized(*t.album);
+            if (!lastAlbumTag || *lastAlbumTag != *t.album) {
+                const QString album = normalized(*t.album);
+                auto found = idOfAlbum.constFind(album);
+                if (found == idOfAlbum.cend()) {
+                    found = idOfAlbum.insert(album, int(a.albums.size()));
+                    a.albums.push_back(album);
+                }
+                lastAlbum = *found;
+            }
             lastAlbumTag = &*t.album;
             info.album = lastAlbum;
         }
@@ -132,12 +141,12 @@ Analysis analyse(const std::vector<Track> &tracks)
 
 // The release tables by folder number.
 struct FolderTables {
-    std::vector<std::optional<QString>> albumOf;
+    std::vector<int> albumOf; // -1 for none
     std::vector<bool> isRelease;
 };
 
 struct FolderStats {
-    std::optional<QString> album;
+    int album = -1;
     bool severalAlbums = false;
     int tagged = 0;
     int untagged = 0;
@@ -171,10 +180,10 @@ FolderTables tablesOf(const std::vector<Track> &tracks, const Analysis &a, const
         const Track &t = tracks[i];
         const TrackInfo &info = a.infos[i];
         FolderStats &s = stats[size_t(info.folder)];
-        if (info.album) {
-            if (!s.album)
+        if (info.album >= 0) {
+            if (s.album < 0)
                 s.album = info.album;
-            else if (*s.album != *info.album)
+            else if (s.album != info.album)
                 s.severalAlbums = true;
             ++s.tagged;
         } else if (t.tagsLoaded) {
@@ -190,11 +199,11 @@ FolderTables tablesOf(const std::vector<Track> &tracks, const Analysis &a, const
         }
     }
     FolderTables tables;
-    tables.albumOf.resize(stats.size());
+    tables.albumOf.resize(stats.size(), -1);
     tables.isRelease.resize(stats.size());
     for (size_t f = 0; f < stats.size(); ++f) {
         const FolderStats &s = stats[f];
-        if (s.album && !s.severalAlbums && s.tagged >= s.untagged)
+        if (s.album >= 0 && !s.severalAlbums && s.tagged >= s.untagged)
             tables.albumOf[f] = s.album;
         tables.isRelease[f] = !s.numbers.empty() && s.tagged == 0 && s.artist && !s.severalArtists
             && !s.artistMissing && numbersMakeOneRun(s.numbers) && !isTopFolder(a.folders[f], standardPaths);
@@ -202,33 +211,40 @@ FolderTables tablesOf(const std::vector<Track> &tracks, const Analysis &a, const
     return tables;
 }
 
-// A group key in parts; `keyText` spells it out.
+// A group key in parts, valid while its analysis lives; `keyText` spells it out.
 struct KeyParts {
     enum class Kind { album, loading, release, single };
 
     int folder = 0;
     Kind kind = Kind::single;
-    QString rest; // the normalised album, or the track's path for a track on its own
+    int album = -1;                 // for an album key
+    const QString *path = nullptr;  // for a track on its own
 
-    friend bool operator==(const KeyParts &, const KeyParts &) = default;
+    friend bool operator==(const KeyParts &x, const KeyParts &y)
+    {
+        return x.folder == y.folder && x.kind == y.kind && x.album == y.album
+            && (x.kind != Kind::single || *x.path == *y.path);
+    }
 };
 
 size_t qHash(const KeyParts &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.folder, int(k.kind), k.rest);
+    if (k.kind == KeyParts::Kind::single)
+        return qHashMulti(seed, k.folder, int(k.kind), *k.path);
+    return qHashMulti(seed, k.folder, int(k.kind), k.album);
 }
 
 KeyParts keyPartsOf(const Track &t, const TrackInfo &info, const FolderTables &tables)
 {
-    if (info.album)
-        return {info.folder, KeyParts::Kind::album, *info.album};
+    if (info.album >= 0)
+        return {info.folder, KeyParts::Kind::album, info.album, nullptr};
     if (!t.tagsLoaded)
-        return {info.folder, KeyParts::Kind::loading, {}}; // the folder's loading tracks stay together
-    if (const auto &album = tables.albumOf[size_t(info.folder)])
-        return {info.folder, KeyParts::Kind::album, *album};
+        return {info.folder, KeyParts::Kind::loading, -1, nullptr}; // the folder's loading tracks stay together
+    if (const int album = tables.albumOf[size_t(info.folder)]; album >= 0)
+        return {info.folder, KeyParts::Kind::album, album, nullptr};
     if (tables.isRelease[size_t(info.folder)])
-        return {info.folder, KeyParts::Kind::release, {}};
-    return {info.folder, KeyParts::Kind::single, info.path};
+        return {info.folder, KeyParts::Kind::release, -1, nullptr};
+    return {info.folder, KeyParts::Kind::single, -1, &info.path};
 }
 
 const QChar keySeparator = u'\n';
@@ -250,7 +266,10 @@ QString spelled(const QString &folder, KeyParts::Kind kind, const QString &rest)
 
 QString keyText(const KeyParts &k, const Analysis &a)
 {
-    return spelled(a.folders[size_t(k.folder)], k.kind, k.rest);
+    const QString rest = k.kind == KeyParts::Kind::album ? a.albums[size_t(k.album)]
+        : k.kind == KeyParts::Kind::single                ? *k.path
+                                                           : QString();
+    return spelled(a.folders[size_t(k.folder)], k.kind, rest);
 }
 
 std::optional<QString> artistOf(const std::vector<Track> &tracks)
@@ -456,8 +475,8 @@ ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<
         tablesOf(tracks, a, QSet<QString>(standardFolderPaths.begin(), standardFolderPaths.end()));
     ReleaseTables tables;
     for (size_t f = 0; f < a.folders.size(); ++f) {
-        if (byNumber.albumOf[f])
-            tables.albumOfFolder.insert(a.folders[f], *byNumber.albumOf[f]);
+        if (byNumber.albumOf[f] >= 0)
+            tables.albumOfFolder.insert(a.folders[f], a.albums[size_t(byNumber.albumOf[f])]);
         if (byNumber.isRelease[f])
             tables.releaseFolders.insert(a.folders[f]);
     }
