@@ -155,6 +155,9 @@ TEST_F(FileActionsUndo, everyActionGoesThroughUndoRedoUndoAndEndsWhereItStarted)
     for (const TrashKind trashKind : {TrashKind::desktop, TrashKind::testFolder}) {
         for (const bool otherDrive : {false, true}) {
             for (const RoundTrip &trip : roundTrips) {
+                // Only moves take another path between drives.
+                if (otherDrive && !QString(trip.name).startsWith("move"))
+                    continue;
                 SCOPED_TRACE(std::string(trip.name) + (trashKind == TrashKind::desktop ? ", desktop Trash" : ", test trash")
                              + (otherDrive ? ", as if on another drive" : ""));
                 TempFolder root, testTrash;
