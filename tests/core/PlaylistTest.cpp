@@ -18,10 +18,10 @@ QUrl url(const QString &name)
 }
 
 // "a b !c" → tracks a, b and an unplayable c, numbered 0, 1, 2.
-std::vector<Track> tracks(const QString &spec)
+std::vector<Track> tracks(const QString &names)
 {
     std::vector<Track> list;
-    for (QString name : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (QString name : names.split(' ', Qt::SkipEmptyParts)) {
         const bool unplayable = name.startsWith('!');
         if (unplayable)
             name.remove(0, 1);
@@ -33,10 +33,10 @@ std::vector<Track> tracks(const QString &spec)
 }
 
 // "a:0 b:3" → tracks with those indexes, in that list order.
-std::vector<Track> numbered(const QString &spec)
+std::vector<Track> numbered(const QString &names)
 {
     std::vector<Track> list;
-    for (const QString &item : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString &item : names.split(' ', Qt::SkipEmptyParts)) {
         const QStringList parts = item.split(':');
         list.emplace_back(url(parts[0] + ".mp3"), parts[1].toInt());
     }
