@@ -1,5 +1,6 @@
 #include "core/AlbumCover.h"
 
+#include "core/AlbumFolder.h"
 #include "core/AudioFormats.h"
 #include "core/Text.h"
 #include "core/Track.h"
@@ -167,9 +168,9 @@ std::optional<QString> bestImage(const std::vector<Candidate> &candidates, bool 
 }
 
 std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tracks,
-                                const std::vector<QUrl> &standardFolders, const FolderRules &rules)
+                                const std::vector<QUrl> &standardFolders)
 {
-    if (rules.isReservedFolder && rules.isReservedFolder(folder, standardFolders))
+    if (AlbumFolder::isReservedFolder(folder, standardFolders))
         return std::nullopt;
 
     const QString folderPath = folder.toLocalFile();
@@ -209,8 +210,7 @@ std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tra
     return QUrl::fromLocalFile(base + *best);
 }
 
-std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkReader &artwork, const FolderRules &rules,
-                               std::stop_token stop)
+std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkReader &artwork, std::stop_token stop)
 {
     const size_t probes = std::min(tracks.size(), size_t(embeddedProbeLimit));
     for (size_t i = 0; i < probes; ++i) {
@@ -226,8 +226,7 @@ std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkRea
 
     // Only the first track's own folder: not the others', not its parent, not its subfolders.
     const QUrl folder = tracks.front().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
-    const std::vector<QUrl> standard = rules.standardFolders ? rules.standardFolders() : std::vector<QUrl>{};
-    const std::optional<QUrl> image = folderImage(folder, tracks, standard, rules);
+    const std::optional<QUrl> image = folderImage(folder, tracks, AlbumFolder::standardFolders());
     if (!image || stop.stop_requested())
         return std::nullopt;
     return readImage(image->toLocalFile());

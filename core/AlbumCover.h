@@ -44,24 +44,17 @@ struct Candidate {
 // The embedded front cover of one audio file, or none; never throws.
 using ArtworkReader = std::function<std::optional<QByteArray>(const QUrl &file)>;
 
-// The folders that are never searched: the user's standard folders (home, Desktop, Music …,
-// made anew on each call) and the test that rules a folder out given them.
-struct FolderRules {
-    std::function<std::vector<QUrl>()> standardFolders;
-    std::function<bool(const QUrl &folder, const std::vector<QUrl> &standardFolders)> isReservedFolder;
-};
-
 // The cover of the album whose track files are given, in list order, or none; never throws.
 // Runs on a background thread. A stop request is looked at before each embedded probe, before
 // the folder search and before the chosen file is read; a stopped lookup gives nothing, except
 // a picture that a probe already delivered.
-std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkReader &artwork, const FolderRules &rules,
-                               std::stop_token stop = {});
+std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkReader &artwork, std::stop_token stop = {});
 
 // The image file in `folder` that best serves as the cover of the album, or none. Only the
-// folder's own visible regular files count; a reserved folder is not listed at all.
+// folder's own visible regular files count; a folder that is never an album's (a standard
+// folder such as Music, the root, a folder directly under it, a volume's root) is not listed.
 std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tracks,
-                                const std::vector<QUrl> &standardFolders, const FolderRules &rules);
+                                const std::vector<QUrl> &standardFolders);
 
 // 0–4 for the preferred names, 5 for a name with a cover word and no non-front word, 6 for a
 // name with neither, 7 for a name with a non-front word. Lower is better.

@@ -3,6 +3,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -20,15 +21,6 @@ std::string str(const std::optional<QString> &text) { return text ? text->toStdS
 std::string chosen(const std::optional<QUrl> &url)
 {
     return url ? url->fileName().toStdString() : "none";
-}
-
-// Rules under which a folder is reserved only when it is one of the standard folders.
-AlbumCover::FolderRules rulesWith(std::vector<QUrl> standard = {})
-{
-    return {[standard] { return standard; },
-            [](const QUrl &folder, const std::vector<QUrl> &standardFolders) {
-                return std::find(standardFolders.begin(), standardFolders.end(), folder) != standardFolders.end();
-            }};
 }
 
 // An artwork reader that records which files it was asked about.
@@ -124,13 +116,12 @@ TEST(AlbumCover, folderImageInRealFolders)
     test::TempFolder dir;
     const auto tracks = album(dir, 2);
     const QUrl folder = dir.url(QStringLiteral("Album"));
-    const auto rules = rulesWith();
 
     dir.write(QStringLiteral("Album/front.png"), bytes(300));
     dir.write(QStringLiteral("Album/Cover.JPG"), bytes(200));
     dir.write(QStringLiteral("Album/notes.txt"), bytes(900));
-    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, tracks, {}, rules)), "Cover.JPG");
-    EXPECT_EQ(AlbumCover::folderImage(folder, tracks, {}, rules), dir.url(QStringLiteral("Album/Cover.JPG")));
+    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, tracks, {})), "Cover.JPG");
+    EXPECT_EQ(AlbumCover::folderImage(folder, tracks, {}), dir.url(QStringLiteral("Album/Cover.JPG")));
 
     // Track URLs that are not standardized still count as the album's.
     std::vector<QUrl> roundabout;
@@ -139,11 +130,11 @@ TEST(AlbumCover, folderImageInRealFolders)
     QFile::remove(dir.path(QStringLiteral("Album/Cover.JPG")));
     QFile::remove(dir.path(QStringLiteral("Album/front.png")));
     dir.write(QStringLiteral("Album/back.jpg"), bytes(10));
-    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, roundabout, {}, rules)), "back.jpg");
+    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, roundabout, {})), "back.jpg");
 
     // One audio file of another album makes the folder shared.
     dir.write(QStringLiteral("Album/other.FLAC"), "audio");
-    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, tracks, {}, rules)), "none");
+    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, tracks, {})), "none");
 }
 
 TEST(AlbumCover, folderImageSkipsWhatIsNoPlainVisibleFileOfTheFolder)
@@ -158,10 +149,10 @@ TEST(AlbumCover, folderImageSkipsWhatIsNoPlainVisibleFileOfTheFolder)
     dir.write(QStringLiteral("elsewhere.jpg"), bytes(50));
     dir.link(dir.path(QStringLiteral("elsewhere.jpg")), QStringLiteral("Album/albumart.jpg"));
     dir.write(QStringLiteral("Album.jpg"), bytes(50)); // beside the folder, not in it
-    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, tracks, {}, rulesWith())), "none");
+    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, tracks, {})), "none");
 
     dir.write(QStringLiteral("Album/scan.png"), bytes(1));
-    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, tracks, {}, rulesWith())), "scan.png");
+    EXPECT_EQ(chosen(AlbumCover::folderImage(folder, tracks, {})), "scan.png");
 }
 
 TEST(AlbumCover, reservedAndUnreadableFoldersGiveNothing)
@@ -170,19 +161,26 @@ TEST(AlbumCover, reservedAndUnreadableFoldersGiveNothing)
     const auto tracks = album(dir, 1, QStringLiteral("Music"));
     dir.write(QStringLiteral("Music/cover.jpg"), bytes(10));
     const QUrl music = dir.url(QStringLiteral("Music"));
-    EXPECT_EQ(chosen(AlbumCover::folderImage(music, tracks, {music}, rulesWith())), "none");
-    EXPECT_EQ(chosen(AlbumCover::folderImage(music, tracks, {dir.url()}, rulesWith())), "cover.jpg");
-    EXPECT_EQ(chosen(AlbumCover::folderImage(dir.url(QStringLiteral("Gone")), tracks, {}, rulesWith())), "none");
+    EXPECT_EQ(chosen(AlbumCover::folderImage(music, tracks, {music})), "none");
+    EXPECT_EQ(chosen(AlbumCover::folderImage(music, tracks, {dir.url()})), "cover.jpg");
+    EXPECT_EQ(chosen(AlbumCover::folderImage(dir.url(QStringLiteral("Gone")), tracks, {})), "none");
 
-    // Through the lookup: the standard folders are asked for and handed to the test.
+    // The lookup rules out the user's own standard folders, but not an album folder inside one.
+    QDir().mkpath(QDir::homePath() + QStringLiteral("/Music/Album"));
+    for (const char *name : {"Music/cover.jpg", "Music/01.mp3", "Music/Album/cover.jpg", "Music/Album/01.mp3"}) {
+        QFile f(QDir::homePath() + '/' + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
     FakeArtwork artwork;
-    EXPECT_FALSE(AlbumCover::load(tracks, artwork.reader(), rulesWith({music})));
-    EXPECT_EQ(AlbumCover::load(tracks, artwork.reader(), rulesWith({dir.url()})), bytes(10));
+    EXPECT_FALSE(AlbumCover::load({QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Music/01.mp3"))}, artwork.reader()));
+    EXPECT_EQ(AlbumCover::load({QUrl::fromLocalFile(QDir::homePath() + QStringLiteral("/Music/Album/01.mp3"))}, artwork.reader()),
+              QByteArray("Music/Album/cover.jpg"));
 
     test::shareWithOthers(dir.path());
     QFile::setPermissions(dir.path(QStringLiteral("Music")), QFileDevice::WriteOwner | QFileDevice::WriteOther);
     const auto listed = test::whereFilePermissionsHold([&]() -> QByteArray {
-        return chosen(AlbumCover::folderImage(music, tracks, {}, rulesWith())).c_str();
+        return chosen(AlbumCover::folderImage(music, tracks, {})).c_str();
     });
     QFile::setPermissions(dir.path(QStringLiteral("Music")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_TRUE(listed);
@@ -197,13 +195,13 @@ TEST(AlbumCover, loadPrefersAnEmbeddedCoverAmongTheFirstEightFiles)
     FakeArtwork artwork;
     artwork.embedded["03.mp3"] = "embedded 3";
     artwork.embedded["05.mp3"] = "embedded 5";
-    EXPECT_EQ(AlbumCover::load(tracks, artwork.reader(), rulesWith()), QByteArray("embedded 3"));
+    EXPECT_EQ(AlbumCover::load(tracks, artwork.reader()), QByteArray("embedded 3"));
     EXPECT_EQ(artwork.asked, (std::vector<QString>{"01.mp3", "02.mp3", "03.mp3"}));
 
     // Only the ninth file has one: the folder is searched instead.
     FakeArtwork ninth;
     ninth.embedded["09.mp3"] = "embedded 9";
-    EXPECT_EQ(AlbumCover::load(tracks, ninth.reader(), rulesWith()), QByteArray("folder picture"));
+    EXPECT_EQ(AlbumCover::load(tracks, ninth.reader()), QByteArray("folder picture"));
     EXPECT_EQ(ninth.asked.size(), 8u);
 }
 
@@ -217,13 +215,13 @@ TEST(AlbumCover, loadReadsTheChosenFileWhole)
     dir.write(QStringLiteral("Album/folder.png"), picture);
     dir.write(QStringLiteral("Album/back.png"), bytes(300000));
     FakeArtwork artwork;
-    EXPECT_EQ(AlbumCover::load(tracks, artwork.reader(), rulesWith()), picture);
+    EXPECT_EQ(AlbumCover::load(tracks, artwork.reader()), picture);
 
     // Only the first track's own folder is searched.
     dir.write(QStringLiteral("Other/02.mp3"), "audio");
     dir.write(QStringLiteral("Other/cover.jpg"), "other");
     const std::vector<QUrl> mixed = {dir.url(QStringLiteral("Other/02.mp3")), tracks[0]};
-    EXPECT_EQ(AlbumCover::load(mixed, artwork.reader(), rulesWith()), QByteArray("other"));
+    EXPECT_EQ(AlbumCover::load(mixed, artwork.reader()), QByteArray("other"));
 }
 
 TEST(AlbumCover, loadPassesOverHugeImageFiles)
@@ -235,23 +233,16 @@ TEST(AlbumCover, loadPassesOverHugeImageFiles)
     ASSERT_TRUE(huge.resize(AlbumCover::largestImageSize + 1)); // sparse: no real bytes written
     huge.close();
     FakeArtwork artwork;
-    EXPECT_FALSE(AlbumCover::load(tracks, artwork.reader(), rulesWith()));
+    EXPECT_FALSE(AlbumCover::load(tracks, artwork.reader()));
     dir.write(QStringLiteral("Album/small front.jpg"), "small");
-    EXPECT_EQ(AlbumCover::load(tracks, artwork.reader(), rulesWith()), QByteArray("small"));
+    EXPECT_EQ(AlbumCover::load(tracks, artwork.reader()), QByteArray("small"));
 }
 
-TEST(AlbumCover, emptyListGivesNothingWithoutTouchingTheDisk)
+TEST(AlbumCover, emptyListGivesNothing)
 {
     FakeArtwork artwork;
-    bool asked = false;
-    AlbumCover::FolderRules rules{[&asked] {
-                                      asked = true;
-                                      return std::vector<QUrl>{};
-                                  },
-                                  [&asked](const QUrl &, const std::vector<QUrl> &) { return asked = true; }};
-    EXPECT_FALSE(AlbumCover::load({}, artwork.reader(), rules));
+    EXPECT_FALSE(AlbumCover::load({}, artwork.reader()));
     EXPECT_TRUE(artwork.asked.empty());
-    EXPECT_FALSE(asked);
 }
 
 TEST(AlbumCover, aStoppedLookupStops)
@@ -259,43 +250,33 @@ TEST(AlbumCover, aStoppedLookupStops)
     struct Case {
         const char *name;
         int tracks;
-        const char *embeddedIn;   // the file whose probe returns a picture, if any
-        const char *stopWhen;     // "start", "probe" (during the first probe) or "search"
+        const char *embeddedIn; // the file whose probe returns a picture, if any
+        bool stopBeforeStart;
+        bool stopWhileProbing;  // during the first probe
         const char *expected;
         size_t probes;
-        bool searched;
     } cases[] = {
-        {"stopped before the start", 3, nullptr, "start", "none", 0, false},
-        {"stopped during a probe that finds nothing", 3, nullptr, "probe", "none", 1, false},
-        {"a probe that already found a picture gives it", 3, "01.mp3", "probe", "embedded", 1, false},
-        {"a one-track album is not searched after the stop", 1, nullptr, "probe", "none", 1, false},
-        {"the chosen file is not read after the stop", 3, nullptr, "search", "none", 3, true},
-        {"not stopped", 3, nullptr, "never", "folder", 3, true},
+        {"stopped before the start", 3, nullptr, true, false, "none", 0},
+        {"stopped during a probe that finds nothing", 3, nullptr, false, true, "none", 1},
+        {"a probe that already found a picture gives it", 3, "01.mp3", false, true, "embedded", 1},
+        {"a one-track album is not searched after the stop", 1, nullptr, false, true, "none", 1},
+        {"not stopped", 3, nullptr, false, false, "folder", 3},
     };
     for (const auto &c : cases) {
         test::TempFolder dir;
         const auto tracks = album(dir, c.tracks);
         dir.write(QStringLiteral("Album/cover.jpg"), "folder");
         std::stop_source stop;
-        if (QByteArray(c.stopWhen) == "start")
+        if (c.stopBeforeStart)
             stop.request_stop();
-
         FakeArtwork artwork;
         if (c.embeddedIn)
             artwork.embedded[c.embeddedIn] = "embedded";
-        if (QByteArray(c.stopWhen) == "probe")
+        if (c.stopWhileProbing)
             artwork.whileProbing = [&stop] { stop.request_stop(); };
-        bool searched = false;
-        AlbumCover::FolderRules rules{{}, [&](const QUrl &, const std::vector<QUrl> &) {
-                                          searched = true;
-                                          if (QByteArray(c.stopWhen) == "search")
-                                              stop.request_stop();
-                                          return false;
-                                      }};
 
-        const auto result = AlbumCover::load(tracks, artwork.reader(), rules, stop.get_token());
+        const auto result = AlbumCover::load(tracks, artwork.reader(), stop.get_token());
         EXPECT_EQ(result ? result->toStdString() : "none", c.expected) << c.name;
         EXPECT_EQ(artwork.asked.size(), c.probes) << c.name;
-        EXPECT_EQ(searched, c.searched) << c.name;
     }
 }
