@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cmath>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 using namespace moravel;
@@ -347,6 +348,8 @@ TEST(TrackConverter, theSourcesTagsAndCoverGoWithIt)
         const ConvertResult result = TrackConverter::convert(url(source), settingsFor(format), FileActions{});
         EXPECT_EQ(TagFile::read(result.output, true), tags);
     }
+    EXPECT_EQ(entries(dir.path()), QStringList({"tagged (2).flac", "tagged.aiff", "tagged.flac", "tagged.mp3", "tagged.wav"}))
+        << "the tag write leaves nothing behind";
 }
 
 TEST(TrackConverter, aSourceWithoutTagsWritesNoTags)
@@ -446,6 +449,28 @@ TEST(TrackConverter, aNameTakenMeanwhileIsNeverReplaced)
     });
     EXPECT_EQ(result.output, url(dir.path("a (2).flac")));
     EXPECT_EQ(readBytes(dir.path("a.flac")), "someone else's");
+}
+
+TEST(TrackConverter, conversionsRunningAtOnceEachTakeTheirOwnName)
+{
+    TempFolder dir;
+    const QString source = dir.path("a.wav");
+    makeAudioFile(source, AudioFormat::wav, 0.3, 44100, 2);
+    std::vector<std::thread> threads;
+    std::vector<std::optional<QUrl>> outputs(4);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        threads.emplace_back([&, i] { outputs[i] = TrackConverter::convert(url(source), mp3(MP3Mode::cbr), FileActions{}).output; });
+    for (auto &thread : threads)
+        thread.join();
+    QStringList names;
+    for (const auto &output : outputs) {
+        ASSERT_TRUE(output);
+        names << output->fileName();
+        EXPECT_NEAR(seconds(factsOf(output->toLocalFile())), 0.3, 0.001);
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"a (2).mp3", "a (3).mp3", "a (4).mp3", "a.mp3"}));
+    EXPECT_EQ(entries(dir.path()), QStringList({"a (2).mp3", "a (3).mp3", "a (4).mp3", "a.mp3", "a.wav"}));
 }
 
 TEST(TrackConverter, failuresLeaveTheFolderAsItWas)
