@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds Moravel Player and runs every test.
 #   ./test.sh             optimised build with debug info
-#   ./test.sh --sanitize  debug build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   ./test.sh --sanitize  debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
+#                         then the fuzz targets (built with clang) for about a minute each
 set -eu
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -20,3 +21,10 @@ jobs=$(nproc)
 cmake -S . -B "build/$mode" -G Ninja $cmake_args
 cmake --build "build/$mode" --parallel "$jobs"
 ctest --test-dir "build/$mode" --output-on-failure --parallel "$jobs"
+
+# The fuzz targets need clang's libFuzzer: a small build of their own, run for a bounded time.
+if [ "$mode" = sanitize ]; then
+  cmake -S fuzz -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
+  cmake --build build/fuzz --parallel "$jobs"
+  ctest --test-dir build/fuzz --output-on-failure --parallel "$jobs"
+fi

@@ -104,6 +104,20 @@ public:
     // be read, which sends a move down the copy path.
     static bool isSameVolume(const QUrl &item, const QUrl &folder);
 
+    // ---- undo and redo
+
+    // Takes one completed action back as far as the disk allows: a moved item returns to its
+    // folder, a copy goes to the Trash, a renamed file takes its old name, a trashed item comes
+    // back, a conversion's output goes to the Trash and its source returns. Where the old name
+    // has been taken meanwhile, the item takes the first free numbered one. Returns the record
+    // to hand to redo, naming the places actually used.
+    // Throws FileActionError::missing, before anything changes, when an item it starts from is
+    // gone; SystemError or FileActionError::verifyFailed when a move, copy or trashing fails.
+    FileAction undo(const FileAction &action) const;
+    // Does an undone action again, from the record undo returned; returns the record for the
+    // next undo. Fails as undo does.
+    FileAction redo(const FileAction &action) const;
+
     friend bool operator==(const FileActions &, const FileActions &) = default;
 
 private:

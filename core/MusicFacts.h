@@ -17,6 +17,12 @@ struct MusicFacts {
     double keyConfidence = 0;
     std::vector<double> pitchClasses;
 
+    // The version of the measuring method; stored results of another version are stale.
+    static constexpr int version = 2;
+
+    bool hasReliableBPM() const { return bpmConfidence >= 0.25; }
+    bool hasReliableKey() const { return keyConfidence >= 0.6; }
+
     friend bool operator==(const MusicFacts &, const MusicFacts &) = default;
 };
 

@@ -282,6 +282,40 @@ int compare(QStringView a, QStringView b)
     return 0;
 }
 
+void appendSortKey(QStringView text, std::vector<quint32> &key)
+{
+    const auto &table = bmpWeights();
+    Reader reader{text, 0, table};
+    while (reader.pos < text.size()) {
+        // Plain ASCII other than digits weighs one character at a time.
+        const char16_t c = text[reader.pos].unicode();
+        if (c < 0x80 && (c < u'0' || c > u'9')) {
+            if (const quint32 w = table[c])
+                key.push_back(w);
+            ++reader.pos;
+            continue;
+        }
+        quint32 w = reader.next();
+        if (w == 0)
+            break;
+        if (!isDigitWeight(w)) {
+            key.push_back(w);
+            continue;
+        }
+        // A run of digits as its length, then its digits: the longer number is the larger,
+        // as in compareDigitRuns.
+        while ((w & valueMask) == 0 && isDigitWeight(reader.peek()))
+            w = reader.next();
+        const size_t lengthAt = key.size();
+        key.push_back(0);
+        key.push_back(w);
+        while (isDigitWeight(reader.peek()))
+            key.push_back(reader.next());
+        key[lengthAt] = (Digit << classShift) | quint32(std::min<size_t>(key.size() - lengthAt - 1, valueMask));
+    }
+    key.push_back(0);
+}
+
 QString standardizedPath(const QString &path)
 {
     if (path.isEmpty())

@@ -4,6 +4,8 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <vector>
+
 namespace moravel {
 
 // Small text rules shared by every list the program shows or sorts.
@@ -25,6 +27,11 @@ QString trimmedBlanks(QStringView text);
 int compare(QStringView a, QStringView b);
 
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
+
+// For sorting long lists: appends the text's first-level key (case and accents left out,
+// digit runs by value, ended by 0). Two keys compared as sequences order their texts as
+// `compare` does whenever they differ; when they are equal, `compare` decides.
+void appendSortKey(QStringView text, std::vector<quint32> &key);
 
 // A path with ".", ".." and repeated separators resolved, without a trailing separator.
 QString standardizedPath(const QString &path);

@@ -1,5 +1,6 @@
 #include "core/Track.h"
 
+#include "core/FiniteNumber.h"
 #include "core/Text.h"
 
 namespace moravel {
@@ -76,10 +77,11 @@ QString Track::formatName() const
 
 std::optional<double> Track::effectiveBPM() const
 {
-    if (bpm)
+    // A tempo that is not a finite number ("nan" in a tag) counts as no tempo.
+    if (finiteValue(bpm))
         return bpm;
     if (measured)
-        return measured->bpm;
+        return finiteValue(measured->bpm);
     return std::nullopt;
 }
 
@@ -106,7 +108,7 @@ std::optional<QString> Track::keyText() const
 
 bool Track::bpmIsMeasured() const
 {
-    return !bpm && measured && measured->bpm;
+    return !finiteValue(bpm) && measured && finiteValue(measured->bpm);
 }
 
 bool Track::keyIsMeasured() const

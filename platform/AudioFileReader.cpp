@@ -416,6 +416,23 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString &path)
     return std::unique_ptr<AudioFileReader>(new AudioFileReader(std::move(impl)));
 }
 
+std::unique_ptr<AudioFileReader> AudioFileReader::openAnother() const
+{
+    auto impl = std::make_unique<Impl>();
+    impl->path = d->path;
+    impl->pathBytes = d->pathBytes;
+    impl->sampleRate = d->sampleRate;
+    impl->channels = d->channels;
+    impl->fileFormat = d->fileFormat;
+    impl->length = d->length;
+    impl->startPts = d->startPts;
+    impl->openStreams();
+    // A file replaced under the same name since `open` is not the file that was measured.
+    if (impl->codec->sample_rate != int(impl->sampleRate) || impl->codec->ch_layout.nb_channels != impl->channels)
+        throw AudioFileError(AudioFileError::Kind::readFailed, d->path, QStringLiteral("the file has changed"));
+    return std::unique_ptr<AudioFileReader>(new AudioFileReader(std::move(impl)));
+}
+
 const QString &AudioFileReader::path() const { return d->path; }
 double AudioFileReader::sampleRate() const { return d->sampleRate; }
 int AudioFileReader::channelCount() const { return d->channels; }

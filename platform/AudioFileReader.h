@@ -50,6 +50,14 @@ public:
 
     // Throws AudioFileError when the file cannot be opened for audio reading.
     static std::unique_ptr<AudioFileReader> open(const QString &path);
+
+    // Opens the same file once more, positioned at frame 0, trusting what `open` measured
+    // instead of measuring again (so it costs one container open, not a pass over the file).
+    // Reads only what never changes after `open`: it may be called from any thread while
+    // this reader lives, even while another thread reads through it. Throws AudioFileError
+    // when the file can no longer be opened.
+    std::unique_ptr<AudioFileReader> openAnother() const;
+
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader &) = delete;
     AudioFileReader &operator=(const AudioFileReader &) = delete;

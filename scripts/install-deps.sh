@@ -14,6 +14,7 @@ packages="
   libsqlite3-dev libsqlitecpp-dev sqlite3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   cmake ninja-build g++ pkg-config
+  clang libclang-rt-14-dev
   ffmpeg lame
 "
 

@@ -123,3 +123,27 @@ TEST(AudioFileReader, aTruncatedFileReadsWhatIsThere)
     EXPECT_EQ(std::int64_t(all[0].size()), reader->length());
     EXPECT_NEAR(double(reader->length()) / 44100, 1.5, 0.1);
 }
+
+TEST(AudioFileReader, anotherReaderOfTheSameFileReadsTheSameFramesAlongside)
+{
+    TempFolder dir;
+    const QString path = dir.path("vbr.mp3");
+    ASSERT_TRUE(makeFixture(path, {"mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 44100, false}));
+    auto reader = AudioFileReader::open(path);
+    const auto all = readAll(*reader);
+    auto other = reader->openAnother();
+    EXPECT_EQ(other->length(), reader->length());
+    EXPECT_EQ(other->framePosition(), 0);
+    reader->setFramePosition(1000);
+    other->setFramePosition(40000);
+    std::vector<std::vector<float>> a;
+    std::vector<std::vector<float>> b;
+    ASSERT_EQ(reader->read(a, 500), 500);
+    ASSERT_EQ(other->read(b, 500), 500);
+    for (size_t i = 0; i < 500; ++i) {
+        ASSERT_EQ(a[0][i], all[0][1000 + i]);
+        ASSERT_EQ(b[1][i], all[1][40000 + i]);
+    }
+    QFile::remove(path);
+    EXPECT_THROW(reader->openAnother(), AudioFileError);
+}

@@ -1,0 +1,253 @@
+// The cost of the analysis meters (loudness, spectrum, band splitting, tempo and key) over
+// 10 minutes of stereo audio at 44.1 kHz, next to the time it takes only to decode the same
+// audio from FLAC, WAV and MP3 in the same run (all through libsndfile). Blocks of 65,536 frames, one lane, as the
+// waveform analysis reads a file. Times are processor time of the measuring thread.
+#include "core/BandSplitter.h"
+#include "core/Dsp.h"
+#include "core/LoudnessMeter.h"
+#include "core/MusicMeter.h"
+#include "core/SpectrumMeter.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <numbers>
+#include <random>
+#include <vector>
+
+using namespace moravel;
+
+// The processor time of this thread: on a busy machine wall-clock times swing with the load,
+// while the time actually spent computing stays put.
+struct Clock {
+    using time_point = std::chrono::duration<double>;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
+    }
+};
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr int channels = 2;
+constexpr long seconds = 600;
+constexpr long totalFrames = rate * seconds;
+constexpr qsizetype blockFrames = 65536;
+
+double secondsSince(Clock::time_point start) { return (Clock::now() - start).count(); }
+
+// Music-like material: a kick and hats at 124 BPM, a bass line, a chord that changes every
+// two bars and some noise, so that every meter has something to chew on.
+bool writeAudio(const QString &path, int format)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::mt19937 generator(1);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    const double beat = 60.0 * rate / 124;
+    const double chords[4][3] = {{261.63, 329.63, 392.0}, {220.0, 261.63, 329.63}, {174.61, 220.0, 261.63},
+                                 {196.0, 246.94, 293.66}};
+    std::vector<float> block(size_t(blockFrames) * channels);
+    for (long start = 0; start < totalFrames; start += blockFrames) {
+        const long n = std::min<long>(blockFrames, totalFrames - start);
+        for (long i = 0; i < n; ++i) {
+            const long t = start + i;
+            const double inBeat = std::fmod(double(t), beat) / rate;
+            const int bar = int(double(t) / (beat * 8)) % 4;
+            const double phase = 2 * std::numbers::pi * double(t) / rate;
+            double v = 0.5 * std::exp(-inBeat * 30) * std::sin(2 * std::numbers::pi * 55 * inBeat * (1 + 2 * std::exp(-inBeat * 40)));
+            v += 0.15 * std::sin(phase * chords[bar][0] / 4);
+            for (double f : chords[bar])
+                v += 0.06 * std::sin(phase * f);
+            const double hat = std::fmod(double(t) + beat / 2, beat) / rate;
+            const float noise = uniform(generator);
+            v += 0.2 * std::exp(-hat * 80) * noise + 0.01 * noise;
+            block[size_t(i) * 2] = float(v);
+            block[size_t(i) * 2 + 1] = float(0.9 * v + 0.02 * uniform(generator));
+        }
+        if (sf_writef_float(file, block.data(), n) != n) {
+            sf_close(file);
+            return false;
+        }
+    }
+    return sf_close(file) == 0;
+}
+
+// Reads the file block by block into planar runs, as the analysis reader hands them over,
+// and passes each block to `use`.
+template<typename Use>
+long decode(const QString &path, Use &&use)
+{
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
+    if (!file)
+        return -1;
+    std::vector<float> interleaved(size_t(blockFrames) * size_t(info.channels));
+    std::vector<Dsp::FloatBuffer> planar(size_t(info.channels), Dsp::FloatBuffer(size_t(blockFrames)));
+    std::vector<const float *> runs;
+    for (const auto &p : planar)
+        runs.push_back(p.data());
+    long frames = 0;
+    for (;;) {
+        const sf_count_t n = sf_readf_float(file, interleaved.data(), blockFrames);
+        if (n <= 0)
+            break;
+        for (sf_count_t i = 0; i < n; ++i)
+            for (int c = 0; c < info.channels; ++c)
+                planar[size_t(c)][size_t(i)] = interleaved[size_t(i) * size_t(info.channels) + size_t(c)];
+        use(qsizetype(n), runs.data());
+        frames += long(n);
+    }
+    sf_close(file);
+    return frames;
+}
+
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+void line(const char *what, double time)
+{
+    std::printf("  %-34s %8.3f s  %8.0f× real time\n", what, time, double(seconds) / time);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString flac = dir.filePath("ten-minutes.flac");
+    const QString wav = dir.filePath("ten-minutes.wav");
+    const QString mp3 = dir.filePath("ten-minutes.mp3");
+    std::printf("Writing 10 minutes of stereo audio at 44.1 kHz (FLAC and WAV, 16 bit; MP3)…\n");
+    if (!writeAudio(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16) || !writeAudio(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16)) {
+        std::fprintf(stderr, "cannot write the test audio\n");
+        return 1;
+    }
+    // MP3 only where this libsndfile was built with an MPEG encoder and decoder.
+    const bool hasMp3 = writeAudio(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+
+    long decoded = 0;
+    const double flacDecode = bestOf(3, [&] { decoded = decode(flac, [](qsizetype, const float *const *) {}); });
+    const double wavDecode = bestOf(3, [&] { decode(wav, [](qsizetype, const float *const *) {}); });
+    const double mp3Decode = hasMp3 ? bestOf(3, [&] { decode(mp3, [](qsizetype, const float *const *) {}); }) : 0;
+    if (decoded != totalFrames) {
+        std::fprintf(stderr, "decoded %ld frames, expected %ld\n", decoded, totalFrames);
+        return 1;
+    }
+
+    // Each meter is timed on the blocks as they come out of the decoder.
+    double loudnessTime = 1e300, spectrumTime = 1e300, bandTime = 1e300, musicTime = 1e300, columnTime = 1e300;
+    std::optional<double> loudness, cutoff;
+    MusicFacts facts;
+    for (int run = 0; run < 3; ++run) {
+        LoudnessMeter loudnessMeter(rate, channels);
+        SpectrumMeter spectrumMeter(rate);
+        BandSplitter splitter(rate);
+        MusicMeter musicMeter(rate);
+        Dsp::FloatBuffer low(blockFrames), mid(blockFrames), high(blockFrames);
+        double t[5] = {0, 0, 0, 0, 0};
+        float sink = 0;
+        decode(flac, [&](qsizetype n, const float *const *runs) {
+            auto start = Clock::now();
+            loudnessMeter.feed(n, runs);
+            t[0] += secondsSince(start);
+            start = Clock::now();
+            spectrumMeter.feed(n, channels, runs);
+            t[1] += secondsSince(start);
+            start = Clock::now();
+            splitter.split(n, channels, runs, low.data(), mid.data(), high.data());
+            t[2] += secondsSince(start);
+            start = Clock::now();
+            musicMeter.process(n, channels, runs);
+            t[3] += secondsSince(start);
+            // What the analysis itself adds per waveform column (about 6,460 frames here).
+            start = Clock::now();
+            for (qsizetype at = 0; at < n; at += 6460) {
+                const qsizetype m = std::min<qsizetype>(6460, n - at);
+                for (int c = 0; c < channels; ++c)
+                    sink += Dsp::minimum(runs[c] + at, m) + Dsp::maximum(runs[c] + at, m)
+                            + Dsp::sumOfSquares(runs[c] + at, m);
+                sink += Dsp::sumOfSquares(low.data() + at, m) + Dsp::sumOfSquares(mid.data() + at, m)
+                        + Dsp::sumOfSquares(high.data() + at, m);
+            }
+            t[4] += secondsSince(start);
+        });
+        auto start = Clock::now();
+        loudness = loudnessMeter.integrated();
+        t[0] += secondsSince(start);
+        start = Clock::now();
+        cutoff = spectrumMeter.cutoff();
+        t[1] += secondsSince(start);
+        start = Clock::now();
+        facts = musicMeter.finish();
+        t[3] += secondsSince(start);
+        loudnessTime = std::min(loudnessTime, t[0]);
+        spectrumTime = std::min(spectrumTime, t[1]);
+        bandTime = std::min(bandTime, t[2]);
+        musicTime = std::min(musicTime, t[3]);
+        columnTime = std::min(columnTime, t[4] + (sink == 12345 ? 1e-9 : 0));
+    }
+    const double meters = loudnessTime + spectrumTime + bandTime + musicTime;
+
+    // The transforms the music meter cannot do without: one 512-point FFT per 128 working
+    // samples and one 16,384-point FFT per 4,096, at 11,025 Hz.
+    const long working = totalFrames / 4;
+    const long onsetFrames = (working - 512) / 128 + 1;
+    const long chromaFrames = (working - 16384) / 4096 + 1;
+    const double fftTime = bestOf(3, [&] {
+        Dsp::RealFft onset(512), chroma(16384);
+        std::fill_n(onset.data(), 512, 0.25f);
+        std::fill_n(chroma.data(), 16384, 0.25f);
+        for (long i = 0; i < onsetFrames; ++i)
+            onset.forward();
+        for (long i = 0; i < chromaFrames; ++i)
+            chroma.forward();
+    });
+
+    std::printf("\nReference (same audio, same run, best of 3):\n");
+    line("decode FLAC (libsndfile)", flacDecode);
+    line("decode WAV (libsndfile)", wavDecode);
+    if (hasMp3)
+        line("decode MP3 (libsndfile, mpg123)", mp3Decode);
+    std::printf("\nMeters (best of 3):\n");
+    line("loudness meter", loudnessTime);
+    line("spectrum meter", spectrumTime);
+    line("band splitter", bandTime);
+    line("music meter (with tempo and key)", musicTime);
+    line("  of which its FFTs alone", fftTime);
+    line("all meters", meters);
+    line("column statistics (for comparison)", columnTime);
+    std::printf("\nAll meters cost %.1f%% of FLAC decoding (goal: under 33%%), %.1f%% of WAV decoding",
+                100 * meters / flacDecode, 100 * meters / wavDecode);
+    if (hasMp3)
+        std::printf(" and %.1f%% of MP3 decoding", 100 * meters / mp3Decode);
+    std::printf(".\n");
+    std::printf("Measured: %.2f LUFS, cutoff %.0f Hz, %.2f BPM (confidence %.2f), key %s (confidence %.2f)\n",
+                loudness.value_or(NAN), cutoff.value_or(NAN), facts.bpm.value_or(NAN), facts.bpmConfidence,
+                facts.key ? qPrintable(facts.key->description()) : "none", facts.keyConfidence);
+    return 0;
+}

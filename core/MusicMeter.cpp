@@ -1,0 +1,200 @@
+#include "core/MusicMeter.h"
+
+#include "core/KeyEstimator.h"
+#include "core/TempoEstimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace moravel {
+
+namespace {
+
+constexpr int onsetSize = 512;
+constexpr int onsetHop = 128;
+constexpr int onsetBins = onsetSize / 2;
+constexpr int chromaSize = 16384;
+constexpr int chromaHop = 4096;
+constexpr int chromaBinsTotal = chromaSize / 2;
+constexpr double workingRate = 11025;
+constexpr double lowestKeyFrequency = 53.4;   // half a semitone below A1, so bands begin between G♯ and A
+constexpr double highestKeyFrequency = 1708.8;
+
+bool isUsableRate(double rate) { return std::isfinite(rate) && rate > 0; }
+
+// ⌊v⌋ as an int, for values that may be far out of range.
+int floorToInt(double v) { return int(std::clamp(std::floor(v), -1e9, 1e9)); }
+
+} // namespace
+
+int MusicMeter::decimationFor(double sampleRate)
+{
+    if (!isUsableRate(sampleRate))
+        return 1;
+    return int(std::clamp(std::round(sampleRate / workingRate), 1.0, 1e6));
+}
+
+std::array<MusicMeter::BinRange, 7> MusicMeter::bandRanges(double rate)
+{
+    std::array<BinRange, 7> ranges;
+    if (!isUsableRate(rate))
+        return ranges;
+    const double width = rate / onsetSize;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        int first = std::max(1, floorToInt(bandEdges[i] / width));
+        int end = std::max(first + 1, std::min(onsetBins, floorToInt(bandEdges[i + 1] / width)));
+        // At working rates of 8 kHz and below the upper bands start past the last bin.
+        first = std::min(first, onsetBins);
+        end = std::min(end, onsetBins);
+        ranges[i] = {first, end};
+    }
+    return ranges;
+}
+
+MusicMeter::MusicMeter(double sampleRate)
+    : m_valid(isUsableRate(sampleRate))
+    , m_decimation(decimationFor(sampleRate))
+    , m_rate(sampleRate / m_decimation)
+    , m_bandBins(bandRanges(m_rate))
+    , m_chroma(chromaCount, 0.0)
+    , m_onsetWindow(Dsp::hannWindow(onsetSize).data())
+    , m_chromaWindow(Dsp::hannWindow(chromaSize).data())
+    , m_onsetFft(onsetSize)
+    , m_chromaFft(chromaSize)
+    , m_power(size_t(chromaBinsTotal))
+    , m_prefix(size_t(chromaBinsTotal + 1))
+{
+    if (!m_valid)
+        return;
+    const double width = m_rate / chromaSize;
+    m_firstKeyBin = std::max(2, floorToInt(lowestKeyFrequency / width));
+    const int last = std::max(m_firstKeyBin, std::min(floorToInt(highestKeyFrequency / width), chromaBinsTotal - 2));
+    // Below about 107 Hz the lowest key bin itself lies past the spectrum; nothing is measured.
+    if (m_firstKeyBin > chromaBinsTotal - 2)
+        return;
+    m_chromaBins.reserve(size_t(last - m_firstKeyBin + 1));
+    for (int i = m_firstKeyBin; i <= last; ++i) {
+        const double f = i * width;
+        int step = int(std::round(36 * std::log2(f / 440))) % 36;
+        if (step < 0)
+            step += 36;
+        const int octave = int(std::clamp(std::trunc(std::log2(f / lowestKeyFrequency)), 0.0, 4.0));
+        m_chromaBins.push_back(step + 36 * octave);
+    }
+    m_chromaSpan = std::min(last + std::max(last, 96) / 4 + 1, chromaBinsTotal);
+}
+
+void MusicMeter::process(qsizetype frames, int channelCount, const std::function<const float *(int)> &channel)
+{
+    if (frames <= 0 || channelCount <= 0)
+        return;
+    std::vector<const float *> runs(static_cast<size_t>(channelCount));
+    for (int ch = 0; ch < channelCount; ++ch)
+        runs[size_t(ch)] = channel(ch);
+    process(frames, channelCount, runs.data());
+}
+
+void MusicMeter::process(qsizetype frames, int channelCount, const float *const *channels)
+{
+    if (!m_valid || frames <= 0 || channelCount <= 0)
+        return;
+    if (frames / m_decimation == 0)
+        return;
+    if (m_mono.size() < size_t(frames))
+        m_mono.resize(size_t(frames));
+    Dsp::mixDown(channels, channelCount, frames, m_mono.data());
+    const qsizetype count = Dsp::decimate(m_mono.data(), frames, m_decimation, m_mono.data());
+    m_pending.insert(m_pending.end(), m_mono.begin(), m_mono.begin() + count);
+
+    const qsizetype n = qsizetype(m_pending.size());
+    for (; n >= m_tempoCursor + onsetSize; m_tempoCursor += onsetHop)
+        onsetFrame(m_tempoCursor);
+    for (; n >= m_keyCursor + chromaSize; m_keyCursor += chromaHop)
+        chromaFrame(m_keyCursor);
+
+    const qsizetype used = std::min(m_tempoCursor, m_keyCursor);
+    if (used > 0) {
+        m_pending.erase(m_pending.begin(), m_pending.begin() + used);
+        m_tempoCursor -= used;
+        m_keyCursor -= used;
+    }
+}
+
+void MusicMeter::onsetFrame(qsizetype position)
+{
+    Dsp::multiply(m_pending.data() + position, m_onsetWindow, m_onsetFft.data(), onsetSize);
+    float power[onsetBins];
+    m_onsetFft.powers(power);
+
+    float flux = 0;
+    for (size_t i = 0; i < m_bandBins.size(); ++i) {
+        const BinRange band = m_bandBins[i];
+        if (band.end <= band.first)
+            continue;
+        float sum = 0;
+        for (int k = band.first; k < band.end; ++k)
+            sum += power[k];
+        // The band's mean power over 512², scaled, on a log scale.
+        const float v = std::log1p(sum / (float(band.end - band.first) * 262144.0f) * 10000.0f);
+        if (m_hasPrevious) {
+            const float rise = v - m_previousBands[i];
+            if (rise > 0)
+                flux += rise;
+        }
+        m_previousBands[i] = v;
+    }
+    m_hasPrevious = true;
+    m_envelope.push_back(flux);
+}
+
+void MusicMeter::chromaFrame(qsizetype position)
+{
+    Dsp::multiply(m_pending.data() + position, m_chromaWindow, m_chromaFft.data(), chromaSize);
+    // Only the bins up to the last peak's neighbourhood are ever read.
+    float *mag = m_power.data();
+    m_chromaFft.powers(mag, m_chromaSpan);
+    float *prefix = m_prefix.data();
+    prefix[0] = 0;
+    Dsp::squareRoot(mag, mag, m_chromaSpan);
+    for (int k = 0; k < m_chromaSpan; ++k)
+        prefix[k + 1] = prefix[k] + mag[k];
+
+    for (size_t j = 0; j < m_chromaBins.size(); ++j) {
+        const int m = m_firstKeyBin + int(j);
+        if (!(mag[m] > mag[m - 1] && mag[m] >= mag[m + 1]))
+            continue;
+        // The peak's salience over the mean magnitude around it: at least 24 bins either
+        // side, a quarter of its frequency above bin 96.
+        const int half = std::max(m, 96) / 4;
+        const int low = std::max(0, m - half);
+        const int high = std::min(m + half + 1, chromaBinsTotal);
+        const float mean = (prefix[high] - prefix[low]) / float(high - low);
+        if (mean > 0 && mag[m] > mean)
+            m_chroma[size_t(m_chromaBins[j])] += double(mag[m] / mean - 1);
+    }
+}
+
+void MusicMeter::merge(const MusicMeter &other)
+{
+    m_envelope.insert(m_envelope.end(), other.m_envelope.begin(), other.m_envelope.end());
+    const size_t n = std::min(m_chroma.size(), other.m_chroma.size());
+    for (size_t i = 0; i < n; ++i)
+        m_chroma[i] += other.m_chroma[i];
+}
+
+MusicFacts MusicMeter::finish() const
+{
+    MusicFacts facts;
+    if (const auto tempo = TempoEstimator::estimate(m_envelope, m_rate * 0.0078125)) {
+        facts.bpm = tempo->bpm;
+        facts.bpmConfidence = tempo->confidence;
+    }
+    facts.pitchClasses = KeyEstimator::pitchClasses(m_chroma);
+    if (const auto key = KeyEstimator::estimate(facts.pitchClasses)) {
+        facts.key = key->key;
+        facts.keyConfidence = key->confidence;
+    }
+    return facts;
+}
+
+} // namespace moravel

@@ -1,0 +1,814 @@
+#include "platform/AudioEngine.h"
+
+#include "platform/AudioDevices.h"
+#include "platform/AudioFileReader.h"
+
+#include <SDL.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace moravel {
+
+AudioEngineError::AudioEngineError(QString detail)
+    : m_detail(std::move(detail))
+    , m_what("cannot start the audio output: " + m_detail.toStdString())
+{
+}
+
+namespace {
+
+constexpr int maxSegmentsPerRun = 256;
+constexpr double bufferSeconds = 0.5; // how far ahead of the render a node is decoded
+constexpr int maxDecodeChunk = 4096;  // file frames per decoding step
+constexpr int flushRoom = 1024;       // room kept for what a resampler still holds
+
+int roundUpToPowerOfTwo(int n)
+{
+    int p = 1;
+    while (p < n)
+        p *= 2;
+    return p;
+}
+
+// Interleaved stereo frames handed from one writing thread to one reading thread, without
+// locks: each side only moves its own counter.
+class FrameRing {
+public:
+    explicit FrameRing(int capacityFrames)
+        : m_capacity(roundUpToPowerOfTwo(capacityFrames))
+        , m_data(size_t(m_capacity) * AudioEngine::outputChannels)
+    {
+    }
+
+    int capacity() const { return m_capacity; }
+    int readable() const { return int(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire)); }
+    int writable() const { return m_capacity - readable(); }
+
+    // Writer only; `frames` must fit.
+    void write(const float *interleaved, int frames)
+    {
+        const std::int64_t w = m_written.load(std::memory_order_relaxed);
+        for (int i = 0; i < frames; ++i) {
+            const size_t at = size_t((w + i) & (m_capacity - 1)) * 2;
+            m_data[at] = interleaved[2 * i];
+            m_data[at + 1] = interleaved[2 * i + 1];
+        }
+        m_written.store(w + frames, std::memory_order_release);
+    }
+
+    // Reader only: adds `frames` frames (which must be readable) into `out`, frame i scaled
+    // by from + (to − from) × (i + 1) / span, and consumes them.
+    void mixInto(float *out, int frames, float from, float to, int span)
+    {
+        const std::int64_t r = m_read.load(std::memory_order_relaxed);
+        const float step = (to - from) / float(span);
+        for (int i = 0; i < frames; ++i) {
+            const size_t at = size_t((r + i) & (m_capacity - 1)) * 2;
+            const float g = from + step * float(i + 1);
+            out[2 * i] += m_data[at] * g;
+            out[2 * i + 1] += m_data[at + 1] * g;
+        }
+        m_read.store(r + frames, std::memory_order_release);
+    }
+
+private:
+    const int m_capacity;
+    std::vector<float> m_data;
+    std::atomic<std::int64_t> m_read{0};
+    std::atomic<std::int64_t> m_written{0};
+};
+
+struct Segment {
+    std::shared_ptr<const AudioFileReader> file;
+    std::int64_t startFrame = 0;
+    std::uint32_t frameCount = 0;
+    std::function<void()> playedBack;
+    // The run's written-frame count just after the segment's last frame; −1 until decoded.
+    std::atomic<std::int64_t> endMark{-1};
+};
+
+// One play of a node, from its first scheduled segment until the node is stopped.
+struct Run {
+    Run(int capacityFrames, double rate)
+        : ring(capacityFrames)
+        , segments(new Segment[maxSegmentsPerRun])
+        , fileRate(rate)
+    {
+    }
+    ~Run() { swr_free(&resampler); }
+
+    FrameRing ring;
+    std::unique_ptr<Segment[]> segments;
+    std::atomic<int> segmentCount{0};     // written by the owner, after the segment is filled in
+    std::atomic<int> playedBack{0};       // written by the render
+    std::atomic<std::int64_t> rendered{0}; // written by the render
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> inTail{false};       // the render still fades it out
+    const double fileRate;
+
+    // Decoding, on the worker only.
+    int decoding = 0;
+    std::unique_ptr<AudioFileReader> reader;
+    std::int64_t remaining = 0;
+    SwrContext *resampler = nullptr;
+    int resampledChannels = 0;
+    std::vector<std::vector<float>> planar;
+    std::vector<float> interleaved;
+    std::int64_t written = 0;
+    int notified = 0;
+    bool retired = false;
+};
+
+struct Node {
+    AudioEngine::Format format;
+    float volume = 1;  // what the owner asked for
+    float gain = 1;    // what the last rendered frame had
+    bool fresh = true; // starts at `volume` without smoothing
+    bool playing = false;
+    std::shared_ptr<Run> run;
+    // A run stopped while it was audible: the next block fades it from `tailGain` to silence,
+    // so that a stop never clicks. The run list keeps it alive meanwhile.
+    Run *tail = nullptr;
+    float tailGain = 0;
+};
+
+} // namespace
+
+struct AudioEngine::Impl {
+    const bool manual;
+    double rate = 48000;
+    std::uint32_t maxSegmentFrames = UINT32_MAX;
+    int ringFrames = 0;
+
+    // Everything the render reads, guarded by the render lock.
+    std::mutex renderMutex;
+    std::array<Node, maxNodes> nodes;
+    int nodeCount = 0;
+    float mixerVolume = 1;
+    float mixerGain = 1;
+    float outputVolume = 1;
+    float outputGain = 1;
+    std::atomic<bool> running{false};
+
+    // Runs the worker serves, guarded by the work lock.
+    std::mutex workMutex;
+    std::condition_variable wake;
+    bool wakeFlag = false;
+    bool quit = false;
+    std::vector<std::shared_ptr<Run>> runs;
+    std::thread worker;
+
+    // The device, guarded by the device lock.
+    std::mutex deviceMutex;
+    std::optional<AudioDevices::AudioSystem> audioSystem;
+    SDL_AudioDeviceID device = 0;
+    std::optional<QString> chosenDevice;
+    bool deviceChangeWaits = false;
+    bool watching = false; // the device should be playing: its failure counts as loss
+    bool lost = false;
+    std::function<void()> onDeviceLost;
+
+    explicit Impl(bool manualMode)
+        : manual(manualMode)
+    {
+    }
+
+    // --- rendering (device callback, or the owner in manual mode)
+
+    static void callback(void *user, Uint8 *stream, int bytes)
+    {
+        auto *self = static_cast<Impl *>(user);
+        self->renderBlock(reinterpret_cast<float *>(stream), bytes / int(sizeof(float) * outputChannels));
+    }
+
+    void renderBlock(float *out, int frames)
+    {
+        std::fill_n(out, size_t(frames) * outputChannels, 0.0f);
+        if (frames <= 0)
+            return;
+        std::lock_guard lock(renderMutex);
+        if (!running.load(std::memory_order_relaxed))
+            return;
+        for (int i = 0; i < nodeCount; ++i) {
+            Node &node = nodes[size_t(i)];
+            if (node.tail) {
+                Run &tail = *node.tail;
+                tail.ring.mixInto(out, std::min(frames, tail.ring.readable()), node.tailGain, 0.0f, frames);
+                tail.inTail.store(false, std::memory_order_release);
+                node.tail = nullptr;
+            }
+            if (!node.playing || !node.run)
+                continue;
+            Run &run = *node.run;
+            const float from = node.fresh ? node.volume : node.gain;
+            node.fresh = false;
+            node.gain = node.volume;
+            const int n = std::min(frames, run.ring.readable());
+            if (n > 0)
+                run.ring.mixInto(out, n, from, node.volume, frames);
+            const std::int64_t done = run.rendered.load(std::memory_order_relaxed) + n;
+            run.rendered.store(done, std::memory_order_relaxed);
+            int played = run.playedBack.load(std::memory_order_relaxed);
+            const int count = run.segmentCount.load(std::memory_order_acquire);
+            while (played < count) {
+                const std::int64_t end = run.segments[size_t(played)].endMark.load(std::memory_order_acquire);
+                if (end < 0 || end > done)
+                    break;
+                ++played;
+            }
+            run.playedBack.store(played, std::memory_order_release);
+        }
+        const float m0 = mixerGain * outputGain;
+        const float m1 = mixerVolume * outputVolume;
+        mixerGain = mixerVolume;
+        outputGain = outputVolume;
+        if (m0 == m1 && m1 == 1.0f)
+            return;
+        const float step = (m1 - m0) / float(frames);
+        for (int i = 0; i < frames; ++i) {
+            const float g = m0 + step * float(i + 1);
+            out[2 * i] *= g;
+            out[2 * i + 1] *= g;
+        }
+    }
+
+    // --- decoding (worker, or the owner in manual mode)
+
+    int decodeChunk(const Run &run) const
+    {
+        const double fileFramesPerQuarter = run.ring.capacity() / 4.0 * run.fileRate / rate;
+        return std::clamp(int(fileFramesPerQuarter), 64, maxDecodeChunk);
+    }
+
+    int roomNeeded(const Run &run) const
+    {
+        return int(std::ceil(decodeChunk(run) * rate / run.fileRate)) + flushRoom;
+    }
+
+    void endSegment(Run &run)
+    {
+        flushResampler(run);
+        run.segments[size_t(run.decoding)].endMark.store(run.written, std::memory_order_release);
+        run.reader.reset();
+        swr_free(&run.resampler);
+        ++run.decoding;
+    }
+
+    bool beginSegment(Run &run, const Segment &segment)
+    {
+        try {
+            run.reader = segment.file->openAnother();
+            run.reader->setFramePosition(segment.startFrame);
+        } catch (const AudioFileError &) {
+            // A file that cannot be read any more ends its segment here: the track has played.
+            run.reader.reset();
+            return false;
+        }
+        run.remaining = std::min<std::int64_t>(segment.frameCount, run.reader->length() - run.reader->framePosition());
+        const int channels = run.reader->channelCount();
+        const int chunk = decodeChunk(run);
+        run.planar.assign(size_t(channels), std::vector<float>(size_t(chunk)));
+        run.interleaved.assign(size_t(roomNeeded(run)) * outputChannels, 0.0f);
+        if (run.reader->sampleRate() != rate || channels > outputChannels) {
+            // Mono stays mono through the resampler and is doubled afterwards, at full level.
+            run.resampledChannels = channels == 1 ? 1 : outputChannels;
+            AVChannelLayout in{};
+            AVChannelLayout out{};
+            av_channel_layout_default(&in, channels);
+            av_channel_layout_default(&out, run.resampledChannels);
+            const int rc = swr_alloc_set_opts2(&run.resampler, &out, AV_SAMPLE_FMT_FLT, int(rate), &in, AV_SAMPLE_FMT_FLTP,
+                                               int(run.reader->sampleRate()), 0, nullptr);
+            av_channel_layout_uninit(&in);
+            av_channel_layout_uninit(&out);
+            if (rc < 0 || swr_init(run.resampler) < 0) {
+                swr_free(&run.resampler);
+                run.reader.reset();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Writes `frames` frames from `run.interleaved`, where `channels` samples make a frame.
+    void writeOut(Run &run, int frames, int channels)
+    {
+        if (frames <= 0)
+            return;
+        float *data = run.interleaved.data();
+        if (channels == 1)
+            for (int i = frames - 1; i >= 0; --i)
+                data[2 * i] = data[2 * i + 1] = data[i];
+        run.ring.write(data, frames);
+        run.written += frames;
+    }
+
+    void convert(Run &run, int frames)
+    {
+        const int channels = run.reader->channelCount();
+        if (!run.resampler) {
+            float *out = run.interleaved.data();
+            if (channels == 1) {
+                std::copy_n(run.planar[0].data(), frames, out);
+            } else {
+                for (int i = 0; i < frames; ++i) {
+                    out[2 * i] = run.planar[0][size_t(i)];
+                    out[2 * i + 1] = run.planar[1][size_t(i)];
+                }
+            }
+            writeOut(run, frames, channels);
+            return;
+        }
+        const uint8_t *in[64] = {};
+        for (int c = 0; c < channels && c < 64; ++c)
+            in[c] = reinterpret_cast<const uint8_t *>(run.planar[size_t(c)].data());
+        uint8_t *out[1] = {reinterpret_cast<uint8_t *>(run.interleaved.data())};
+        const int capacity = int(run.interleaved.size() / outputChannels);
+        const int made = swr_convert(run.resampler, out, capacity, in, frames);
+        writeOut(run, std::max(made, 0), run.resampledChannels);
+    }
+
+    void flushResampler(Run &run)
+    {
+        if (!run.resampler)
+            return;
+        uint8_t *out[1] = {reinterpret_cast<uint8_t *>(run.interleaved.data())};
+        const int capacity = int(run.interleaved.size() / outputChannels);
+        const int made = swr_convert(run.resampler, out, capacity, nullptr, 0);
+        writeOut(run, std::max(made, 0), run.resampledChannels);
+    }
+
+    // One step of decoding for a run; false when there is nothing to do or no room.
+    bool decodeStep(Run &run)
+    {
+        if (run.decoding >= run.segmentCount.load(std::memory_order_acquire))
+            return false;
+        const Segment &segment = run.segments[size_t(run.decoding)];
+        if (!run.reader && !beginSegment(run, segment)) {
+            endSegment(run);
+            return true;
+        }
+        if (run.ring.writable() < roomNeeded(run))
+            return false;
+        const auto want = int(std::min<std::int64_t>(run.remaining, decodeChunk(run)));
+        std::int64_t got = 0;
+        if (want > 0) {
+            std::vector<float *> channels;
+            for (auto &c : run.planar)
+                channels.push_back(c.data());
+            try {
+                got = run.reader->read(channels.data(), want);
+            } catch (const AudioFileError &) {
+                got = 0; // unreadable from here on: the segment ends
+            }
+            convert(run, int(got));
+            run.remaining -= got;
+        }
+        if (got == 0 || run.remaining <= 0)
+            endSegment(run);
+        return true;
+    }
+
+    void decodeAhead(Run &run, int frames)
+    {
+        while (!run.stopped.load(std::memory_order_acquire) && run.ring.readable() < frames && decodeStep(run)) {
+        }
+    }
+
+    // Calls the completions that are due; a stopped run has all of its remaining ones due.
+    void deliverCompletions(Run &run)
+    {
+        const int count = run.segmentCount.load(std::memory_order_acquire);
+        const bool stopped = run.stopped.load(std::memory_order_acquire);
+        const int due = stopped ? count : run.playedBack.load(std::memory_order_acquire);
+        while (run.notified < due) {
+            const Segment &segment = run.segments[size_t(run.notified++)];
+            if (segment.playedBack)
+                segment.playedBack();
+        }
+        if (stopped && !run.inTail.load(std::memory_order_acquire))
+            run.retired = true;
+    }
+
+    std::vector<std::shared_ptr<Run>> currentRuns()
+    {
+        std::lock_guard lock(workMutex);
+        return runs;
+    }
+
+    void dropRetiredRuns()
+    {
+        std::lock_guard lock(workMutex);
+        std::erase_if(runs, [](const std::shared_ptr<Run> &run) { return run->retired; });
+    }
+
+    void workerLoop()
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(workMutex);
+                wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return wakeFlag || quit; });
+                if (quit)
+                    return;
+                wakeFlag = false;
+            }
+            for (const auto &run : currentRuns()) {
+                deliverCompletions(*run);
+                if (!run->retired)
+                    decodeAhead(*run, run->ring.capacity());
+                deliverCompletions(*run);
+            }
+            dropRetiredRuns();
+            watchDevice();
+        }
+    }
+
+    void wakeWorker()
+    {
+        if (manual)
+            return;
+        {
+            std::lock_guard lock(workMutex);
+            wakeFlag = true;
+        }
+        wake.notify_one();
+    }
+
+    // --- the device
+
+    void watchDevice()
+    {
+        std::function<void()> handler;
+        {
+            std::unique_lock lock(deviceMutex, std::try_to_lock);
+            if (!lock.owns_lock() || !watching || !device)
+                return;
+            if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED)
+                return;
+            watching = false;
+            lost = true;
+            running.store(false);
+            handler = onDeviceLost;
+        }
+        if (handler)
+            handler();
+    }
+
+    // Tails wait for a render; once the output stops there is nothing left to fade.
+    void dropTails()
+    {
+        std::lock_guard lock(renderMutex);
+        for (Node &node : nodes) {
+            if (node.tail)
+                node.tail->inTail.store(false, std::memory_order_release);
+            node.tail = nullptr;
+        }
+    }
+
+    void closeDevice()
+    {
+        watching = false;
+        running.store(false);
+        if (device)
+            SDL_CloseAudioDevice(device);
+        dropTails();
+        device = 0;
+        deviceChangeWaits = false;
+        lost = false;
+    }
+
+    void openDevice()
+    {
+        if (!audioSystem || !audioSystem->isUp())
+            throw AudioEngineError(QString::fromUtf8(SDL_GetError()));
+        QByteArray name;
+        if (chosenDevice) {
+            // A chosen device that has gone away leaves the sound on the default device.
+            for (const auto &d : AudioDevices::outputs())
+                if (d.name == *chosenDevice)
+                    name = d.name.toUtf8();
+        }
+        SDL_AudioSpec want{};
+        want.freq = int(rate);
+        want.format = AUDIO_F32SYS;
+        want.channels = outputChannels;
+        want.samples = bufferFrames;
+        want.callback = &Impl::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        device = SDL_OpenAudioDevice(name.isEmpty() ? nullptr : name.constData(), 0, &want, &have, 0);
+        if (!device)
+            throw AudioEngineError(QString::fromUtf8(SDL_GetError()));
+    }
+};
+
+AudioEngine::AudioEngine()
+    : AudioEngine(false, {})
+{
+}
+
+AudioEngine::AudioEngine(bool manual, ManualOptions options)
+    : d(std::make_unique<Impl>(manual))
+{
+    if (manual) {
+        d->rate = options.sampleRate;
+        d->maxSegmentFrames = options.maxSegmentFrames;
+    } else {
+        d->audioSystem.emplace();
+        char *name = nullptr;
+        SDL_AudioSpec spec{};
+        if (d->audioSystem->isUp() && SDL_GetDefaultAudioInfo(&name, &spec, 0) == 0 && spec.freq > 0)
+            d->rate = spec.freq;
+        SDL_free(name);
+        d->worker = std::thread([impl = d.get()] { impl->workerLoop(); });
+    }
+    d->ringFrames = int(d->rate * bufferSeconds);
+}
+
+std::unique_ptr<AudioEngine> AudioEngine::manual(ManualOptions options)
+{
+    return std::unique_ptr<AudioEngine>(new AudioEngine(true, options));
+}
+
+AudioEngine::~AudioEngine()
+{
+    {
+        std::lock_guard lock(d->deviceMutex);
+        d->closeDevice();
+    }
+    if (d->worker.joinable()) {
+        {
+            std::lock_guard lock(d->workMutex);
+            d->quit = true;
+        }
+        d->wake.notify_one();
+        d->worker.join();
+    }
+}
+
+double AudioEngine::sampleRate() const { return d->rate; }
+std::uint32_t AudioEngine::maxSegmentFrames() const { return d->maxSegmentFrames; }
+
+void AudioEngine::start()
+{
+    if (d->manual) {
+        d->running.store(true);
+        return;
+    }
+    std::lock_guard lock(d->deviceMutex);
+    if (d->device && (d->lost || d->deviceChangeWaits))
+        d->closeDevice();
+    if (!d->device)
+        d->openDevice();
+    d->running.store(true);
+    d->watching = true;
+    SDL_PauseAudioDevice(d->device, 0);
+}
+
+void AudioEngine::pause()
+{
+    if (d->manual) {
+        d->running.store(false);
+        d->dropTails();
+        return;
+    }
+    std::lock_guard lock(d->deviceMutex);
+    d->watching = false;
+    d->running.store(false);
+    if (d->device && (d->lost || d->deviceChangeWaits))
+        d->closeDevice();
+    else if (d->device)
+        SDL_PauseAudioDevice(d->device, 1);
+    d->dropTails();
+}
+
+void AudioEngine::stop()
+{
+    if (d->manual) {
+        d->running.store(false);
+        d->dropTails();
+        return;
+    }
+    std::lock_guard lock(d->deviceMutex);
+    d->closeDevice();
+}
+
+bool AudioEngine::isRunning() const { return d->running.load(); }
+
+float AudioEngine::mixerVolume() const
+{
+    std::lock_guard lock(d->renderMutex);
+    return d->mixerVolume;
+}
+
+void AudioEngine::setMixerVolume(float volume)
+{
+    std::lock_guard lock(d->renderMutex);
+    d->mixerVolume = volume;
+}
+
+float AudioEngine::outputVolume() const
+{
+    std::lock_guard lock(d->renderMutex);
+    return d->outputVolume;
+}
+
+void AudioEngine::setOutputVolume(float volume)
+{
+    std::lock_guard lock(d->renderMutex);
+    d->outputVolume = volume;
+}
+
+AudioEngine::NodeId AudioEngine::attachNode()
+{
+    std::lock_guard lock(d->renderMutex);
+    if (d->nodeCount >= maxNodes)
+        return -1;
+    d->nodes[size_t(d->nodeCount)] = Node{};
+    return d->nodeCount++;
+}
+
+int AudioEngine::nodeCount() const
+{
+    std::lock_guard lock(d->renderMutex);
+    return d->nodeCount;
+}
+
+void AudioEngine::connect(NodeId node, Format format)
+{
+    std::lock_guard lock(d->renderMutex);
+    d->nodes.at(size_t(node)).format = format;
+}
+
+float AudioEngine::volume(NodeId node) const
+{
+    std::lock_guard lock(d->renderMutex);
+    return d->nodes.at(size_t(node)).volume;
+}
+
+void AudioEngine::setVolume(NodeId node, float volume)
+{
+    std::lock_guard lock(d->renderMutex);
+    d->nodes.at(size_t(node)).volume = volume;
+}
+
+bool AudioEngine::scheduleSegment(NodeId node, std::shared_ptr<const AudioFileReader> file, std::int64_t startFrame,
+                                  std::uint32_t frameCount, std::function<void()> playedBack)
+{
+    if (!file || frameCount > d->maxSegmentFrames)
+        return false;
+    // Only this thread changes a node's format and run, so they can be read without the lock.
+    Node &n = d->nodes.at(size_t(node));
+    if (n.format != Format{file->sampleRate(), file->channelCount()})
+        return false;
+    std::shared_ptr<Run> run = n.run;
+    const bool isNew = !run;
+    if (isNew)
+        run = std::make_shared<Run>(d->ringFrames, n.format.sampleRate);
+    const int index = run->segmentCount.load(std::memory_order_relaxed);
+    if (index >= maxSegmentsPerRun)
+        return false;
+    Segment &segment = run->segments[size_t(index)];
+    segment.file = std::move(file);
+    segment.startFrame = startFrame;
+    segment.frameCount = frameCount;
+    segment.playedBack = std::move(playedBack);
+    run->segmentCount.store(index + 1, std::memory_order_release);
+    if (isNew) {
+        {
+            std::lock_guard lock(d->renderMutex);
+            n.run = run;
+        }
+        std::lock_guard lock(d->workMutex);
+        d->runs.push_back(run);
+    }
+    d->wakeWorker();
+    return true;
+}
+
+void AudioEngine::play(NodeId node)
+{
+    Node &n = d->nodes.at(size_t(node));
+    std::shared_ptr<Run> run = n.run;
+    const bool isNew = !run;
+    if (isNew)
+        run = std::make_shared<Run>(d->ringFrames, n.format.sampleRate > 0 ? n.format.sampleRate : d->rate);
+    {
+        std::lock_guard lock(d->renderMutex);
+        if (!n.playing)
+            n.fresh = true;
+        n.playing = true;
+        n.run = run;
+    }
+    if (isNew) {
+        std::lock_guard lock(d->workMutex);
+        d->runs.push_back(run);
+    }
+    d->wakeWorker();
+}
+
+void AudioEngine::stop(NodeId node)
+{
+    std::shared_ptr<Run> run;
+    {
+        std::lock_guard lock(d->renderMutex);
+        Node &n = d->nodes.at(size_t(node));
+        if (n.playing && n.run && !n.fresh && n.gain > 0 && d->running.load()) {
+            if (n.tail)
+                n.tail->inTail.store(false, std::memory_order_release);
+            n.tail = n.run.get();
+            n.tailGain = n.gain;
+            n.tail->inTail.store(true, std::memory_order_release);
+        }
+        n.playing = false;
+        n.fresh = true;
+        run = std::move(n.run);
+    }
+    if (run) {
+        run->stopped.store(true, std::memory_order_release);
+        d->wakeWorker();
+    }
+}
+
+bool AudioEngine::isPlaying(NodeId node) const
+{
+    std::lock_guard lock(d->renderMutex);
+    return d->nodes.at(size_t(node)).playing;
+}
+
+std::optional<std::int64_t> AudioEngine::playerTime(NodeId node) const
+{
+    std::lock_guard lock(d->renderMutex);
+    const Node &n = d->nodes.at(size_t(node));
+    if (!n.playing || !n.run)
+        return std::nullopt;
+    const double frames = double(n.run->rendered.load(std::memory_order_relaxed));
+    return std::llround(frames * n.run->fileRate / d->rate);
+}
+
+bool AudioEngine::hasOutputUnit() const { return !d->manual; }
+
+bool AudioEngine::setOutputDevice(std::uint32_t id)
+{
+    if (d->manual)
+        return false;
+    const std::optional<QString> name = AudioDevices::nameOf(id);
+    if (!name)
+        return false;
+    std::lock_guard lock(d->deviceMutex);
+    d->chosenDevice = name;
+    d->deviceChangeWaits = d->device != 0;
+    return true;
+}
+
+void AudioEngine::setOnDeviceLost(std::function<void()> handler)
+{
+    std::lock_guard lock(d->deviceMutex);
+    d->onDeviceLost = std::move(handler);
+}
+
+void AudioEngine::render(float *out, int frames)
+{
+    const int slice = std::max(1, d->ringFrames / 4);
+    while (frames > 0) {
+        const int n = std::min(frames, slice);
+        prepare(n);
+        d->renderBlock(out, n);
+        out += size_t(n) * outputChannels;
+        frames -= n;
+    }
+    for (const auto &run : d->currentRuns())
+        d->deliverCompletions(*run);
+    d->dropRetiredRuns();
+}
+
+void AudioEngine::prepare(int frames)
+{
+    if (!d->manual || !d->running.load())
+        return;
+    frames = std::min(frames, d->ringFrames / 2);
+    for (int i = 0; i < d->nodeCount; ++i) {
+        const Node &node = d->nodes[size_t(i)];
+        if (node.playing && node.run)
+            d->decodeAhead(*node.run, frames);
+    }
+}
+
+void AudioEngine::renderBlock(float *out, int frames)
+{
+    d->renderBlock(out, frames);
+}
+
+} // namespace moravel
