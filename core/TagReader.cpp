@@ -300,7 +300,32 @@ void fillMissing(TrackTags &tags, const EditableTags &bridge)
 
 // Reading -----------------------------------------------------------------------------------
 
-TrackTags read(Source &source, const QString &fileStem)
+namespace {
+
+// The local file a URL names.
+class FileSource final : public Source {
+public:
+    explicit FileSource(const QUrl &url);
+
+    std::optional<std::vector<AssetMetadata::Item>> metadata() override;
+    std::optional<EditableTags> editableTags() override;
+    std::optional<MP3Header::Stream> mp3Stream() override;
+    std::optional<double> duration() override;
+    std::optional<AssetMetadata::AudioTrack> firstAudioTrack() override;
+    std::optional<AudioFile> audioFile() override;
+    std::optional<std::int64_t> fileSize() override;
+    std::optional<std::int64_t> audioDataByteCount() override;
+
+private:
+    QUrl m_url;
+    QString m_path;
+    // One asset serves every question about the file.
+    AssetMetadata m_asset;
+};
+
+} // namespace
+
+TrackTags readFrom(Source &source, const QString &fileStem)
 {
     const std::optional<std::vector<AssetMetadata::Item>> items = source.metadata();
     const Entries found = items ? entries(*items) : Entries{};
@@ -365,7 +390,7 @@ TrackTags read(Source &source, const QString &fileStem)
         }
     }
 
-    if (stream && stream->isVariableBitrate)
+    if (stream && stream->isVariableBitrate.has_value())
         reading.isVariableBitrate = stream->isVariableBitrate;
     else if (formatID == fourCC("opus") || formatID == fourCC("vorb"))
         reading.isVariableBitrate = true;
@@ -404,7 +429,7 @@ TrackTags read(const QUrl &url)
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
     try {
         FileSource source(url);
-        return read(source, FileName::stem(path));
+        return readFrom(source, FileName::stem(path));
     } catch (const std::exception &) {
         // Reading never fails as a whole; what a failed part would have set stays empty.
         TrackTags reading;
@@ -431,14 +456,14 @@ std::optional<QByteArray> artwork(const QUrl &url)
 
 // The file source ---------------------------------------------------------------------------
 
+namespace {
+
 FileSource::FileSource(const QUrl &url)
     : m_url(url)
     , m_path(url.isLocalFile() ? url.toLocalFile() : QString())
     , m_asset(m_path)
 {
 }
-
-FileSource::~FileSource() = default;
 
 std::optional<std::vector<AssetMetadata::Item>> FileSource::metadata()
 {
@@ -503,5 +528,7 @@ std::optional<std::int64_t> FileSource::audioDataByteCount()
         return std::nullopt;
     return m_asset.audioDataByteCount();
 }
+
+} // namespace
 
 } // namespace moravel::TagReader

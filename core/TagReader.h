@@ -79,35 +79,13 @@ public:
     virtual std::optional<std::int64_t> audioDataByteCount() = 0;
 };
 
-// The local file a URL names, read through the platform's asset metadata, the tag bridge,
-// the MP3 header reader and, when needed, the audio file reader.
-class FileSource final : public Source {
-public:
-    explicit FileSource(const QUrl &url);
-    ~FileSource() override;
-    FileSource(const FileSource &) = delete;
-    FileSource &operator=(const FileSource &) = delete;
-
-    std::optional<std::vector<AssetMetadata::Item>> metadata() override;
-    std::optional<EditableTags> editableTags() override;
-    std::optional<MP3Header::Stream> mp3Stream() override;
-    std::optional<double> duration() override;
-    std::optional<AssetMetadata::AudioTrack> firstAudioTrack() override;
-    std::optional<AudioFile> audioFile() override;
-    std::optional<std::int64_t> fileSize() override;
-    std::optional<std::int64_t> audioDataByteCount() override;
-
-private:
-    QUrl m_url;
-    QString m_path;
-    AssetMetadata m_asset;
-};
-
-// The reading of a local file. Never throws; a file that cannot be opened for decoding
-// (and whose duration or sample rate the framework did not give) is not playable.
+// The reading of a local file, through the platform's asset metadata, the tag bridge, the
+// MP3 header reader and, only when the length or the rate is unknown, the audio file reader.
+// Synchronous (meant for background tasks); never throws. A file that cannot be opened for
+// decoding, and whose duration or sample rate the framework did not give, is not playable.
 TrackTags read(const QUrl &url);
 // The same over any source; `fileStem` is the file name without its extension, for hints.
-TrackTags read(Source &source, const QString &fileStem);
+TrackTags readFrom(Source &source, const QString &fileStem);
 
 // The embedded cover picture: the framework's first artwork item with data, else the tag
 // bridge's front cover; none when there is neither. Synchronous; never throws.

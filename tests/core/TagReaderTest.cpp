@@ -133,7 +133,7 @@ TagValues readValues(std::vector<Item> items, std::optional<EditableTags> bridge
     FakeSource source;
     source.items = std::move(items);
     source.bridge = std::move(bridge);
-    return values(TagReader::read(source, fileStem));
+    return values(TagReader::readFrom(source, fileStem));
 }
 
 const auto tag = MusicInfoSource::tag;
@@ -293,7 +293,7 @@ TEST(TagReader, bitrateRulesInOrder)
         source.stream = c.stream;
         source.audioBytes = c.audioBytes;
         source.size = c.fileSize;
-        const TrackTags read = TagReader::read(source, "x");
+        const TrackTags read = TagReader::readFrom(source, "x");
         EXPECT_EQ(read.bitrate, c.expected) << c.what;
         EXPECT_EQ(source.asked.count("audioDataByteCount"), c.readsByteCount ? 1u : 0u) << c.what;
     }
@@ -304,7 +304,7 @@ TEST(TagReader, bitrateRulesInOrder)
     unknownLength.size = 7'000'000;
     unknownLength.audioBytes = 4'000'000;
     unknownLength.file = FakeSource::AudioFile{44100, 0};
-    EXPECT_EQ(TagReader::read(unknownLength, "x").bitrate, std::nullopt);
+    EXPECT_EQ(TagReader::readFrom(unknownLength, "x").bitrate, std::nullopt);
 }
 
 TEST(TagReader, variableBitrate)
@@ -329,7 +329,7 @@ TEST(TagReader, variableBitrate)
         source.track = audioTrack(c.format);
         source.seconds = 10;
         source.stream = c.stream;
-        EXPECT_EQ(TagReader::read(source, "x").isVariableBitrate, c.expected) << c.format;
+        EXPECT_EQ(TagReader::readFrom(source, "x").isVariableBitrate, c.expected) << c.format;
     }
 }
 
@@ -338,7 +338,7 @@ TEST(TagReader, streamFacts)
     FakeSource flac;
     flac.track = audioTrack("flac", 900'000.f, 96000, 3, 0);
     flac.seconds = 12.5;
-    const TrackTags read = TagReader::read(flac, "x");
+    const TrackTags read = TagReader::readFrom(flac, "x");
     EXPECT_EQ(read.sampleRate, 96000);
     EXPECT_EQ(read.isLossless, true);
     EXPECT_EQ(read.bitDepth, 24);
@@ -351,7 +351,7 @@ TEST(TagReader, streamFacts)
     bare.track = AssetMetadata::AudioTrack{std::nullopt, std::nullopt};
     bare.seconds = 3;
     bare.file = FakeSource::AudioFile{22050, 66150};
-    const TrackTags unknown = TagReader::read(bare, "x");
+    const TrackTags unknown = TagReader::readFrom(bare, "x");
     EXPECT_EQ(unknown.isLossless, std::nullopt);
     EXPECT_EQ(unknown.bitDepth, std::nullopt);
     EXPECT_EQ(unknown.sampleRate, 22050);
@@ -384,7 +384,7 @@ TEST(TagReader, theFileIsOpenedForDecodingOnlyWhenLengthOrRateIsMissing)
         if (c.hasTrack)
             source.track = audioTrack("lpcm", 1'411'200.f, 44100, 12, 16);
         source.file = c.file;
-        const TrackTags read = TagReader::read(source, "x");
+        const TrackTags read = TagReader::readFrom(source, "x");
         EXPECT_EQ(source.asked.count("audioFile"), c.opens ? 1u : 0u) << c.what;
         EXPECT_EQ(read.duration, c.duration) << c.what;
         EXPECT_EQ(read.sampleRate, c.sampleRate) << c.what;
@@ -401,7 +401,7 @@ TEST(TagReader, aFileThatGivesNothingIsUnplayableWithOnlyItsNameHints)
     expected.bpm = 126;
     expected.bpmSource = MusicInfoSource::fileName;
     expected.isPlayable = false;
-    EXPECT_EQ(TagReader::read(nothing, "8A - 126 - Artist - Title"), expected);
+    EXPECT_EQ(TagReader::readFrom(nothing, "8A - 126 - Artist - Title"), expected);
     for (const char *question : {"metadata", "editableTags", "mp3Stream", "duration", "firstAudioTrack", "audioFile",
                                  "fileSize", "audioDataByteCount"})
         EXPECT_EQ(nothing.asked.count(question), 1u) << question;
