@@ -2,6 +2,7 @@
 
 #include "core/AlbumFolder.h"
 #include "core/AudioFormats.h"
+#include "core/TagReader.h"
 #include "core/Text.h"
 #include "core/Track.h"
 #include "platform/FileStatus.h"
@@ -230,6 +231,11 @@ std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkRea
     if (!image || stop.stop_requested())
         return std::nullopt;
     return readImage(image->toLocalFile());
+}
+
+std::optional<QByteArray> load(const std::vector<QUrl> &tracks, std::stop_token stop)
+{
+    return load(tracks, TagReader::artwork, std::move(stop));
 }
 
 } // namespace moravel::AlbumCover

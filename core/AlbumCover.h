@@ -50,6 +50,9 @@ using ArtworkReader = std::function<std::optional<QByteArray>(const QUrl &file)>
 // a picture that a probe already delivered.
 std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkReader &artwork, std::stop_token stop = {});
 
+// The same with the files' own embedded pictures, as the tag reader finds them.
+std::optional<QByteArray> load(const std::vector<QUrl> &tracks, std::stop_token stop = {});
+
 // The image file in `folder` that best serves as the cover of the album, or none. Only the
 // folder's own visible regular files count; a folder that is never an album's (a standard
 // folder such as Music, the root, a folder directly under it, a volume's root) is not listed.

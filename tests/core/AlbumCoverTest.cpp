@@ -1,5 +1,7 @@
 #include "core/AlbumCover.h"
 
+#include "core/TagFile.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -279,4 +281,24 @@ TEST(AlbumCover, aStoppedLookupStops)
         EXPECT_EQ(result ? result->toStdString() : "none", c.expected) << c.name;
         EXPECT_EQ(artwork.asked.size(), c.probes) << c.name;
     }
+}
+
+TEST(AlbumCover, embeddedPicturesOfRealFilesComeFirst)
+{
+    test::TempFolder root;
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489");
+    std::vector<QUrl> tracks;
+    for (const char *name : {"01.flac", "02.mp3"}) {
+        const QString path = root.path(QString("Album/") + name);
+        QDir().mkpath(root.path("Album"));
+        test::makeAudioFile(path, QString(name).endsWith("flac") ? test::AudioFormat::flac : test::AudioFormat::mp3);
+        tracks.push_back(QUrl::fromLocalFile(path));
+    }
+    root.write("Album/cover.jpg", "folder picture");
+    EXPECT_EQ(AlbumCover::load(tracks), QByteArray("folder picture")) << "no file has a picture yet";
+
+    TagChanges changes;
+    changes.artwork = ArtworkChange::replace(png);
+    TagFile::write(changes, tracks[1]);
+    EXPECT_EQ(AlbumCover::load(tracks), png);
 }
