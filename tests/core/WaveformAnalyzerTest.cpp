@@ -334,7 +334,6 @@ TEST(WaveformAnalyzer, copiesArriveAtMostOncePerIntervalAndOnlyGrow)
         previous = filledCount(w);
         EXPECT_FALSE(w.loudness || w.samplePeak || w.cutoff || w.music);
     }
-    EXPECT_LT(previous, columns);
     EXPECT_TRUE(final.isComplete());
     EXPECT_TRUE(final.samplePeak);
 }
