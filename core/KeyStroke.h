@@ -58,11 +58,24 @@ struct KeyStroke {
         static Key escape() { return named(Kind::escape); }
         static Key characterKey(const QString &text);
 
+        // The key's name as every view shows it: "Space", the arrows ← → ↑ ↓, "Return", ⌫,
+        // "Esc", or the character upper-cased (which may then be longer than one character).
+        QString label() const;
+
         friend bool operator==(const Key &, const Key &) = default;
     };
 
     Key key;
     KeyModifiers modifiers;
+
+    // The signs of the modifiers held, always in the order ⌃ ⌥ ⇧ ⌘, then the key's label, with
+    // no separator: ⌥⌘⌫, ⇧+, ⌘L. Bits other than the four known ones add nothing.
+    QString displayText() const;
+
+    // Whether the shortcut editor must refuse to record the stroke because the desktop or the
+    // application's menus own it (quit, close, hide, preferences, select all, the clipboard …).
+    // Nothing else consults it: defaults and stored bindings may hold such strokes.
+    bool isSystemReserved() const;
 
     friend bool operator==(const KeyStroke &, const KeyStroke &) = default;
 };
