@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -35,6 +36,84 @@ std::pair<int, int> laneColumns(int lane, int lanes)
 namespace {
 
 constexpr int columns = Waveform::columnCount;
+
+// Four floats handled as one value; the compiler maps it onto whatever vector unit it has.
+using V4f = float __attribute__((vector_size(16)));
+using V4i = std::int32_t __attribute__((vector_size(16)));
+
+inline V4f load(const float *p)
+{
+    V4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Non-finite samples count as silence, as everywhere samples are read.
+inline V4f finite(V4f v)
+{
+    V4i bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= (bits & 0x7f800000) != 0x7f800000;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+inline float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+inline float laneSum(V4f v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// The smallest and largest sample of a segment and the sum of its squares, in one pass over it.
+void addExtremes(const float *x, qsizetype n, float &lo, float &hi, double &squares)
+{
+    qsizetype i = 0;
+    float sum = 0;
+    if (n >= 4) {
+        V4f low = V4f{} + lo;
+        V4f high = V4f{} + hi;
+        V4f acc = {};
+        for (; i + 4 <= n; i += 4) {
+            const V4f v = finite(load(x + i));
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+            acc += v * v;
+        }
+        for (int k = 0; k < 4; ++k) {
+            lo = std::min(lo, low[k]);
+            hi = std::max(hi, high[k]);
+        }
+        sum = laneSum(acc);
+    }
+    for (; i < n; ++i) {
+        const float v = finite(x[i]);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        sum += v * v;
+    }
+    squares += sum;
+}
+
+// The sums of squares of the three band signals over a segment, in one pass.
+void addBandSquares(const float *low, const float *mid, const float *high, qsizetype n, double &lowSum,
+                    double &midSum, double &highSum)
+{
+    V4f a = {}, b = {}, c = {};
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V4f l = load(low + i), m = load(mid + i), h = load(high + i);
+        a += l * l;
+        b += m * m;
+        c += h * h;
+    }
+    float sa = laneSum(a), sb = laneSum(b), sc = laneSum(c);
+    for (; i < n; ++i) {
+        sa += low[i] * low[i];
+        sb += mid[i] * mid[i];
+        sc += high[i] * high[i];
+    }
+    lowSum += sa;
+    midSum += sb;
+    highSum += sc;
+}
 
 class FileSource : public Source {
 public:
@@ -220,15 +299,9 @@ private:
             const std::int64_t segmentEnd = std::min(m, m_columnEnd - blockStart);
             const std::int64_t n = segmentEnd - offset;
             if (n > 0) {
-                for (size_t c = 0; c < m_min.size(); ++c) {
-                    const float *x = channels[c] + offset;
-                    m_min[c] = std::min(m_min[c], Dsp::minimum(x, n));
-                    m_max[c] = std::max(m_max[c], Dsp::maximum(x, n));
-                    m_squares[c] += Dsp::sumOfSquares(x, n);
-                }
-                m_lowSum += Dsp::sumOfSquares(low + offset, n);
-                m_midSum += Dsp::sumOfSquares(mid + offset, n);
-                m_highSum += Dsp::sumOfSquares(high + offset, n);
+                for (size_t c = 0; c < m_min.size(); ++c)
+                    addExtremes(channels[c] + offset, n, m_min[c], m_max[c], m_squares[c]);
+                addBandSquares(low + offset, mid + offset, high + offset, n, m_lowSum, m_midSum, m_highSum);
                 m_frames += n;
             }
             if (m_columnEnd <= blockStart + m && m_column < m_c1) {
