@@ -8,6 +8,7 @@
 
 #include <SQLiteCpp/Column.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -129,6 +130,8 @@ WaveformCache::WaveformCache(const std::optional<QUrl> &location)
     if (!location) {
         m_database = DatabaseQueue::inMemory();
     } else {
+        if (!location->isLocalFile())
+            throw SystemError(EINVAL, location->toString());
         const QString path = location->toLocalFile();
         const QString folder = QFileInfo(path).absolutePath();
         std::error_code error;

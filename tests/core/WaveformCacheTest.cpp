@@ -322,6 +322,7 @@ TEST(WaveformCache, theDefaultLocationIsInTheCachesFolder)
     EXPECT_TRUE(location.toLocalFile().endsWith("/Moravel/waveforms.sqlite"));
     EXPECT_TRUE(location.toLocalFile().startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)));
     EXPECT_FALSE(QFile::exists(location.toLocalFile())) << "finding it creates nothing";
+    EXPECT_THROW(WaveformCache(QUrl("https://example.org/waveforms.sqlite")), SystemError);
 }
 
 TEST(WaveformCache, aFileThatIsNotADatabaseDoesNotOpen)
