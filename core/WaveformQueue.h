@@ -116,7 +116,8 @@ struct TrackFacts {
 // may be called from any thread; none of them waits for analysis. Each job runs on a thread of
 // its own (the analyser adds its lanes). A `now` job pre-empts any other job at once; a
 // cancelled job may still be ending while the next one starts, and anything it sent before
-// it noticed may still reach the streams.
+// it noticed may still reach the streams. A stream's `setOnSend` callback may run while the
+// queue holds its lock: it should only post a call elsewhere, never call back into the queue.
 class WaveformQueue {
 public:
     enum class Priority { background = 0, next = 1, now = 2 };
