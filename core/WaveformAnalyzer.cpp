@@ -133,7 +133,7 @@ private:
     std::unique_ptr<AudioFileReader> m_reader;
 };
 
-// What the lanes of one analysis share, each piece behind a lock of its own. A lane never
+// What the lanes of one analysis share, each behind a lock of its own. A lane never
 // holds two of these locks at once and never calls out while holding one.
 struct Shared {
     Shared(int channels, double sampleRate, ContinuousClock::time_point start)
