@@ -1,0 +1,211 @@
+// The one-pass waveform analysis of a 5-minute stereo FLAC and a 320 kbps MP3, at one lane and
+// at four, next to the time it takes only to decode the same file through the same reader in
+// the same run; how long the playing track waits for its first partial waveform; and what a
+// cached lookup (fingerprint and cache read) costs. Wall-clock times, best of three runs.
+// Tempo and key are measured unless said otherwise, as the queue does by default.
+#include "core/Fingerprint.h"
+#include "core/WaveformAnalyzer.h"
+#include "core/WaveformCache.h"
+#include "platform/AudioFileReader.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace moravel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int rate = 44100;
+constexpr int channels = 2;
+constexpr long seconds = 300;
+constexpr long totalFrames = rate * seconds;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Music-like material: a kick and hats at 124 BPM, a bass line, chords and a little noise.
+bool writeAudio(const QString &path, int format)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::mt19937 generator(1);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    const double beat = 60.0 * rate / 124;
+    const double chords[4][3] = {{261.63, 329.63, 392.0}, {220.0, 261.63, 329.63}, {174.61, 220.0, 261.63},
+                                 {196.0, 246.94, 293.66}};
+    constexpr long blockFrames = 65536;
+    std::vector<float> block(size_t(blockFrames) * channels);
+    for (long start = 0; start < totalFrames; start += blockFrames) {
+        const long n = std::min<long>(blockFrames, totalFrames - start);
+        for (long i = 0; i < n; ++i) {
+            const long t = start + i;
+            const double inBeat = std::fmod(double(t), beat) / rate;
+            const int bar = int(double(t) / (beat * 8)) % 4;
+            const double phase = 2 * std::numbers::pi * double(t) / rate;
+            double v = 0.5 * std::exp(-inBeat * 30) * std::sin(2 * std::numbers::pi * 55 * inBeat * (1 + 2 * std::exp(-inBeat * 40)));
+            v += 0.15 * std::sin(phase * chords[bar][0] / 4);
+            for (double f : chords[bar])
+                v += 0.06 * std::sin(phase * f);
+            const double hat = std::fmod(double(t) + beat / 2, beat) / rate;
+            const float noise = uniform(generator);
+            v += 0.2 * std::exp(-hat * 80) * noise + 0.01 * noise;
+            block[size_t(i) * 2] = float(v);
+            block[size_t(i) * 2 + 1] = float(0.9 * v + 0.02 * uniform(generator));
+        }
+        if (sf_writef_float(file, block.data(), n) != n) {
+            sf_close(file);
+            return false;
+        }
+    }
+    return sf_close(file) == 0;
+}
+
+// Opening and reading the whole file in the analysis's blocks, and nothing else.
+std::int64_t decodeOnly(const QString &path)
+{
+    auto reader = AudioFileReader::open(path);
+    std::vector<std::vector<float>> buffer(size_t(reader->channelCount()), std::vector<float>(65536));
+    std::vector<float *> runs;
+    for (auto &b : buffer)
+        runs.push_back(b.data());
+    std::int64_t frames = 0;
+    for (;;) {
+        const std::int64_t n = reader->read(runs.data(), 65536);
+        if (n <= 0)
+            break;
+        frames += n;
+    }
+    return frames;
+}
+
+double bestOf(int runs, const std::function<void()> &work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+Waveform analyze(const QString &path, int lanes, std::function<void(const Waveform &)> onProgress = {},
+                 bool measuresMusic = true)
+{
+    WaveformAnalyzer::Options options;
+    options.lanes = lanes;
+    options.measuresMusic = measuresMusic;
+    options.onProgress = std::move(onProgress);
+    return WaveformAnalyzer::analyze(QUrl::fromLocalFile(path), options);
+}
+
+void report(const char *name, const QString &path)
+{
+    std::int64_t frames = 0;
+    const double decode = bestOf(3, [&] { frames = decodeOnly(path); });
+    if (frames != totalFrames)
+        std::printf("  (decoded %lld frames, expected %ld)\n", static_cast<long long>(frames), totalFrames);
+    Waveform w;
+    const double one = bestOf(3, [&] { w = analyze(path, 1); });
+    const double four = bestOf(3, [&] { analyze(path, 4); });
+    const double plain = bestOf(3, [&] { analyze(path, 1, {}, false); });
+
+    double firstPartial = 1e300;
+    double filledAtFirst = 0;
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        std::optional<double> first;
+        double filled = 0;
+        analyze(path, 4, [&](const Waveform &partial) {
+            if (!first) {
+                first = secondsSince(start);
+                filled = partial.progress();
+            }
+        });
+        if (first && *first < firstPartial) {
+            firstPartial = *first;
+            filledAtFirst = filled;
+        }
+    }
+
+    std::printf("%s\n", name);
+    std::printf("  decode only (reference)        %7.3f s\n", decode);
+    std::printf("  analysis, 1 lane               %7.3f s   %.2f× decode   (goal ≤ 1.5×)\n", one, one / decode);
+    std::printf("    without tempo and key        %7.3f s   %.2f× decode\n", plain, plain / decode);
+    std::printf("  analysis, 4 lanes              %7.3f s   %.2f× faster than 1 lane (goal ≥ 2.5×)\n", four, one / four);
+    if (firstPartial < 1e300)
+        std::printf("  first partial waveform, 4 lanes %6.0f ms  (%.0f %% of columns; copies are due every 100 ms)\n",
+                    firstPartial * 1000, filledAtFirst * 100);
+    else
+        std::printf("  first partial waveform, 4 lanes  none: done within the first 100 ms\n");
+    std::printf("  measured: loudness %.1f LUFS, cutoff %.0f Hz, tempo %.1f BPM\n", w.loudness.value_or(NAN),
+                w.cutoff.value_or(NAN), w.music && w.music->bpm ? *w.music->bpm : NAN);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString flac = dir.filePath("five-minutes.flac");
+    const QString wav = dir.filePath("five-minutes.wav");
+    const QString mp3 = dir.filePath("five-minutes.mp3");
+    std::printf("Writing 5 minutes of stereo audio at 44.1 kHz (FLAC 16 bit; MP3 CBR 320 kbps)…\n");
+    if (!writeAudio(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16) || !writeAudio(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16)) {
+        std::fprintf(stderr, "cannot write the test audio\n");
+        return 1;
+    }
+    QProcess lame;
+    lame.start("lame", {"--quiet", "--cbr", "-b", "320", wav, mp3});
+    if (!lame.waitForFinished(300000) || lame.exitCode() != 0) {
+        std::fprintf(stderr, "cannot encode the MP3 (is the lame command installed?)\n");
+        return 1;
+    }
+    std::printf("%u processors\n\n", std::thread::hardware_concurrency());
+
+    report("FLAC, 5 min stereo", flac);
+    report("MP3 320 kbps, 5 min stereo", mp3);
+
+    // A cache of 1,000 stereo waveforms on disk, and lookups of the FLAC file's row.
+    WaveformCache cache(QUrl::fromLocalFile(dir.filePath("cache/waveforms.sqlite")));
+    const Waveform stored = analyze(flac, 4);
+    for (int i = 0; i < 999; ++i)
+        cache.store(stored, QString::number(i).rightJustified(64, '0'), QDateTime::currentDateTimeUtc());
+    const QUrl url = QUrl::fromLocalFile(flac);
+    cache.store(stored, Fingerprint::of(url), QDateTime::currentDateTimeUtc());
+    constexpr int lookups = 500;
+    bool found = true;
+    const double fingerprintOnly = bestOf(3, [&] {
+        for (int i = 0; i < lookups; ++i)
+            found &= !Fingerprint::of(url).isEmpty();
+    }) / lookups;
+    const double lookup = bestOf(3, [&] {
+        for (int i = 0; i < lookups; ++i)
+            found &= cache.waveform(Fingerprint::of(url)).has_value();
+    }) / lookups;
+    std::printf("\nCached lookup (fingerprint and waveform row, 1,000 rows on disk)\n");
+    std::printf("  fingerprint only (reference)   %7.0f µs\n", fingerprintOnly * 1e6);
+    std::printf("  fingerprint and cache read     %7.0f µs   (goal < 2000 µs)%s\n", lookup * 1e6,
+                found ? "" : "   MISSING ROWS");
+    return 0;
+}

@@ -1,0 +1,488 @@
+#include "core/WaveformAnalyzer.h"
+
+#include "core/BandSplitter.h"
+#include "core/Dsp.h"
+#include "core/LoudnessMeter.h"
+#include "core/MusicMeter.h"
+#include "core/SpectrumMeter.h"
+#include "platform/AudioFileReader.h"
+#include "platform/ContinuousClock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace moravel::WaveformAnalyzer {
+
+AnalysisError::AnalysisError(Kind kind, QUrl url)
+    : m_kind(kind), m_url(std::move(url)), m_what("no audio to analyse: " + m_url.toString().toStdString())
+{
+}
+
+std::int64_t columnStart(std::int64_t length, int column) { return length * column / Waveform::columnCount; }
+
+std::pair<int, int> laneColumns(int lane, int lanes)
+{
+    return {Waveform::columnCount * lane / lanes, Waveform::columnCount * (lane + 1) / lanes};
+}
+
+namespace {
+
+constexpr int columns = Waveform::columnCount;
+
+// Four floats handled as one value; the compiler maps it onto whatever vector unit it has.
+using V4f = float __attribute__((vector_size(16)));
+using V4i = std::int32_t __attribute__((vector_size(16)));
+
+inline V4f load(const float *p)
+{
+    V4f v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Non-finite samples count as silence, as everywhere samples are read.
+inline V4f finite(V4f v)
+{
+    V4i bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits &= (bits & 0x7f800000) != 0x7f800000;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+inline float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+inline float laneSum(V4f v) { return (v[0] + v[1]) + (v[2] + v[3]); }
+
+// The smallest and largest sample of a segment and the sum of its squares, in one pass over it.
+void addExtremes(const float *x, qsizetype n, float &lo, float &hi, double &squares)
+{
+    qsizetype i = 0;
+    float sum = 0;
+    if (n >= 4) {
+        V4f low = V4f{} + lo;
+        V4f high = V4f{} + hi;
+        V4f acc = {};
+        for (; i + 4 <= n; i += 4) {
+            const V4f v = finite(load(x + i));
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+            acc += v * v;
+        }
+        for (int k = 0; k < 4; ++k) {
+            lo = std::min(lo, low[k]);
+            hi = std::max(hi, high[k]);
+        }
+        sum = laneSum(acc);
+    }
+    for (; i < n; ++i) {
+        const float v = finite(x[i]);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        sum += v * v;
+    }
+    squares += sum;
+}
+
+// The sums of squares of the three band signals over a segment, in one pass.
+void addBandSquares(const float *low, const float *mid, const float *high, qsizetype n, double &lowSum,
+                    double &midSum, double &highSum)
+{
+    V4f a = {}, b = {}, c = {};
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const V4f l = load(low + i), m = load(mid + i), h = load(high + i);
+        a += l * l;
+        b += m * m;
+        c += h * h;
+    }
+    float sa = laneSum(a), sb = laneSum(b), sc = laneSum(c);
+    for (; i < n; ++i) {
+        sa += low[i] * low[i];
+        sb += mid[i] * mid[i];
+        sc += high[i] * high[i];
+    }
+    lowSum += sa;
+    midSum += sb;
+    highSum += sc;
+}
+
+class FileSource : public Source {
+public:
+    explicit FileSource(std::unique_ptr<AudioFileReader> reader) : m_reader(std::move(reader)) {}
+
+    std::int64_t length() const override { return m_reader->length(); }
+    int channelCount() const override { return m_reader->channelCount(); }
+    double sampleRate() const override { return m_reader->sampleRate(); }
+    void setFramePosition(std::int64_t frame) override { m_reader->setFramePosition(frame); }
+    std::int64_t read(float *const *channels, std::int64_t frames) override { return m_reader->read(channels, frames); }
+    std::unique_ptr<Source> openAnother() const override
+    {
+        return std::make_unique<FileSource>(m_reader->openAnother());
+    }
+
+private:
+    std::unique_ptr<AudioFileReader> m_reader;
+};
+
+// What the lanes of one analysis share, each behind a lock of its own. A lane never
+// holds two of these locks at once and never calls out while holding one.
+struct Shared {
+    Shared(int channels, double sampleRate, ContinuousClock::time_point start)
+        : waveform(channels), lastDelivery(start), spectrum(sampleRate)
+    {
+    }
+
+    std::mutex waveformLock;
+    Waveform waveform;
+
+    std::mutex clockLock;
+    ContinuousClock::time_point lastDelivery;
+
+    std::mutex subBlockLock;
+    std::map<int, std::vector<double>> subBlocks;
+
+    std::mutex spectrumLock;
+    SpectrumMeter spectrum;
+
+    std::mutex musicLock;
+    std::map<int, MusicMeter> music;
+};
+
+struct Setup {
+    Source *base; // lane 0 reads through it; the other lanes open theirs from it
+    QUrl url;
+    std::int64_t length;
+    int fileChannels;
+    int channels; // analysed: the first two at most
+    double sampleRate;
+    bool measuresMusic;
+    const Options *options;
+};
+
+class Lane {
+public:
+    Lane(const Setup &setup, Shared &shared, int index, int lanes, const std::atomic<bool> &failed)
+        : m_setup(setup), m_shared(shared), m_index(index), m_failed(failed)
+    {
+        std::tie(m_c0, m_c1) = laneColumns(index, lanes);
+    }
+
+    void run()
+    {
+        std::unique_ptr<Source> own;
+        Source *source = m_setup.base;
+        if (m_index > 0) {
+            own = m_setup.base->openAnother();
+            source = own.get();
+        }
+        const std::int64_t start = columnStart(m_setup.length, m_c0);
+        const std::int64_t end = columnStart(m_setup.length, m_c1);
+        source->setFramePosition(start);
+
+        const int k = m_setup.fileChannels;
+        const int a = m_setup.channels;
+        std::vector<Dsp::FloatBuffer> buffer;
+        Dsp::FloatBuffer low, mid, high;
+        try {
+            buffer.assign(size_t(k), Dsp::FloatBuffer(size_t(blockFrames)));
+            low.resize(size_t(blockFrames));
+            mid.resize(size_t(blockFrames));
+            high.resize(size_t(blockFrames));
+        } catch (const std::bad_alloc &) {
+            // Without a buffer the lane reads nothing; its columns stay unfilled.
+            return;
+        }
+        std::vector<float *> channels(static_cast<size_t>(k));
+        for (int c = 0; c < k; ++c)
+            channels[size_t(c)] = buffer[size_t(c)].data();
+        const float *const *analysed = channels.data();
+
+        LoudnessMeter loudness(m_setup.sampleRate, a);
+        SpectrumMeter spectrum(m_setup.sampleRate);
+        std::optional<MusicMeter> music;
+        if (m_setup.measuresMusic)
+            music.emplace(m_setup.sampleRate);
+        BandSplitter splitter(m_setup.sampleRate);
+
+        m_min.assign(size_t(a), 0.0f);
+        m_max.assign(size_t(a), 0.0f);
+        m_squares.assign(size_t(a), 0.0);
+        m_column = m_c0;
+        m_columnEnd = columnStart(m_setup.length, m_c0 + 1);
+
+        std::int64_t position = start;
+        int failures = 0;
+        checkCancelled();
+        while (position < end) {
+            const std::int64_t requested = std::min(end - position, blockFrames);
+            std::int64_t m = 0;
+            try {
+                if (m_needsSeek) {
+                    source->setFramePosition(position);
+                    m_needsSeek = false;
+                }
+                m = source->read(channels.data(), requested);
+            } catch (const AudioFileError &) {
+                if (failures == toleratedFailures)
+                    throw;
+                ++failures;
+                // The frames of a failed read count as missing: silent columns.
+                position += requested;
+                while (m_column < m_c1 && position >= m_columnEnd)
+                    closeColumn();
+                publish();
+                if (position >= end)
+                    break;
+                m_needsSeek = true;
+                checkCancelled();
+                continue;
+            }
+            if (m <= 0)
+                break; // the file ended before its stated length
+
+            loudness.feed(m, analysed);
+            spectrum.feed(m, a, analysed);
+            if (music)
+                music->process(m, a, analysed);
+            splitter.split(m, a, analysed, low.data(), mid.data(), high.data());
+            walk(position, m, analysed, low.data(), mid.data(), high.data());
+            publish();
+            if (m_setup.options->pace)
+                m_setup.options->pace();
+
+            position += m;
+            if (position >= end)
+                break;
+            checkCancelled();
+        }
+
+        while (m_column < m_c1)
+            closeColumn();
+        publish();
+        {
+            std::lock_guard lock(m_shared.subBlockLock);
+            m_shared.subBlocks[m_index] = loudness.subBlocks();
+        }
+        {
+            std::lock_guard lock(m_shared.spectrumLock);
+            m_shared.spectrum.add(spectrum);
+        }
+        if (music) {
+            std::lock_guard lock(m_shared.musicLock);
+            m_shared.music.emplace(m_index, std::move(*music));
+        }
+    }
+
+private:
+    void checkCancelled() const
+    {
+        if (m_setup.options->stop.stop_requested() || m_failed.load(std::memory_order_relaxed))
+            throw Cancelled();
+    }
+
+    // Adds the block's frames to the columns they belong to, closing every column that ends
+    // within the block.
+    void walk(std::int64_t blockStart, std::int64_t m, const float *const *channels, const float *low,
+              const float *mid, const float *high)
+    {
+        std::int64_t offset = 0;
+        for (;;) {
+            const std::int64_t segmentEnd = std::min(m, m_columnEnd - blockStart);
+            const std::int64_t n = segmentEnd - offset;
+            if (n > 0) {
+                for (size_t c = 0; c < m_min.size(); ++c)
+                    addExtremes(channels[c] + offset, n, m_min[c], m_max[c], m_squares[c]);
+                addBandSquares(low + offset, mid + offset, high + offset, n, m_lowSum, m_midSum, m_highSum);
+                m_frames += n;
+            }
+            if (m_columnEnd <= blockStart + m && m_column < m_c1) {
+                closeColumn();
+                offset = segmentEnd;
+                continue;
+            }
+            return;
+        }
+    }
+
+    void closeColumn()
+    {
+        BucketValues values;
+        const double f = double(m_frames);
+        auto level = [f](double sum) { return f > 0 ? float(std::sqrt(sum / f)) : 0.0f; };
+        values.mins = m_min;
+        values.maxs = m_max;
+        values.rms.reserve(m_squares.size());
+        for (double s : m_squares)
+            values.rms.push_back(level(s));
+        values.bands = {level(m_lowSum), level(m_midSum), level(m_highSum)};
+        m_closed.emplace_back(m_column, std::move(values));
+
+        std::fill(m_min.begin(), m_min.end(), 0.0f);
+        std::fill(m_max.begin(), m_max.end(), 0.0f);
+        std::fill(m_squares.begin(), m_squares.end(), 0.0);
+        m_lowSum = m_midSum = m_highSum = 0;
+        m_frames = 0;
+        ++m_column;
+        m_columnEnd = columnStart(m_setup.length, m_column + 1);
+    }
+
+    void publish()
+    {
+        if (m_closed.empty())
+            return;
+        {
+            std::lock_guard lock(m_shared.waveformLock);
+            Waveform &w = m_shared.waveform;
+            for (const auto &[c, values] : m_closed) {
+                for (size_t ch = 0; ch < values.mins.size(); ++ch) {
+                    w.mins[ch][size_t(c)] = values.mins[ch];
+                    w.maxs[ch][size_t(c)] = values.maxs[ch];
+                    w.rms[ch][size_t(c)] = values.rms[ch];
+                }
+                w.bands[size_t(c)] = values.bands;
+                w.filled[size_t(c)] = true;
+            }
+        }
+        m_closed.clear();
+
+        const auto &onProgress = m_setup.options->onProgress;
+        if (!onProgress)
+            return;
+        bool due = false;
+        {
+            std::lock_guard lock(m_shared.clockLock);
+            const auto now = ContinuousClock::now();
+            if (now - m_shared.lastDelivery >= m_setup.options->progressInterval) {
+                m_shared.lastDelivery = now;
+                due = true;
+            }
+        }
+        if (!due)
+            return;
+        std::optional<Waveform> copy;
+        {
+            std::lock_guard lock(m_shared.waveformLock);
+            copy = m_shared.waveform;
+        }
+        onProgress(*copy);
+    }
+
+    const Setup &m_setup;
+    Shared &m_shared;
+    int m_index;
+    const std::atomic<bool> &m_failed;
+    int m_c0 = 0;
+    int m_c1 = 0;
+
+    std::vector<float> m_min;
+    std::vector<float> m_max;
+    std::vector<double> m_squares;
+    double m_lowSum = 0;
+    double m_midSum = 0;
+    double m_highSum = 0;
+    std::int64_t m_frames = 0;
+    int m_column = 0;
+    std::int64_t m_columnEnd = 0;
+    bool m_needsSeek = false;
+    std::vector<std::pair<int, BucketValues>> m_closed;
+};
+
+} // namespace
+
+Waveform analyze(const QUrl &url, const Options &options)
+{
+    return analyze(std::make_unique<FileSource>(AudioFileReader::open(url.toLocalFile())), url, options);
+}
+
+Waveform analyze(std::unique_ptr<Source> source, const QUrl &url, const Options &options)
+{
+    const std::int64_t length = source->length();
+    const int fileChannels = source->channelCount();
+    const double sampleRate = source->sampleRate();
+    if (length <= 0 || fileChannels <= 0)
+        throw AnalysisError(AnalysisError::Kind::empty, url);
+
+    Setup setup{source.get(),
+                url,
+                length,
+                fileChannels,
+                std::min(fileChannels, 2),
+                sampleRate,
+                options.measuresMusic && double(length) / sampleRate <= MusicMeter::longestDuration,
+                &options};
+    Shared shared(setup.channels, sampleRate, ContinuousClock::now());
+
+    const int lanes = std::clamp(options.lanes, 1, maximumLanes);
+    // The lanes run on at most one thread per processor (the caller's among them); a thread
+    // that finishes its lane takes the next one not yet started.
+    const int threads = std::min<int>(lanes, std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<int> nextLane{0};
+    std::atomic<bool> failed{false};
+    std::mutex errorLock;
+    std::exception_ptr firstError;
+
+    auto work = [&] {
+        for (;;) {
+            const int lane = nextLane.fetch_add(1);
+            if (lane >= lanes)
+                return;
+            try {
+                if (failed.load() || options.stop.stop_requested())
+                    throw Cancelled();
+                Lane(setup, shared, lane, lanes, failed).run();
+            } catch (...) {
+                std::lock_guard lock(errorLock);
+                if (!firstError)
+                    firstError = std::current_exception();
+                failed.store(true);
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(size_t(threads - 1));
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+
+    std::vector<double> subBlocks;
+    {
+        std::lock_guard lock(shared.subBlockLock);
+        for (const auto &[lane, blocks] : shared.subBlocks)
+            subBlocks.insert(subBlocks.end(), blocks.begin(), blocks.end());
+    }
+    std::optional<MusicFacts> music;
+    {
+        std::lock_guard lock(shared.musicLock);
+        if (!shared.music.empty()) {
+            auto first = shared.music.begin();
+            for (auto it = std::next(first); it != shared.music.end(); ++it)
+                first->second.merge(it->second);
+            music = first->second.finish();
+        }
+    }
+    std::lock_guard lock(shared.waveformLock);
+    Waveform &w = shared.waveform;
+    w.loudness = LoudnessMeter::integrated(subBlocks);
+    w.music = std::move(music);
+    w.samplePeak = w.peak();
+    {
+        std::lock_guard spectrumLock(shared.spectrumLock);
+        w.cutoff = shared.spectrum.cutoff();
+    }
+    return w;
+}
+
+} // namespace moravel::WaveformAnalyzer
