@@ -1,7 +1,7 @@
 #include "core/RenamePattern.h"
 
 #include "core/CamelotKey.h"
-#include <QRegularExpression>
+#include "core/TagReader.h"
 #include <QTextBoundaryFinder>
 
 #include <cmath>
@@ -96,15 +96,6 @@ QString bpmName(const QString &value)
     return QString::number(std::llround(bpm));
 }
 
-std::optional<QString> firstYear(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral("(1[89]|20)\\d\\d"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(0);
-}
-
 } // namespace
 
 RenamePattern RenamePattern::defaultPattern()
@@ -165,7 +156,7 @@ QString RenamePattern::tokenValue(TagField field, const QString &value)
 {
     switch (field) {
     case TagField::year:
-        return firstYear(value).value_or(value);
+        return TagReader::year(value).value_or(value);
     case TagField::trackNumber:
         return trackNumberName(value);
     case TagField::bpm:
