@@ -58,15 +58,15 @@ bool isPicture(const AssetMetadata::Item &item, const QString &identifier)
 
 // A date or time format of the locale, cut into runs of one field letter, quoted literals
 // and separators, so that fields can be taken out or shortened.
-struct FormatPiece {
+struct FormatToken {
     QString text;
     QChar field; // the letter of a field run; null for literals and separators
     bool isSeparator = false;
 };
 
-std::vector<FormatPiece> formatPieces(const QString &format)
+std::vector<FormatToken> formatTokens(const QString &format)
 {
-    std::vector<FormatPiece> pieces;
+    std::vector<FormatToken> tokens;
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format[i];
         qsizetype end = i + 1;
@@ -82,64 +82,64 @@ std::vector<FormatPiece> formatPieces(const QString &format)
                 }
                 ++end;
             }
-            pieces.push_back({format.mid(i, end - i), QChar(), false});
+            tokens.push_back({format.mid(i, end - i), QChar(), false});
         } else if (c.isLetter()) {
             while (end < format.size() && format[end] == c)
                 ++end;
-            pieces.push_back({format.mid(i, end - i), c, false});
+            tokens.push_back({format.mid(i, end - i), c, false});
         } else {
-            pieces.push_back({QString(c), QChar(), true});
+            tokens.push_back({QString(c), QChar(), true});
         }
         i = end;
     }
-    return pieces;
+    return tokens;
 }
 
 // Takes out every run of `field` of at least `length` letters with the separators that tie it
 // to its neighbours.
-void removeField(std::vector<FormatPiece> &pieces, QChar field, int length)
+void removeField(std::vector<FormatToken> &tokens, QChar field, int length)
 {
-    for (size_t i = 0; i < pieces.size();) {
-        if (pieces[i].field != field || pieces[i].text.size() < length) {
+    for (size_t i = 0; i < tokens.size();) {
+        if (tokens[i].field != field || tokens[i].text.size() < length) {
             ++i;
             continue;
         }
         size_t from = i;
         size_t to = i + 1;
-        while (to < pieces.size() && pieces[to].isSeparator)
+        while (to < tokens.size() && tokens[to].isSeparator)
             ++to;
         // A field that ends the format takes the separators before it instead.
-        if (to == pieces.size())
-            while (from > 0 && pieces[from - 1].isSeparator)
+        if (to == tokens.size())
+            while (from > 0 && tokens[from - 1].isSeparator)
                 --from;
-        pieces.erase(pieces.begin() + std::ptrdiff_t(from), pieces.begin() + std::ptrdiff_t(to));
+        tokens.erase(tokens.begin() + std::ptrdiff_t(from), tokens.begin() + std::ptrdiff_t(to));
         i = from;
     }
 }
 
-QString joined(const std::vector<FormatPiece> &pieces)
+QString joined(const std::vector<FormatToken> &tokens)
 {
     QString text;
-    for (const FormatPiece &piece : pieces)
-        text += piece.text;
+    for (const FormatToken &token : tokens)
+        text += token.text;
     return text.trimmed();
 }
 
 QString abbreviatedDateFormat(const QLocale &locale)
 {
-    std::vector<FormatPiece> pieces = formatPieces(locale.dateFormat(QLocale::LongFormat));
-    removeField(pieces, u'd', 4); // the weekday
-    for (FormatPiece &piece : pieces)
-        if (piece.field == u'M' && piece.text.size() >= 4)
-            piece.text = QStringLiteral("MMM");
-    return joined(pieces);
+    std::vector<FormatToken> tokens = formatTokens(locale.dateFormat(QLocale::LongFormat));
+    removeField(tokens, u'd', 4); // the weekday
+    for (FormatToken &token : tokens)
+        if (token.field == u'M' && token.text.size() >= 4)
+            token.text = QStringLiteral("MMM");
+    return joined(tokens);
 }
 
 QString standardTimeFormat(const QLocale &locale)
 {
-    std::vector<FormatPiece> pieces = formatPieces(locale.timeFormat(QLocale::LongFormat));
-    removeField(pieces, u't', 1); // the time zone
-    return joined(pieces);
+    std::vector<FormatToken> tokens = formatTokens(locale.timeFormat(QLocale::LongFormat));
+    removeField(tokens, u't', 1); // the time zone
+    return joined(tokens);
 }
 
 // The file at a local URL.

@@ -74,8 +74,8 @@ std::optional<qlonglong> wholeNumber(QStringView text)
 
 QString trackNumberName(const QString &value)
 {
-    const QStringList pieces = value.split(u'/', Qt::SkipEmptyParts);
-    const QString first = pieces.isEmpty() ? value : pieces.first();
+    const QStringList parts = value.split(u'/', Qt::SkipEmptyParts);
+    const QString first = parts.isEmpty() ? value : parts.first();
     if (const auto number = wholeNumber(first))
         return QString::asprintf("%02lld", *number);
     return first;
