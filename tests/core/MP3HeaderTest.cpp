@@ -1,7 +1,7 @@
 #include "core/MP3Header.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
-#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::contents;
 using MP3Header::Stream;
 
 namespace {
@@ -124,12 +125,6 @@ bool encode(const QString &path, const QStringList &options, double seconds = 2.
     QProcess p;
     p.start("ffmpeg", args);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace

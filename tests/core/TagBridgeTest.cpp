@@ -1,5 +1,6 @@
 #include "core/bridge/TagBridge.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
@@ -53,13 +54,6 @@ QString fixture(TempFolder &folder, AudioFormat format, const QString &name = "t
     const QString path = folder.path(name + "." + fileExtension(format));
     makeAudioFile(path, format, 0.2, format == AudioFormat::opus ? 48000 : 44100);
     return path;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
 }
 
 } // namespace
@@ -298,7 +292,7 @@ TEST(TagBridge, mp4ItemsAreWrittenIntoAFileThatHadNoTags)
     TempFolder folder;
     const QString path = fixture(folder, AudioFormat::m4a);
     // Turning the user data box into free space leaves the file without any item list.
-    QByteArray bytes = readBytes(path);
+    QByteArray bytes = contents(path);
     const qsizetype udta = bytes.indexOf("udta", bytes.indexOf("moov"));
     ASSERT_GT(udta, 0);
     bytes.replace(udta, 4, "free");
@@ -338,7 +332,7 @@ TEST(TagBridge, aFailedSaveReportsFalseAndLeavesTheHandleUsable)
     TempFolder folder;
     const QString path = fixture(folder, AudioFormat::flac);
     setPropertyValues(path, "TITLE", {"Kept"});
-    const QByteArray before = readBytes(path);
+    const QByteArray before = contents(path);
     shareWithOthers(folder.path());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const auto result = whereFilePermissionsHold([&] {
@@ -352,5 +346,5 @@ TEST(TagBridge, aFailedSaveReportsFalseAndLeavesTheHandleUsable)
     });
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, "failed Changed");
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(contents(path), before);
 }

@@ -3,11 +3,11 @@
 #include "platform/AudioFileReader.h"
 #include "platform/SystemError.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -30,22 +30,9 @@ QString fixture(TempFolder &folder, AudioFormat format, const QString &name = "t
     return path;
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 std::int64_t frames(const QString &path)
 {
     return AudioFileReader::open(path)->length();
-}
-
-// The names in a folder, hidden ones included.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 const QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A464946") + QByteArray(200, 'j');
@@ -164,7 +151,7 @@ TEST(TagFile, unreadableFiles)
             EXPECT_EQ(error, TagFileError::unreadable(url));
         }
     }
-    EXPECT_EQ(readBytes(text.toLocalFile()), "no audio in here at all");
+    EXPECT_EQ(contents(text.toLocalFile()), "no audio in here at all");
     EXPECT_EQ(entries(folder.path()), QStringList({"words.mp3"}));
 }
 
@@ -276,11 +263,11 @@ TEST(TagFile, emptyChangesTouchNothing)
 {
     TempFolder folder;
     const QString path = fixture(folder, AudioFormat::mp3);
-    const QByteArray before = readBytes(path);
+    const QByteArray before = contents(path);
     const QDateTime modified = QFileInfo(path).lastModified();
     usleep(20000);
     TagFile::write(TagChanges{}, QUrl::fromLocalFile(path));
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(contents(path), before);
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);
     EXPECT_EQ(entries(folder.path()), QStringList({"track.mp3"}));
     // Not even whether the file exists is looked at.
@@ -317,7 +304,7 @@ TEST(TagFile, aReadOnlyFileOrFolderIsLeftAsItWas)
         SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "read-only file");
         TempFolder folder;
         const QString path = fixture(folder, AudioFormat::mp3, "inside/track");
-        const QByteArray before = readBytes(path);
+        const QByteArray before = contents(path);
         shareWithOthers(folder.path());
         const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
         if (readOnlyFolder) {
@@ -338,7 +325,7 @@ TEST(TagFile, aReadOnlyFileOrFolderIsLeftAsItWas)
         });
         ASSERT_TRUE(result);
         EXPECT_EQ(*result, "system error " + QByteArray::number(EACCES));
-        EXPECT_EQ(readBytes(path), before);
+        EXPECT_EQ(contents(path), before);
         EXPECT_EQ(entries(folder.path("inside")), QStringList({"track.mp3"}));
         QFile::setPermissions(folder.path("inside"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -348,7 +335,7 @@ TEST(TagFile, aFullDiskLeavesTheFileAsItWas)
 {
     TempFolder folder;
     const QString path = fixture(folder, AudioFormat::flac);
-    const QByteArray before = readBytes(path);
+    const QByteArray before = contents(path);
     const QUrl url = QUrl::fromLocalFile(path);
     const TagChanges changes{{{TagField::title, "Changed"}}, ArtworkChange::replace(QByteArray(64 * 1024, 'x'))};
     {
@@ -361,7 +348,7 @@ TEST(TagFile, aFullDiskLeavesTheFileAsItWas)
             EXPECT_EQ(error.code(), EFBIG);
         }
     }
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(contents(path), before);
     EXPECT_EQ(entries(folder.path()), QStringList({"track.flac"}));
     {
         // The copy fits, the bigger tags do not.
@@ -373,7 +360,7 @@ TEST(TagFile, aFullDiskLeavesTheFileAsItWas)
             EXPECT_EQ(error, TagFileError::notSaved(url));
         }
     }
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(contents(path), before);
     EXPECT_EQ(entries(folder.path()), QStringList({"track.flac"}));
     // With room again, the same write goes through.
     TagFile::write(changes, url);

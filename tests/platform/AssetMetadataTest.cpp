@@ -1,5 +1,6 @@
 #include "platform/AssetMetadata.h"
 #include "platform/AudioCodecs.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
@@ -44,12 +45,6 @@ bool encode(const QString &path, const QStringList &options, double seconds = 1.
     QProcess p;
     p.start("ffmpeg", args);
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 TagLib::ByteVector vector(const QByteArray &bytes)
@@ -424,7 +419,7 @@ TEST(AssetMetadata, audioBytesLeaveTagsOut)
     // An MP3 with tags at both ends: the frames after the encoder's Info frame.
     const QString mp3 = dir.path("tags.mp3");
     ASSERT_TRUE(encode(mp3, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_id3v1", "1", "-metadata", "title=Tagged"}, 2.0));
-    const QByteArray bytes = fileBytes(mp3);
+    const QByteArray bytes = test::contents(mp3);
     ASSERT_TRUE(bytes.startsWith("ID3"));
     const int tagSize = 10 + ((bytes[6] & 0x7F) << 21 | (bytes[7] & 0x7F) << 14 | (bytes[8] & 0x7F) << 7 | (bytes[9] & 0x7F));
     ASSERT_EQ(bytes.mid(bytes.size() - 128, 3), "TAG");
@@ -469,7 +464,7 @@ TEST(AssetMetadata, aTruncatedFileStillTellsWhatItCan)
         file.xiphComment(true)->addField("TITLE", utf8("Cut short"));
         ASSERT_TRUE(file.save());
     }
-    const QByteArray bytes = fileBytes(whole);
+    const QByteArray bytes = test::contents(whole);
     const QString cut = dir.write("cut.flac", bytes.left(bytes.size() / 2));
     AssetMetadata asset(cut);
     ASSERT_TRUE(asset.metadata());
