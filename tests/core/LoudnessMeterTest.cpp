@@ -2,9 +2,9 @@
 #include "core/LoudnessMeter.h"
 
 #include "tests/core/TestSignals.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/TempFolder.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -194,14 +194,13 @@ bool writeWav(const QString &path, const Clip &clip)
     return sf_close(file) == 0 && written;
 }
 
-std::optional<double> ffmpegLoudness(const QString &ffmpeg, const QString &path)
+std::optional<double> ffmpegLoudness(const QString &path)
 {
-    QProcess process;
-    process.start(ffmpeg, {"-nostdin", "-hide_banner", "-nostats", "-i", path, "-af", "ebur128=framelog=verbose",
-                           "-f", "null", "-"});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    QString log;
+    if (!test::runFfmpeg({"-nostdin", "-hide_banner", "-nostats", "-i", path, "-af", "ebur128=framelog=verbose", "-f",
+                          "null", "-"},
+                         &log))
         return std::nullopt;
-    const QString log = QString::fromUtf8(process.readAllStandardError());
     const int summary = log.lastIndexOf("Integrated loudness:");
     const auto match = QRegularExpression(R"(I:\s+(-?[0-9.]+) LUFS)").match(log, summary);
     if (summary < 0 || !match.hasMatch())
@@ -256,8 +255,7 @@ std::vector<Clip> crossCheckClips()
 
 TEST(LoudnessMeter, agreesWithFfmpegOnTheSameAudio)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty())
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
     test::TempFolder folder;
     int index = 0;
@@ -265,7 +263,7 @@ TEST(LoudnessMeter, agreesWithFfmpegOnTheSameAudio)
         SCOPED_TRACE(clip.name);
         const QString path = folder.path(QString("clip%1.wav").arg(index++));
         ASSERT_TRUE(writeWav(path, clip));
-        const auto reference = ffmpegLoudness(ffmpeg, path);
+        const auto reference = ffmpegLoudness(path);
         ASSERT_TRUE(reference);
         const auto ours = measure(clip.rate, clip.channels, 65536);
         ASSERT_TRUE(ours);

@@ -45,8 +45,7 @@ TEST_P(TagFileFuzz, damagedFilesNeitherCrashNorChangeOnAFailedWrite)
     const AudioFormat format = GetParam();
     TempFolder folder;
     const QString name = "track." + fileExtension(format);
-    const QString path = folder.path(name);
-    makeAudioFile(path, format, 0.2, format == AudioFormat::opus ? 48000 : 44100);
+    const QString path = taggableFile(folder, format);
     // Tags and a cover, so that the damage also lands in them.
     const QUrl url = QUrl::fromLocalFile(path);
     TagFile::write({{{TagField::title, "Original"}, {TagField::artist, "Someone"}, {TagField::rating, "2"}},

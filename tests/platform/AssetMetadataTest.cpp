@@ -1,11 +1,11 @@
 #include "platform/AssetMetadata.h"
 #include "platform/AudioCodecs.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <taglib/aifffile.h>
@@ -42,9 +42,7 @@ bool encode(const QString &path, const QStringList &options, double seconds = 1.
                      QString("aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*550*t):s=%1:d=%2").arg(rate).arg(seconds),
                      "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact"};
     args << options << path;
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return test::runFfmpeg(args);
 }
 
 TagLib::ByteVector vector(const QByteArray &bytes)
@@ -398,10 +396,8 @@ TEST(AssetMetadata, theDataRateIsWhatTheStreamTakesNotWhatItsHeaderPromises)
     // Silence in Vorbis costs far less than the nominal rate its header states.
     TempFolder dir;
     const QString path = dir.path("quiet.ogg");
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "4", "-map_metadata", "-1",
-                       "-c:a", "libvorbis", "-b:a", "192k", path});
-    ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0);
+    ASSERT_TRUE(test::runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "4",
+                                 "-map_metadata", "-1", "-c:a", "libvorbis", "-b:a", "192k", path}));
     AssetMetadata asset(path);
     ASSERT_TRUE(asset.firstAudioTrack() && asset.firstAudioTrack()->estimatedDataRate);
     const double actual = double(QFileInfo(path).size()) * 8 / 4;
