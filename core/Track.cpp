@@ -34,6 +34,19 @@ QString stem(const QString &path)
     return name.left(dot);
 }
 
+QString parentPath(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
 } // namespace FileName
 
 Track::Track(QUrl url, int folderIndex, std::optional<QString> artist, std::optional<QString> title,

@@ -77,6 +77,11 @@ namespace FileName {
 QString lastComponent(const QString &path);
 QString extension(const QString &path);
 QString stem(const QString &path);
+// The folder holding the item at `path`, trailing separators left out as lastComponent does;
+// "/" for an item at the top.
+QString parentPath(QString path);
+// `name` inside the folder at `folder`, with one separator between them.
+QString childPath(const QString &folder, const QString &name);
 } // namespace FileName
 
 } // namespace moravel
