@@ -411,8 +411,13 @@ float sumOfSquares(const float *x, qsizetype n)
     return sum;
 }
 
-float minimum(const float *x, qsizetype n)
+namespace {
+
+// The smallest (or the largest) finite-cleaned sample of a run; 0 for an empty run.
+template<bool largest>
+float extreme(const float *x, qsizetype n)
 {
+    const auto pick = [](float a, float b) { return largest ? std::max(a, b) : std::min(a, b); };
     if (n <= 0)
         return 0;
     float result = finite(x[0]);
@@ -421,34 +426,29 @@ float minimum(const float *x, qsizetype n)
         V4f acc = finite(load(x));
         for (i = lanes; i + lanes <= n; i += lanes) {
             const V4f v = finite(load(x + i));
-            acc = v < acc ? v : acc;
+            if constexpr (largest)
+                acc = v > acc ? v : acc;
+            else
+                acc = v < acc ? v : acc;
         }
         for (int k = 0; k < lanes; ++k)
-            result = std::min(result, acc[k]);
+            result = pick(result, acc[k]);
     }
     for (; i < n; ++i)
-        result = std::min(result, finite(x[i]));
+        result = pick(result, finite(x[i]));
     return result;
+}
+
+} // namespace
+
+float minimum(const float *x, qsizetype n)
+{
+    return extreme<false>(x, n);
 }
 
 float maximum(const float *x, qsizetype n)
 {
-    if (n <= 0)
-        return 0;
-    float result = finite(x[0]);
-    qsizetype i = 0;
-    if (n >= lanes) {
-        V4f acc = finite(load(x));
-        for (i = lanes; i + lanes <= n; i += lanes) {
-            const V4f v = finite(load(x + i));
-            acc = v > acc ? v : acc;
-        }
-        for (int k = 0; k < lanes; ++k)
-            result = std::max(result, acc[k]);
-    }
-    for (; i < n; ++i)
-        result = std::max(result, finite(x[i]));
-    return result;
+    return extreme<true>(x, n);
 }
 
 qsizetype decimate(const float *x, qsizetype n, int d, float *out)
