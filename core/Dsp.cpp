@@ -1,5 +1,7 @@
 #include "core/Dsp.h"
 
+#include "core/FloatLanes.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -20,32 +22,12 @@ namespace moravel::Dsp {
 
 namespace {
 
-// Four floats handled as one value; the compiler maps it onto whatever vector unit it has.
-using V4f = float __attribute__((vector_size(16)));
-using V4i = std::int32_t __attribute__((vector_size(16)));
+using FloatLanes::finite;
+using FloatLanes::load;
+using FloatLanes::V4f;
 constexpr qsizetype lanes = 4;
 
-inline V4f load(const float *p)
-{
-    V4f v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 inline void store(float *p, V4f v) { std::memcpy(p, &v, sizeof v); }
-
-// Non-finite lanes (exponent all ones) become 0.
-inline V4f finite(V4f v)
-{
-    V4i bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const V4i keep = (bits & 0x7f800000) != 0x7f800000;
-    bits &= keep;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-inline float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 inline float laneSum(V4f v)
 {
