@@ -7,6 +7,11 @@ namespace moravel {
 
 namespace FileName {
 
+QString pathOf(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+}
+
 QString lastComponent(const QString &path)
 {
     QStringView view(path);
@@ -64,16 +69,9 @@ Track::Track(QUrl url, int folderIndex, std::optional<QString> artist, std::opti
 {
 }
 
-namespace {
-QString pathOf(const QUrl &url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-}
-} // namespace
-
 QString Track::fileStem() const
 {
-    return FileName::stem(pathOf(url));
+    return FileName::stem(FileName::pathOf(url));
 }
 
 QString Track::displayTitle() const
@@ -85,7 +83,7 @@ QString Track::displayTitle() const
 
 QString Track::formatName() const
 {
-    return FileName::extension(pathOf(url)).toUpper();
+    return FileName::extension(FileName::pathOf(url)).toUpper();
 }
 
 std::optional<double> Track::effectiveBPM() const
