@@ -13,10 +13,7 @@ AlbumGroup::HeaderTitle AlbumGroup::headerTitle() const
     const bool loading = std::any_of(tracks.begin(), tracks.end(), [](const Track &t) { return !t.tagsLoaded; });
     if (loading && !tracks.empty()) {
         // The folder stands in while the tags load.
-        QString folder = FileName::pathOf(tracks.front().url);
-        const qsizetype slash = folder.lastIndexOf(u'/');
-        folder = slash > 0 ? folder.left(slash) : QStringLiteral("/");
-        return {FileName::lastComponent(folder), false};
+        return {FileName::lastComponent(FileName::parentPath(FileName::pathOf(tracks.front().url))), false};
     }
     return {QStringLiteral("No album"), false};
 }
