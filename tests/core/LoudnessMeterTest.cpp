@@ -3,12 +3,12 @@
 
 #include "tests/core/TestSignals.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <limits>
@@ -178,20 +178,10 @@ struct Clip {
 
 bool writeWav(const QString &path, const Clip &clip)
 {
-    SF_INFO info{};
-    info.samplerate = int(clip.rate);
-    info.channels = int(clip.channels.size());
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const size_t frames = clip.channels.front().size();
-    std::vector<float> interleaved(frames * clip.channels.size());
-    for (size_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < clip.channels.size(); ++c)
-            interleaved[f * clip.channels.size() + c] = clip.channels[c][f];
-    const bool written = sf_writef_float(file, interleaved.data(), sf_count_t(frames)) == sf_count_t(frames);
-    return sf_close(file) == 0 && written;
+    const auto frames = std::int64_t(clip.channels.front().size());
+    return !test::writeFloatWav(path, int(clip.rate), int(clip.channels.size()), frames, [&](std::int64_t f, int c) {
+                return clip.channels[size_t(c)][size_t(f)];
+            }).isEmpty();
 }
 
 std::optional<double> ffmpegLoudness(const QString &path)
