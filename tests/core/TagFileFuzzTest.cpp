@@ -58,7 +58,7 @@ TEST_P(TagFileFuzz, damagedFilesNeitherCrashNorChangeOnAFailedWrite)
     int index = 0;
     for (const QByteArray &mutant : mutants(original, unsigned(format) + 1)) {
         SCOPED_TRACE("mutant " + std::to_string(index++) + " of " + std::to_string(mutant.size()) + " bytes");
-        writeFile(path, mutant);
+        ASSERT_NO_THROW(writeFile(path, mutant));
         try {
             (void)TagFile::read(url, true);
         } catch (const TagFileError &) {
