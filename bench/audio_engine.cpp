@@ -1,11 +1,10 @@
 // Decoding speed per format (× real time) next to `ffmpeg -f null -` of the same file in the
 // same run, and the render callback's time with four nodes playing.
+#include "bench/BenchSupport.h"
 #include "platform/AudioEngine.h"
 #include "platform/AudioFileReader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -15,7 +14,8 @@
 #include <vector>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
+using Bench::bestSeconds;
+using Bench::Clock;
 
 namespace {
 
@@ -34,46 +34,19 @@ bool makeFile(const QString &path, const Format &f)
                              "0.3*sin(2*PI*331*t)+0.1*random(1):s=44100:d=%1")
                          .arg(seconds)};
     args << f.encoder << path;
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(300000) && p.exitCode() == 0;
-}
-
-template<typename F>
-double bestSeconds(int runs, F &&f)
-{
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
+    return Bench::run("ffmpeg", args, 300000);
 }
 
 double decodeWithReader(const QString &path)
 {
     std::int64_t frames = 0;
-    const double s = bestSeconds(3, [&] {
-        auto reader = AudioFileReader::open(path);
-        std::vector<std::vector<float>> buffer(size_t(reader->channelCount()), std::vector<float>(4096));
-        std::vector<float *> channels;
-        for (auto &c : buffer)
-            channels.push_back(c.data());
-        frames = 0;
-        while (const std::int64_t n = reader->read(channels.data(), 4096))
-            frames += n;
-    });
+    const double s = bestSeconds(3, [&] { frames = Bench::decodeOnly(path, 4096); });
     return frames > 0 ? s : -1;
 }
 
 double decodeWithFfmpeg(const QString &path)
 {
-    return bestSeconds(3, [&] {
-        QProcess p;
-        p.start("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
-        p.waitForFinished(300000);
-    });
+    return bestSeconds(3, [&] { Bench::run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"}, 300000); });
 }
 
 double openMs(const QString &path, bool another)

@@ -5,46 +5,22 @@
 // encoder bridge alone on the decoded audio at both qualities, to show where the time goes.
 //
 //   bench_convert [seconds of audio, default 180] [runs, default 3]
+#include "bench/BenchSupport.h"
 #include "core/TrackConverter.h"
 #include "core/bridge/Mp3Encoder.h"
 #include "platform/AudioFileReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-template<typename F>
-double medianSeconds(int runs, F &&f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-bool run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-} // namespace
+using Bench::medianSeconds;
+using Bench::run;
 
 int main(int argc, char **argv)
 {

@@ -1,6 +1,7 @@
 // Fingerprint cost per file for a 10 KB, a 10 MB and a 2 GB (sparse) file, warm cache, next to
 // what the same files cost to hash whole and to merely read the sampled bytes, in the same run.
 // The fingerprint reads at most 192 KiB, so its cost should stay flat from 10 MB to 2 GB.
+#include "bench/BenchSupport.h"
 #include "core/Fingerprint.h"
 
 #include <QCoreApplication>
@@ -8,31 +9,23 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Microseconds per call of `f`, warm: the median of 5 rounds of `calls` calls.
 template<typename F>
 double microsecondsPerCall(int calls, F &&f)
 {
-    f(); // warm
-    std::vector<double> rounds;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = Clock::now();
+    f();
+    return 1e6 * Bench::medianSeconds(5, [&] {
         for (int i = 0; i < calls; ++i)
             f();
-        rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / calls);
-    }
-    std::sort(rounds.begin(), rounds.end());
-    return rounds[rounds.size() / 2];
+    }) / calls;
 }
 
 // The bytes the fingerprint samples, read without hashing: the floor for any such key.

@@ -1,5 +1,6 @@
 // Folder scan speed on a generated tree of 20,000 files in 2,000 folders (warm cache),
 // next to a bare directory walk of the same tree in the same run.
+#include "bench/BenchSupport.h"
 #include "core/FolderScanner.h"
 
 #include <QCoreApplication>
@@ -8,28 +9,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-template<typename F>
-double medianMs(int runs, F &&f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -50,10 +34,10 @@ int main(int argc, char **argv)
     const QList<QUrl> input{QUrl::fromLocalFile(root)};
 
     size_t count = FolderScanner::scan(input, true).size(); // warms the cache
-    const double scanMs = medianMs(5, [&] { count = FolderScanner::scan(input, true).size(); });
+    const double scanMs = 1000 * Bench::medianSeconds(5, [&] { count = FolderScanner::scan(input, true).size(); });
 
     size_t walked = 0;
-    const double walkMs = medianMs(5, [&] {
+    const double walkMs = 1000 * Bench::medianSeconds(5, [&] {
         walked = 0;
         for (const auto &e : std::filesystem::recursive_directory_iterator(root.toStdString()))
             walked += e.is_regular_file() ? 1 : 0;
@@ -63,7 +47,7 @@ int main(int argc, char **argv)
     for (const Track &t : FolderScanner::scan(input, true))
         paths << t.url.toLocalFile();
     std::mt19937 random(42);
-    const double sortMs = medianMs(5, [&] {
+    const double sortMs = 1000 * Bench::medianSeconds(5, [&] {
         QStringList shuffled = paths;
         std::shuffle(shuffled.begin(), shuffled.end(), random);
         std::stable_sort(shuffled.begin(), shuffled.end(), FolderScanner::folderOrderLess);

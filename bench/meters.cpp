@@ -2,6 +2,7 @@
 // 10 minutes of stereo audio at 44.1 kHz, next to the time it takes only to decode the same
 // audio from FLAC, WAV and MP3 in the same run (all through libsndfile). Blocks of 65,536 frames, one lane, as the
 // waveform analysis reads a file. Times are processor time of the measuring thread.
+#include "bench/BenchSupport.h"
 #include "core/BandSplitter.h"
 #include "core/Dsp.h"
 #include "core/LoudnessMeter.h"
@@ -18,8 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <numbers>
-#include <random>
 #include <vector>
 
 using namespace moravel;
@@ -45,48 +44,6 @@ constexpr long totalFrames = rate * seconds;
 constexpr qsizetype blockFrames = 65536;
 
 double secondsSince(Clock::time_point start) { return (Clock::now() - start).count(); }
-
-// Music-like material: a kick and hats at 124 BPM, a bass line, a chord that changes every
-// two bars and some noise, so that every meter has something to chew on.
-bool writeAudio(const QString &path, int format)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::mt19937 generator(1);
-    std::uniform_real_distribution<float> uniform(-1, 1);
-    const double beat = 60.0 * rate / 124;
-    const double chords[4][3] = {{261.63, 329.63, 392.0}, {220.0, 261.63, 329.63}, {174.61, 220.0, 261.63},
-                                 {196.0, 246.94, 293.66}};
-    std::vector<float> block(size_t(blockFrames) * channels);
-    for (long start = 0; start < totalFrames; start += blockFrames) {
-        const long n = std::min<long>(blockFrames, totalFrames - start);
-        for (long i = 0; i < n; ++i) {
-            const long t = start + i;
-            const double inBeat = std::fmod(double(t), beat) / rate;
-            const int bar = int(double(t) / (beat * 8)) % 4;
-            const double phase = 2 * std::numbers::pi * double(t) / rate;
-            double v = 0.5 * std::exp(-inBeat * 30) * std::sin(2 * std::numbers::pi * 55 * inBeat * (1 + 2 * std::exp(-inBeat * 40)));
-            v += 0.15 * std::sin(phase * chords[bar][0] / 4);
-            for (double f : chords[bar])
-                v += 0.06 * std::sin(phase * f);
-            const double hat = std::fmod(double(t) + beat / 2, beat) / rate;
-            const float noise = uniform(generator);
-            v += 0.2 * std::exp(-hat * 80) * noise + 0.01 * noise;
-            block[size_t(i) * 2] = float(v);
-            block[size_t(i) * 2 + 1] = float(0.9 * v + 0.02 * uniform(generator));
-        }
-        if (sf_writef_float(file, block.data(), n) != n) {
-            sf_close(file);
-            return false;
-        }
-    }
-    return sf_close(file) == 0;
-}
 
 // Reads the file block by block into planar runs, as the analysis reader hands them over,
 // and passes each block to `use`.
@@ -117,17 +74,6 @@ long decode(const QString &path, Use &&use)
     return frames;
 }
 
-double bestOf(int runs, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, secondsSince(start));
-    }
-    return best;
-}
-
 void line(const char *what, double time)
 {
     std::printf("  %-34s %8.3f s  %8.0f× real time\n", what, time, double(seconds) / time);
@@ -143,17 +89,18 @@ int main(int argc, char **argv)
     const QString wav = dir.filePath("ten-minutes.wav");
     const QString mp3 = dir.filePath("ten-minutes.mp3");
     std::printf("Writing 10 minutes of stereo audio at 44.1 kHz (FLAC and WAV, 16 bit; MP3)…\n");
-    if (!writeAudio(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16) || !writeAudio(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16)) {
+    if (!Bench::writeMusic(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, totalFrames)
+        || !Bench::writeMusic(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, totalFrames)) {
         std::fprintf(stderr, "cannot write the test audio\n");
         return 1;
     }
     // MP3 only where this libsndfile was built with an MPEG encoder and decoder.
-    const bool hasMp3 = writeAudio(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    const bool hasMp3 = Bench::writeMusic(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, totalFrames);
 
     long decoded = 0;
-    const double flacDecode = bestOf(3, [&] { decoded = decode(flac, [](qsizetype, const float *const *) {}); });
-    const double wavDecode = bestOf(3, [&] { decode(wav, [](qsizetype, const float *const *) {}); });
-    const double mp3Decode = hasMp3 ? bestOf(3, [&] { decode(mp3, [](qsizetype, const float *const *) {}); }) : 0;
+    const double flacDecode = Bench::bestSeconds<Clock>(3, [&] { decoded = decode(flac, [](qsizetype, const float *const *) {}); });
+    const double wavDecode = Bench::bestSeconds<Clock>(3, [&] { decode(wav, [](qsizetype, const float *const *) {}); });
+    const double mp3Decode = hasMp3 ? Bench::bestSeconds<Clock>(3, [&] { decode(mp3, [](qsizetype, const float *const *) {}); }) : 0;
     if (decoded != totalFrames) {
         std::fprintf(stderr, "decoded %ld frames, expected %ld\n", decoded, totalFrames);
         return 1;
@@ -218,7 +165,7 @@ int main(int argc, char **argv)
     const long working = totalFrames / 4;
     const long onsetFrames = (working - 512) / 128 + 1;
     const long chromaFrames = (working - 16384) / 4096 + 1;
-    const double fftTime = bestOf(3, [&] {
+    const double fftTime = Bench::bestSeconds<Clock>(3, [&] {
         Dsp::RealFft onset(512), chroma(16384);
         std::fill_n(onset.data(), 512, 0.25f);
         std::fill_n(chroma.data(), 16384, 0.25f);

@@ -2,113 +2,33 @@
 // time as the tag loading does, next to a bare TagLib FileRef loop (tags and audio
 // properties) over the same files in the same run. The two are measured in turns, so that a
 // change in the machine's load meets both. Then each source the reader consults, alone.
+#include "bench/BenchSupport.h"
 #include "core/MP3Header.h"
 #include "core/TagFile.h"
 #include "core/TagReader.h"
 #include "platform/AssetMetadata.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <taglib/fileref.h>
-
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-// Files per second of one pass over `paths`, read by 8 threads.
-template<typename F>
-double onePass(const QStringList &paths, F &&read)
-{
-    std::atomic<qsizetype> next{0};
-    const auto start = Clock::now();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 8; ++t)
-        threads.emplace_back([&] {
-            for (qsizetype i; (i = next++) < paths.size();)
-                read(paths[i]);
-        });
-    for (auto &t : threads)
-        t.join();
-    return double(paths.size()) / std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> rates)
-{
-    std::sort(rates.begin(), rates.end());
-    return rates[rates.size() / 2];
-}
-
-// The median of 5 passes.
-template<typename F>
-double filesPerSecond(const QStringList &paths, F &&read)
-{
-    std::vector<double> rates;
-    for (int run = 0; run < 5; ++run)
-        rates.push_back(onePass(paths, read));
-    return median(rates);
-}
-
-bool encode(const QString &path, const QStringList &options, int n)
-{
-    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", QString("sine=frequency=%1:duration=20").arg(220 + n * 7),
-                     "-metadata", QString("title=Track %1").arg(n), "-metadata", "artist=Someone", "-metadata",
-                     "comment=8A - 124"};
-    args << options << path;
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(60000) && p.exitCode() == 0;
-}
-
-} // namespace
+using Bench::filesPerSecond;
+using Bench::median;
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const struct {
-        const char *extension;
-        QStringList options;
-    } kinds[] = {
-        {"mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
-        {"flac", {"-c:a", "flac"}},
-        {"m4a", {"-c:a", "aac", "-b:a", "160k"}},
-        {"ogg", {"-c:a", "libvorbis"}},
-        {"wav", {"-c:a", "pcm_s16le"}},
-    };
-    // 20 encoded files of each kind, copied to 400 each.
-    QStringList paths;
-    for (const auto &kind : kinds) {
-        for (int n = 0; n < 20; ++n) {
-            const QString original = QString("%1/%2-%3.%4").arg(dir.path()).arg(kind.extension).arg(n).arg(kind.extension);
-            if (!encode(original, kind.options, n)) {
-                std::fprintf(stderr, "cannot make %s\n", qPrintable(original));
-                return 1;
-            }
-            for (int copy = 0; copy < 20; ++copy) {
-                const QString path = QString("%1/%2-%3-%4.%5").arg(dir.path()).arg(kind.extension).arg(n).arg(copy).arg(kind.extension);
-                QFile::copy(original, path);
-                paths << path;
-            }
-        }
-    }
+    const std::optional<QStringList> made = Bench::makeTaggedFiles(dir.path());
+    if (!made)
+        return 1;
+    const QStringList &paths = *made;
 
     std::atomic<long> sink{0};
-    const auto fileRef = [&](const QString &path) {
-        TagLib::FileRef ref(QFile::encodeName(path).constData());
-        if (!ref.isNull() && ref.tag())
-            sink += long(ref.tag()->title().size()) + (ref.audioProperties() ? ref.audioProperties()->bitrate() : 0);
-    };
+    const auto fileRef = [&](const QString &path) { sink += Bench::readWithFileRef(path); };
     const auto reader = [&](const QString &path) {
         const TrackTags tags = TagReader::read(QUrl::fromLocalFile(path));
         sink += tags.title ? tags.title->size() : 0;
@@ -130,13 +50,13 @@ int main(int argc, char **argv)
     };
     const auto header = [&](const QString &path) { sink += MP3Header::read(QUrl::fromLocalFile(path)) ? 1 : 0; };
 
-    onePass(paths, fileRef); // warms the cache
-    onePass(paths, reader);
+    Bench::filesPerSecondOnce(paths, fileRef); // warms the cache
+    Bench::filesPerSecondOnce(paths, reader);
     std::vector<double> referenceRates;
     std::vector<double> readerRates;
     for (int run = 0; run < 9; ++run) {
-        referenceRates.push_back(onePass(paths, fileRef));
-        readerRates.push_back(onePass(paths, reader));
+        referenceRates.push_back(Bench::filesPerSecondOnce(paths, fileRef));
+        readerRates.push_back(Bench::filesPerSecondOnce(paths, reader));
     }
     const double reference = median(referenceRates);
     const double readerRate = median(readerRates);

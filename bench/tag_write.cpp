@@ -1,43 +1,19 @@
 // Safe tag write speed (copy, save, frame-count check, replace) on 5-minute files of each
 // kind, next to a plain `cp` of the same bytes and a plain decode of the same file, measured
 // in the same run.
+#include "bench/BenchSupport.h"
 #include "core/TagFile.h"
 #include "platform/AudioFileReader.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-template<typename F>
-double medianMs(int runs, F &&f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-bool run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-} // namespace
+using Bench::run;
 
 int main(int argc, char **argv)
 {
@@ -57,17 +33,17 @@ int main(int argc, char **argv)
         const QString path = dir.path() + "/track." + kind.name;
         if (!run("ffmpeg", QStringList{"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", "anoisesrc=d=300:c=pink:a=0.3",
                                        "-ac", "2", "-ar", "44100"}
-                               + kind.encoder + QStringList{path})) {
+                               + kind.encoder + QStringList{path}, 600000)) {
             std::fprintf(stderr, "cannot make %s\n", kind.name);
             return 1;
         }
         const QUrl url = QUrl::fromLocalFile(path);
         int round = 0;
-        const double write = medianMs(5, [&] {
+        const double write = 1000 * Bench::medianSeconds(5, [&] {
             TagFile::write({{{TagField::title, QString("Title %1").arg(round++)}}, std::nullopt}, url);
         });
-        const double copy = medianMs(5, [&] { run("cp", {path, path + ".copy"}); });
-        const double decode = medianMs(3, [&] {
+        const double copy = 1000 * Bench::medianSeconds(5, [&] { run("cp", {path, path + ".copy"}, 600000); });
+        const double decode = 1000 * Bench::medianSeconds(3, [&] {
             auto reader = AudioFileReader::open(path);
             std::vector<std::vector<float>> block;
             while (reader->read(block, 65536) > 0) {

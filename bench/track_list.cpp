@@ -1,6 +1,7 @@
 // Track list model speed at 20,000 tracks in 2,000 folders (in memory): what the session
 // reruns on every keystroke of the filter field. Goal: each under 16 ms, one frame.
 // References in the same run: copying the list, and a plain code-unit sort of the titles.
+#include "bench/BenchSupport.h"
 #include "core/AlbumGrouper.h"
 #include "core/AlbumRowLayout.h"
 #include "core/TrackFilter.h"
@@ -9,39 +10,19 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
+using Bench::Timing;
+using Bench::timed;
 
 namespace {
 
-// The fastest and the median of several runs: on a busy machine the fastest run is the
-// better estimate of the work itself, the median of what a user would see.
-struct Timing {
-    double fastest;
-    double median;
-};
-
-template<typename F>
-Timing timed(int runs, F &&f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
 void report(const char *what, Timing t)
 {
-    std::printf("%-32s %7.2f ms  (median %6.2f ms)\n", what, t.fastest, t.median);
+    std::printf("%-32s %7.2f ms  (median %6.2f ms)\n", what, 1000 * t.fastest, 1000 * t.median);
 }
 
 std::vector<Track> makeTracks()

@@ -3,6 +3,7 @@
 // the same run; how long the playing track waits for its first partial waveform; and what a
 // cached lookup (fingerprint and cache read) costs. Wall-clock times, best of three runs.
 // Tempo and key are measured unless said otherwise, as the queue does by default.
+#include "bench/BenchSupport.h"
 #include "core/Fingerprint.h"
 #include "core/WaveformAnalyzer.h"
 #include "core/WaveformCache.h"
@@ -10,103 +11,22 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sndfile.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <numbers>
-#include <random>
 #include <thread>
-#include <vector>
 
 using namespace moravel;
-using Clock = std::chrono::steady_clock;
+using Bench::Clock;
+using Bench::secondsSince;
 
 namespace {
 
-constexpr int rate = 44100;
-constexpr int channels = 2;
-constexpr long seconds = 300;
-constexpr long totalFrames = rate * seconds;
-
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Music-like material: a kick and hats at 124 BPM, a bass line, chords and a little noise.
-bool writeAudio(const QString &path, int format)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::mt19937 generator(1);
-    std::uniform_real_distribution<float> uniform(-1, 1);
-    const double beat = 60.0 * rate / 124;
-    const double chords[4][3] = {{261.63, 329.63, 392.0}, {220.0, 261.63, 329.63}, {174.61, 220.0, 261.63},
-                                 {196.0, 246.94, 293.66}};
-    constexpr long blockFrames = 65536;
-    std::vector<float> block(size_t(blockFrames) * channels);
-    for (long start = 0; start < totalFrames; start += blockFrames) {
-        const long n = std::min<long>(blockFrames, totalFrames - start);
-        for (long i = 0; i < n; ++i) {
-            const long t = start + i;
-            const double inBeat = std::fmod(double(t), beat) / rate;
-            const int bar = int(double(t) / (beat * 8)) % 4;
-            const double phase = 2 * std::numbers::pi * double(t) / rate;
-            double v = 0.5 * std::exp(-inBeat * 30) * std::sin(2 * std::numbers::pi * 55 * inBeat * (1 + 2 * std::exp(-inBeat * 40)));
-            v += 0.15 * std::sin(phase * chords[bar][0] / 4);
-            for (double f : chords[bar])
-                v += 0.06 * std::sin(phase * f);
-            const double hat = std::fmod(double(t) + beat / 2, beat) / rate;
-            const float noise = uniform(generator);
-            v += 0.2 * std::exp(-hat * 80) * noise + 0.01 * noise;
-            block[size_t(i) * 2] = float(v);
-            block[size_t(i) * 2 + 1] = float(0.9 * v + 0.02 * uniform(generator));
-        }
-        if (sf_writef_float(file, block.data(), n) != n) {
-            sf_close(file);
-            return false;
-        }
-    }
-    return sf_close(file) == 0;
-}
-
-// Opening and reading the whole file in the analysis's blocks, and nothing else.
-std::int64_t decodeOnly(const QString &path)
-{
-    auto reader = AudioFileReader::open(path);
-    std::vector<std::vector<float>> buffer(size_t(reader->channelCount()), std::vector<float>(65536));
-    std::vector<float *> runs;
-    for (auto &b : buffer)
-        runs.push_back(b.data());
-    std::int64_t frames = 0;
-    for (;;) {
-        const std::int64_t n = reader->read(runs.data(), 65536);
-        if (n <= 0)
-            break;
-        frames += n;
-    }
-    return frames;
-}
-
-double bestOf(int runs, const std::function<void()> &work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, secondsSince(start));
-    }
-    return best;
-}
+constexpr long totalFrames = 44100L * 300;
 
 Waveform analyze(const QString &path, int lanes, std::function<void(const Waveform &)> onProgress = {},
                  bool measuresMusic = true)
@@ -121,13 +41,13 @@ Waveform analyze(const QString &path, int lanes, std::function<void(const Wavefo
 void report(const char *name, const QString &path)
 {
     std::int64_t frames = 0;
-    const double decode = bestOf(3, [&] { frames = decodeOnly(path); });
+    const double decode = Bench::bestSeconds(3, [&] { frames = Bench::decodeOnly(path, 65536); });
     if (frames != totalFrames)
         std::printf("  (decoded %lld frames, expected %ld)\n", static_cast<long long>(frames), totalFrames);
     Waveform w;
-    const double one = bestOf(3, [&] { w = analyze(path, 1); });
-    const double four = bestOf(3, [&] { analyze(path, 4); });
-    const double plain = bestOf(3, [&] { analyze(path, 1, {}, false); });
+    const double one = Bench::bestSeconds(3, [&] { w = analyze(path, 1); });
+    const double four = Bench::bestSeconds(3, [&] { analyze(path, 4); });
+    const double plain = Bench::bestSeconds(3, [&] { analyze(path, 1, {}, false); });
 
     double firstPartial = 1e300;
     double filledAtFirst = 0;
@@ -171,13 +91,12 @@ int main(int argc, char **argv)
     const QString wav = dir.filePath("five-minutes.wav");
     const QString mp3 = dir.filePath("five-minutes.mp3");
     std::printf("Writing 5 minutes of stereo audio at 44.1 kHz (FLAC 16 bit; MP3 CBR 320 kbps)…\n");
-    if (!writeAudio(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16) || !writeAudio(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16)) {
+    if (!Bench::writeMusic(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, totalFrames)
+        || !Bench::writeMusic(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, totalFrames)) {
         std::fprintf(stderr, "cannot write the test audio\n");
         return 1;
     }
-    QProcess lame;
-    lame.start("lame", {"--quiet", "--cbr", "-b", "320", wav, mp3});
-    if (!lame.waitForFinished(300000) || lame.exitCode() != 0) {
+    if (!Bench::run("lame", {"--quiet", "--cbr", "-b", "320", wav, mp3}, 300000)) {
         std::fprintf(stderr, "cannot encode the MP3 (is the lame command installed?)\n");
         return 1;
     }
@@ -195,11 +114,11 @@ int main(int argc, char **argv)
     cache.store(stored, Fingerprint::of(url), QDateTime::currentDateTimeUtc());
     constexpr int lookups = 500;
     bool found = true;
-    const double fingerprintOnly = bestOf(3, [&] {
+    const double fingerprintOnly = Bench::bestSeconds(3, [&] {
         for (int i = 0; i < lookups; ++i)
             found &= !Fingerprint::of(url).isEmpty();
     }) / lookups;
-    const double lookup = bestOf(3, [&] {
+    const double lookup = Bench::bestSeconds(3, [&] {
         for (int i = 0; i < lookups; ++i)
             found &= cache.waveform(Fingerprint::of(url)).has_value();
     }) / lookups;

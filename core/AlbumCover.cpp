@@ -78,9 +78,7 @@ std::vector<QString> words(const QString &text)
 
 bool codePointLess(const QString &a, const QString &b)
 {
-    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+    return Text::codePointLess(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C));
 }
 
 // Reads the whole regular file, refusing anything larger than the limit (a file can grow after

@@ -17,11 +17,6 @@ namespace moravel::AlbumFolder {
 
 namespace {
 
-QString pathOf(const QUrl &url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-}
-
 // The standardized path of the folder that holds the item.
 QString parentPath(const QString &path)
 {
@@ -30,7 +25,7 @@ QString parentPath(const QString &path)
 
 QUrl folderOf(const QUrl &url)
 {
-    return QUrl::fromLocalFile(parentPath(pathOf(url)));
+    return QUrl::fromLocalFile(parentPath(FileName::pathOf(url)));
 }
 
 // Symbolic links resolved; a path that does not exist is kept as it is, standardized.
@@ -152,14 +147,14 @@ std::optional<QUrl> wholeFolder(const std::vector<QUrl> &urls, const std::vector
     for (const QUrl &url : urls) {
         if (folderOf(url) != folder)
             return std::nullopt; // tracks of more than one folder
-        chosen.insert(Text::standardizedPath(pathOf(url)));
+        chosen.insert(Text::standardizedPath(FileName::pathOf(url)));
     }
     if (isReservedFolder(folder, standardFolders))
         return std::nullopt;
 
     const QSet<QString> &audio = AudioFormats::extensions();
     const QSet<QString> &companions = companionExtensions();
-    const auto verdict = walk(pathOf(folder), [&](const QString &path) {
+    const auto verdict = walk(FileName::pathOf(folder), [&](const QString &path) {
         if (chosen.contains(path))
             return Verdict::goesOn;
         const QString extension = FileName::extension(path).toLower();
@@ -177,8 +172,8 @@ std::optional<QUrl> folderToTransfer(const std::vector<QUrl> &urls, const QUrl &
 {
     if (urls.empty())
         return std::nullopt;
-    const QString folderPath = resolvedPath(parentPath(pathOf(urls.front())));
-    const QString destinationPath = resolvedPath(Text::standardizedPath(pathOf(destination)));
+    const QString folderPath = resolvedPath(parentPath(FileName::pathOf(urls.front())));
+    const QString destinationPath = resolvedPath(Text::standardizedPath(FileName::pathOf(destination)));
     if (destinationPath == folderPath)
         return std::nullopt; // the destination is the folder itself
     if (destinationPath.startsWith(folderPath + u'/'))
@@ -190,10 +185,10 @@ std::optional<QUrl> folderToTransfer(const std::vector<QUrl> &urls, const QUrl &
 
 bool isReservedFolder(const QUrl &folder, const std::vector<QUrl> &standardFolders)
 {
-    const QString path = pathOf(folder);
+    const QString path = FileName::pathOf(folder);
     const QString resolved = resolvedPath(path);
     for (const QUrl &standard : standardFolders)
-        if (Text::standardizedPath(resolvedPath(pathOf(standard))) == resolved)
+        if (Text::standardizedPath(resolvedPath(FileName::pathOf(standard))) == resolved)
             return true;
     if (componentCount(path) < 3)
         return true; // the root, or a folder directly under it
@@ -207,11 +202,11 @@ bool isReservedFolder(const QUrl &folder, const std::vector<QUrl> &standardFolde
 
 QUrl rebase(const QUrl &url, const QUrl &oldFolder, const QUrl &newFolder)
 {
-    const QString prefix = Text::standardizedPath(pathOf(oldFolder)) + u'/';
-    const QString path = Text::standardizedPath(pathOf(url));
+    const QString prefix = Text::standardizedPath(FileName::pathOf(oldFolder)) + u'/';
+    const QString path = Text::standardizedPath(FileName::pathOf(url));
     if (!path.startsWith(prefix))
         return url;
-    QString base = pathOf(newFolder);
+    QString base = FileName::pathOf(newFolder);
     while (base.size() > 1 && base.endsWith(u'/'))
         base.chop(1);
     if (base == QLatin1String("/"))

@@ -4,13 +4,6 @@
 
 namespace moravel {
 
-namespace {
-QString pathOf(const QUrl &url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-}
-} // namespace
-
 AlbumGroup::HeaderTitle AlbumGroup::headerTitle() const
 {
     if (title)
@@ -20,10 +13,7 @@ AlbumGroup::HeaderTitle AlbumGroup::headerTitle() const
     const bool loading = std::any_of(tracks.begin(), tracks.end(), [](const Track &t) { return !t.tagsLoaded; });
     if (loading && !tracks.empty()) {
         // The folder stands in while the tags load.
-        QString folder = pathOf(tracks.front().url);
-        const qsizetype slash = folder.lastIndexOf(u'/');
-        folder = slash > 0 ? folder.left(slash) : QStringLiteral("/");
-        return {FileName::lastComponent(folder), false};
+        return {FileName::lastComponent(FileName::parentPath(FileName::pathOf(tracks.front().url))), false};
     }
     return {QStringLiteral("No album"), false};
 }
@@ -32,7 +22,7 @@ std::optional<QString> AlbumGroup::firstTrackPath() const
 {
     if (tracks.empty())
         return std::nullopt;
-    return pathOf(tracks.front().url);
+    return FileName::pathOf(tracks.front().url);
 }
 
 size_t qHash(const AlbumGroup &group, size_t seed)

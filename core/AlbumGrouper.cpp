@@ -14,11 +14,6 @@ namespace moravel::AlbumGrouper {
 
 namespace {
 
-QString pathOf(const QUrl &url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-}
-
 // The folder of a path as written, not standardized: "/a/b/c.mp3" → "/a/b". A plain loop,
 // since it runs for every track of every grouping.
 QStringView folderOfPath(QStringView path)
@@ -106,7 +101,7 @@ Analysis analyse(const std::vector<Track> &tracks)
     int lastAlbum = -1;
     for (const Track &t : tracks) {
         TrackInfo info;
-        info.path = pathOf(t.url);
+        info.path = FileName::pathOf(t.url);
         const QStringView folder = folderOfPath(info.path);
         // Tracks of one folder mostly come together: only a new folder costs a lookup.
         const QString *previous = a.infos.empty() ? nullptr : &a.folders[size_t(a.infos.back().folder)];
@@ -448,7 +443,7 @@ std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirec
 
 QString groupKey(const Track &track, const ReleaseTables *tables)
 {
-    const QString path = pathOf(track.url);
+    const QString path = FileName::pathOf(track.url);
     const QString folder = folderOfPath(path).toString();
     if (isNotBlank(track.album))
         return spelled(folder, KeyParts::Kind::album, normalized(*track.album));
@@ -598,7 +593,7 @@ QString strippingTrackNumber(const QString &text)
 
 std::optional<QString> artistKey(const Track &track)
 {
-    return artistKeyOf(track, pathOf(track.url));
+    return artistKeyOf(track, FileName::pathOf(track.url));
 }
 
 bool isTopFolder(const QString &folderPath, const QSet<QString> &standardFolderPaths)

@@ -1,5 +1,7 @@
 #include "core/BandSplitter.h"
 
+#include "core/FiniteNumber.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,11 +24,9 @@ Shape shapeOf(double corner, double sampleRate)
     return {std::cos(omega), alpha, 1 + alpha};
 }
 
-bool isUsableRate(double sampleRate) { return std::isfinite(sampleRate) && sampleRate > 0; }
-
 Dsp::BiquadFilter filterOf(double sampleRate, const std::vector<Dsp::BiquadSection> &sections)
 {
-    if (isUsableRate(sampleRate))
+    if (isPositiveFinite(sampleRate))
         return Dsp::BiquadFilter(sections);
     return Dsp::BiquadFilter(std::vector<Dsp::BiquadSection>(sections.size(), Dsp::BiquadSection{}));
 }

@@ -1,5 +1,7 @@
 #include "core/Dsp.h"
 
+#include "core/FloatLanes.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -20,32 +22,12 @@ namespace moravel::Dsp {
 
 namespace {
 
-// Four floats handled as one value; the compiler maps it onto whatever vector unit it has.
-using V4f = float __attribute__((vector_size(16)));
-using V4i = std::int32_t __attribute__((vector_size(16)));
+using FloatLanes::finite;
+using FloatLanes::load;
+using FloatLanes::V4f;
 constexpr qsizetype lanes = 4;
 
-inline V4f load(const float *p)
-{
-    V4f v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 inline void store(float *p, V4f v) { std::memcpy(p, &v, sizeof v); }
-
-// Non-finite lanes (exponent all ones) become 0.
-inline V4f finite(V4f v)
-{
-    V4i bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    const V4i keep = (bits & 0x7f800000) != 0x7f800000;
-    bits &= keep;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-inline float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 inline float laneSum(V4f v)
 {
@@ -411,8 +393,13 @@ float sumOfSquares(const float *x, qsizetype n)
     return sum;
 }
 
-float minimum(const float *x, qsizetype n)
+namespace {
+
+// The smallest (or the largest) finite-cleaned sample of a run; 0 for an empty run.
+template<bool largest>
+float extreme(const float *x, qsizetype n)
 {
+    const auto pick = [](float a, float b) { return largest ? std::max(a, b) : std::min(a, b); };
     if (n <= 0)
         return 0;
     float result = finite(x[0]);
@@ -421,34 +408,29 @@ float minimum(const float *x, qsizetype n)
         V4f acc = finite(load(x));
         for (i = lanes; i + lanes <= n; i += lanes) {
             const V4f v = finite(load(x + i));
-            acc = v < acc ? v : acc;
+            if constexpr (largest)
+                acc = v > acc ? v : acc;
+            else
+                acc = v < acc ? v : acc;
         }
         for (int k = 0; k < lanes; ++k)
-            result = std::min(result, acc[k]);
+            result = pick(result, acc[k]);
     }
     for (; i < n; ++i)
-        result = std::min(result, finite(x[i]));
+        result = pick(result, finite(x[i]));
     return result;
+}
+
+} // namespace
+
+float minimum(const float *x, qsizetype n)
+{
+    return extreme<false>(x, n);
 }
 
 float maximum(const float *x, qsizetype n)
 {
-    if (n <= 0)
-        return 0;
-    float result = finite(x[0]);
-    qsizetype i = 0;
-    if (n >= lanes) {
-        V4f acc = finite(load(x));
-        for (i = lanes; i + lanes <= n; i += lanes) {
-            const V4f v = finite(load(x + i));
-            acc = v > acc ? v : acc;
-        }
-        for (int k = 0; k < lanes; ++k)
-            result = std::max(result, acc[k]);
-    }
-    for (; i < n; ++i)
-        result = std::max(result, finite(x[i]));
-    return result;
+    return extreme<true>(x, n);
 }
 
 qsizetype decimate(const float *x, qsizetype n, int d, float *out)

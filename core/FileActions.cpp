@@ -9,24 +9,11 @@ namespace moravel {
 
 namespace {
 
-QString childPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
-QString parentPath(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 QUrl firstFreeURL(const QUrl &folder, const QString &name, bool splitsExtension)
 {
     const QString base = folder.toLocalFile();
     for (int number = 1;; ++number) {
-        const QString candidate = childPath(base, FileSystem::numberedName(name, number, splitsExtension));
+        const QString candidate = FileName::childPath(base, FileSystem::numberedName(name, number, splitsExtension));
         if (!FileSystem::isNameTaken(candidate))
             return QUrl::fromLocalFile(candidate);
     }
@@ -62,6 +49,15 @@ FileAction FileActions::trash(const QUrl &url) const
     return FileAction::trashed(url, target);
 }
 
+QUrl FileActions::renameTarget(const QUrl &folder, const QString &newName, const QString &currentName)
+{
+    // A change of letter case keeps exactly the new name: looking for a free one would find the
+    // item's own name taken wherever the volume ignores case.
+    if (newName.toLower() == currentName.toLower())
+        return QUrl::fromLocalFile(FileName::childPath(folder.toLocalFile(), newName));
+    return uniqueURL(folder, newName);
+}
+
 std::optional<FileAction> FileActions::rename(const QUrl &url, const QString &newName) const
 {
     if (!isUsableName(newName))
@@ -70,11 +66,7 @@ std::optional<FileAction> FileActions::rename(const QUrl &url, const QString &ne
     const QString current = FileName::lastComponent(path);
     if (newName.normalized(QString::NormalizationForm_C) == current.normalized(QString::NormalizationForm_C))
         return std::nullopt;
-    const QString folder = parentPath(path);
-    // A change of letter case keeps exactly the new name: looking for a free one would find the
-    // file's own name taken wherever the volume ignores case.
-    const QUrl target = newName.toLower() == current.toLower() ? QUrl::fromLocalFile(childPath(folder, newName))
-                                                               : uniqueURL(QUrl::fromLocalFile(folder), newName);
+    const QUrl target = renameTarget(QUrl::fromLocalFile(FileName::parentPath(path)), newName, current);
     FileSystem::moveItem(path, target.toLocalFile());
     return FileAction::renamed(url, target);
 }

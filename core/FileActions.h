@@ -121,6 +121,9 @@ public:
     friend bool operator==(const FileActions &, const FileActions &) = default;
 
 private:
+    // Where an item renamed from `currentName` to `newName` goes in `folder`: the first free
+    // numbered form of the new name, or exactly the new name when only its letter case differs.
+    static QUrl renameTarget(const QUrl &folder, const QString &newName, const QString &currentName);
     FileActionOutcome sendFile(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
                                const ProgressCallback &progress, bool moves) const;
     FileActionOutcome sendFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,

@@ -17,11 +17,7 @@ QString nameOf(const QUrl &url)
 
 QUrl folderOf(const QUrl &url)
 {
-    QString path = url.toLocalFile();
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return QUrl::fromLocalFile(slash <= 0 ? QStringLiteral("/") : path.left(slash));
+    return QUrl::fromLocalFile(FileName::parentPath(url.toLocalFile()));
 }
 
 // Every item an undo or redo starts from is checked before anything changes, so that a step
@@ -41,16 +37,6 @@ bool isFolder(const QUrl &url)
 QUrl freeLocation(const QUrl &folder, const QString &name, bool forFolder)
 {
     return forFolder ? FileActions::uniqueFolderURL(folder, name) : FileActions::uniqueURL(folder, name);
-}
-
-// Exactly the new name when only its letter case differs from the current one: the free-name
-// search would find the item's own name taken wherever the volume ignores case.
-QUrl caseAwareLocation(const QUrl &folder, const QString &newName, const QString &currentName)
-{
-    if (newName.toLower() != currentName.toLower())
-        return FileActions::uniqueURL(folder, newName);
-    const QString path = folder.toLocalFile();
-    return QUrl::fromLocalFile(path.endsWith(u'/') ? path + newName : path + u'/' + newName);
 }
 
 // Brings an item back out of the Trash (its record there goes too), or moves it like any other
@@ -88,7 +74,7 @@ FileAction FileActions::undo(const FileAction &action) const
     }
     if (const auto *a = action.as<FileAction::Renamed>()) {
         requireExisting(a->to);
-        const QUrl target = caseAwareLocation(folderOf(a->to), nameOf(a->from), nameOf(a->to));
+        const QUrl target = renameTarget(folderOf(a->to), nameOf(a->from), nameOf(a->to));
         FileSystem::moveItem(a->to.toLocalFile(), target.toLocalFile());
         return FileAction::renamed(target, a->to);
     }
@@ -134,7 +120,7 @@ FileAction FileActions::redo(const FileAction &action) const
     }
     if (const auto *a = action.as<FileAction::Renamed>()) {
         requireExisting(a->from);
-        const QUrl target = caseAwareLocation(folderOf(a->from), nameOf(a->to), nameOf(a->from));
+        const QUrl target = renameTarget(folderOf(a->from), nameOf(a->to), nameOf(a->from));
         FileSystem::moveItem(a->from.toLocalFile(), target.toLocalFile());
         return FileAction::renamed(a->from, target);
     }

@@ -29,13 +29,7 @@ QString FileStore::filePath(const QString &name) const
 
 std::optional<QByteArray> FileStore::read(const QString &name) const
 {
-    QFile file(filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    return readWhole(filePath(name));
 }
 
 void FileStore::write(const QByteArray &data, const QString &name)
@@ -78,6 +72,17 @@ void FileStore::makeFolder(const QString &path)
         if (!status || !status->isDirectory())
             throw SystemError(ENOTDIR, step);
     }
+}
+
+std::optional<QByteArray> FileStore::readWhole(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
 }
 
 void FileStore::writeAtomically(const QString &filePath, const QByteArray &data)

@@ -42,6 +42,8 @@ public:
     // Makes the folder and every missing folder above it; an existing folder is fine.
     // Throws SystemError (ENOTDIR when a file is in the way).
     static void makeFolder(const QString &path);
+    // The whole file; none when it cannot be opened or read to its end.
+    static std::optional<QByteArray> readWhole(const QString &filePath);
     // Writes the whole file through a temporary one that then takes its place, so that a
     // reader sees the old content or the new, never part of it. Throws SystemError; the old
     // file is left as it was.

@@ -24,19 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString childPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
-
-QString parentPath(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 // A destination must be an existing folder; a file there is no folder to send into.
 void requireFolder(const QUrl &folder)
 {
@@ -109,7 +96,7 @@ private:
 FileSystem::CopiedItems copyChecked(const QString &source, const QString &target, const ProgressCallback &progress,
                                     bool durable)
 {
-    refuseIntoItself(source, parentPath(target));
+    refuseIntoItself(source, FileName::parentPath(target));
     const qint64 expected = FileActions::itemSize(QUrl::fromLocalFile(source)).value_or(0);
     ProgressReporter reporter(progress, expected);
     reporter.begin();
@@ -182,7 +169,7 @@ FileActionOutcome FileActions::sendFile(const QUrl &source, const QUrl &destinat
     if (const auto existing = existingDuplicate(source, destinationFolder))
         return FileActionOutcome::alreadyThere(*existing);
     const QString name = FileName::lastComponent(source.toLocalFile());
-    const QString plain = childPath(destinationFolder.toLocalFile(), name);
+    const QString plain = FileName::childPath(destinationFolder.toLocalFile(), name);
     if (clash == NameClash::skip && FileSystem::isNameTaken(plain))
         return FileActionOutcome::nameTaken(QUrl::fromLocalFile(plain));
     const QUrl target = uniqueURL(destinationFolder, name);
@@ -202,7 +189,7 @@ FileActionOutcome FileActions::sendFolder(const QUrl &source, const QUrl &destin
     if (const auto existing = existingFolderDuplicate(source, destinationFolder))
         return FileActionOutcome::alreadyThere(*existing);
     const QString name = FileName::lastComponent(source.toLocalFile());
-    const QString plain = childPath(destinationFolder.toLocalFile(), name);
+    const QString plain = FileName::childPath(destinationFolder.toLocalFile(), name);
     if (clash == NameClash::skip && FileSystem::isNameTaken(plain))
         return FileActionOutcome::nameTaken(QUrl::fromLocalFile(plain));
     const QUrl target = uniqueFolderURL(destinationFolder, name);
@@ -218,8 +205,8 @@ void FileActions::transfer(const QUrl &source, const QUrl &target, const Progres
 {
     const QString from = source.toLocalFile();
     const QString to = target.toLocalFile();
-    refuseIntoItself(from, parentPath(to));
-    if (!treatsEveryFolderAsAnotherDrive && isSameVolume(source, QUrl::fromLocalFile(parentPath(to)))) {
+    refuseIntoItself(from, FileName::parentPath(to));
+    if (!treatsEveryFolderAsAnotherDrive && isSameVolume(source, QUrl::fromLocalFile(FileName::parentPath(to)))) {
         try {
             FileSystem::moveItem(from, to);
             return;
@@ -258,7 +245,7 @@ void FileActions::copyVerified(const QUrl &source, const QUrl &target, const Pro
 std::optional<QUrl> FileActions::existingDuplicate(const QUrl &file, const QUrl &folder)
 {
     const QString source = file.toLocalFile();
-    const QString candidate = childPath(folder.toLocalFile(), FileName::lastComponent(source));
+    const QString candidate = FileName::childPath(folder.toLocalFile(), FileName::lastComponent(source));
     if (Text::standardizedPath(candidate) == Text::standardizedPath(source))
         return std::nullopt;
     if (!FileSystem::exists(candidate))
@@ -276,7 +263,7 @@ std::optional<QUrl> FileActions::existingDuplicate(const QUrl &file, const QUrl 
 std::optional<QUrl> FileActions::existingFolderDuplicate(const QUrl &folder, const QUrl &destination)
 {
     const QString source = folder.toLocalFile();
-    const QString candidate = childPath(destination.toLocalFile(), FileName::lastComponent(source));
+    const QString candidate = FileName::childPath(destination.toLocalFile(), FileName::lastComponent(source));
     if (Text::standardizedPath(candidate) == Text::standardizedPath(source))
         return std::nullopt;
     const auto status = FileStatus::of(candidate);

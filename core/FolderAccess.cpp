@@ -1,6 +1,7 @@
 #include "core/FolderAccess.h"
 
 #include "core/JsonText.h"
+#include "core/Text.h"
 #include "platform/Bookmarks.h"
 #include "platform/FileStatus.h"
 #include "platform/SystemError.h"
@@ -50,13 +51,6 @@ QString parentPath(const QString &path)
 QUrl folderUrl(const QString &path)
 {
     return QUrl::fromLocalFile(path);
-}
-
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> ua = a.toUcs4();
-    const QList<uint> ub = b.toUcs4();
-    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
 QStringList components(const QString &path)
@@ -427,7 +421,7 @@ std::vector<QString> FolderAccess::mergeFolders(const std::vector<QString> &path
         if (!inner)
             result.push_back(f);
     }
-    std::sort(result.begin(), result.end(), codePointLess);
+    std::sort(result.begin(), result.end(), Text::codePointLess);
     return result;
 }
 

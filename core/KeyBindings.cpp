@@ -1,6 +1,7 @@
 #include "core/KeyBindings.h"
 
 #include "core/JsonText.h"
+#include "core/Text.h"
 #include "platform/UserDefaults.h"
 
 #include <QJsonArray>
@@ -78,14 +79,6 @@ std::optional<Key> keyFromStoredText(const QString &text)
     return std::nullopt;
 }
 
-// Code-point order, which UTF-16 code-unit order differs from above the basic plane.
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> x = a.toUcs4();
-    const QList<uint> y = b.toUcs4();
-    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-}
-
 bool contains(const std::vector<KeyStroke> &list, const KeyStroke &stroke)
 {
     return std::find(list.begin(), list.end(), stroke) != list.end();
@@ -137,7 +130,7 @@ const KeyBindings &KeyBindings::defaults()
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             strokes.push_back({it.key().displayText(), it.key(), it.value()});
         std::sort(strokes.begin(), strokes.end(),
-                  [](const Entry &a, const Entry &b) { return codePointLess(a.text, b.text); });
+                  [](const Entry &a, const Entry &b) { return Text::codePointLess(a.text, b.text); });
 
         KeyBindings result;
         for (const Entry &entry : strokes) {
@@ -275,7 +268,7 @@ void KeyBindings::upgrade(qint64 storedVersion)
 QByteArray KeyBindings::encoded() const
 {
     QStringList ids = keys.keys();
-    std::sort(ids.begin(), ids.end(), codePointLess);
+    std::sort(ids.begin(), ids.end(), Text::codePointLess);
     QByteArray out = "{\"keys\":{";
     for (qsizetype i = 0; i < ids.size(); ++i) {
         if (i > 0)

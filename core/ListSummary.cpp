@@ -25,7 +25,7 @@ QString text(const std::vector<Track> &tracks)
     }
     if (bytes > 0)
         parts << TrackFormat::size(bytes);
-    if (std::isfinite(seconds) && seconds > 0)
+    if (isPositiveFinite(seconds))
         parts << durationText(seconds);
     return parts.join(QStringLiteral(" \u00B7 "));
 }

@@ -1,5 +1,7 @@
 #include "core/LoudnessMeter.h"
 
+#include "core/FiniteNumber.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,12 +9,10 @@ namespace moravel {
 
 namespace {
 
-bool isUsableRate(double sampleRate) { return std::isfinite(sampleRate) && sampleRate > 0; }
-
 // round(sampleRate / 10), halves away from zero, at least 1 (and small enough for an int).
 int framesPerSubBlock(double sampleRate)
 {
-    if (!isUsableRate(sampleRate))
+    if (!isPositiveFinite(sampleRate))
         return 1;
     return int(std::clamp(std::round(sampleRate / 10), 1.0, 1e9));
 }
@@ -47,7 +47,7 @@ std::array<double, 10> LoudnessMeter::kWeightingCoefficients(double fs)
 LoudnessMeter::LoudnessMeter(double sampleRate, int channels)
     : m_sampleRate(sampleRate)
     , m_channels(std::max(channels, 0))
-    , m_valid(isUsableRate(sampleRate))
+    , m_valid(isPositiveFinite(sampleRate))
     , m_delays(size_t(m_channels), std::array<float, 6>{})
     , m_filtered(size_t(m_channels))
     , m_subBlockFrames(framesPerSubBlock(sampleRate))

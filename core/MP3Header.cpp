@@ -1,5 +1,6 @@
 #include "core/MP3Header.h"
 
+#include "core/FiniteNumber.h"
 #include "core/Track.h"
 
 #include <QFile>
@@ -37,7 +38,7 @@ bool wordAt(QByteArrayView bytes, qsizetype position, const char (&word)[5])
 // A kbps figure from a count of bytes over seconds, when it makes a sensible integer.
 std::optional<int> roundedKbps(double bytes, double seconds)
 {
-    if (!(bytes > 0) || !(seconds > 0) || !std::isfinite(seconds))
+    if (!(bytes > 0) || !isPositiveFinite(seconds))
         return std::nullopt;
     const double kbps = std::round(bytes * 8.0 / seconds / 1000.0);
     if (!std::isfinite(kbps) || kbps < 1 || kbps > double(INT_MAX))

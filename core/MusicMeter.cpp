@@ -1,5 +1,6 @@
 #include "core/MusicMeter.h"
 
+#include "core/FiniteNumber.h"
 #include "core/KeyEstimator.h"
 #include "core/TempoEstimator.h"
 
@@ -20,8 +21,6 @@ constexpr double workingRate = 11025;
 constexpr double lowestKeyFrequency = 53.4;   // half a semitone below A1, so bands begin between G♯ and A
 constexpr double highestKeyFrequency = 1708.8;
 
-bool isUsableRate(double rate) { return std::isfinite(rate) && rate > 0; }
-
 // ⌊v⌋ as an int, for values that may be far out of range.
 int floorToInt(double v) { return int(std::clamp(std::floor(v), -1e9, 1e9)); }
 
@@ -29,7 +28,7 @@ int floorToInt(double v) { return int(std::clamp(std::floor(v), -1e9, 1e9)); }
 
 int MusicMeter::decimationFor(double sampleRate)
 {
-    if (!isUsableRate(sampleRate))
+    if (!isPositiveFinite(sampleRate))
         return 1;
     return int(std::clamp(std::round(sampleRate / workingRate), 1.0, 1e6));
 }
@@ -37,7 +36,7 @@ int MusicMeter::decimationFor(double sampleRate)
 std::array<MusicMeter::BinRange, 7> MusicMeter::bandRanges(double rate)
 {
     std::array<BinRange, 7> ranges;
-    if (!isUsableRate(rate))
+    if (!isPositiveFinite(rate))
         return ranges;
     const double width = rate / onsetSize;
     for (size_t i = 0; i < ranges.size(); ++i) {
@@ -52,7 +51,7 @@ std::array<MusicMeter::BinRange, 7> MusicMeter::bandRanges(double rate)
 }
 
 MusicMeter::MusicMeter(double sampleRate)
-    : m_valid(isUsableRate(sampleRate))
+    : m_valid(isPositiveFinite(sampleRate))
     , m_decimation(decimationFor(sampleRate))
     , m_rate(sampleRate / m_decimation)
     , m_bandBins(bandRanges(m_rate))

@@ -1,5 +1,6 @@
 #include "core/MusicTagging.h"
 
+#include "core/FiniteNumber.h"
 #include "core/TagReader.h"
 #include "core/Text.h"
 #include "core/TrackFormat.h"
@@ -61,8 +62,7 @@ TagChanges changes(const Track &track, const std::map<TagField, QString> &curren
             measuredKey = facts.key;
     }
     // A tempo that is not a finite positive number cannot be written.
-    if (measuredBPM && !(std::isfinite(*measuredBPM) && *measuredBPM > 0))
-        measuredBPM.reset();
+    measuredBPM = positiveFiniteValue(measuredBPM);
 
     TagChanges result;
     const std::optional<QString> bpmText = currentText(current, TagField::bpm);
@@ -79,7 +79,7 @@ TagChanges changes(const Track &track, const std::map<TagField, QString> &curren
         }
     } else {
         if (isEmptyTag(bpmText)) {
-            std::optional<double> value = track.bpm && std::isfinite(*track.bpm) && *track.bpm > 0 ? track.bpm : std::nullopt;
+            std::optional<double> value = positiveFiniteValue(track.bpm);
             if (!value)
                 value = measuredBPM;
             if (value)

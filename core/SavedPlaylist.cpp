@@ -104,13 +104,10 @@ void SavedPlaylist::save(const QUrl &file) const
 
 std::optional<SavedPlaylist> SavedPlaylist::load(const QUrl &file)
 {
-    QFile f(file.toLocalFile());
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> data = FileStore::readWhole(file.toLocalFile());
+    if (!data)
         return std::nullopt;
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return decoded(data);
+    return decoded(*data);
 }
 
 std::vector<Track> SavedPlaylist::tracks() const

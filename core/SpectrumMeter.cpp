@@ -1,6 +1,7 @@
 #include "core/SpectrumMeter.h"
 
 #include "core/Dsp.h"
+#include "core/FiniteNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +85,7 @@ std::optional<double> SpectrumMeter::cutoff() const
 std::optional<double> SpectrumMeter::cliff(const std::vector<double> &b, double w)
 {
     const int count = int(b.size());
-    if (count < 9 || !(w > 0) || !std::isfinite(w))
+    if (count < 9 || !isPositiveFinite(w))
         return std::nullopt;
     // Bands in 1 kHz; a band wider than 2 kHz cannot show the step down below an edge.
     const int g = int(std::round(1000 / w));

@@ -11,9 +11,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -62,28 +60,6 @@ Handle open(const QUrl &url)
     if (!url.isLocalFile())
         return nullptr;
     return Handle(tagb_open(bridgePath(url).constData()));
-}
-
-// A rating text as a whole decimal integer with an optional sign; anything else counts as 0.
-int ratingStars(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    std::string bytes = text.mid(begin, end - begin).toStdString();
-    if (!bytes.empty() && bytes.front() == '+') {
-        bytes.erase(0, 1);
-        if (bytes.empty() || bytes.front() == '-')
-            return 0;
-    }
-    long long value = 0;
-    const auto [stop, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (bytes.empty() || error != std::errc() || stop != bytes.data() + bytes.size())
-        return 0;
-    return int(std::clamp<long long>(value, 0, TrackRating::range.upperBound));
 }
 
 bool isPng(const QByteArray &bytes)
@@ -279,7 +255,7 @@ void apply(const TagChanges &changes, const QUrl &url)
     }
 
     if (const auto found = changes.fields.find(TagField::rating); found != changes.fields.end()) {
-        const int stars = ratingStars(found->second);
+        const int stars = TrackRating::starCount(found->second);
         const std::optional<QString> percent = TrackRating::percentText(stars);
         if (tagb_supports_id3v2(h)) {
             tagb_set_popm(h, TrackRating::popmOwner.data(), TrackRating::popmValue(stars));

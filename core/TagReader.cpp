@@ -1,5 +1,6 @@
 #include "core/TagReader.h"
 
+#include "core/FiniteNumber.h"
 #include "core/MusicHints.h"
 #include "core/TagFile.h"
 #include "core/Text.h"
@@ -55,13 +56,6 @@ std::optional<int> kbps(double value)
     if (!std::isfinite(rounded) || rounded > double(INT_MAX) || rounded < double(INT_MIN))
         return std::nullopt;
     return int(rounded);
-}
-
-std::optional<double> positive(std::optional<double> value)
-{
-    if (value && std::isfinite(*value) && *value > 0)
-        return value;
-    return std::nullopt;
 }
 
 const QRegularExpression &yearPattern()
@@ -360,14 +354,14 @@ TrackTags readFrom(Source &source, const QString &fileStem)
                 reading.rating = stars;
         }
 
-    reading.duration = positive(source.duration());
+    reading.duration = positiveFiniteValue(source.duration());
 
     std::optional<float> dataRate;
     std::optional<std::uint32_t> formatID;
     if (const std::optional<AssetMetadata::AudioTrack> track = source.firstAudioTrack()) {
         dataRate = track->estimatedDataRate;
         if (const auto &description = track->description) {
-            if (std::isfinite(description->sampleRate) && description->sampleRate > 0)
+            if (isPositiveFinite(description->sampleRate))
                 reading.sampleRate = description->sampleRate;
             const LosslessInfo lossless
                 = losslessInfo(description->formatID, description->formatFlags, description->bitsPerChannel);

@@ -1,6 +1,7 @@
 #include "core/TempoEstimator.h"
 
 #include "core/Dsp.h"
+#include "core/FiniteNumber.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +69,7 @@ double score(std::span<const double> acf, double bpm, double frameRate)
 {
     const double lag = frameRate * 60 / bpm;
     const double limit = double(acf.size()) - 2;
-    if (!(lag > 0) || !std::isfinite(lag))
+    if (!isPositiveFinite(lag))
         return 0;
     double sum = 0;
     int terms = 0;
@@ -84,7 +85,7 @@ double score(std::span<const double> acf, double bpm, double frameRate)
 
 std::optional<Tempo> estimate(std::span<const float> envelope, double frameRate)
 {
-    if (!(frameRate > 0) || !std::isfinite(frameRate))
+    if (!isPositiveFinite(frameRate))
         return std::nullopt;
     const auto acf = autocorrelation(envelope);
     if (!acf)

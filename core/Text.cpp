@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QDir>
 
+#include <algorithm>
 #include <vector>
 
 namespace moravel::Text {
@@ -314,6 +315,13 @@ void appendSortKey(QStringView text, std::vector<quint32> &key)
         key[lengthAt] = (Digit << classShift) | quint32(std::min<size_t>(key.size() - lengthAt - 1, valueMask));
     }
     key.push_back(0);
+}
+
+bool codePointLess(const QString &a, const QString &b)
+{
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
 QString standardizedPath(const QString &path)

@@ -28,6 +28,10 @@ int compare(QStringView a, QStringView b);
 
 inline bool lessThan(QStringView a, QStringView b) { return compare(a, b) < 0; }
 
+// Code-point order, which UTF-16 code-unit order differs from above the basic plane: a fixed
+// order for what is stored, whatever the locale.
+bool codePointLess(const QString &a, const QString &b);
+
 // For sorting long lists: appends the text's first-level key (case and accents left out,
 // digit runs by value, ended by 0). Two keys compared as sequences order their texts as
 // `compare` does whenever they differ; when they are equal, `compare` decides.

@@ -7,6 +7,11 @@ namespace moravel {
 
 namespace FileName {
 
+QString pathOf(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+}
+
 QString lastComponent(const QString &path)
 {
     QStringView view(path);
@@ -34,6 +39,19 @@ QString stem(const QString &path)
     return name.left(dot);
 }
 
+QString parentPath(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
 } // namespace FileName
 
 Track::Track(QUrl url, int folderIndex, std::optional<QString> artist, std::optional<QString> title,
@@ -51,16 +69,9 @@ Track::Track(QUrl url, int folderIndex, std::optional<QString> artist, std::opti
 {
 }
 
-namespace {
-QString pathOf(const QUrl &url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-}
-} // namespace
-
 QString Track::fileStem() const
 {
-    return FileName::stem(pathOf(url));
+    return FileName::stem(FileName::pathOf(url));
 }
 
 QString Track::displayTitle() const
@@ -72,7 +83,7 @@ QString Track::displayTitle() const
 
 QString Track::formatName() const
 {
-    return FileName::extension(pathOf(url)).toUpper();
+    return FileName::extension(FileName::pathOf(url)).toUpper();
 }
 
 std::optional<double> Track::effectiveBPM() const

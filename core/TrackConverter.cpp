@@ -174,10 +174,12 @@ int createExclusively(const QString &path)
     return fd;
 }
 
-bool writeAll(int fd, const unsigned char *data, size_t size)
+// Writes all of `data`: at `offset` when one is given (the file position stays), else at the
+// file position.
+bool writeAll(int fd, const unsigned char *data, size_t size, std::optional<off_t> offset = std::nullopt)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = offset ? ::pwrite(fd, data, size, *offset) : ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -185,22 +187,8 @@ bool writeAll(int fd, const unsigned char *data, size_t size)
         }
         data += n;
         size -= size_t(n);
-    }
-    return true;
-}
-
-bool writeAllAt(int fd, const unsigned char *data, size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-        offset += n;
+        if (offset)
+            *offset += n;
     }
     return true;
 }
@@ -364,7 +352,7 @@ void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettin
     // LAME began the stream with a placeholder frame; the finished one tells players the
     // exact length and the encoder's delay and padding.
     const int32_t tag = mp3enc_lametag_frame(encoder.get(), encoded.data(), encodedBufferSize);
-    if (tag < 0 || (tag > 0 && !writeAllAt(file.fd, encoded.data(), size_t(tag), 0)))
+    if (tag < 0 || (tag > 0 && !writeAll(file.fd, encoded.data(), size_t(tag), 0)))
         throw ConvertError::notWritten(source);
     ::fsync(file.fd);
     ::close(file.fd);

@@ -152,4 +152,10 @@ std::optional<int> fromText(const QString &text)
     return clampedStars(scaled);
 }
 
+int starCount(const QString &text)
+{
+    const std::optional<qint64> value = wholeInteger(trimmedSpacesAndTabs(text));
+    return int(std::clamp<qint64>(value.value_or(0), 0, range.upperBound));
+}
+
 } // namespace moravel::TrackRating

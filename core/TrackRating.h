@@ -40,6 +40,9 @@ std::optional<int> fromPopmList(const QString &listing);
 // The stars of a rating text: a fraction of one (below 1), a star count (1 to 5) or a
 // percentage (above 5, up to 100). The decimal point is "." or ",", whatever the locale.
 std::optional<int> fromText(const QString &text);
+// The stars a rating field's edited text sets: a whole decimal number with an optional sign,
+// spaces and tabs around it allowed, limited to 0–5; anything else counts as 0.
+int starCount(const QString &text);
 
 } // namespace TrackRating
 } // namespace moravel

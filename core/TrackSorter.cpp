@@ -33,11 +33,6 @@ std::optional<SortValue> numberValue(const std::optional<Int> &number)
     return SortValue::ofNumber(double(*number));
 }
 
-QString pathOf(const QUrl &url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-}
-
 // The whole text as a floating-point literal, the same in every locale; "2019-05-01",
 // " 2019" and "nan" have no value.
 std::optional<double> yearNumber(const std::optional<QString> &year)
@@ -86,7 +81,7 @@ std::optional<SortValue> sortValue(const Track &t, TrackSortKey key)
     case TrackSortKey::genre: return textValue(t.genre);
     case TrackSortKey::album: return textValue(t.album);
     case TrackSortKey::year: return numberValue(yearNumber(t.year));
-    case TrackSortKey::fileName: return SortValue::ofText(FileName::lastComponent(pathOf(t.url)));
+    case TrackSortKey::fileName: return SortValue::ofText(FileName::lastComponent(FileName::pathOf(t.url)));
     case TrackSortKey::dateAdded:
         if (!t.dateAdded || !t.dateAdded->isValid())
             return std::nullopt;

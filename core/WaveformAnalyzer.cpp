@@ -2,6 +2,7 @@
 
 #include "core/BandSplitter.h"
 #include "core/Dsp.h"
+#include "core/FloatLanes.h"
 #include "core/LoudnessMeter.h"
 #include "core/MusicMeter.h"
 #include "core/SpectrumMeter.h"
@@ -37,28 +38,9 @@ namespace {
 
 constexpr int columns = Waveform::columnCount;
 
-// Four floats handled as one value; the compiler maps it onto whatever vector unit it has.
-using V4f = float __attribute__((vector_size(16)));
-using V4i = std::int32_t __attribute__((vector_size(16)));
-
-inline V4f load(const float *p)
-{
-    V4f v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Non-finite samples count as silence, as everywhere samples are read.
-inline V4f finite(V4f v)
-{
-    V4i bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits &= (bits & 0x7f800000) != 0x7f800000;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-inline float finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+using FloatLanes::finite;
+using FloatLanes::load;
+using FloatLanes::V4f;
 
 inline float laneSum(V4f v) { return (v[0] + v[1]) + (v[2] + v[3]); }
 

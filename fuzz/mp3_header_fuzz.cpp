@@ -2,23 +2,15 @@
 // sample chunks, and checks what it promises: it reads no more than its share of a file and
 // what it reports lies inside the file.
 #include "core/MP3Header.h"
+#include "fuzz/Promise.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace moravel;
+using fuzz::require;
 
 namespace {
-
-void require(bool condition, const char *what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "broken promise: %s\n", what);
-        std::abort();
-    }
-}
 
 // The input bytes as a file, repeated `copies` times so that short inputs can also stand for
 // files long enough to be sampled across. Counts every read.

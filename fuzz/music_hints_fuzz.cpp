@@ -2,23 +2,15 @@
 // in range, keys that the key parser takes, and sources recorded with every value.
 #include "core/CamelotKey.h"
 #include "core/MusicHints.h"
+#include "fuzz/Promise.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace moravel;
+using fuzz::require;
 
 namespace {
-
-void require(bool condition, const char *what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "broken promise: %s\n", what);
-        std::abort();
-    }
-}
 
 void checkBPM(const std::optional<double> &bpm)
 {

@@ -1,6 +1,7 @@
 #include "platform/AssetMetadata.h"
 
 #include "platform/AudioCodecs.h"
+#include "platform/FfmpegCommon.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -254,11 +255,6 @@ std::optional<std::vector<Item>> readTags(const QString &path)
     return items;
 }
 
-bool isPcm(AVCodecID id)
-{
-    return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;
-}
-
 std::uint32_t losslessDepthFlag(int bits)
 {
     switch (bits) {
@@ -275,7 +271,7 @@ AssetMetadata::StreamDescription describe(const AVCodecParameters *par)
     AssetMetadata::StreamDescription d;
     d.sampleRate = par->sample_rate;
     const AVCodecID id = par->codec_id;
-    if (isPcm(id) && id != AV_CODEC_ID_PCM_ALAW && id != AV_CODEC_ID_PCM_MULAW) {
+    if (FfmpegCommon::isPcm(id) && id != AV_CODEC_ID_PCM_ALAW && id != AV_CODEC_ID_PCM_MULAW) {
         d.formatID = fourCC("lpcm");
         const bool isFloat = id == AV_CODEC_ID_PCM_F32LE || id == AV_CODEC_ID_PCM_F32BE || id == AV_CODEC_ID_PCM_F64LE
             || id == AV_CODEC_ID_PCM_F64BE || id == AV_CODEC_ID_PCM_F16LE || id == AV_CODEC_ID_PCM_F24LE;
@@ -499,11 +495,7 @@ void AssetMetadata::probe()
     if (m_probe)
         return;
     m_probe = std::make_unique<Probe>();
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
+    FfmpegCommon::silenceLog();
 
     // The quick way: the demuxer the first bytes name, with what its header tells completed
     // by hand. Where that leaves the rate or the length unknown, FFmpeg probes the file and
@@ -559,7 +551,7 @@ void AssetMetadata::probe()
                 total += entry->size;
         if (total > 0)
             audioBytes = total;
-    } else if (isPcm(par->codec_id) && par->bit_rate > 0 && seconds > 0) {
+    } else if (FfmpegCommon::isPcm(par->codec_id) && par->bit_rate > 0 && seconds > 0) {
         audioBytes = std::int64_t(std::llround(double(par->bit_rate) * seconds / 8));
     } else {
         if (!first)
@@ -580,7 +572,7 @@ void AssetMetadata::probe()
         m_probe->audioBytes = audioBytes;
 
     const bool isBareMP3 = container == "mp3";
-    if (isPcm(par->codec_id) && par->bit_rate > 0)
+    if (FfmpegCommon::isPcm(par->codec_id) && par->bit_rate > 0)
         track.estimatedDataRate = float(par->bit_rate);
     else if (!isBareMP3 && m_probe->audioBytes && seconds > 0)
         track.estimatedDataRate = float(double(*m_probe->audioBytes) * 8.0 / seconds);

@@ -1,5 +1,7 @@
 #include "platform/AudioFileReader.h"
 
+#include "platform/FfmpegCommon.h"
+
 #include <QFile>
 
 extern "C" {
@@ -31,11 +33,6 @@ QString errorText(int code)
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buffer, sizeof buffer);
     return QString::fromUtf8(buffer);
-}
-
-bool isPcm(AVCodecID id)
-{
-    return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
 // Converts `count` samples of one channel of a decoded frame, starting at `offset`, to float.
@@ -274,7 +271,7 @@ struct AudioFileReader::Impl {
         AVStream *st = format->streams[stream];
         const AVCodecID id = st->codecpar->codec_id;
         const bool exactHeader = format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM
-            && (isPcm(id) || id == AV_CODEC_ID_FLAC) && st->duration > 0;
+            && (FfmpegCommon::isPcm(id) || id == AV_CODEC_ID_FLAC) && st->duration > 0;
         if (exactHeader)
             return av_rescale_q(st->duration, st->time_base, AVRational{1, int(sampleRate)});
 
@@ -379,13 +376,7 @@ AudioFileReader::~AudioFileReader() = default;
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString &path)
 {
-    // The program keeps no log; the decoder's own complaints about damaged input would only
-    // clutter the terminal.
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
+    FfmpegCommon::silenceLog();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->pathBytes = QFile::encodeName(path);

@@ -1,12 +1,12 @@
 #include "core/AudioPlayer.h"
 #include "platform/AudioFileReader.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -461,9 +461,7 @@ TEST(AudioPlayer, loadRefusesWhatIsNotPlayableAndChangesNothing)
     TempFolder dir;
     // A real MP3 to cut short.
     const QString mp3 = dir.path("whole.mp3");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1", "-c:a", "libmp3lame", mp3});
-    ASSERT_TRUE(ffmpeg.waitForFinished(30000));
+    ASSERT_TRUE(test::runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=1", "-c:a", "libmp3lame", mp3}));
     QFile whole(mp3);
     ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
     const QByteArray mp3Bytes = whole.readAll();

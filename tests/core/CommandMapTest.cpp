@@ -1,18 +1,13 @@
 #include "core/CommandMap.h"
 
+#include "tests/core/KeyShorthand.h"
+
 #include <gtest/gtest.h>
 
 using namespace moravel;
+using namespace moravel::test::keys;
 
 namespace {
-using Key = KeyStroke::Key;
-const KeyModifiers none = KeyModifiers::none();
-const KeyModifiers shift = KeyModifiers::shift();
-const KeyModifiers option = KeyModifiers::option();
-const KeyModifiers command = KeyModifiers::command();
-const KeyModifiers control = KeyModifiers::control();
-
-Key ch(const char16_t *c) { return Key::characterKey(QString::fromUtf16(c)); }
 
 std::string lookup(KeyStroke stroke)
 {

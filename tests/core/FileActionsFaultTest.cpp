@@ -4,6 +4,7 @@
 // the copying thread between pieces of the copy.
 #include "core/FileActions.h"
 #include "platform/SystemError.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -55,25 +56,13 @@ void writeAll(TempFolder &root, const QString &folder, const Files &files)
         root.write(folder + '/' + name, bytes);
 }
 
-Files regularFilesIn(const QString &folder)
-{
-    Files found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        found[path.mid(folder.size() + 1)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-    }
-    return found;
-}
-
 // Every file lies whole in at least one of the places, and no place holds anything but whole
 // files of the set.
 void expectEachWholeSomewhere(const Files &files, const QStringList &places)
 {
     std::map<QString, int> wholeCopies;
     for (const QString &place : places) {
-        for (const auto &[name, bytes] : regularFilesIn(place)) {
+        for (const auto &[name, bytes] : test::filesIn(place)) {
             const auto expected = files.find(name);
             if (expected == files.end()) {
                 ADD_FAILURE() << "stray file " << (place + '/' + name).toStdString();
@@ -189,7 +178,7 @@ TEST_F(Faults, aSourceFileDeletedMidMoveArrivesWhole)
     EXPECT_TRUE(*acted);
     EXPECT_EQ(outcome, "done");
     expectEachWholeSomewhere({{"x.mp3", track}}, {root.path("Tracks"), root.path("Keepers")});
-    EXPECT_EQ(regularFilesIn(root.path("Keepers")).size(), 1u);
+    EXPECT_EQ(test::filesIn(root.path("Keepers")).size(), 1u);
 }
 
 TEST_F(Faults, anAlbumFolderTakenAwayMidMoveStaysWholeWhereItWent)
@@ -242,7 +231,7 @@ TEST_F(Faults, aDestinationThatTurnsReadOnlyGetsNoHalfCopy)
     const QByteArray denied = "error " + QByteArray::number(EACCES);
     EXPECT_EQ(*result, denied + " / " + denied + " / acted");
     makeWritableAgain(root.path("Out"));
-    EXPECT_TRUE(regularFilesIn(root.path("Out")).empty());
+    EXPECT_TRUE(test::filesIn(root.path("Out")).empty());
     expectEachWholeSomewhere({{"x.mp3", track}}, {root.path("Tracks")});
     expectEachWholeSomewhere(album, {root.path("Inbox/Album")});
 }

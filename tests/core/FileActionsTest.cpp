@@ -1,7 +1,9 @@
 #include "core/FileActions.h"
 #include "platform/SystemError.h"
 #include "platform/Trash.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Thrown.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,36 +15,15 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::contents;
+using moravel::test::entries;
+using moravel::test::systemErrorOf;
 
 namespace {
 
 QUrl url(const QString &path)
 {
     return QUrl::fromLocalFile(path);
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort(Qt::CaseSensitive);
-    return names;
-}
-
-template<typename Work>
-int systemErrorOf(Work &&work)
-{
-    try {
-        work();
-    } catch (const SystemError &error) {
-        return error.code();
-    }
-    return 0;
 }
 
 } // namespace

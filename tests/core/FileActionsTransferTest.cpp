@@ -1,9 +1,10 @@
 #include "core/FileActions.h"
 #include "platform/SystemError.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Thrown.h"
 #include "tests/support/Unprivileged.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,32 +18,11 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::contents;
+using moravel::test::entries;
+using moravel::test::systemErrorOf;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QStringList entries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort(Qt::CaseSensitive);
-    return names;
-}
-
-template<typename Work>
-int systemErrorOf(Work &&work)
-{
-    try {
-        work();
-    } catch (const SystemError &error) {
-        return error.code();
-    }
-    return 0;
-}
 
 // Every progress value reported, and the threads they came from.
 struct Progress {

@@ -3,50 +3,27 @@
 #include "core/FileActions.h"
 #include "platform/SystemError.h"
 #include "platform/Trash.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Thrown.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
-#include <map>
 #include <set>
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::Tree;
+using moravel::test::treeOf;
+using moravel::test::entries;
+using moravel::test::systemErrorOf;
+using moravel::test::thrown;
 
 namespace {
-
-using Tree = std::map<QString, QByteArray>; // relative path → bytes, "<folder>" for a folder
-
-Tree treeOf(const QString &root)
-{
-    Tree tree;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size() + 1);
-        if (it.fileInfo().isDir()) {
-            tree[relative] = "<folder>";
-        } else {
-            QFile file(path);
-            tree[relative] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-        }
-    }
-    return tree;
-}
-
-QStringList entries(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort(Qt::CaseSensitive);
-    return names;
-}
 
 // Every item in the Trash has its record and every record its item: a put-back that left its
 // .trashinfo behind would show here.
@@ -59,28 +36,6 @@ void expectTrashInOrder(const QString &trash)
     }
     records.sort(Qt::CaseSensitive);
     EXPECT_EQ(records.join(" | ").toStdString(), entries(trash + "/files").join(" | ").toStdString());
-}
-
-template<typename Work>
-int systemErrorOf(Work &&work)
-{
-    try {
-        work();
-    } catch (const SystemError &error) {
-        return error.code();
-    }
-    return 0;
-}
-
-template<typename Work>
-std::optional<FileActionError> fileActionErrorOf(Work &&work)
-{
-    try {
-        work();
-    } catch (const FileActionError &error) {
-        return error;
-    }
-    return std::nullopt;
 }
 
 // Each test starts with an empty desktop Trash inside the test process's own data folder.
@@ -388,7 +343,7 @@ TEST_F(FileActionsUndo, aMissingStartingItemChangesNothing)
         files.testTrash = root.url("Bin");
         const Tree before = treeOf(root.path());
         const FileAction record = c.record(root);
-        const auto error = fileActionErrorOf([&] { c.undoes ? files.undo(record) : files.redo(record); });
+        const auto error = thrown<FileActionError>([&] { c.undoes ? files.undo(record) : files.redo(record); });
         EXPECT_EQ(error, FileActionError::missing(root.url(c.missing)));
         EXPECT_EQ(treeOf(root.path()), before);
     }

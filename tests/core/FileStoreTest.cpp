@@ -1,5 +1,6 @@
 #include "core/FileStore.h"
 #include "platform/SystemError.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
@@ -13,14 +14,7 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
-
-namespace {
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-} // namespace
+using moravel::test::contents;
 
 TEST(FileStore, applicationFolderIsMoravelInTheUsersDataFolder)
 {

@@ -1,6 +1,7 @@
 #include "core/KeyBindings.h"
 
 #include "platform/UserDefaults.h"
+#include "tests/core/KeyShorthand.h"
 #include "tests/support/TempFolder.h"
 
 #include <QStringList>
@@ -8,16 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace moravel;
+using namespace moravel::test::keys;
 
 namespace {
-using Key = KeyStroke::Key;
-const KeyModifiers none = KeyModifiers::none();
-const KeyModifiers shift = KeyModifiers::shift();
-const KeyModifiers option = KeyModifiers::option();
-const KeyModifiers command = KeyModifiers::command();
-const KeyModifiers control = KeyModifiers::control();
-
-Key ch(const char16_t *c) { return Key::characterKey(QString::fromUtf16(c)); }
 KeyStroke stroke(Key key, KeyModifiers modifiers = none) { return {std::move(key), modifiers}; }
 
 const KeyStroke cmdBackspace = stroke(Key::deleteKey(), command);

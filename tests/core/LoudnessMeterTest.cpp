@@ -2,13 +2,13 @@
 #include "core/LoudnessMeter.h"
 
 #include "tests/core/TestSignals.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <cmath>
 #include <limits>
@@ -178,30 +178,19 @@ struct Clip {
 
 bool writeWav(const QString &path, const Clip &clip)
 {
-    SF_INFO info{};
-    info.samplerate = int(clip.rate);
-    info.channels = int(clip.channels.size());
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const size_t frames = clip.channels.front().size();
-    std::vector<float> interleaved(frames * clip.channels.size());
-    for (size_t f = 0; f < frames; ++f)
-        for (size_t c = 0; c < clip.channels.size(); ++c)
-            interleaved[f * clip.channels.size() + c] = clip.channels[c][f];
-    const bool written = sf_writef_float(file, interleaved.data(), sf_count_t(frames)) == sf_count_t(frames);
-    return sf_close(file) == 0 && written;
+    const auto frames = std::int64_t(clip.channels.front().size());
+    return !test::writeFloatWav(path, int(clip.rate), int(clip.channels.size()), frames, [&](std::int64_t f, int c) {
+                return clip.channels[size_t(c)][size_t(f)];
+            }).isEmpty();
 }
 
-std::optional<double> ffmpegLoudness(const QString &ffmpeg, const QString &path)
+std::optional<double> ffmpegLoudness(const QString &path)
 {
-    QProcess process;
-    process.start(ffmpeg, {"-nostdin", "-hide_banner", "-nostats", "-i", path, "-af", "ebur128=framelog=verbose",
-                           "-f", "null", "-"});
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    QString log;
+    if (!test::runFfmpeg({"-nostdin", "-hide_banner", "-nostats", "-i", path, "-af", "ebur128=framelog=verbose", "-f",
+                          "null", "-"},
+                         &log))
         return std::nullopt;
-    const QString log = QString::fromUtf8(process.readAllStandardError());
     const int summary = log.lastIndexOf("Integrated loudness:");
     const auto match = QRegularExpression(R"(I:\s+(-?[0-9.]+) LUFS)").match(log, summary);
     if (summary < 0 || !match.hasMatch())
@@ -256,8 +245,7 @@ std::vector<Clip> crossCheckClips()
 
 TEST(LoudnessMeter, agreesWithFfmpegOnTheSameAudio)
 {
-    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
-    if (ffmpeg.isEmpty())
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
         GTEST_SKIP() << "ffmpeg is not installed";
     test::TempFolder folder;
     int index = 0;
@@ -265,7 +253,7 @@ TEST(LoudnessMeter, agreesWithFfmpegOnTheSameAudio)
         SCOPED_TRACE(clip.name);
         const QString path = folder.path(QString("clip%1.wav").arg(index++));
         ASSERT_TRUE(writeWav(path, clip));
-        const auto reference = ffmpegLoudness(ffmpeg, path);
+        const auto reference = ffmpegLoudness(path);
         ASSERT_TRUE(reference);
         const auto ours = measure(clip.rate, clip.channels, 65536);
         ASSERT_TRUE(ours);

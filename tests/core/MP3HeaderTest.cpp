@@ -1,14 +1,15 @@
 #include "core/MP3Header.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
-#include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::contents;
 using MP3Header::Stream;
 
 namespace {
@@ -121,15 +122,7 @@ bool encode(const QString &path, const QStringList &options, double seconds = 2.
     QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
                      QString("aevalsrc=0.4*sin(2*PI*(300+200*t)*t)|0.3*sin(2*PI*700*t)*sin(9*t):s=44100:d=%1").arg(seconds)};
     args << "-c:a" << "libmp3lame" << options << path;
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return test::runFfmpeg(args);
 }
 
 } // namespace

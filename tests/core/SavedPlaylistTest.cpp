@@ -1,6 +1,7 @@
 #include "core/FileStore.h"
 #include "core/SavedPlaylist.h"
 #include "platform/SystemError.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
@@ -11,14 +12,9 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::contents;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
 
 Track trackAt(const QString &path, int folderIndex)
 {

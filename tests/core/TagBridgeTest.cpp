@@ -1,5 +1,6 @@
 #include "core/bridge/TagBridge.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
@@ -48,20 +49,6 @@ std::optional<QByteArray> frontCover(tagb_handle *h)
     return bytes;
 }
 
-QString fixture(TempFolder &folder, AudioFormat format, const QString &name = "track")
-{
-    const QString path = folder.path(name + "." + fileExtension(format));
-    makeAudioFile(path, format, 0.2, format == AudioFormat::opus ? 48000 : 44100);
-    return path;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 } // namespace
 
 TEST(TagBridge, opensOnlyAudioFilesTheTagLibraryHandles)
@@ -75,7 +62,7 @@ TEST(TagBridge, opensOnlyAudioFilesTheTagLibraryHandles)
     EXPECT_FALSE(open(folderPath));
     EXPECT_FALSE(tagb_open(nullptr));
     for (AudioFormat format : allAudioFormats())
-        EXPECT_TRUE(open(fixture(folder, format))) << fileExtension(format).toStdString();
+        EXPECT_TRUE(open(taggableFile(folder, format))) << fileExtension(format).toStdString();
 }
 
 TEST(TagBridge, nullArgumentsGiveNothing)
@@ -100,7 +87,7 @@ TEST(TagBridge, nullArgumentsGiveNothing)
 TEST(TagBridge, propertiesJoinValuesAndSeeStagedChanges)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::flac);
+    const QString path = taggableFile(folder, AudioFormat::flac);
     setPropertyValues(path, "ARTIST", {"First", "Second"});
     Handle h = open(path);
     ASSERT_TRUE(h);
@@ -132,7 +119,7 @@ TEST(TagBridge, frontCoverPrefersTheFrontCoverElseTakesTheFirstPicture)
                                AudioFormat::opus}) {
         SCOPED_TRACE(fileExtension(format).toStdString());
         TempFolder folder;
-        const QString path = fixture(folder, format);
+        const QString path = taggableFile(folder, format);
         {
             Handle h = open(path);
             EXPECT_FALSE(frontCover(h.get()));
@@ -150,7 +137,7 @@ TEST(TagBridge, stagedCoverIsWrittenOnlyBySaveAndReplacesEveryPicture)
                                AudioFormat::opus, AudioFormat::m4a}) {
         SCOPED_TRACE(fileExtension(format).toStdString());
         TempFolder folder;
-        const QString path = fixture(folder, format);
+        const QString path = taggableFile(folder, format);
         addPicture(path, {"old front", "image/jpeg", 3});
         addPicture(path, {"old back", "image/jpeg", 4});
 
@@ -180,7 +167,7 @@ TEST(TagBridge, stagedCoverIsWrittenOnlyBySaveAndReplacesEveryPicture)
 TEST(TagBridge, popularimeterFramesOfTheStagedOwnerAreReplacedOthersKept)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::mp3);
+    const QString path = taggableFile(folder, AudioFormat::mp3);
     writeId3v2(path, 3, "Song", {{"other@example.com", 64, 3}, {"X", 200, 17}, {"third", 1, 0}});
     {
         Handle h = open(path);
@@ -204,18 +191,18 @@ TEST(TagBridge, popularimeterFramesOfTheStagedOwnerAreReplacedOthersKept)
 TEST(TagBridge, popularimeterListingIsNullWithoutFrames)
 {
     TempFolder folder;
-    const QString mp3 = fixture(folder, AudioFormat::mp3);
+    const QString mp3 = taggableFile(folder, AudioFormat::mp3);
     EXPECT_EQ(take(tagb_list_popm(open(mp3).get())), std::nullopt);
     writeId3v2(mp3, 4, "Song");
     EXPECT_EQ(take(tagb_list_popm(open(mp3).get())), std::nullopt);
-    EXPECT_EQ(take(tagb_list_popm(open(fixture(folder, AudioFormat::flac)).get())), std::nullopt);
+    EXPECT_EQ(take(tagb_list_popm(open(taggableFile(folder, AudioFormat::flac)).get())), std::nullopt);
 }
 
 TEST(TagBridge, ratingOnAFileWithoutId3v2CreatesNoFrame)
 {
     TempFolder folder;
     // An MP3 without a tag gets one; formats without ID3v2 ignore the staged rating.
-    const QString mp3 = fixture(folder, AudioFormat::mp3);
+    const QString mp3 = taggableFile(folder, AudioFormat::mp3);
     {
         Handle h = open(mp3);
         tagb_set_popm(h.get(), "Windows Media Player 9 Series", 196);
@@ -225,7 +212,7 @@ TEST(TagBridge, ratingOnAFileWithoutId3v2CreatesNoFrame)
     EXPECT_EQ(id3v2MajorVersion(mp3), 3);
 
     for (AudioFormat format : {AudioFormat::flac, AudioFormat::m4a, AudioFormat::ogg}) {
-        const QString path = fixture(folder, format);
+        const QString path = taggableFile(folder, format);
         Handle h = open(path);
         EXPECT_FALSE(tagb_supports_id3v2(h.get()));
         tagb_set_popm(h.get(), "Windows Media Player 9 Series", 196);
@@ -251,7 +238,7 @@ TEST(TagBridge, savingKeepsId3v24AndWritesEverythingElseAs23)
     for (const Case &c : cases) {
         SCOPED_TRACE(fileExtension(c.format).toStdString() + " v" + std::to_string(c.before));
         TempFolder folder;
-        const QString path = fixture(folder, c.format);
+        const QString path = taggableFile(folder, c.format);
         if (c.before)
             writeId3v2(path, c.before, "Before");
         ASSERT_EQ(id3v2MajorVersion(path), c.before);
@@ -267,7 +254,7 @@ TEST(TagBridge, savingKeepsId3v24AndWritesEverythingElseAs23)
 TEST(TagBridge, mp4ItemsReadByKindAndStagedRemovalsApply)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::m4a);
+    const QString path = taggableFile(folder, AudioFormat::m4a);
     setMp4IntegerItem(path, "rate", 80);
     setPropertyValues(path, "BPM", {"128"});
     Handle h = open(path);
@@ -288,7 +275,7 @@ TEST(TagBridge, mp4ItemsReadByKindAndStagedRemovalsApply)
     EXPECT_EQ(mp4Item(path, QStringLiteral(u"\u00a9grp")), "Grouping");
 
     // Other types have no MP4 items.
-    Handle flac = open(fixture(folder, AudioFormat::flac));
+    Handle flac = open(taggableFile(folder, AudioFormat::flac));
     EXPECT_FALSE(tagb_is_mp4(flac.get()));
     EXPECT_EQ(take(tagb_get_mp4_item(flac.get(), "rate")), std::nullopt);
 }
@@ -296,9 +283,9 @@ TEST(TagBridge, mp4ItemsReadByKindAndStagedRemovalsApply)
 TEST(TagBridge, mp4ItemsAreWrittenIntoAFileThatHadNoTags)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::m4a);
+    const QString path = taggableFile(folder, AudioFormat::m4a);
     // Turning the user data box into free space leaves the file without any item list.
-    QByteArray bytes = readBytes(path);
+    QByteArray bytes = contents(path);
     const qsizetype udta = bytes.indexOf("udta", bytes.indexOf("moov"));
     ASSERT_GT(udta, 0);
     bytes.replace(udta, 4, "free");
@@ -317,7 +304,7 @@ TEST(TagBridge, mp4ItemsAreWrittenIntoAFileThatHadNoTags)
 TEST(TagBridge, mp4KeepsTheMusicalKeyInItsFreeFormItem)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::m4a);
+    const QString path = taggableFile(folder, AudioFormat::m4a);
     {
         Handle h = open(path);
         tagb_set_property(h.get(), "INITIALKEY", "8A");
@@ -336,9 +323,9 @@ TEST(TagBridge, mp4KeepsTheMusicalKeyInItsFreeFormItem)
 TEST(TagBridge, aFailedSaveReportsFalseAndLeavesTheHandleUsable)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::flac);
+    const QString path = taggableFile(folder, AudioFormat::flac);
     setPropertyValues(path, "TITLE", {"Kept"});
-    const QByteArray before = readBytes(path);
+    const QByteArray before = contents(path);
     shareWithOthers(folder.path());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const auto result = whereFilePermissionsHold([&] {
@@ -352,5 +339,5 @@ TEST(TagBridge, aFailedSaveReportsFalseAndLeavesTheHandleUsable)
     });
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, "failed Changed");
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(contents(path), before);
 }

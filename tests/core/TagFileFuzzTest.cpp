@@ -1,10 +1,10 @@
 #include "core/TagFile.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,20 +13,6 @@ using namespace moravel;
 using namespace moravel::test;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // Damaged copies of a file: cut short at a few places, and with a few bits flipped, mostly
 // near the start where the headers and tags lie. The same seed gives the same copies.
@@ -59,21 +45,20 @@ TEST_P(TagFileFuzz, damagedFilesNeitherCrashNorChangeOnAFailedWrite)
     const AudioFormat format = GetParam();
     TempFolder folder;
     const QString name = "track." + fileExtension(format);
-    const QString path = folder.path(name);
-    makeAudioFile(path, format, 0.2, format == AudioFormat::opus ? 48000 : 44100);
+    const QString path = taggableFile(folder, format);
     // Tags and a cover, so that the damage also lands in them.
     const QUrl url = QUrl::fromLocalFile(path);
     TagFile::write({{{TagField::title, "Original"}, {TagField::artist, "Someone"}, {TagField::rating, "2"}},
                     ArtworkChange::replace(QByteArray(300, 'c'))},
                    url);
-    const QByteArray original = readBytes(path);
+    const QByteArray original = contents(path);
     const TagChanges changes{{{TagField::title, "Fuzz"}, {TagField::rating, "3"}, {TagField::comment, "c"}},
                              ArtworkChange::replace(QByteArray::fromHex("89504E47") + QByteArray(500, 'p'))};
 
     int index = 0;
     for (const QByteArray &mutant : mutants(original, unsigned(format) + 1)) {
         SCOPED_TRACE("mutant " + std::to_string(index++) + " of " + std::to_string(mutant.size()) + " bytes");
-        writeBytes(path, mutant);
+        ASSERT_NO_THROW(writeFile(path, mutant));
         try {
             (void)TagFile::read(url, true);
         } catch (const TagFileError &) {
@@ -87,7 +72,7 @@ TEST_P(TagFileFuzz, damagedFilesNeitherCrashNorChangeOnAFailedWrite)
         } catch (const std::exception &) {
         }
         if (!written) {
-            EXPECT_EQ(readBytes(path), mutant);
+            EXPECT_EQ(contents(path), mutant);
         }
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({name}));
     }

@@ -3,11 +3,11 @@
 #include "platform/AudioFileReader.h"
 #include "platform/SystemError.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -23,29 +23,9 @@ using namespace moravel::test;
 
 namespace {
 
-QString fixture(TempFolder &folder, AudioFormat format, const QString &name = "track")
-{
-    const QString path = folder.path(name + "." + fileExtension(format));
-    makeAudioFile(path, format, 0.2, format == AudioFormat::opus ? 48000 : 44100);
-    return path;
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 std::int64_t frames(const QString &path)
 {
     return AudioFileReader::open(path)->length();
-}
-
-// The names in a folder, hidden ones included.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 const QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A464946") + QByteArray(200, 'j');
@@ -97,7 +77,7 @@ TEST(TagFile, everyFieldAndTheCoverRoundTripAndTheAudioStaysWhole)
     for (const Format &f : everyFormat) {
         SCOPED_TRACE(f.name());
         TempFolder folder;
-        const QString path = fixture(folder, f.format);
+        const QString path = taggableFile(folder, f.format);
         if (f.id3Version)
             writeId3v2(path, f.id3Version, "Old");
         const QUrl url = QUrl::fromLocalFile(path);
@@ -125,7 +105,7 @@ TEST(TagFile, everyFieldAndTheCoverRoundTripAndTheAudioStaysWhole)
 TEST(TagFile, readTrimsJoinsAndLeavesOutEmptyFields)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::flac);
+    const QString path = taggableFile(folder, AudioFormat::flac);
     setPropertyValues(path, "ARTIST", {"First", "Second"});
     setPropertyValues(path, "TITLE", {"  Title \n"});
     setPropertyValues(path, "COMMENT", {" \t "});
@@ -164,7 +144,7 @@ TEST(TagFile, unreadableFiles)
             EXPECT_EQ(error, TagFileError::unreadable(url));
         }
     }
-    EXPECT_EQ(readBytes(text.toLocalFile()), "no audio in here at all");
+    EXPECT_EQ(contents(text.toLocalFile()), "no audio in here at all");
     EXPECT_EQ(entries(folder.path()), QStringList({"words.mp3"}));
 }
 
@@ -186,7 +166,7 @@ TEST(TagFile, ratingsTakeTheFormOfEachFileType)
     for (const Case &c : cases) {
         SCOPED_TRACE(fileExtension(c.format).toStdString() + " \"" + c.text + "\"");
         TempFolder folder;
-        const QString path = fixture(folder, c.format);
+        const QString path = taggableFile(folder, c.format);
         const QUrl url = QUrl::fromLocalFile(path);
         // Start from a rating of one star, so that a removal shows.
         TagFile::write({{{TagField::rating, "1"}}, std::nullopt}, url);
@@ -220,7 +200,7 @@ TEST(TagFile, ratingsTakeTheFormOfEachFileType)
 TEST(TagFile, ratingLeavesOtherOwnersFramesAlone)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::mp3);
+    const QString path = taggableFile(folder, AudioFormat::mp3);
     writeId3v2(path, 4, "Song", {{"someone@example.com", 255, 9}, {"Windows Media Player 9 Series", 64, 3}});
     const QUrl url = QUrl::fromLocalFile(path);
     // Our own frame decides, even over a higher rating of someone else.
@@ -237,7 +217,7 @@ TEST(TagFile, ratingLeavesOtherOwnersFramesAlone)
 TEST(TagFile, textsAreWrittenTrimmedAndEmptyTextsErase)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::ogg);
+    const QString path = taggableFile(folder, AudioFormat::ogg);
     const QUrl url = QUrl::fromLocalFile(path);
     TagFile::write({{{TagField::title, " \n Title \t\n"}, {TagField::genre, "Techno"}}, std::nullopt}, url);
     EXPECT_EQ(propertyValues(path, "TITLE"), QStringList({"Title"}));
@@ -251,7 +231,7 @@ TEST(TagFile, coversAreWrittenWithTheirImageType)
                                AudioFormat::m4a}) {
         SCOPED_TRACE(fileExtension(format).toStdString());
         TempFolder folder;
-        const QString path = fixture(folder, format);
+        const QString path = taggableFile(folder, format);
         const QUrl url = QUrl::fromLocalFile(path);
         addPicture(path, {"back cover", "image/jpeg", 4});
         TagFile::write({{}, ArtworkChange::replace(png)}, url);
@@ -275,12 +255,12 @@ TEST(TagFile, coversAreWrittenWithTheirImageType)
 TEST(TagFile, emptyChangesTouchNothing)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::mp3);
-    const QByteArray before = readBytes(path);
+    const QString path = taggableFile(folder, AudioFormat::mp3);
+    const QByteArray before = contents(path);
     const QDateTime modified = QFileInfo(path).lastModified();
     usleep(20000);
     TagFile::write(TagChanges{}, QUrl::fromLocalFile(path));
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(contents(path), before);
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);
     EXPECT_EQ(entries(folder.path()), QStringList({"track.mp3"}));
     // Not even whether the file exists is looked at.
@@ -290,7 +270,7 @@ TEST(TagFile, emptyChangesTouchNothing)
 TEST(TagFile, writeThroughALinkKeepsTheLinkAndThePermissions)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::flac, "music/real");
+    const QString path = taggableFile(folder, AudioFormat::flac, "music/real");
     const QString link = folder.link("music/real.flac", "link.flac");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     const bool root = geteuid() == 0;
@@ -316,8 +296,8 @@ TEST(TagFile, aReadOnlyFileOrFolderIsLeftAsItWas)
     for (const bool readOnlyFolder : {false, true}) {
         SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "read-only file");
         TempFolder folder;
-        const QString path = fixture(folder, AudioFormat::mp3, "inside/track");
-        const QByteArray before = readBytes(path);
+        const QString path = taggableFile(folder, AudioFormat::mp3, "inside/track");
+        const QByteArray before = contents(path);
         shareWithOthers(folder.path());
         const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
         if (readOnlyFolder) {
@@ -338,7 +318,7 @@ TEST(TagFile, aReadOnlyFileOrFolderIsLeftAsItWas)
         });
         ASSERT_TRUE(result);
         EXPECT_EQ(*result, "system error " + QByteArray::number(EACCES));
-        EXPECT_EQ(readBytes(path), before);
+        EXPECT_EQ(contents(path), before);
         EXPECT_EQ(entries(folder.path("inside")), QStringList({"track.mp3"}));
         QFile::setPermissions(folder.path("inside"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -347,8 +327,8 @@ TEST(TagFile, aReadOnlyFileOrFolderIsLeftAsItWas)
 TEST(TagFile, aFullDiskLeavesTheFileAsItWas)
 {
     TempFolder folder;
-    const QString path = fixture(folder, AudioFormat::flac);
-    const QByteArray before = readBytes(path);
+    const QString path = taggableFile(folder, AudioFormat::flac);
+    const QByteArray before = contents(path);
     const QUrl url = QUrl::fromLocalFile(path);
     const TagChanges changes{{{TagField::title, "Changed"}}, ArtworkChange::replace(QByteArray(64 * 1024, 'x'))};
     {
@@ -361,7 +341,7 @@ TEST(TagFile, aFullDiskLeavesTheFileAsItWas)
             EXPECT_EQ(error.code(), EFBIG);
         }
     }
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(contents(path), before);
     EXPECT_EQ(entries(folder.path()), QStringList({"track.flac"}));
     {
         // The copy fits, the bigger tags do not.
@@ -373,7 +353,7 @@ TEST(TagFile, aFullDiskLeavesTheFileAsItWas)
             EXPECT_EQ(error, TagFileError::notSaved(url));
         }
     }
-    EXPECT_EQ(readBytes(path), before);
+    EXPECT_EQ(contents(path), before);
     EXPECT_EQ(entries(folder.path()), QStringList({"track.flac"}));
     // With room again, the same write goes through.
     TagFile::write(changes, url);
@@ -387,7 +367,7 @@ TEST(TagFile, differentFilesCanBeTaggedOnDifferentThreadsAtOnce)
                                    AudioFormat::ogg, AudioFormat::aiff, AudioFormat::mp3, AudioFormat::flac};
     std::vector<QUrl> urls;
     for (size_t i = 0; i < std::size(formats); ++i)
-        urls.push_back(QUrl::fromLocalFile(fixture(folder, formats[i], "track" + QString::number(i))));
+        urls.push_back(QUrl::fromLocalFile(taggableFile(folder, formats[i], "track" + QString::number(i))));
     std::vector<std::thread> threads;
     std::vector<int> matches(urls.size(), 0);
     for (size_t i = 0; i < urls.size(); ++i) {

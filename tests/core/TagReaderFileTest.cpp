@@ -2,6 +2,7 @@
 #include "core/TagReader.h"
 #include "core/TrackRating.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 
@@ -51,12 +52,6 @@ void PrintTo(const TrackTags &t, std::ostream *out)
 } // namespace moravel
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void setProperties(const QString &path, const std::vector<std::pair<QString, QString>> &properties)
 {

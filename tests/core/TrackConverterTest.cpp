@@ -3,10 +3,11 @@
 #include "platform/AudioFileReader.h"
 #include "platform/SystemError.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Thrown.h"
 #include "tests/support/Unprivileged.h"
 
-#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -26,18 +27,6 @@ namespace {
 QUrl url(const QString &path)
 {
     return QUrl::fromLocalFile(path);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-// The names in a folder, hidden ones included.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 ConvertSettings settingsFor(ConvertFormat format)
@@ -105,17 +94,6 @@ int sndfileFormat(const QString &path)
     return info.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK);
 }
 
-template<typename Work>
-std::optional<ConvertError> convertErrorOf(Work &&work)
-{
-    try {
-        work();
-    } catch (const ConvertError &error) {
-        return error;
-    }
-    return std::nullopt;
-}
-
 const QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A464946") + QByteArray(300, 'j');
 
 } // namespace
@@ -163,7 +141,7 @@ TEST(TrackConverter, convertsIntoEachFormatBesideTheSource)
         TempFolder dir;
         const QString source = dir.path("a.flac");
         makeAudioFile(source, AudioFormat::flac, 0.5, 44100, 2);
-        const QByteArray original = readBytes(source);
+        const QByteArray original = contents(source);
 
         const ConvertResult result = TrackConverter::convert(url(source), c.settings, FileActions{});
         EXPECT_EQ(result, ConvertResult(url(source), url(dir.path(c.outputName)), std::nullopt, false));
@@ -172,7 +150,7 @@ TEST(TrackConverter, convertsIntoEachFormatBesideTheSource)
         expectedNames.sort();
         EXPECT_EQ(entries(dir.path()), expectedNames)
             << "no temporary file is left";
-        EXPECT_EQ(readBytes(source), original);
+        EXPECT_EQ(contents(source), original);
 
         const QString output = dir.path(c.outputName);
         const Facts in = factsOf(source);
@@ -196,8 +174,8 @@ TEST(TrackConverter, pcmResultsAreIntegerWithTheirContainersByteOrder)
     const QString source = soundFile(dir.path("float.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2, 0.2);
     TrackConverter::convert(url(source), settingsFor(ConvertFormat::aiff), FileActions{});
     TrackConverter::convert(url(source), settingsFor(ConvertFormat::wav), FileActions{});
-    const QByteArray aiff = readBytes(dir.path("float.aiff"));
-    const QByteArray wav = readBytes(dir.path("float (2).wav"));
+    const QByteArray aiff = contents(dir.path("float.aiff"));
+    const QByteArray wav = contents(dir.path("float (2).wav"));
     // AIFF (not AIFF-C, which could be little-endian or float) is big-endian integer PCM.
     EXPECT_TRUE(aiff.startsWith("FORM") && aiff.mid(8, 4) == "AIFF");
     EXPECT_EQ(sndfileFormat(dir.path("float.aiff")), SF_FORMAT_AIFF | SF_FORMAT_PCM_24);
@@ -314,7 +292,7 @@ TEST(TrackConverter, mp3ResultsCarryTheirInformationFrame)
         TempFolder dir;
         const QString source = dir.path("a.wav");
         makeAudioFile(source, AudioFormat::wav, 0.5, 44100, 2);
-        const QByteArray bytes = readBytes(TrackConverter::convert(url(source), mp3(mode), FileActions{}).output.toLocalFile());
+        const QByteArray bytes = contents(TrackConverter::convert(url(source), mp3(mode), FileActions{}).output.toLocalFile());
         // In the first frame, after the side information: "Xing" for VBR, "Info" for CBR, then
         // the flags and the frame count, which the placeholder left at zero.
         const QByteArray marker = mode == MP3Mode::vbr ? "Xing" : "Info";
@@ -359,9 +337,9 @@ TEST(TrackConverter, aSourceWithoutTagsWritesNoTags)
     makeAudioFile(source, AudioFormat::wav, 0.2, 44100, 2);
     const QString target = dir.path("target.aiff");
     makeAudioFile(target, AudioFormat::aiff, 0.2, 44100, 2);
-    const QByteArray before = readBytes(target);
+    const QByteArray before = contents(target);
     TrackConverter::copyTags(url(source), url(target));
-    EXPECT_EQ(readBytes(target), before);
+    EXPECT_EQ(contents(target), before);
 
     const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::flac), FileActions{});
     EXPECT_EQ(TagFile::read(result.output, true), EditableTags{});
@@ -395,7 +373,7 @@ TEST(TrackConverter, theOriginalGoesToTheTrashLast)
     files.testTrash = url(trash);
     const QString source = dir.path("Music/a.flac");
     makeAudioFile(source, AudioFormat::flac, 0.3, 44100, 2);
-    const QByteArray original = readBytes(source);
+    const QByteArray original = contents(source);
     ConvertSettings settings = settingsFor(ConvertFormat::flac);
     settings.deleteOriginal = true;
     std::vector<double> seen;
@@ -408,7 +386,7 @@ TEST(TrackConverter, theOriginalGoesToTheTrashLast)
     });
     EXPECT_EQ(result, ConvertResult(url(source), url(dir.path("Music/a (2).flac")), url(dir.path("Trash/a.flac")), true));
     EXPECT_EQ(entries(dir.path("Music")), QStringList{"a (2).flac"});
-    EXPECT_EQ(readBytes(dir.path("Trash/a.flac")), original);
+    EXPECT_EQ(contents(dir.path("Trash/a.flac")), original);
     EXPECT_EQ(seen.back(), 1.0);
 }
 
@@ -426,13 +404,13 @@ TEST(TrackConverter, whenTheOriginalCannotGoToTheTrashNothingChanges)
     files.testTrash = url(dir.path("no such trash"));
     const QString source = dir.path("Music/a.wav");
     makeAudioFile(source, AudioFormat::wav, 0.3, 44100, 2);
-    const QByteArray original = readBytes(source);
+    const QByteArray original = contents(source);
     ConvertSettings settings = mp3(MP3Mode::cbr);
     settings.deleteOriginal = true;
     std::vector<double> seen;
     EXPECT_THROW(TrackConverter::convert(url(source), settings, files, [&](double f) { seen.push_back(f); }), SystemError);
     EXPECT_EQ(entries(dir.path("Music")), QStringList{"a.wav"});
-    EXPECT_EQ(readBytes(source), original);
+    EXPECT_EQ(contents(source), original);
     EXPECT_TRUE(seen.empty() || seen.back() < 1.0);
 }
 
@@ -448,7 +426,7 @@ TEST(TrackConverter, aNameTakenMeanwhileIsNeverReplaced)
         taken = true;
     });
     EXPECT_EQ(result.output, url(dir.path("a (2).flac")));
-    EXPECT_EQ(readBytes(dir.path("a.flac")), "someone else's");
+    EXPECT_EQ(contents(dir.path("a.flac")), "someone else's");
 }
 
 TEST(TrackConverter, conversionsRunningAtOnceEachTakeTheirOwnName)
@@ -491,7 +469,7 @@ TEST(TrackConverter, failuresLeaveTheFolderAsItWas)
         for (ConvertFormat format : {ConvertFormat::flac, ConvertFormat::mp3}) {
             SCOPED_TRACE(testing::Message() << c.name << " → " << ConvertFormats::rawValue(format).toStdString());
             const QUrl source = url(dir.path(c.name));
-            const auto error = convertErrorOf([&] { TrackConverter::convert(source, settingsFor(format), FileActions{}); });
+            const auto error = thrown<ConvertError>([&] { TrackConverter::convert(source, settingsFor(format), FileActions{}); });
             ASSERT_TRUE(error);
             EXPECT_EQ(error->kind(), c.expected);
             EXPECT_EQ(error->url(), source) << "always the source's URL";
@@ -505,18 +483,18 @@ TEST(TrackConverter, aCancelledConversionLeavesNothingBehind)
     TempFolder dir;
     const QString source = dir.path("a.flac");
     makeAudioFile(source, AudioFormat::flac, 1.0, 96000, 1);
-    const QByteArray original = readBytes(source);
+    const QByteArray original = contents(source);
 
     std::stop_source stopped;
     stopped.request_stop();
-    auto error = convertErrorOf([&] { TrackConverter::convert(url(source), mp3(MP3Mode::cbr), FileActions{}, {}, stopped.get_token()); });
+    auto error = thrown<ConvertError>([&] { TrackConverter::convert(url(source), mp3(MP3Mode::cbr), FileActions{}, {}, stopped.get_token()); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), ConvertError::Kind::cancelled);
 
     for (ConvertFormat format : {ConvertFormat::wav, ConvertFormat::mp3}) {
         std::stop_source stop;
         int reports = 0;
-        error = convertErrorOf([&] {
+        error = thrown<ConvertError>([&] {
             TrackConverter::convert(url(source), settingsFor(format), FileActions{}, [&](double) {
                 ++reports;
                 stop.request_stop();
@@ -526,7 +504,7 @@ TEST(TrackConverter, aCancelledConversionLeavesNothingBehind)
         EXPECT_EQ(error->kind(), ConvertError::Kind::cancelled);
         EXPECT_EQ(reports, 1) << "stopped at the next chunk";
         EXPECT_EQ(entries(dir.path()), QStringList{"a.flac"});
-        EXPECT_EQ(readBytes(source), original);
+        EXPECT_EQ(contents(source), original);
     }
 }
 
@@ -541,7 +519,7 @@ TEST(TrackConverter, aFolderThatMayNotBeWrittenGivesNotWritten)
     const auto result = whereFilePermissionsHold([&] {
         QByteArray answer;
         for (ConvertFormat format : {ConvertFormat::aiff, ConvertFormat::mp3}) {
-            const auto error = convertErrorOf([&] { TrackConverter::convert(url(source), settingsFor(format), FileActions{}); });
+            const auto error = thrown<ConvertError>([&] { TrackConverter::convert(url(source), settingsFor(format), FileActions{}); });
             answer += error ? QByteArray::number(int(error->kind())) : QByteArray("converted");
             answer += ' ';
         }

@@ -1,10 +1,11 @@
 #include "platform/AssetMetadata.h"
 #include "platform/AudioCodecs.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <taglib/aifffile.h>
@@ -41,15 +42,7 @@ bool encode(const QString &path, const QStringList &options, double seconds = 1.
                      QString("aevalsrc=0.3*sin(2*PI*440*t)|0.3*sin(2*PI*550*t):s=%1:d=%2").arg(rate).arg(seconds),
                      "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:a", "+bitexact"};
     args << options << path;
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return test::runFfmpeg(args);
 }
 
 TagLib::ByteVector vector(const QByteArray &bytes)
@@ -403,10 +396,8 @@ TEST(AssetMetadata, theDataRateIsWhatTheStreamTakesNotWhatItsHeaderPromises)
     // Silence in Vorbis costs far less than the nominal rate its header states.
     TempFolder dir;
     const QString path = dir.path("quiet.ogg");
-    QProcess p;
-    p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "4", "-map_metadata", "-1",
-                       "-c:a", "libvorbis", "-b:a", "192k", path});
-    ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0);
+    ASSERT_TRUE(test::runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", "4",
+                                 "-map_metadata", "-1", "-c:a", "libvorbis", "-b:a", "192k", path}));
     AssetMetadata asset(path);
     ASSERT_TRUE(asset.firstAudioTrack() && asset.firstAudioTrack()->estimatedDataRate);
     const double actual = double(QFileInfo(path).size()) * 8 / 4;
@@ -424,7 +415,7 @@ TEST(AssetMetadata, audioBytesLeaveTagsOut)
     // An MP3 with tags at both ends: the frames after the encoder's Info frame.
     const QString mp3 = dir.path("tags.mp3");
     ASSERT_TRUE(encode(mp3, {"-c:a", "libmp3lame", "-b:a", "128k", "-write_id3v1", "1", "-metadata", "title=Tagged"}, 2.0));
-    const QByteArray bytes = fileBytes(mp3);
+    const QByteArray bytes = test::contents(mp3);
     ASSERT_TRUE(bytes.startsWith("ID3"));
     const int tagSize = 10 + ((bytes[6] & 0x7F) << 21 | (bytes[7] & 0x7F) << 14 | (bytes[8] & 0x7F) << 7 | (bytes[9] & 0x7F));
     ASSERT_EQ(bytes.mid(bytes.size() - 128, 3), "TAG");
@@ -469,7 +460,7 @@ TEST(AssetMetadata, aTruncatedFileStillTellsWhatItCan)
         file.xiphComment(true)->addField("TITLE", utf8("Cut short"));
         ASSERT_TRUE(file.save());
     }
-    const QByteArray bytes = fileBytes(whole);
+    const QByteArray bytes = test::contents(whole);
     const QString cut = dir.write("cut.flac", bytes.left(bytes.size() / 2));
     AssetMetadata asset(cut);
     ASSERT_TRUE(asset.metadata());

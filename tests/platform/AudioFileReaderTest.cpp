@@ -1,8 +1,8 @@
 #include "platform/AudioFileReader.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,9 +27,7 @@ bool makeFixture(const QString &path, const Fixture &f)
     QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
                      QString("aevalsrc=0.5*sin(2*PI*(200+300*t)*t)|0.4*sin(2*PI*(900-100*t)*t):s=%1:d=%2").arg(f.sampleRate).arg(seconds)};
     args << f.encoder << path;
-    QProcess p;
-    p.start("ffmpeg", args);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return test::runFfmpeg(args);
 }
 
 std::vector<std::vector<float>> readAll(AudioFileReader &r)

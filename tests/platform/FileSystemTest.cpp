@@ -1,9 +1,10 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Thrown.h"
 #include "tests/support/Unprivileged.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -17,36 +18,9 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
-
-namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-// The error a piece of work throws, 0 when none.
-template<typename Work>
-int errorOf(Work &&work)
-{
-    try {
-        work();
-    } catch (const SystemError &error) {
-        return error.code();
-    }
-    return 0;
-}
-
-QStringList entries(const QString &folder)
-{
-    // In byte order, so that letter case shows.
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    names.sort(Qt::CaseSensitive);
-    return names;
-}
-
-} // namespace
+using moravel::test::contents;
+using moravel::test::entries;
+using moravel::test::systemErrorOf;
 
 TEST(FileSystem, numbersNamesBeforeTheExtensionOfFilesAndAfterFolders)
 {
@@ -90,13 +64,13 @@ TEST(FileSystem, movesNeverReplaceAnything)
         folder.write("Other/2.mp3", "2");
         folder.link("nowhere", "dangling");
 
-        EXPECT_EQ(errorOf([&] { move(folder.path("a.mp3"), folder.path("b.mp3")); }), EEXIST);
-        EXPECT_EQ(errorOf([&] { move(folder.path("a.mp3"), folder.path("dangling")); }), EEXIST);
-        EXPECT_EQ(errorOf([&] { move(folder.path("Album"), folder.path("Empty")); }), EEXIST);
-        EXPECT_EQ(errorOf([&] { move(folder.path("Album"), folder.path("Other")); }), EEXIST);
-        EXPECT_EQ(errorOf([&] { move(folder.path("Album"), folder.path("b.mp3")); }), EEXIST);
-        EXPECT_EQ(errorOf([&] { move(folder.path("gone.mp3"), folder.path("new.mp3")); }), ENOENT);
-        EXPECT_NE(errorOf([&] { move(folder.path("Album"), folder.path("Album/inside")); }), 0);
+        EXPECT_EQ(systemErrorOf([&] { move(folder.path("a.mp3"), folder.path("b.mp3")); }), EEXIST);
+        EXPECT_EQ(systemErrorOf([&] { move(folder.path("a.mp3"), folder.path("dangling")); }), EEXIST);
+        EXPECT_EQ(systemErrorOf([&] { move(folder.path("Album"), folder.path("Empty")); }), EEXIST);
+        EXPECT_EQ(systemErrorOf([&] { move(folder.path("Album"), folder.path("Other")); }), EEXIST);
+        EXPECT_EQ(systemErrorOf([&] { move(folder.path("Album"), folder.path("b.mp3")); }), EEXIST);
+        EXPECT_EQ(systemErrorOf([&] { move(folder.path("gone.mp3"), folder.path("new.mp3")); }), ENOENT);
+        EXPECT_NE(systemErrorOf([&] { move(folder.path("Album"), folder.path("Album/inside")); }), 0);
         EXPECT_EQ(contents(folder.path("a.mp3")), "a");
         EXPECT_EQ(contents(folder.path("b.mp3")), "b");
         EXPECT_EQ(entries(folder.path("Album")), QStringList({"1.mp3"}));
@@ -124,7 +98,7 @@ TEST(FileSystem, renamesAChangeOfLetterCaseAndKeepsASecondNameOfTheFile)
     ASSERT_EQ(::link(QFile::encodeName(folder.path("Track.mp3")).constData(),
                      QFile::encodeName(folder.path("TRACK.mp3")).constData()),
               0);
-    EXPECT_EQ(errorOf([&] { FileSystem::moveItem(folder.path("Track.mp3"), folder.path("TRACK.mp3")); }), EEXIST);
+    EXPECT_EQ(systemErrorOf([&] { FileSystem::moveItem(folder.path("Track.mp3"), folder.path("TRACK.mp3")); }), EEXIST);
     EXPECT_EQ(entries(folder.path()), QStringList({"TRACK.mp3", "Track.mp3"}));
 }
 
@@ -137,7 +111,7 @@ TEST(FileSystem, movingToAnotherVolumeSaysSo)
         || ::stat(QFile::encodeName(folder.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second volume to move to";
     folder.write("a.mp3");
-    EXPECT_EQ(errorOf([&] { FileSystem::moveItem(folder.path("a.mp3"), other.path() + "/a.mp3"); }), EXDEV);
+    EXPECT_EQ(systemErrorOf([&] { FileSystem::moveItem(folder.path("a.mp3"), other.path() + "/a.mp3"); }), EXDEV);
     EXPECT_TRUE(QFileInfo::exists(folder.path("a.mp3")));
 }
 
@@ -189,8 +163,8 @@ TEST(FileSystem, copyNeverMergesOrReplacesAndTakesBackOnlyWhatItMade)
     folder.write("Taken/01.mp3", "old");
     folder.write("taken.mp3", "old");
 
-    EXPECT_EQ(errorOf([&] { FileSystem::copyItem(folder.path("Album"), folder.path("Taken")); }), EEXIST);
-    EXPECT_EQ(errorOf([&] { FileSystem::copyItem(folder.path("Album/01.mp3"), folder.path("taken.mp3")); }), EEXIST);
+    EXPECT_EQ(systemErrorOf([&] { FileSystem::copyItem(folder.path("Album"), folder.path("Taken")); }), EEXIST);
+    EXPECT_EQ(systemErrorOf([&] { FileSystem::copyItem(folder.path("Album/01.mp3"), folder.path("taken.mp3")); }), EEXIST);
     EXPECT_EQ(entries(folder.path("Taken")), QStringList({"01.mp3"}));
     EXPECT_EQ(contents(folder.path("Taken/01.mp3")), "old");
     EXPECT_EQ(contents(folder.path("taken.mp3")), "old");
@@ -218,7 +192,7 @@ TEST(FileSystem, aFailedCopyLeavesNoPartOfItself)
     test::shareWithOthers(folder.path());
     QFile::setPermissions(folder.path("Album/b.mp3"), QFileDevice::Permissions());
     const auto result = test::whereFilePermissionsHold([&] {
-        return QByteArray::number(errorOf([&] { FileSystem::copyItem(folder.path("Album"), folder.path("Out/Album")); }));
+        return QByteArray::number(systemErrorOf([&] { FileSystem::copyItem(folder.path("Album"), folder.path("Out/Album")); }));
     });
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, QByteArray::number(EACCES));
@@ -250,7 +224,7 @@ TEST(FileSystem, removesTreesAndTellsWhatWouldStopIt)
         for (const char *path : {"Locked", "Locked/inside/x.mp3", "Sticky/others.mp3", "Open"})
             answers += QByteArray::number(FileSystem::removalBlocker(folder.path(path))) + ' ';
         bool removedAny = false;
-        answers += QByteArray::number(errorOf([&] { FileSystem::removeItem(folder.path("Open"), &removedAny); }));
+        answers += QByteArray::number(systemErrorOf([&] { FileSystem::removeItem(folder.path("Open"), &removedAny); }));
         return answers;
     });
     ASSERT_TRUE(result);

@@ -1,5 +1,7 @@
 #include "tests/support/AudioFixtures.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,12 +96,12 @@ void writeMp3(const QString &path, const std::vector<float> &samples, int sample
 
 void writeM4a(const QString &path, double seconds, int sampleRate, int channels)
 {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                            QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(sampleRate).arg(seconds),
-                            "-ac", QString::number(channels), "-c:a", "aac", "-b:a", "96k", path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
-        fail(path, QString::fromLocal8Bit(ffmpeg.readAllStandardError()));
+    QString errors;
+    if (!runFfmpeg({"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                    QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(sampleRate).arg(seconds), "-ac",
+                    QString::number(channels), "-c:a", "aac", "-b:a", "96k", path},
+                   &errors))
+        fail(path, errors);
 }
 
 void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels);
@@ -161,6 +163,23 @@ void makeAudioFile(const QString &path, AudioFormat format, double seconds, int 
         fail(path, file.errorString());
     std::lock_guard lock(mutex);
     made.emplace(key, file.readAll());
+}
+
+QString taggableFile(const TempFolder &folder, AudioFormat format, const QString &name)
+{
+    const QString path = folder.path(name + "." + fileExtension(format));
+    makeAudioFile(path, format, 0.2, format == AudioFormat::opus ? 48000 : 44100);
+    return path;
+}
+
+bool runFfmpeg(const QStringList &arguments, QString *errors)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", arguments);
+    const bool ran = ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    if (errors)
+        *errors = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
+    return ran;
 }
 
 namespace {

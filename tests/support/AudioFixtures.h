@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <ostream>
 #include <vector>
 
 namespace moravel::test {
+
+class TempFolder;
 
 // The kinds of small audio files tests can make.
 enum class AudioFormat { wav, aiff, flac, ogg, opus, mp3, m4a };
@@ -22,5 +25,13 @@ const std::vector<AudioFormat> &allAudioFormats();
 // be made.
 void makeAudioFile(const QString &path, AudioFormat format, double seconds = 0.3, int sampleRate = 44100,
                    int channels = 2);
+
+// A short untagged file of the format, "<name>.<extension>" in the folder, at a rate the format
+// takes (Opus 48 kHz, the rest 44.1 kHz), for tests that tag files. Returns its path.
+QString taggableFile(const TempFolder &folder, AudioFormat format, const QString &name = "track");
+
+// Runs the ffmpeg command line with these arguments and waits up to a minute for it. True when
+// it exited normally with 0; `errors` receives what it wrote to its error output.
+bool runFfmpeg(const QStringList &arguments, QString *errors = nullptr);
 
 } // namespace moravel::test

@@ -1,5 +1,7 @@
 #include "tests/support/TempFolder.h"
 
+#include "tests/support/FileTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,12 +27,7 @@ QUrl TempFolder::url(const QString &relative) const
 
 QString TempFolder::write(const QString &relative, const QByteArray &bytes)
 {
-    const QString full = path(relative);
-    QDir().mkpath(QFileInfo(full).absolutePath());
-    QFile file(full);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + full.toStdString());
-    return full;
+    return writeFile(path(relative), bytes);
 }
 
 QString TempFolder::makeFolder(const QString &relative)
