@@ -22,24 +22,6 @@ static_assert(Spectrogram::height * Spectrogram::binsPerLevel == binCount);
 // Up to this many failed reads a part leaves their columns empty; the next one ends it.
 constexpr int toleratedFailures = 8;
 
-class FileSource final : public Spectrogram::Source {
-public:
-    explicit FileSource(std::unique_ptr<AudioFileReader> reader) : m_reader(std::move(reader)) {}
-
-    std::int64_t length() const override { return m_reader->length(); }
-    double sampleRate() const override { return m_reader->sampleRate(); }
-    int channelCount() const override { return m_reader->channelCount(); }
-    std::int64_t framePosition() const override { return m_reader->framePosition(); }
-    void setFramePosition(std::int64_t frame) override { m_reader->setFramePosition(frame); }
-    std::int64_t read(float *const *channels, std::int64_t frames) override { return m_reader->read(channels, frames); }
-    std::unique_ptr<Source> openAnother() const override
-    {
-        return std::make_unique<FileSource>(m_reader->openAnother());
-    }
-
-private:
-    std::unique_ptr<AudioFileReader> m_reader;
-};
 
 // ⌊o × length / columns⌋ without overflowing, for o ≤ columns.
 std::int64_t columnStart(std::int64_t o, std::int64_t length, std::int64_t columns)
@@ -187,10 +169,7 @@ private:
 
 Spectrogram Spectrogram::make(const QUrl &file, int mostColumns, int parts, std::stop_token stop)
 {
-    if (!file.isLocalFile())
-        throw AudioFileError(AudioFileError::Kind::cannotOpen, file.toString());
-    return make(std::make_unique<FileSource>(AudioFileReader::open(file.toLocalFile())), mostColumns, parts,
-                std::move(stop));
+    return make(AudioSource::open(file), mostColumns, parts, std::move(stop));
 }
 
 Spectrogram Spectrogram::make(std::unique_ptr<Source> source, int mostColumns, int partsWanted, std::stop_token stop)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AudioSource.h"
+
 #include <QUrl>
 
 #include <array>
@@ -60,20 +62,7 @@ struct Spectrogram {
     // An open audio file as the spectrogram reads it: float samples per channel at the file's
     // own rate. One source belongs to one thread at a time. Reads and moves of the read
     // position throw AudioFileError when the file cannot be read.
-    class Source {
-    public:
-        virtual ~Source() = default;
-        virtual std::int64_t length() const = 0; // frames
-        virtual double sampleRate() const = 0;
-        virtual int channelCount() const = 0;
-        virtual std::int64_t framePosition() const = 0;
-        virtual void setFramePosition(std::int64_t frame) = 0;
-        // Up to `frames` frames of every channel; fewer only at the end of the file.
-        virtual std::int64_t read(float *const *channels, std::int64_t frames) = 0;
-        // The same file once more, positioned at its start, for another thread. Called while
-        // this source lives, possibly while another thread reads through it.
-        virtual std::unique_ptr<Source> openAnother() const = 0;
-    };
+    using Source = AudioSource;
 
     // The spectrogram of a file in at most `mostColumns` columns (fewer for a file shorter
     // than 256 frames per column; at least one), read in `parts` parts at once, each through

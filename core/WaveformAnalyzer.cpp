@@ -97,23 +97,6 @@ void addBandSquares(const float *low, const float *mid, const float *high, qsize
     highSum += sc;
 }
 
-class FileSource : public Source {
-public:
-    explicit FileSource(std::unique_ptr<AudioFileReader> reader) : m_reader(std::move(reader)) {}
-
-    std::int64_t length() const override { return m_reader->length(); }
-    int channelCount() const override { return m_reader->channelCount(); }
-    double sampleRate() const override { return m_reader->sampleRate(); }
-    void setFramePosition(std::int64_t frame) override { m_reader->setFramePosition(frame); }
-    std::int64_t read(float *const *channels, std::int64_t frames) override { return m_reader->read(channels, frames); }
-    std::unique_ptr<Source> openAnother() const override
-    {
-        return std::make_unique<FileSource>(m_reader->openAnother());
-    }
-
-private:
-    std::unique_ptr<AudioFileReader> m_reader;
-};
 
 // What the lanes of one analysis share, each behind a lock of its own. A lane never
 // holds two of these locks at once and never calls out while holding one.
@@ -382,7 +365,7 @@ private:
 
 Waveform analyze(const QUrl &url, const Options &options)
 {
-    return analyze(std::make_unique<FileSource>(AudioFileReader::open(url.toLocalFile())), url, options);
+    return analyze(AudioSource::open(url), url, options);
 }
 
 Waveform analyze(std::unique_ptr<Source> source, const QUrl &url, const Options &options)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AudioSource.h"
+
 #include "core/Waveform.h"
 
 #include <QUrl>
@@ -68,20 +70,7 @@ constexpr int toleratedFailures = 8;
 
 // What an analysis reads through. `analyze(url, …)` reads the file through the platform's
 // audio reader; tests stand in readers of their own.
-class Source {
-public:
-    virtual ~Source() = default;
-    virtual std::int64_t length() const = 0;
-    virtual int channelCount() const = 0;
-    virtual double sampleRate() const = 0;
-    // Both throw AudioFileError when the file cannot be positioned or read.
-    virtual void setFramePosition(std::int64_t frame) = 0;
-    // Reads up to `frames` frames of every channel; fewer only at the end of the file.
-    virtual std::int64_t read(float *const *channels, std::int64_t frames) = 0;
-    // Another reader of the same file at frame 0, for another lane. Called from the lanes'
-    // threads while this source is being read; throws AudioFileError when it cannot open.
-    virtual std::unique_ptr<Source> openAnother() const = 0;
-};
+using Source = AudioSource;
 
 struct Options {
     // Clamped to 1 … 4096.

@@ -16,6 +16,7 @@
 
 using namespace moravel;
 using test::Samples;
+using test::bandLimitedNoise;
 
 namespace {
 
@@ -60,7 +61,7 @@ public:
         m_position += n;
         return n;
     }
-    std::unique_ptr<Source> openAnother() const override { return std::make_unique<FakeSource>(m_file); }
+    std::unique_ptr<AudioSource> openAnother() const override { return std::make_unique<FakeSource>(m_file); }
 
 private:
     FakeFile &m_file;
@@ -94,28 +95,11 @@ double meanLevel(const Spectrogram &s, int kFrom, int kTo)
     return sum / (double(s.columns) * (kTo - kFrom));
 }
 
-// White noise with nothing above `top` Hz: the spectrum of a lossy file's low-pass.
-Samples lowPassedNoise(double top, double rate, int frames)
-{
-    Dsp::RealFft fft(frames);
-    std::mt19937 generator(11);
-    std::uniform_real_distribution<double> phase(0, 2 * std::numbers::pi);
-    const int lastBin = int(top / rate * frames);
-    for (int k = 0; k <= frames / 2; ++k)
-        fft.bins()[k] = k >= 1 && k <= lastBin ? std::polar(1.0f, float(phase(generator))) : std::complex<float>{};
-    fft.inverse();
-    const float scale = float(0.1 / std::sqrt(2.0 * lastBin));
-    Samples out(fft.data(), fft.data() + frames);
-    for (float &v : out)
-        v *= scale;
-    return out;
-}
-
 TEST(Spectrogram, showsTheCutoffOfAFileLowPassedAt16kHz)
 {
     test::TempFolder folder;
     const double rate = 44100;
-    const Samples noise = lowPassedNoise(16000, rate, 65536);
+    const Samples noise = bandLimitedNoise(16000, rate, 65536, 11);
     const QString path = test::writeFloatWav(folder.path("lowpass.wav"), int(rate), 2, 65536,
                                              [&](std::int64_t n, int) { return noise[size_t(n)]; });
 
@@ -224,7 +208,7 @@ TEST(Spectrogram, theNumberOfPartsDoesNotChangeThePicture)
 {
     FakeFile file;
     file.length = 200'000;
-    const Samples noise = lowPassedNoise(12000, 44100, 262144);
+    const Samples noise = bandLimitedNoise(12000, 44100, 262144, 11);
     file.sample = [&](std::int64_t n, int) { return noise[size_t(n)]; };
     const Spectrogram one = make(file, 300, 1);
     const Spectrogram four = make(file, 300, 4);
@@ -237,7 +221,7 @@ TEST(Spectrogram, theNumberOfPartsDoesNotChangeThePicture)
 TEST(Spectrogram, usesTheMeanOfTheFirstTwoChannels)
 {
     test::TempFolder folder;
-    const Samples left = lowPassedNoise(15000, 44100, 32768);
+    const Samples left = bandLimitedNoise(15000, 44100, 32768, 11);
     const Samples right = test::sine(3000, 44100, 32768, 0.3);
     const auto mean = [&](std::int64_t n) { return (left[size_t(n)] + right[size_t(n)]) * 0.5f; };
 

@@ -11,6 +11,7 @@
 
 using namespace moravel;
 using test::Samples;
+using test::bandLimitedNoise;
 
 namespace {
 
@@ -21,23 +22,6 @@ void feedBlocks(SpectrumMeter &meter, const std::vector<Samples> &channels, qsiz
     const qsizetype frames = qsizetype(channels.front().size());
     for (qsizetype at = 0; at + block <= frames; at += block)
         meter.feed(block, int(channels.size()), [&](int ch) { return channels[size_t(ch)].data() + at; });
-}
-
-// Noise with a flat spectrum up to `top` Hz and nothing above, RMS about 0.1.
-Samples bandLimitedNoise(double top, double rate, int frames)
-{
-    Dsp::RealFft fft(frames);
-    std::mt19937 generator(5);
-    std::uniform_real_distribution<double> phase(0, 2 * std::numbers::pi);
-    const int lastBin = int(top / rate * frames);
-    for (int k = 0; k <= frames / 2; ++k)
-        fft.bins()[k] = k >= 1 && k <= lastBin ? std::polar(1.0f, float(phase(generator))) : std::complex<float>{};
-    fft.inverse();
-    const float scale = float(0.1 / std::sqrt(2.0 * lastBin));
-    Samples out(fft.data(), fft.data() + frames);
-    for (float &v : out)
-        v *= scale;
-    return out;
 }
 
 TEST(SpectrumMeter, takesOneWindowFromTheMiddleOfEachLongEnoughBlock)
@@ -71,7 +55,7 @@ TEST(SpectrumMeter, takesOneWindowFromTheMiddleOfEachLongEnoughBlock)
 
 TEST(SpectrumMeter, monoAndStereoOfTheSameSoundMeasureAlike)
 {
-    const Samples x = bandLimitedNoise(12000, 48000, 16384);
+    const Samples x = bandLimitedNoise(12000, 48000, 16384, 5);
     SpectrumMeter mono(48000), stereo(48000);
     feedBlocks(mono, {x}, 4096);
     feedBlocks(stereo, {x, x}, 4096);
@@ -135,7 +119,7 @@ TEST(SpectrumMeter, noiseLowPassedAt16kHzStopsThere)
     const double rate = 44100;
     const double bandWidth = rate * 8 / 4096; // 86.1328125 Hz
     SpectrumMeter meter(rate);
-    feedBlocks(meter, {bandLimitedNoise(16000, rate, 8 * 4096)}, 4096);
+    feedBlocks(meter, {bandLimitedNoise(16000, rate, 8 * 4096, 5)}, 4096);
     const auto cutoff = meter.cutoff();
     ASSERT_TRUE(cutoff);
     // The edge is the last band within 64 dB of full scale, so the window's leakage

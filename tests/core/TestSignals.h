@@ -2,7 +2,10 @@
 
 // Signals made at test time for the meters' tests.
 
+#include "core/Dsp.h"
+
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <numbers>
 #include <random>
@@ -28,6 +31,24 @@ inline Samples noise(long frames, double amplitude = 1.0, std::uint32_t seed = 1
     Samples out(static_cast<size_t>(frames));
     for (float &v : out)
         v = uniform(generator);
+    return out;
+}
+
+// Noise with a flat spectrum up to `top` Hz and nothing above (the spectrum of a lossy file's
+// low-pass), RMS about 0.1; the same for the same seed.
+inline Samples bandLimitedNoise(double top, double rate, int frames, std::uint32_t seed)
+{
+    Dsp::RealFft fft(frames);
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<double> phase(0, 2 * std::numbers::pi);
+    const int lastBin = int(top / rate * frames);
+    for (int k = 0; k <= frames / 2; ++k)
+        fft.bins()[k] = k >= 1 && k <= lastBin ? std::polar(1.0f, float(phase(generator))) : std::complex<float>{};
+    fft.inverse();
+    const float scale = float(0.1 / std::sqrt(2.0 * lastBin));
+    Samples out(fft.data(), fft.data() + frames);
+    for (float &v : out)
+        v *= scale;
     return out;
 }
 

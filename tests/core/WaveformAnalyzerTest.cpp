@@ -76,6 +76,7 @@ public:
     std::int64_t length() const override { return m_plan->length; }
     int channelCount() const override { return m_plan->channels; }
     double sampleRate() const override { return m_plan->sampleRate; }
+    std::int64_t framePosition() const override { return m_position; }
     void setFramePosition(std::int64_t frame) override { m_position = frame; }
     std::int64_t read(float *const *channels, std::int64_t frames) override
     {
@@ -93,7 +94,7 @@ public:
         m_position += n;
         return n;
     }
-    std::unique_ptr<Source> openAnother() const override
+    std::unique_ptr<AudioSource> openAnother() const override
     {
         if (m_plan->anotherFails)
             throw AudioFileError(AudioFileError::Kind::cannotOpen, "fake");
