@@ -575,6 +575,39 @@ float maximum(const float *x, qsizetype n)
     return extreme<true>(x, n);
 }
 
+namespace {
+
+// Output j of a decimation: Σ_{p<d} x[j·d + p] × tap, added up in order of p.
+inline float decimated(const float *p, int d, float tap)
+{
+    float sum = p[0] * tap;
+    for (int k = 1; k < d; ++k)
+        sum += p[k] * tap;
+    return sum;
+}
+
+// Four outputs at once from the groups of four samples in a, b, c, d: each lane adds up its
+// own group in the order of the plain sum.
+inline V4f decimatedByFour(V4f a, V4f b, V4f c, V4f d, V4f tap)
+{
+    transpose(a, b, c, d);
+    V4f sum = a * tap + b * tap;
+    sum += c * tap;
+    return sum + d * tap;
+}
+
+// Four outputs at once from the pairs in a and b.
+inline V4f decimatedByTwo(V4f a, V4f b, V4f tap)
+{
+    const V4f even = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    const V4f odd = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    return even * tap + odd * tap;
+}
+
+inline V4f mixOfTwo(const float *a, const float *b, V4f half) { return (finite(load(a)) + finite(load(b))) * half; }
+
+} // namespace
+
 qsizetype decimate(const float *x, qsizetype n, int d, float *out)
 {
     if (d <= 1) {
@@ -586,12 +619,56 @@ qsizetype decimate(const float *x, qsizetype n, int d, float *out)
     // after index j, so `out` may be `x`.
     const qsizetype count = n / d;
     const float tap = 1.0f / float(d);
-    for (qsizetype j = 0; j < count; ++j) {
-        const float *p = x + j * d;
-        float sum = p[0] * tap;
-        for (int k = 1; k < d; ++k)
-            sum += p[k] * tap;
-        out[j] = sum;
+    const V4f taps = V4f{} + tap;
+    qsizetype j = 0;
+    if (d == 4) {
+        for (; j + lanes <= count; j += lanes) {
+            const float *p = x + j * 4;
+            store(out + j, decimatedByFour(load(p), load(p + 4), load(p + 8), load(p + 12), taps));
+        }
+    } else if (d == 2) {
+        for (; j + lanes <= count; j += lanes)
+            store(out + j, decimatedByTwo(load(x + j * 2), load(x + j * 2 + 4), taps));
+    }
+    for (; j < count; ++j)
+        out[j] = decimated(x + j * d, d, tap);
+    return count;
+}
+
+qsizetype mixAndDecimate(const float *const *channels, int c, qsizetype n, int d, float *out)
+{
+    if (n <= 0)
+        return 0;
+    if (c != 2 || !channels[0] || !channels[1] || (d != 2 && d != 4)) {
+        mixDown(channels, c, n, out);
+        return decimate(out, n, d, out);
+    }
+    // The mix of two channels, (a + b) × ½, made for each group of samples as it is needed.
+    const float *a = channels[0];
+    const float *b = channels[1];
+    const qsizetype count = n / d;
+    const float tap = 1.0f / float(d);
+    const V4f taps = V4f{} + tap;
+    const V4f half = V4f{} + 0.5f;
+    qsizetype j = 0;
+    if (d == 4) {
+        for (; j + lanes <= count; j += lanes) {
+            const qsizetype i = j * 4;
+            store(out + j, decimatedByFour(mixOfTwo(a + i, b + i, half), mixOfTwo(a + i + 4, b + i + 4, half),
+                                           mixOfTwo(a + i + 8, b + i + 8, half),
+                                           mixOfTwo(a + i + 12, b + i + 12, half), taps));
+        }
+    } else {
+        for (; j + lanes <= count; j += lanes) {
+            const qsizetype i = j * 2;
+            store(out + j, decimatedByTwo(mixOfTwo(a + i, b + i, half), mixOfTwo(a + i + 4, b + i + 4, half), taps));
+        }
+    }
+    for (; j < count; ++j) {
+        float mono[4];
+        for (int p = 0; p < d; ++p)
+            mono[p] = (finite(a[j * d + p]) + finite(b[j * d + p])) * 0.5f;
+        out[j] = decimated(mono, d, tap);
     }
     return count;
 }

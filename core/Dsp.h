@@ -161,4 +161,8 @@ qsizetype decimate(const float *x, qsizetype n, int d, float *out);
 // A null run adds nothing. out is overwritten.
 void mixDown(const float *const *channels, int c, qsizetype n, float *out);
 
+// decimate(mixDown(channels, c, n), n, d) in one pass where it can: the same values. `out`
+// has room for n values. Returns the output count.
+qsizetype mixAndDecimate(const float *const *channels, int c, qsizetype n, int d, float *out);
+
 } // namespace moravel::Dsp

@@ -101,10 +101,26 @@ void MusicMeter::process(qsizetype frames, int channelCount, const float *const 
         return;
     if (m_mono.size() < size_t(frames))
         m_mono.resize(size_t(frames));
-    Dsp::mixDown(channels, channelCount, frames, m_mono.data());
-    const qsizetype count = Dsp::decimate(m_mono.data(), frames, m_decimation, m_mono.data());
+    const qsizetype count = Dsp::mixAndDecimate(channels, channelCount, frames, m_decimation, m_mono.data());
     m_pending.insert(m_pending.end(), m_mono.begin(), m_mono.begin() + count);
+    takeFrames();
+}
 
+void MusicMeter::processMix(qsizetype frames, const float *mix)
+{
+    if (!m_valid || frames <= 0)
+        return;
+    const qsizetype count = frames / m_decimation;
+    if (count == 0)
+        return;
+    const size_t old = m_pending.size();
+    m_pending.resize(old + size_t(count));
+    Dsp::decimate(mix, frames, m_decimation, m_pending.data() + old);
+    takeFrames();
+}
+
+void MusicMeter::takeFrames()
+{
     const qsizetype n = qsizetype(m_pending.size());
     for (; n >= m_tempoCursor + onsetSize; m_tempoCursor += onsetHop)
         onsetFrame(m_tempoCursor);
