@@ -67,7 +67,8 @@ public:
 
 private:
     void takeFrames();
-    void onsetFrame(qsizetype position);
+    // `count` (1 … 4) onset frames, the first at `position`.
+    void onsetFrames(qsizetype position, int count);
     void chromaFrame(qsizetype position);
 
     bool m_valid;
