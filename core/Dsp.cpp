@@ -25,7 +25,6 @@ namespace {
 using FloatLanes::finite;
 using FloatLanes::load;
 using FloatLanes::V4f;
-using FloatLanes::V4i;
 constexpr qsizetype lanes = 4;
 
 inline void store(float *p, V4f v) { std::memcpy(p, &v, sizeof v); }
@@ -83,11 +82,12 @@ void runSections(const std::array<float, 5> *c, float *state, const float *in, f
     }
 }
 
-// One section of a cascade, one sample: the operations of runSections in their order.
+// The history of one section: its last two inputs and outputs.
 struct SectionState {
     float x1, x2, y1, y2;
 };
 
+// One section, one sample: the operations of runSections in their order.
 inline float runSection(const std::array<float, 5> &k, SectionState &h, float x)
 {
     float t = k[0] * x + k[1] * h.x1;
@@ -100,9 +100,6 @@ inline float runSection(const std::array<float, 5> &k, SectionState &h, float x)
     h.y1 = y;
     return y;
 }
-
-inline V4i bitsOf(V4f v) { return reinterpret_cast<V4i>(v); }
-inline V4f floatsOf(V4i v) { return reinterpret_cast<V4f>(v); }
 
 // a0 b0 c0 d0 / a1 b1 c1 d1 / … from a0 a1 a2 a3 / b0 b1 b2 b3 / …
 inline void transpose(V4f &a, V4f &b, V4f &c, V4f &d)

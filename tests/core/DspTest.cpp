@@ -299,4 +299,50 @@ TEST(VectorLoops, decimationAveragesWholeGroupsAndDropsTheRest)
     EXPECT_EQ(out, x);
 }
 
+// Decimating by two and four, and mixing two channels on the way, works on several outputs at
+// once; every output must still be the plain sum of its taps in order, bit for bit.
+TEST(VectorLoops, decimationAndMixingGiveThePlainSumsBitForBit)
+{
+    test::Samples left = test::noise(1003, 1.0, 5), right = test::noise(1003, 1.0, 6);
+    left[17] = nan;
+    right[500] = -inf;
+    const auto plain = [](const std::vector<float> &x, int d) {
+        std::vector<float> out;
+        const float tap = 1.0f / float(d);
+        for (size_t j = 0; (j + 1) * size_t(d) <= x.size(); ++j) {
+            float sum = x[j * size_t(d)] * tap;
+            for (int k = 1; k < d; ++k)
+                sum += x[j * size_t(d) + size_t(k)] * tap;
+            out.push_back(d == 1 ? x[j] : sum);
+        }
+        return out;
+    };
+    for (int d : {1, 2, 3, 4, 9}) {
+        for (qsizetype n : {1003, 64, 19, 3}) {
+            SCOPED_TRACE(testing::Message() << "d " << d << ", n " << n);
+            const float *both[] = {left.data(), right.data()};
+            std::vector<float> mono(static_cast<size_t>(n));
+            Dsp::mixDown(both, 2, n, mono.data());
+            const auto expected = plain(mono, d);
+
+            std::vector<float> out(static_cast<size_t>(n));
+            ASSERT_EQ(Dsp::decimate(mono.data(), n, d, out.data()), qsizetype(expected.size()));
+            EXPECT_EQ(bitsOf(std::vector<float>(out.begin(), out.begin() + qsizetype(expected.size()))), bitsOf(expected));
+            std::vector<float> inPlace = mono;
+            Dsp::decimate(inPlace.data(), n, d, inPlace.data());
+            EXPECT_EQ(bitsOf(std::vector<float>(inPlace.begin(), inPlace.begin() + qsizetype(expected.size()))), bitsOf(expected));
+            ASSERT_EQ(Dsp::mixAndDecimate(both, 2, n, d, out.data()), qsizetype(expected.size()));
+            EXPECT_EQ(bitsOf(std::vector<float>(out.begin(), out.begin() + qsizetype(expected.size()))), bitsOf(expected));
+
+            // Other channel counts and a missing channel take the plain way.
+            const float *three[] = {left.data(), nullptr, right.data()};
+            std::vector<float> mix3(static_cast<size_t>(n));
+            Dsp::mixDown(three, 3, n, mix3.data());
+            const auto expected3 = plain(mix3, d);
+            ASSERT_EQ(Dsp::mixAndDecimate(three, 3, n, d, out.data()), qsizetype(expected3.size()));
+            EXPECT_EQ(bitsOf(std::vector<float>(out.begin(), out.begin() + qsizetype(expected3.size()))), bitsOf(expected3));
+        }
+    }
+}
+
 } // namespace
