@@ -4,7 +4,7 @@
 
 namespace moravel {
 
-// The desktop's Trash as the freedesktop.org Trash specification lays it out, so that file
+// The desktop's Trash as the freedesktop.org Trash standard lays it out, so that file
 // managers list, restore and empty what the program puts there: each item lies in the "files"
 // folder of a trash, with a "<name>.trashinfo" in "info" giving its old place and the time.
 namespace Trash {
