@@ -162,7 +162,8 @@ TEST(Biquad, cascadesRunTogetherGiveTheValuesOfRunningThemApart)
 std::vector<std::uint32_t> bitsOf(const std::vector<float> &x)
 {
     std::vector<std::uint32_t> bits(x.size());
-    std::memcpy(bits.data(), x.data(), x.size() * sizeof(float));
+    if (!x.empty())
+        std::memcpy(bits.data(), x.data(), x.size() * sizeof(float));
     return bits;
 }
 
