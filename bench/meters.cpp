@@ -1,7 +1,8 @@
 // The cost of the analysis meters (loudness, spectrum, band splitting, tempo and key) over
 // 10 minutes of stereo audio at 44.1 kHz, next to the time it takes only to decode the same
 // audio from FLAC, WAV and MP3 in the same run (all through libsndfile). Blocks of 65,536 frames, one lane, as the
-// waveform analysis reads a file. Times are processor time of the measuring thread.
+// waveform analysis reads a file; and all of them fed as that analysis feeds them. Times are
+// processor time of the measuring thread.
 #include "bench/BenchSupport.h"
 #include "core/BandSplitter.h"
 #include "core/Dsp.h"
@@ -108,6 +109,7 @@ int main(int argc, char **argv)
 
     // Each meter is timed on the blocks as they come out of the decoder.
     double loudnessTime = 1e300, spectrumTime = 1e300, bandTime = 1e300, musicTime = 1e300, columnTime = 1e300;
+    double sharedTime = 1e300;
     std::optional<double> loudness, cutoff;
     MusicFacts facts;
     for (int run = 0; run < 3; ++run) {
@@ -116,7 +118,13 @@ int main(int argc, char **argv)
         BandSplitter splitter(rate);
         MusicMeter musicMeter(rate);
         Dsp::FloatBuffer low(blockFrames), mid(blockFrames), high(blockFrames);
-        double t[5] = {0, 0, 0, 0, 0};
+        // The same meters fed as the waveform analysis feeds them: one mono mix for the bands
+        // and the music, the band filters in the same pass as the K-weighting.
+        LoudnessMeter sharedLoudness(rate, channels);
+        SpectrumMeter sharedSpectrum(rate);
+        BandSplitter sharedSplitter(rate);
+        MusicMeter sharedMusic(rate);
+        double t[6] = {0, 0, 0, 0, 0, 0};
         float sink = 0;
         decode(flac, [&](qsizetype n, const float *const *runs) {
             auto start = Clock::now();
@@ -142,6 +150,12 @@ int main(int argc, char **argv)
                         + Dsp::sumOfSquares(high.data() + at, m);
             }
             t[4] += secondsSince(start);
+            start = Clock::now();
+            sharedSplitter.mix(n, channels, runs);
+            sharedLoudness.feed(n, runs, sharedSplitter.runs(low.data(), mid.data(), high.data()));
+            sharedSpectrum.feed(n, channels, runs);
+            sharedMusic.processMix(n, sharedSplitter.mono.data());
+            t[5] += secondsSince(start);
         });
         auto start = Clock::now();
         loudness = loudnessMeter.integrated();
@@ -152,11 +166,16 @@ int main(int argc, char **argv)
         start = Clock::now();
         facts = musicMeter.finish();
         t[3] += secondsSince(start);
+        start = Clock::now();
+        sink += float(sharedLoudness.integrated().value_or(0) + sharedSpectrum.cutoff().value_or(0)
+                      + sharedMusic.finish().bpm.value_or(0));
+        t[5] += secondsSince(start);
         loudnessTime = std::min(loudnessTime, t[0]);
         spectrumTime = std::min(spectrumTime, t[1]);
         bandTime = std::min(bandTime, t[2]);
         musicTime = std::min(musicTime, t[3]);
         columnTime = std::min(columnTime, t[4] + (sink == 12345 ? 1e-9 : 0));
+        sharedTime = std::min(sharedTime, t[5]);
     }
     const double meters = loudnessTime + spectrumTime + bandTime + musicTime;
 
@@ -187,12 +206,15 @@ int main(int argc, char **argv)
     line("music meter (with tempo and key)", musicTime);
     line("  of which its FFTs alone", fftTime);
     line("all meters", meters);
+    line("all, as the analysis feeds them", sharedTime);
     line("column statistics (for comparison)", columnTime);
     std::printf("\nAll meters cost %.1f%% of FLAC decoding (goal: under 33%%), %.1f%% of WAV decoding",
                 100 * meters / flacDecode, 100 * meters / wavDecode);
     if (hasMp3)
         std::printf(" and %.1f%% of MP3 decoding", 100 * meters / mp3Decode);
     std::printf(".\n");
+    std::printf("As the analysis runs them (one mix, loudness and bands in one pass): %.1f%% of FLAC decoding.\n",
+                100 * sharedTime / flacDecode);
     std::printf("Measured: %.2f LUFS, cutoff %.0f Hz, %.2f BPM (confidence %.2f), key %s (confidence %.2f)\n",
                 loudness.value_or(NAN), cutoff.value_or(NAN), facts.bpm.value_or(NAN), facts.bpmConfidence,
                 facts.key ? qPrintable(facts.key->description()) : "none", facts.keyConfidence);

@@ -66,12 +66,22 @@ void BandSplitter::split(qsizetype frames, int channelCount, const float *const 
 {
     if (frames <= 0)
         return;
+    mix(frames, channelCount, channels);
+    Dsp::runTogether(runs(low, mid, high), frames);
+}
+
+void BandSplitter::mix(qsizetype frames, int channelCount, const float *const *channels)
+{
+    if (frames <= 0)
+        return;
     if (mono.size() < size_t(frames))
         mono.resize(size_t(frames));
     Dsp::mixDown(channels, std::max(channelCount, 0), frames, mono.data());
-    const Dsp::BiquadRun runs[] = {lowPass.runOf(mono.data(), low), bandPass.runOf(mono.data(), mid),
-                                   highPass.runOf(mono.data(), high)};
-    Dsp::runTogether(runs, frames);
+}
+
+std::array<Dsp::BiquadRun, 3> BandSplitter::runs(float *low, float *mid, float *high)
+{
+    return {lowPass.runOf(mono.data(), low), bandPass.runOf(mono.data(), mid), highPass.runOf(mono.data(), high)};
 }
 
 } // namespace moravel

@@ -2,6 +2,7 @@
 
 #include "core/Dsp.h"
 
+#include <array>
 #include <functional>
 
 namespace moravel {
@@ -31,6 +32,10 @@ struct BandSplitter {
     // Mixes `frames` frames of the channels (their average; non-finite samples count as
     // silence) into `mono` and filters it into low, mid and high, `frames` values each.
     void split(qsizetype frames, int channelCount, const float *const *channels, float *low, float *mid, float *high);
+    // The two halves of `split`, for running the filters in one pass with other filters:
+    // the mix into `mono`, and the three filter runs from `mono` into low, mid and high.
+    void mix(qsizetype frames, int channelCount, const float *const *channels);
+    std::array<Dsp::BiquadRun, 3> runs(float *low, float *mid, float *high);
     void split(qsizetype frames, int channelCount, const std::function<const float *(int)> &channel,
                float *low, float *mid, float *high);
 };

@@ -82,52 +82,214 @@ void runSections(const std::array<float, 5> *c, float *state, const float *in, f
     }
 }
 
-// Up to four cascades of one or two sections side by side, one per lane. A lane with one
-// section gets a second that passes its input through unchanged (1·x + 0·… is exact), and
-// each lane does the very operations of runSections, so the values are the same.
-struct LaneCoefficients {
-    V4f b0, b1, b2, a1, a2;
+// The history of one section: its last two inputs and outputs.
+struct SectionState {
+    float x1, x2, y1, y2;
 };
 
-template<bool SharedInput>
-void runLanes(const LaneCoefficients &first, const LaneCoefficients &second, V4f history[6], int lanesUsed,
-              const float *const in[4], float *const out[4], qsizetype n)
+// One section, one sample: the operations of runSections in their order.
+inline float runSection(const std::array<float, 5> &k, SectionState &h, float x)
 {
-    V4f x1 = history[0], x2 = history[1], m1 = history[2], m2 = history[3], y1 = history[4], y2 = history[5];
-    for (qsizetype i = 0; i < n; ++i) {
-        V4f x;
-        if constexpr (SharedInput)
-            x = V4f{} + in[0][i];
-        else
-            x = V4f{in[0][i], in[1][i], in[2][i], in[3][i]};
-        V4f t = first.b0 * x + first.b1 * x1;
-        t += first.b2 * x2;
-        t -= first.a2 * m2;
-        const V4f m = t - first.a1 * m1;
-        V4f u = second.b0 * m + second.b1 * m1;
-        u += second.b2 * m2;
-        u -= second.a2 * y2;
-        const V4f y = u - second.a1 * y1;
-        x2 = x1;
-        x1 = x;
-        m2 = m1;
-        m1 = m;
-        y2 = y1;
-        y1 = y;
-        out[0][i] = y[0];
-        if (lanesUsed > 1)
-            out[1][i] = y[1];
-        if (lanesUsed > 2)
-            out[2][i] = y[2];
-        if (lanesUsed > 3)
-            out[3][i] = y[3];
+    float t = k[0] * x + k[1] * h.x1;
+    t += k[2] * h.x2;
+    t -= k[4] * h.y2;
+    const float y = t - k[3] * h.y1;
+    h.x2 = h.x1;
+    h.x1 = x;
+    h.y2 = h.y1;
+    h.y1 = y;
+    return y;
+}
+
+// a0 b0 c0 d0 / a1 b1 c1 d1 / … from a0 a1 a2 a3 / b0 b1 b2 b3 / …
+inline void transpose(V4f &a, V4f &b, V4f &c, V4f &d)
+{
+    const V4f t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const V4f t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const V4f t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const V4f t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// Sections of several cascades run side by side, one per vector lane, `V` vectors of four.
+//
+// A section's output feeds the next section of its cascade, so running both in one vector
+// sample by sample would chain every section's arithmetic after the one before it within
+// each sample. Instead the second sections trail the first ones by `trail` samples: at step
+// s, a first section (lanes 0 and 1 of a vector, or any lane of a cascade with one section)
+// filters sample s, and a second section (lane l = 2 or 3) filters sample s − trail, reading
+// what lane l − 2 gave `trail` steps before. Each lane still performs exactly the operations
+// of runSections on its own sequence of samples, so the values are the same; only the order
+// in which different lanes reach their samples changes. The first `trail` samples of the
+// first sections and the last ones of the second sections are done one lane at a time
+// around the vector loop.
+constexpr int trail = 8;
+// Steps per stretch of the vector loop: what first sections pass on waits in a buffer of
+// this many samples plus the trail.
+constexpr qsizetype stretch = 256;
+
+struct Lane {
+    std::array<float, 5> k{}; // a lane left free has zero coefficients
+    const float *in = nullptr;
+    float *out = nullptr;     // null while a second section still follows
+    float *state = nullptr;   // x1, x2, y1, y2 of this section within its run's state
+    bool second = false;
+};
+
+template<int V>
+void runPipeline(const Lane (&lane)[4 * V], qsizetype n)
+{
+    constexpr int L = 4 * V;
+    // passed[j] holds what lane j gives for lane j + 2 to read trail steps later, from
+    // trail samples before the stretch on; free lanes write into `sink`.
+    alignas(16) float passed[L][trail + stretch];
+    alignas(16) float sink[stretch];
+    bool feeds[L];
+    for (int j = 0; j < L; ++j)
+        feeds[j] = j % 4 < 2 && lane[j + 2].second;
+
+    SectionState h[L];
+    for (int j = 0; j < L; ++j)
+        h[j] = lane[j].state ? SectionState{lane[j].state[0], lane[j].state[1], lane[j].state[2], lane[j].state[3]}
+                             : SectionState{0, 0, 0, 0};
+
+    // First sections: their first `trail` samples.
+    for (int j = 0; j < L; ++j) {
+        if (lane[j].second || !lane[j].in)
+            continue;
+        for (qsizetype i = 0; i < trail; ++i) {
+            const float y = runSection(lane[j].k, h[j], lane[j].in[i]);
+            if (feeds[j])
+                passed[j][i] = y;
+            else if (lane[j].out)
+                lane[j].out[i] = y;
+        }
     }
-    history[0] = x1;
-    history[1] = x2;
-    history[2] = m1;
-    history[3] = m2;
-    history[4] = y1;
-    history[5] = y2;
+
+    V4f b0[V], b1[V], b2[V], a1[V], a2[V], x1[V], x2[V], y1[V], y2[V];
+    for (int v = 0; v < V; ++v) {
+        for (int l = 0; l < 4; ++l) {
+            const int j = 4 * v + l;
+            b0[v][l] = lane[j].k[0], b1[v][l] = lane[j].k[1], b2[v][l] = lane[j].k[2];
+            a1[v][l] = lane[j].k[3], a2[v][l] = lane[j].k[4];
+            x1[v][l] = h[j].x1, x2[v][l] = h[j].x2, y1[v][l] = h[j].y1, y2[v][l] = h[j].y2;
+        }
+    }
+
+    // Four steps at a time: a 4 × 4 block of each vector's inputs turned into four steps, and
+    // their four results turned back into four samples of each lane.
+    const qsizetype end = trail + (n - trail) / lanes * lanes;
+    for (qsizetype from = trail; from < end; from += stretch) {
+        const qsizetype count = std::min(stretch, end - from);
+        const float *in[L];
+        float *out[L];
+        for (int j = 0; j < L; ++j) {
+            in[j] = lane[j].second ? passed[j - 2] : (lane[j].in ? lane[j].in : lane[0].in) + from;
+            out[j] = feeds[j] ? passed[j] + trail : lane[j].out ? lane[j].out + from - (lane[j].second ? trail : 0) : sink;
+        }
+        for (qsizetype i = 0; i < count; i += lanes) {
+#pragma GCC unroll 2
+            for (int v = 0; v < V; ++v) {
+                V4f r0 = load(in[4 * v] + i), r1 = load(in[4 * v + 1] + i), r2 = load(in[4 * v + 2] + i),
+                    r3 = load(in[4 * v + 3] + i);
+                transpose(r0, r1, r2, r3);
+                const auto step = [&](V4f &r) {
+                    V4f t = b0[v] * r + b1[v] * x1[v];
+                    t += b2[v] * x2[v];
+                    t -= a2[v] * y2[v];
+                    const V4f y = t - a1[v] * y1[v];
+                    x2[v] = x1[v];
+                    x1[v] = r;
+                    y2[v] = y1[v];
+                    y1[v] = y;
+                    r = y;
+                };
+                step(r0);
+                step(r1);
+                step(r2);
+                step(r3);
+                transpose(r0, r1, r2, r3);
+                store(out[4 * v] + i, r0);
+                store(out[4 * v + 1] + i, r1);
+                store(out[4 * v + 2] + i, r2);
+                store(out[4 * v + 3] + i, r3);
+            }
+        }
+        for (int j = 0; j < L; ++j)
+            if (feeds[j])
+                std::memmove(passed[j], passed[j] + count, trail * sizeof(float));
+    }
+
+    // The rest, one lane at a time: first sections up to the end, then the second ones from
+    // where they are, reading the trail and what the first ones just gave.
+    for (int v = 0; v < V; ++v)
+        for (int l = 0; l < 4; ++l)
+            h[4 * v + l] = {x1[v][l], x2[v][l], y1[v][l], y2[v][l]};
+    for (int j = 0; j < L; ++j) {
+        if (lane[j].second || !lane[j].in)
+            continue;
+        for (qsizetype i = end; i < n; ++i) {
+            const float y = runSection(lane[j].k, h[j], lane[j].in[i]);
+            if (feeds[j])
+                passed[j][trail + i - end] = y;
+            else if (lane[j].out)
+                lane[j].out[i] = y;
+        }
+    }
+    for (int j = 0; j < L; ++j) {
+        if (!lane[j].second)
+            continue;
+        for (qsizetype i = end - trail; i < n; ++i) {
+            const float y = runSection(lane[j].k, h[j], passed[j - 2][i - (end - trail)]);
+            if (lane[j].out)
+                lane[j].out[i] = y;
+        }
+    }
+
+    // A second section's input history is its first section's output history, already in
+    // the state; it writes only its own outputs.
+    for (int j = 0; j < L; ++j) {
+        if (!lane[j].state)
+            continue;
+        if (!lane[j].second) {
+            lane[j].state[0] = h[j].x1;
+            lane[j].state[1] = h[j].x2;
+        }
+        lane[j].state[2] = h[j].y1;
+        lane[j].state[3] = h[j].y2;
+    }
+}
+
+// Places the runs (one or two sections each, 4 × V sections at most) in the lanes: a run of two
+// sections takes lanes l and l + 2 of one vector (l = 0 or 1), one of one section any free lane.
+template<int V>
+void runPlaced(std::span<const BiquadRun> runs, qsizetype n)
+{
+    Lane p[4 * V];
+    bool taken[4 * V] = {};
+    int pair = 0;
+    for (const BiquadRun &r : runs) {
+        if (r.cascade->sectionCount() != 2)
+            continue;
+        const int j = 4 * (pair / 2) + pair % 2;
+        ++pair;
+        p[j] = {r.cascade->section(0), r.in, nullptr, r.state, false};
+        p[j + 2] = {r.cascade->section(1), r.in, r.out, r.state + 2, true};
+        taken[j] = taken[j + 2] = true;
+    }
+    int j = 0;
+    for (const BiquadRun &r : runs) {
+        if (r.cascade->sectionCount() != 1)
+            continue;
+        while (taken[j])
+            ++j;
+        p[j] = {r.cascade->section(0), r.in, r.out, r.state, false};
+        taken[j] = true;
+    }
+    runPipeline<V>(p, n);
 }
 
 bool isPowerOfTwo(int n) { return n >= 2 && (n & (n - 1)) == 0; }
@@ -187,57 +349,34 @@ void runTogether(std::span<const BiquadRun> runs, qsizetype n)
 {
     if (n <= 0)
         return;
-    const bool fits = runs.size() <= 4 && std::all_of(runs.begin(), runs.end(), [](const BiquadRun &r) {
-        return r.cascade->sectionCount() >= 1 && r.cascade->sectionCount() <= 2;
-    });
-    if (!fits || runs.size() < 2) {
-        for (const BiquadRun &r : runs)
+    // Cascades of one or two sections go through the lanes, up to eight sections at a time;
+    // others, and blocks too short to fill the pipeline, one after another.
+    constexpr qsizetype shortest = 2 * trail;
+    BiquadRun group[8];
+    int count = 0, sections = 0;
+    const auto flush = [&] {
+        const std::span<const BiquadRun> placed(group, size_t(count));
+        if (sections > 4)
+            runPlaced<2>(placed, n);
+        else if (sections > 1)
+            runPlaced<1>(placed, n);
+        else if (count == 1)
+            group[0].cascade->run(group[0].state, group[0].in, group[0].out, n);
+        count = sections = 0;
+    };
+    FlushSubnormals flushSubnormals;
+    for (const BiquadRun &r : runs) {
+        const int m = r.cascade->sectionCount();
+        if (m < 1 || m > 2 || n < shortest) {
             r.cascade->run(r.state, r.in, r.out, n);
-        return;
-    }
-
-    constexpr std::array<float, 5> passThrough{1, 0, 0, 0, 0};
-    LaneCoefficients first{}, second{};
-    V4f history[6] = {};
-    const float *in[4];
-    float *out[4];
-    bool shared = true;
-    for (int lane = 0; lane < 4; ++lane) {
-        const BiquadRun &r = runs[size_t(std::min<int>(lane, int(runs.size()) - 1))];
-        const bool used = lane < int(runs.size());
-        const bool two = r.cascade->sectionCount() == 2;
-        const auto &s1 = r.cascade->section(0);
-        const auto &s2 = two ? r.cascade->section(1) : passThrough;
-        first.b0[lane] = s1[0], first.b1[lane] = s1[1], first.b2[lane] = s1[2], first.a1[lane] = s1[3], first.a2[lane] = s1[4];
-        second.b0[lane] = s2[0], second.b1[lane] = s2[1], second.b2[lane] = s2[2], second.a1[lane] = s2[3], second.a2[lane] = s2[4];
-        if (used) {
-            history[0][lane] = r.state[0];
-            history[1][lane] = r.state[1];
-            history[2][lane] = r.state[2];
-            history[3][lane] = r.state[3];
-            history[4][lane] = two ? r.state[4] : r.state[2];
-            history[5][lane] = two ? r.state[5] : r.state[3];
+            continue;
         }
-        in[lane] = r.in;
-        out[lane] = r.out;
-        shared = shared && r.in == runs[0].in;
+        if (sections + m > 8)
+            flush();
+        group[count++] = r;
+        sections += m;
     }
-
-    FlushSubnormals flush;
-    if (shared)
-        runLanes<true>(first, second, history, int(runs.size()), in, out, n);
-    else
-        runLanes<false>(first, second, history, int(runs.size()), in, out, n);
-
-    for (size_t lane = 0; lane < runs.size(); ++lane) {
-        float *state = runs[lane].state;
-        for (int k = 0; k < 4; ++k)
-            state[k] = history[k][lane];
-        if (runs[lane].cascade->sectionCount() == 2) {
-            state[4] = history[4][lane];
-            state[5] = history[5][lane];
-        }
-    }
+    flush();
 }
 
 const FloatBuffer &hannWindow(int n)
@@ -433,6 +572,39 @@ float maximum(const float *x, qsizetype n)
     return extreme<true>(x, n);
 }
 
+namespace {
+
+// Output j of a decimation: Σ_{p<d} x[j·d + p] × tap, added up in order of p.
+inline float decimated(const float *p, int d, float tap)
+{
+    float sum = p[0] * tap;
+    for (int k = 1; k < d; ++k)
+        sum += p[k] * tap;
+    return sum;
+}
+
+// Four outputs at once from the groups of four samples in a, b, c, d: each lane adds up its
+// own group in the order of the plain sum.
+inline V4f decimatedByFour(V4f a, V4f b, V4f c, V4f d, V4f tap)
+{
+    transpose(a, b, c, d);
+    V4f sum = a * tap + b * tap;
+    sum += c * tap;
+    return sum + d * tap;
+}
+
+// Four outputs at once from the pairs in a and b.
+inline V4f decimatedByTwo(V4f a, V4f b, V4f tap)
+{
+    const V4f even = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+    const V4f odd = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+    return even * tap + odd * tap;
+}
+
+inline V4f mixOfTwo(const float *a, const float *b, V4f half) { return (finite(load(a)) + finite(load(b))) * half; }
+
+} // namespace
+
 qsizetype decimate(const float *x, qsizetype n, int d, float *out)
 {
     if (d <= 1) {
@@ -444,12 +616,56 @@ qsizetype decimate(const float *x, qsizetype n, int d, float *out)
     // after index j, so `out` may be `x`.
     const qsizetype count = n / d;
     const float tap = 1.0f / float(d);
-    for (qsizetype j = 0; j < count; ++j) {
-        const float *p = x + j * d;
-        float sum = p[0] * tap;
-        for (int k = 1; k < d; ++k)
-            sum += p[k] * tap;
-        out[j] = sum;
+    const V4f taps = V4f{} + tap;
+    qsizetype j = 0;
+    if (d == 4) {
+        for (; j + lanes <= count; j += lanes) {
+            const float *p = x + j * 4;
+            store(out + j, decimatedByFour(load(p), load(p + 4), load(p + 8), load(p + 12), taps));
+        }
+    } else if (d == 2) {
+        for (; j + lanes <= count; j += lanes)
+            store(out + j, decimatedByTwo(load(x + j * 2), load(x + j * 2 + 4), taps));
+    }
+    for (; j < count; ++j)
+        out[j] = decimated(x + j * d, d, tap);
+    return count;
+}
+
+qsizetype mixAndDecimate(const float *const *channels, int c, qsizetype n, int d, float *out)
+{
+    if (n <= 0)
+        return 0;
+    if (c != 2 || !channels[0] || !channels[1] || (d != 2 && d != 4)) {
+        mixDown(channels, c, n, out);
+        return decimate(out, n, d, out);
+    }
+    // The mix of two channels, (a + b) × ½, made for each group of samples as it is needed.
+    const float *a = channels[0];
+    const float *b = channels[1];
+    const qsizetype count = n / d;
+    const float tap = 1.0f / float(d);
+    const V4f taps = V4f{} + tap;
+    const V4f half = V4f{} + 0.5f;
+    qsizetype j = 0;
+    if (d == 4) {
+        for (; j + lanes <= count; j += lanes) {
+            const qsizetype i = j * 4;
+            store(out + j, decimatedByFour(mixOfTwo(a + i, b + i, half), mixOfTwo(a + i + 4, b + i + 4, half),
+                                           mixOfTwo(a + i + 8, b + i + 8, half),
+                                           mixOfTwo(a + i + 12, b + i + 12, half), taps));
+        }
+    } else {
+        for (; j + lanes <= count; j += lanes) {
+            const qsizetype i = j * 2;
+            store(out + j, decimatedByTwo(mixOfTwo(a + i, b + i, half), mixOfTwo(a + i + 4, b + i + 4, half), taps));
+        }
+    }
+    for (; j < count; ++j) {
+        float mono[4];
+        for (int p = 0; p < d; ++p)
+            mono[p] = (finite(a[j * d + p]) + finite(b[j * d + p])) * 0.5f;
+        out[j] = decimated(mono, d, tap);
     }
     return count;
 }

@@ -72,10 +72,11 @@ struct BiquadRun {
     float *out;
 };
 
-// Runs the cascades over their signals, n samples each, giving exactly the values that running
-// them one after another would. Up to four cascades of up to two sections share the vector
-// unit, one per lane, so they cost about as much as one; others run one after another.
-// An output must not be another run's input.
+// Runs the cascades over their signals, n samples each, giving exactly the values (and
+// states) that running them one after another would. Cascades of one or two sections share
+// the vector unit, one section per lane and up to eight sections at a time, so a few of them
+// cost about as much as one; longer cascades run one after another. An output must not be
+// another run's input; a run may filter in place.
 void runTogether(std::span<const BiquadRun> runs, qsizetype n);
 
 // A cascade together with the state of the one signal it filters.
@@ -159,5 +160,9 @@ qsizetype decimate(const float *x, qsizetype n, int d, float *out);
 // The mix of c channel runs (c > 0), n samples each: their sum, channel 0 first, times 1/c.
 // A null run adds nothing. out is overwritten.
 void mixDown(const float *const *channels, int c, qsizetype n, float *out);
+
+// decimate(mixDown(channels, c, n), n, d) in one pass where it can: the same values. `out`
+// has room for n values. Returns the output count.
+qsizetype mixAndDecimate(const float *const *channels, int c, qsizetype n, int d, float *out);
 
 } // namespace moravel::Dsp

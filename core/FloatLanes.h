@@ -7,6 +7,7 @@
 
 namespace moravel::FloatLanes {
 
+constexpr int width = 4;
 using V4f = float __attribute__((vector_size(16)));
 using V4i = std::int32_t __attribute__((vector_size(16)));
 
@@ -26,6 +27,12 @@ inline V4f finite(V4f v)
     bits &= (bits & 0x7f800000) != 0x7f800000;
     std::memcpy(&v, &bits, sizeof v);
     return v;
+}
+
+// Bit i set where lane i of a comparison's result is true.
+inline unsigned laneBits(V4i v)
+{
+    return unsigned(v[0] & 1) | unsigned(v[1] & 2) | unsigned(v[2] & 4) | unsigned(v[3] & 8);
 }
 
 inline float finite(float v) { return std::isfinite(v) ? v : 0.0f; }

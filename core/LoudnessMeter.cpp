@@ -68,11 +68,19 @@ void LoudnessMeter::feed(qsizetype frames, const std::function<const float *(int
 
 void LoudnessMeter::feed(qsizetype frames, const float *const *channels)
 {
-    // An unusable rate has no filter; such a meter measures nothing rather than nonsense.
-    if (frames <= 0 || !m_valid)
+    feed(frames, channels, {});
+}
+
+void LoudnessMeter::feed(qsizetype frames, const float *const *channels, std::span<const Dsp::BiquadRun> alongside)
+{
+    if (frames <= 0)
         return;
-    std::vector<Dsp::BiquadRun> runs;
-    runs.reserve(size_t(m_channels));
+    // An unusable rate has no filter; such a meter measures nothing rather than nonsense.
+    if (!m_valid) {
+        Dsp::runTogether(alongside, frames);
+        return;
+    }
+    m_runs.clear();
     for (int ch = 0; ch < m_channels; ++ch) {
         auto &filtered = m_filtered[size_t(ch)];
         if (filtered.size() < size_t(frames))
@@ -81,9 +89,10 @@ void LoudnessMeter::feed(qsizetype frames, const float *const *channels)
             Dsp::copyFinite(channels[ch], filtered.data(), frames);
         else
             std::fill_n(filtered.begin(), frames, 0.0f);
-        runs.push_back({&m_filter, m_delays[size_t(ch)].data(), filtered.data(), filtered.data()});
+        m_runs.push_back({&m_filter, m_delays[size_t(ch)].data(), filtered.data(), filtered.data()});
     }
-    Dsp::runTogether(runs, frames);
+    m_runs.insert(m_runs.end(), alongside.begin(), alongside.end());
+    Dsp::runTogether(m_runs, frames);
 
     qsizetype offset = 0;
     while (offset < frames) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace moravel {
@@ -22,6 +23,9 @@ public:
     // Feeds `frames` frames; channel i's run holds at least that many samples (planar, full
     // scale 1.0). A sample that is not finite counts as silence; a null run as a silent one.
     void feed(qsizetype frames, const float *const *channels);
+    // The same, running other filters over their own signals in the same pass as the
+    // K-weighting (`frames` samples each), which costs less than running them apart.
+    void feed(qsizetype frames, const float *const *channels, std::span<const Dsp::BiquadRun> alongside);
     void feed(qsizetype frames, const std::function<const float *(int)> &channel);
 
     double sampleRate() const { return m_sampleRate; }
@@ -45,6 +49,7 @@ private:
     Dsp::BiquadCascade m_filter;
     std::vector<std::array<float, 6>> m_delays;
     std::vector<Dsp::FloatBuffer> m_filtered;
+    std::vector<Dsp::BiquadRun> m_runs; // scratch
     int m_subBlockFrames;
     int m_subFrames = 0;
     double m_subSum = 0;

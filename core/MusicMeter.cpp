@@ -1,10 +1,13 @@
 #include "core/MusicMeter.h"
 
 #include "core/FiniteNumber.h"
+#include "core/FloatLanes.h"
 #include "core/KeyEstimator.h"
 #include "core/TempoEstimator.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 
 namespace moravel {
@@ -101,13 +104,32 @@ void MusicMeter::process(qsizetype frames, int channelCount, const float *const 
         return;
     if (m_mono.size() < size_t(frames))
         m_mono.resize(size_t(frames));
-    Dsp::mixDown(channels, channelCount, frames, m_mono.data());
-    const qsizetype count = Dsp::decimate(m_mono.data(), frames, m_decimation, m_mono.data());
+    const qsizetype count = Dsp::mixAndDecimate(channels, channelCount, frames, m_decimation, m_mono.data());
     m_pending.insert(m_pending.end(), m_mono.begin(), m_mono.begin() + count);
+    takeFrames();
+}
 
+void MusicMeter::processMix(qsizetype frames, const float *mix)
+{
+    if (!m_valid || frames <= 0)
+        return;
+    const qsizetype count = frames / m_decimation;
+    if (count == 0)
+        return;
+    const size_t old = m_pending.size();
+    m_pending.resize(old + size_t(count));
+    Dsp::decimate(mix, frames, m_decimation, m_pending.data() + old);
+    takeFrames();
+}
+
+void MusicMeter::takeFrames()
+{
     const qsizetype n = qsizetype(m_pending.size());
-    for (; n >= m_tempoCursor + onsetSize; m_tempoCursor += onsetHop)
-        onsetFrame(m_tempoCursor);
+    while (n >= m_tempoCursor + onsetSize) {
+        const int count = int(std::min<qsizetype>(FloatLanes::width, (n - m_tempoCursor - onsetSize) / onsetHop + 1));
+        onsetFrames(m_tempoCursor, count);
+        m_tempoCursor += count * onsetHop;
+    }
     for (; n >= m_keyCursor + chromaSize; m_keyCursor += chromaHop)
         chromaFrame(m_keyCursor);
 
@@ -119,31 +141,47 @@ void MusicMeter::process(qsizetype frames, int channelCount, const float *const 
     }
 }
 
-void MusicMeter::onsetFrame(qsizetype position)
+void MusicMeter::onsetFrames(qsizetype position, int count)
 {
-    Dsp::multiply(m_pending.data() + position, m_onsetWindow, m_onsetFft.data(), onsetSize);
-    float power[onsetBins];
-    m_onsetFft.powers(power);
-
-    float flux = 0;
-    for (size_t i = 0; i < m_bandBins.size(); ++i) {
-        const BinRange band = m_bandBins[i];
-        if (band.end <= band.first)
-            continue;
-        float sum = 0;
-        for (int k = band.first; k < band.end; ++k)
-            sum += power[k];
-        // The band's mean power over 512², scaled, on a log scale.
-        const float v = std::log1p(sum / (float(band.end - band.first) * 262144.0f) * 10000.0f);
-        if (m_hasPrevious) {
-            const float rise = v - m_previousBands[i];
-            if (rise > 0)
-                flux += rise;
+    // The power spectra of up to four frames, then the band sums of all of them at once, one
+    // frame per vector lane: each lane adds its own frame's bins in the same order as a sum
+    // of that frame alone.
+    alignas(16) float power[FloatLanes::width][onsetBins];
+    for (int f = 0; f < FloatLanes::width; ++f) {
+        if (f < count) {
+            Dsp::multiply(m_pending.data() + position + f * onsetHop, m_onsetWindow, m_onsetFft.data(), onsetSize);
+            m_onsetFft.powers(power[f]);
+        } else {
+            std::fill_n(power[f], onsetBins, 0.0f);
         }
-        m_previousBands[i] = v;
     }
-    m_hasPrevious = true;
-    m_envelope.push_back(flux);
+    FloatLanes::V4f sums[std::tuple_size_v<decltype(m_bandBins)>];
+    for (size_t i = 0; i < m_bandBins.size(); ++i) {
+        FloatLanes::V4f sum = {};
+        for (int k = m_bandBins[i].first; k < m_bandBins[i].end; ++k)
+            sum += FloatLanes::V4f{power[0][k], power[1][k], power[2][k], power[3][k]};
+        sums[i] = sum;
+    }
+
+    for (int f = 0; f < count; ++f) {
+        float flux = 0;
+        for (size_t i = 0; i < m_bandBins.size(); ++i) {
+            const BinRange band = m_bandBins[i];
+            if (band.end <= band.first)
+                continue;
+            // The band's mean power over 512², scaled, on a log scale.
+            const float v = std::log1p(sums[i][f] / (float(band.end - band.first) * 262144.0f) * 10000.0f);
+            if (m_hasPrevious) {
+                // A fall, or a difference that is not a number, adds +0: the same as adding
+                // nothing, without a branch that would often be guessed wrong.
+                const float rise = v - m_previousBands[i];
+                flux += std::bit_cast<float>(std::bit_cast<std::uint32_t>(rise) & (0u - std::uint32_t(rise > 0)));
+            }
+            m_previousBands[i] = v;
+        }
+        m_hasPrevious = true;
+        m_envelope.push_back(flux);
+    }
 }
 
 void MusicMeter::chromaFrame(qsizetype position)
@@ -158,18 +196,41 @@ void MusicMeter::chromaFrame(qsizetype position)
     for (int k = 0; k < m_chromaSpan; ++k)
         prefix[k + 1] = prefix[k] + mag[k];
 
-    for (size_t j = 0; j < m_chromaBins.size(); ++j) {
-        const int m = m_firstKeyBin + int(j);
-        if (!(mag[m] > mag[m - 1] && mag[m] >= mag[m + 1]))
-            continue;
-        // The peak's salience over the mean magnitude around it: at least 24 bins either
-        // side, a quarter of its frequency above bin 96.
-        const int half = std::max(m, 96) / 4;
-        const int low = std::max(0, m - half);
-        const int high = std::min(m + half + 1, chromaBinsTotal);
-        const float mean = (prefix[high] - prefix[low]) / float(high - low);
-        if (mean > 0 && mag[m] > mean)
-            m_chroma[size_t(m_chromaBins[j])] += double(mag[m] / mean - 1);
+    // Which key bins are local peaks, 64 at a time as the bits of a word, so that finding
+    // them costs few branches the processor cannot foresee.
+    const int count = int(m_chromaBins.size());
+    const float *key = mag + m_firstKeyBin;
+    for (int base = 0; base < count; base += 64) {
+        const int end = std::min(count - base, 64);
+        std::uint64_t peaks = 0;
+        int g = 0;
+        for (; g + FloatLanes::width <= end; g += FloatLanes::width) {
+            const float *at = key + base + g;
+            const FloatLanes::V4f v = FloatLanes::load(at);
+            const FloatLanes::V4i isPeak = (v > FloatLanes::load(at - 1)) & (v >= FloatLanes::load(at + 1));
+            peaks |= std::uint64_t(FloatLanes::laneBits(isPeak)) << g;
+        }
+        for (; g < end; ++g) {
+            const float *at = key + base + g;
+            if (at[0] > at[-1] && at[0] >= at[1])
+                peaks |= std::uint64_t(1) << g;
+        }
+        for (; peaks != 0; peaks &= peaks - 1) {
+            const int j = base + std::countr_zero(peaks);
+            const int m = m_firstKeyBin + j;
+            // The peak's salience over the mean magnitude around it: at least 24 bins either
+            // side, a quarter of its frequency above bin 96.
+            const int half = std::max(m, 96) / 4;
+            const int low = std::max(0, m - half);
+            const int high = std::min(m + half + 1, chromaBinsTotal);
+            const float mean = (prefix[high] - prefix[low]) / float(high - low);
+            // Adding +0 leaves the sum as it is: masking the salience to +0 rather than
+            // branching spares a guess that noise would often get wrong.
+            const bool salient = (mean > 0) & (mag[m] > mean);
+            const double salience = double(mag[m] / (mean > 0 ? mean : 1.0f) - 1);
+            const auto kept = std::bit_cast<std::uint64_t>(salience) & (std::uint64_t(0) - std::uint64_t(salient));
+            m_chroma[size_t(m_chromaBins[size_t(j)])] += std::bit_cast<double>(kept);
+        }
     }
 }
 

@@ -44,6 +44,9 @@ public:
     // own: samples past the last whole multiple of the decimation are dropped.
     void process(qsizetype frames, int channelCount, const float *const *channels);
     void process(qsizetype frames, int channelCount, const std::function<const float *(int)> &channel);
+    // The same for a block already mixed down to mono the same way (Dsp::mixDown), as the
+    // analysis shares one mix between its meters.
+    void processMix(qsizetype frames, const float *mix);
 
     // Appends the other meter's envelope and adds its chroma. Samples the other meter had not
     // used yet are not measured.
@@ -63,7 +66,9 @@ public:
     qsizetype pendingCount() const { return qsizetype(m_pending.size()); }
 
 private:
-    void onsetFrame(qsizetype position);
+    void takeFrames();
+    // `count` (1 … 4) onset frames, the first at `position`.
+    void onsetFrames(qsizetype position, int count);
     void chromaFrame(qsizetype position);
 
     bool m_valid;

@@ -48,7 +48,8 @@ void SpectrumMeter::add(const SpectrumMeter &other)
 
 std::vector<float> SpectrumMeter::windowPowers(std::span<const float *const> runs)
 {
-    Dsp::RealFft fft(size);
+    // One transform per thread, kept: a meter takes a window of every block it is fed.
+    thread_local Dsp::RealFft fft(size);
     float *x = fft.data();
     if (runs.empty())
         std::fill_n(x, size, 0.0f);

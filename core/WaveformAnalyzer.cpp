@@ -214,11 +214,13 @@ public:
             if (m <= 0)
                 break; // the file ended before its stated length
 
-            loudness.feed(m, analysed);
+            // One mono mix serves the bands and the music; the band filters share the vector
+            // unit with the K-weighting.
+            splitter.mix(m, a, analysed);
+            loudness.feed(m, analysed, splitter.runs(low.data(), mid.data(), high.data()));
             spectrum.feed(m, a, analysed);
             if (music)
-                music->process(m, a, analysed);
-            splitter.split(m, a, analysed, low.data(), mid.data(), high.data());
+                music->processMix(m, splitter.mono.data());
             walk(position, m, analysed, low.data(), mid.data(), high.data());
             publish();
             if (m_setup.options->pace)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -156,6 +158,95 @@ TEST(Biquad, cascadesRunTogetherGiveTheValuesOfRunningThemApart)
     }
 }
 
+// The bits of every value, so that even a zero's sign counts.
+std::vector<std::uint32_t> bitsOf(const std::vector<float> &x)
+{
+    std::vector<std::uint32_t> bits(x.size());
+    if (!x.empty())
+        std::memcpy(bits.data(), x.data(), x.size() * sizeof(float));
+    return bits;
+}
+
+// The side-by-side path interleaves the sections of several cascades and lets second sections
+// trail the first ones, with a start and an end done one lane at a time: every arrangement of
+// lanes, every way a block can end, and the state handed from block to block must give what
+// the plain cascade gives, bit for bit.
+TEST(Biquad, runningTogetherIsBitIdenticalToThePlainCascadeOverManyBlocks)
+{
+    const std::vector<Dsp::BiquadSection> kShelf{{1.53512485958697, -2.69169618940638, 1.19839281085285,
+                                                  -1.69065929318241, 0.73248077421585},
+                                                 {1, -2, 1, -1.99004745483398, 0.99007225036621}};
+    const std::vector<Dsp::BiquadSection> low{{0.000198971, 0.000397943, 0.000198971, -1.959707034, 0.960502919}};
+    const std::vector<Dsp::BiquadSection> high{{0.817365347, -1.634730694, 0.817365347, -1.601092394, 0.668368995}};
+    const std::vector<Dsp::BiquadSection> band{{0.981658268, -1.963316537, 0.981658268, -1.962980089, 0.963652984},
+                                               {0.014401440, 0.028802881, 0.014401440, -1.632993162, 0.690598923}};
+    const std::vector<Dsp::BiquadSection> three{{0.2, 0.4, 0.2, -0.6, 0.2}, {0.9, -1.8, 0.9, -1.7, 0.75},
+                                                {0.5, 0.1, 0.3, 0.1, 0.05}};
+    struct Row {
+        const char *what;
+        std::vector<std::vector<Dsp::BiquadSection>> cascades;
+        bool sharedInput;
+        bool inPlace;
+    };
+    const Row rows[] = {
+        {"one cascade of two sections", {kShelf}, false, true},
+        {"stereo K-weighting in place", {kShelf, kShelf}, false, true},
+        {"three bands of one input", {low, band, high}, true, false},
+        {"four single sections", {low, high, low, high}, false, false},
+        {"K-weighting and bands: eight sections", {kShelf, kShelf, low, band, high}, false, false},
+        {"four pairs", {kShelf, band, kShelf, band}, false, true},
+        {"more than eight sections", {kShelf, band, kShelf, band, kShelf, low, high}, false, false},
+        {"a longer cascade among them", {kShelf, three, low}, false, false},
+    };
+    constexpr long length = 60000;
+    // Odd sizes, sizes around the pipeline's start and end, and whole blocks.
+    const qsizetype blocks[] = {1, 17, 4099, 3, 15, 16, 12, 263, 65, 20000, 7, 31, 8, 9, 11, 24, 4, 5};
+
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t count = row.cascades.size();
+        std::vector<test::Samples> inputs;
+        for (size_t i = 0; i < count; ++i) {
+            // Noise with a loud stretch and a stretch of silence the filters decay into.
+            test::Samples x = test::noise(length, 0.5, std::uint32_t(11 + i));
+            for (long n = 20000; n < 21000; ++n)
+                x[size_t(n)] *= 1.9f;
+            std::fill(x.begin() + 30000, x.begin() + 40000, 0.0f);
+            inputs.push_back(std::move(x));
+        }
+        const auto inputOf = [&](size_t i) -> const test::Samples & { return inputs[row.sharedInput ? 0 : i]; };
+
+        std::vector<test::Samples> expected;
+        std::vector<Dsp::BiquadFilter> apart, together;
+        for (size_t i = 0; i < count; ++i) {
+            apart.emplace_back(row.cascades[i]);
+            together.emplace_back(row.cascades[i]);
+            expected.emplace_back(length);
+            apart[i].run(inputOf(i).data(), expected[i].data(), length);
+        }
+
+        std::vector<test::Samples> actual(count, test::Samples(size_t(length)));
+        if (row.inPlace)
+            for (size_t i = 0; i < count; ++i)
+                actual[i] = inputOf(i);
+        long at = 0;
+        for (size_t b = 0; at < length; ++b) {
+            const qsizetype n = std::min<qsizetype>(blocks[b % std::size(blocks)], length - at);
+            std::vector<Dsp::BiquadRun> runs;
+            for (size_t i = 0; i < count; ++i) {
+                const float *in = row.inPlace ? actual[i].data() + at : inputOf(i).data() + at;
+                runs.push_back(together[i].runOf(in, actual[i].data() + at));
+            }
+            Dsp::runTogether(runs, n);
+            at += long(n);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(bitsOf(actual[i]), bitsOf(expected[i])) << "cascade " << i;
+            EXPECT_EQ(bitsOf(together[i].state()), bitsOf(apart[i].state())) << "cascade " << i;
+        }
+    }
+}
+
 TEST(VectorLoops, countNonFiniteSamplesAsSilence)
 {
     struct Row {
@@ -207,6 +298,52 @@ TEST(VectorLoops, decimationAveragesWholeGroupsAndDropsTheRest)
     EXPECT_EQ(Dsp::decimate(x.data(), 3, 4, out.data()), 0);
     EXPECT_EQ(Dsp::decimate(x.data(), qsizetype(x.size()), 1, out.data()), 10);
     EXPECT_EQ(out, x);
+}
+
+// Decimating by two and four, and mixing two channels on the way, works on several outputs at
+// once; every output must still be the plain sum of its taps in order, bit for bit.
+TEST(VectorLoops, decimationAndMixingGiveThePlainSumsBitForBit)
+{
+    test::Samples left = test::noise(1003, 1.0, 5), right = test::noise(1003, 1.0, 6);
+    left[17] = nan;
+    right[500] = -inf;
+    const auto plain = [](const std::vector<float> &x, int d) {
+        std::vector<float> out;
+        const float tap = 1.0f / float(d);
+        for (size_t j = 0; (j + 1) * size_t(d) <= x.size(); ++j) {
+            float sum = x[j * size_t(d)] * tap;
+            for (int k = 1; k < d; ++k)
+                sum += x[j * size_t(d) + size_t(k)] * tap;
+            out.push_back(d == 1 ? x[j] : sum);
+        }
+        return out;
+    };
+    for (int d : {1, 2, 3, 4, 9}) {
+        for (qsizetype n : {1003, 64, 19, 3}) {
+            SCOPED_TRACE(testing::Message() << "d " << d << ", n " << n);
+            const float *both[] = {left.data(), right.data()};
+            std::vector<float> mono(static_cast<size_t>(n));
+            Dsp::mixDown(both, 2, n, mono.data());
+            const auto expected = plain(mono, d);
+
+            std::vector<float> out(static_cast<size_t>(n));
+            ASSERT_EQ(Dsp::decimate(mono.data(), n, d, out.data()), qsizetype(expected.size()));
+            EXPECT_EQ(bitsOf(std::vector<float>(out.begin(), out.begin() + qsizetype(expected.size()))), bitsOf(expected));
+            std::vector<float> inPlace = mono;
+            Dsp::decimate(inPlace.data(), n, d, inPlace.data());
+            EXPECT_EQ(bitsOf(std::vector<float>(inPlace.begin(), inPlace.begin() + qsizetype(expected.size()))), bitsOf(expected));
+            ASSERT_EQ(Dsp::mixAndDecimate(both, 2, n, d, out.data()), qsizetype(expected.size()));
+            EXPECT_EQ(bitsOf(std::vector<float>(out.begin(), out.begin() + qsizetype(expected.size()))), bitsOf(expected));
+
+            // Other channel counts and a missing channel take the plain way.
+            const float *three[] = {left.data(), nullptr, right.data()};
+            std::vector<float> mix3(static_cast<size_t>(n));
+            Dsp::mixDown(three, 3, n, mix3.data());
+            const auto expected3 = plain(mix3, d);
+            ASSERT_EQ(Dsp::mixAndDecimate(three, 3, n, d, out.data()), qsizetype(expected3.size()));
+            EXPECT_EQ(bitsOf(std::vector<float>(out.begin(), out.begin() + qsizetype(expected3.size()))), bitsOf(expected3));
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -122,6 +124,120 @@ TEST(MusicMeter, smallBuffersGiveTheSameResultAsOneBlock)
         EXPECT_EQ(chunked.envelope(), whole.envelope()) << block;
         EXPECT_EQ(chunked.chroma(), whole.chroma()) << block;
         EXPECT_LT(chunked.pendingCount(), 16384 + 65536 / 4) << block;
+    }
+}
+
+// The envelope and chroma of a stream worked out the plain way, one frame and one bin at a
+// time, straight from the measuring method, for comparison with the meter's faster paths.
+struct Plain {
+    std::vector<float> envelope;
+    std::vector<double> chroma = std::vector<double>(MusicMeter::chromaCount, 0.0);
+};
+
+Plain plainMeasure(const MusicMeter &meter, const std::vector<Samples> &channels, const std::vector<qsizetype> &blocks)
+{
+    Plain result;
+    std::vector<float> pending;
+    const int d = meter.decimation();
+    const qsizetype frames = qsizetype(channels.front().size());
+    const auto &onsetWindow = Dsp::hannWindow(512);
+    const auto &chromaWindow = Dsp::hannWindow(16384);
+    Dsp::RealFft onset(512), chroma(16384);
+    std::array<float, 7> previous{};
+    bool hasPrevious = false;
+    qsizetype tempoCursor = 0, keyCursor = 0;
+    qsizetype at = 0;
+    for (size_t b = 0; at < frames; ++b) {
+        const qsizetype n = std::min(blocks[b % blocks.size()], frames - at);
+        std::vector<const float *> runs;
+        for (const Samples &c : channels)
+            runs.push_back(c.data() + at);
+        std::vector<float> mono(static_cast<size_t>(n));
+        Dsp::mixDown(runs.data(), int(runs.size()), n, mono.data());
+        const float tap = 1.0f / float(d);
+        for (qsizetype j = 0; j < n / d; ++j) {
+            float sum = mono[size_t(j * d)] * tap;
+            for (int k = 1; k < d; ++k)
+                sum += mono[size_t(j * d + k)] * tap;
+            pending.push_back(d == 1 ? mono[size_t(j)] : sum);
+        }
+        at += n;
+
+        for (; qsizetype(pending.size()) >= tempoCursor + 512; tempoCursor += 128) {
+            for (int i = 0; i < 512; ++i)
+                onset.data()[i] = pending[size_t(tempoCursor + i)] * onsetWindow[size_t(i)];
+            std::vector<float> power(256u);
+            onset.powers(power.data());
+            float flux = 0;
+            for (size_t i = 0; i < 7; ++i) {
+                const auto band = meter.bandBins()[i];
+                float sum = 0;
+                for (int k = band.first; k < band.end; ++k)
+                    sum += power[size_t(k)];
+                const float v = std::log1p(sum / (float(band.end - band.first) * 262144.0f) * 10000.0f);
+                if (hasPrevious && v - previous[i] > 0)
+                    flux += v - previous[i];
+                previous[i] = v;
+            }
+            hasPrevious = true;
+            result.envelope.push_back(flux);
+        }
+        for (; qsizetype(pending.size()) >= keyCursor + 16384; keyCursor += 4096) {
+            for (int i = 0; i < 16384; ++i)
+                chroma.data()[i] = pending[size_t(keyCursor + i)] * chromaWindow[size_t(i)];
+            std::vector<float> mag(8192u), prefix(8193u, 0.0f);
+            chroma.powers(mag.data());
+            for (int k = 0; k < 8192; ++k) {
+                mag[size_t(k)] = std::sqrt(mag[size_t(k)]);
+                prefix[size_t(k + 1)] = prefix[size_t(k)] + mag[size_t(k)];
+            }
+            for (size_t j = 0; j < meter.chromaBins().size(); ++j) {
+                const int m = meter.firstKeyBin() + int(j);
+                if (!(mag[size_t(m)] > mag[size_t(m - 1)] && mag[size_t(m)] >= mag[size_t(m + 1)]))
+                    continue;
+                const int half = std::max(m, 96) / 4;
+                const int low = std::max(0, m - half);
+                const int high = std::min(m + half + 1, 8192);
+                const float mean = (prefix[size_t(high)] - prefix[size_t(low)]) / float(high - low);
+                if (mean > 0 && mag[size_t(m)] > mean)
+                    result.chroma[size_t(meter.chromaBins()[j])] += double(mag[size_t(m)] / mean - 1);
+            }
+        }
+    }
+    return result;
+}
+
+// The meter mixes and decimates several samples at once, sums the onset bands of several
+// frames at once and picks chroma peaks without branching on each bin: none of that may
+// change a single bit of what the plain method gives, whatever the blocks.
+TEST(MusicMeter, measuresBitForBitWhatThePlainMethodGives)
+{
+    Samples left = chord({220.0, 261.63, 329.63}, 44100, 8);
+    test::addInto(left, test::clicks(124, 44100, 8));
+    test::addInto(left, test::noise(long(left.size()), 0.05, 3));
+    Samples right = test::noise(long(left.size()), 0.2, 4);
+    right[1000] = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<qsizetype> blocks{65536, 4099, 777, 3, 20000, 12345};
+    for (double rate : {44100.0, 22050.0, 96000.0}) {
+        SCOPED_TRACE(rate);
+        MusicMeter meter(rate), fromMix(rate);
+        const Plain plain = plainMeasure(meter, {left, right}, blocks);
+        qsizetype at = 0;
+        for (size_t b = 0; at < qsizetype(left.size()); ++b) {
+            const qsizetype n = std::min(blocks[b % blocks.size()], qsizetype(left.size()) - at);
+            const float *runs[] = {left.data() + at, right.data() + at};
+            meter.process(n, 2, runs);
+            std::vector<float> mono(static_cast<size_t>(n));
+            Dsp::mixDown(runs, 2, n, mono.data());
+            fromMix.processMix(n, mono.data());
+            at += n;
+        }
+        ASSERT_GT(plain.envelope.size(), 250u);
+        ASSERT_GT(*std::max_element(plain.chroma.begin(), plain.chroma.end()), 0.0);
+        EXPECT_EQ(meter.envelope(), plain.envelope);
+        EXPECT_EQ(meter.chroma(), plain.chroma);
+        EXPECT_EQ(fromMix.envelope(), plain.envelope);
+        EXPECT_EQ(fromMix.chroma(), plain.chroma);
     }
 }
 
