@@ -205,20 +205,7 @@ void FileActions::transfer(const QUrl &source, const QUrl &target, const Progres
     if (const int blocker = FileSystem::removalBlocker(from))
         throw SystemError(blocker, from);
     FileSystem::CopiedItems copy = copyChecked(from, to, progress, true);
-    if (const int blocker = FileSystem::removalBlocker(from)) {
-        copy.remove();
-        throw SystemError(blocker, from);
-    }
-    bool removedAny = false;
-    try {
-        FileSystem::removeItem(from, &removedAny);
-    } catch (const SystemError &) {
-        // The source still whole: take the copy back. Partly removed: the copy is the one whole
-        // version left and stays.
-        if (!removedAny)
-            copy.remove();
-        throw;
-    }
+    FileSystem::removeCopiedSource(from, copy);
 }
 
 void FileActions::copyVerified(const QUrl &source, const QUrl &target, const ProgressCallback &progress)
