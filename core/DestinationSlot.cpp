@@ -2,15 +2,12 @@
 
 #include "core/FolderAccess.h"
 #include "core/Text.h"
-#include "platform/Bookmarks.h"
 #include "platform/FileStatus.h"
-#include "platform/SystemError.h"
 #include "platform/Volumes.h"
 
 #include <QDir>
 #include <QStringList>
 
-#include <cerrno>
 #include <limits>
 
 namespace moravel {
@@ -58,18 +55,10 @@ bool isFolderAt(const QString &path)
 
 const FolderBookmarks &FolderBookmarks::platform()
 {
+    // The same plain bookmarks the folder-access registry keeps.
     static const FolderBookmarks bookmarks{
-        [](const QUrl &url) {
-            if (!url.isLocalFile())
-                throw SystemError(EINVAL, url.toString());
-            return Bookmarks::make(url.toLocalFile());
-        },
-        [](const QByteArray &bytes) -> std::optional<std::pair<QUrl, bool>> {
-            const auto resolved = Bookmarks::resolve(bytes);
-            if (!resolved)
-                return std::nullopt;
-            return std::pair{QUrl::fromLocalFile(resolved->path), resolved->isStale};
-        }};
+        [](const QUrl &url) { return SecurityScopedBookmarks().bookmark(url); },
+        [](const QByteArray &bytes) { return SecurityScopedBookmarks().resolve(bytes); }};
     return bookmarks;
 }
 

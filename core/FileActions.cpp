@@ -37,6 +37,11 @@ QUrl FileActions::uniqueFolderURL(const QUrl &folder, const QString &name)
     return firstFreeURL(folder, name, false);
 }
 
+QUrl FileActions::freeURL(const QUrl &folder, const QString &name, bool isFolder)
+{
+    return firstFreeURL(folder, name, !isFolder);
+}
+
 FileAction FileActions::trash(const QUrl &url) const
 {
     const QString path = url.toLocalFile();
@@ -44,7 +49,7 @@ FileAction FileActions::trash(const QUrl &url) const
         return FileAction::trashed(url, QUrl::fromLocalFile(Trash::moveToTrash(path)));
     const QString name = FileName::lastComponent(path);
     const auto status = FileStatus::of(path);
-    const QUrl target = status && status->isDirectory() ? uniqueFolderURL(*testTrash, name) : uniqueURL(*testTrash, name);
+    const QUrl target = freeURL(*testTrash, name, status && status->isDirectory());
     FileSystem::moveItem(path, target.toLocalFile());
     return FileAction::trashed(url, target);
 }

@@ -124,10 +124,11 @@ private:
     // Where an item renamed from `currentName` to `newName` goes in `folder`: the first free
     // numbered form of the new name, or exactly the new name when only its letter case differs.
     static QUrl renameTarget(const QUrl &folder, const QString &newName, const QString &currentName);
-    FileActionOutcome sendFile(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                               const ProgressCallback &progress, bool moves) const;
-    FileActionOutcome sendFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                 const ProgressCallback &progress, bool moves) const;
+    // uniqueFolderURL for a folder, uniqueURL for anything else.
+    static QUrl freeURL(const QUrl &folder, const QString &name, bool isFolder);
+    // One file or one folder: the already-there and name-clash rules, then the move or copy.
+    FileActionOutcome send(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
+                           const ProgressCallback &progress, bool moves, bool isFolder) const;
 };
 
 } // namespace moravel

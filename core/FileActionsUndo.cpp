@@ -34,11 +34,6 @@ bool isFolder(const QUrl &url)
     return status && status->isDirectory();
 }
 
-QUrl freeLocation(const QUrl &folder, const QString &name, bool forFolder)
-{
-    return forFolder ? FileActions::uniqueFolderURL(folder, name) : FileActions::uniqueURL(folder, name);
-}
-
 // Brings an item back out of the Trash (its record there goes too), or moves it like any other
 // item when it lies elsewhere. Never replaces anything.
 void putBack(const QUrl &trashed, const QUrl &target)
@@ -57,13 +52,13 @@ FileAction FileActions::undo(const FileAction &action) const
 {
     if (const auto *a = action.as<FileAction::Trashed>()) {
         requireExisting(a->trashed);
-        const QUrl target = freeLocation(folderOf(a->original), nameOf(a->original), isFolder(a->trashed));
+        const QUrl target = freeURL(folderOf(a->original), nameOf(a->original), isFolder(a->trashed));
         putBack(a->trashed, target);
         return FileAction::trashed(target, a->trashed);
     }
     if (const auto *a = action.as<FileAction::Moved>()) {
         requireExisting(a->to);
-        const QUrl target = freeLocation(folderOf(a->from), nameOf(a->from), isFolder(a->to));
+        const QUrl target = freeURL(folderOf(a->from), nameOf(a->from), isFolder(a->to));
         transfer(a->to, target);
         return FileAction::moved(target, a->to);
     }
@@ -108,13 +103,13 @@ FileAction FileActions::redo(const FileAction &action) const
     }
     if (const auto *a = action.as<FileAction::Moved>()) {
         requireExisting(a->from);
-        const QUrl target = freeLocation(folderOf(a->to), nameOf(a->to), isFolder(a->from));
+        const QUrl target = freeURL(folderOf(a->to), nameOf(a->to), isFolder(a->from));
         transfer(a->from, target);
         return FileAction::moved(a->from, target);
     }
     if (const auto *a = action.as<FileAction::Copied>()) {
         requireExisting(a->source);
-        const QUrl target = freeLocation(folderOf(a->copy), nameOf(a->copy), isFolder(a->source));
+        const QUrl target = freeURL(folderOf(a->copy), nameOf(a->copy), isFolder(a->source));
         copyVerified(a->source, target);
         return FileAction::copied(a->source, target);
     }

@@ -141,58 +141,42 @@ void collectContents(const QByteArray &folder, const QString &prefix, FileAction
 FileActionOutcome FileActions::move(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
                                     const ProgressCallback &progress) const
 {
-    return sendFile(source, destinationFolder, clash, progress, true);
+    return send(source, destinationFolder, clash, progress, true, false);
 }
 
 FileActionOutcome FileActions::copy(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
                                     const ProgressCallback &progress) const
 {
-    return sendFile(source, destinationFolder, clash, progress, false);
+    return send(source, destinationFolder, clash, progress, false, false);
 }
 
 FileActionOutcome FileActions::moveFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
                                           const ProgressCallback &progress) const
 {
-    return sendFolder(source, destinationFolder, clash, progress, true);
+    return send(source, destinationFolder, clash, progress, true, true);
 }
 
 FileActionOutcome FileActions::copyFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
                                           const ProgressCallback &progress) const
 {
-    return sendFolder(source, destinationFolder, clash, progress, false);
+    return send(source, destinationFolder, clash, progress, false, true);
 }
 
-FileActionOutcome FileActions::sendFile(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                        const ProgressCallback &progress, bool moves) const
+FileActionOutcome FileActions::send(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
+                                    const ProgressCallback &progress, bool moves, bool isFolder) const
 {
     requireFolder(destinationFolder);
-    if (const auto existing = existingDuplicate(source, destinationFolder))
+    if (isFolder)
+        refuseIntoItself(source.toLocalFile(), destinationFolder.toLocalFile());
+    const auto existing = isFolder ? existingFolderDuplicate(source, destinationFolder)
+                                   : existingDuplicate(source, destinationFolder);
+    if (existing)
         return FileActionOutcome::alreadyThere(*existing);
     const QString name = FileName::lastComponent(source.toLocalFile());
     const QString plain = FileName::childPath(destinationFolder.toLocalFile(), name);
     if (clash == NameClash::skip && FileSystem::isNameTaken(plain))
         return FileActionOutcome::nameTaken(QUrl::fromLocalFile(plain));
-    const QUrl target = uniqueURL(destinationFolder, name);
-    if (moves) {
-        transfer(source, target, progress);
-        return FileActionOutcome::done(FileAction::moved(source, target));
-    }
-    copyVerified(source, target, progress);
-    return FileActionOutcome::done(FileAction::copied(source, target));
-}
-
-FileActionOutcome FileActions::sendFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                          const ProgressCallback &progress, bool moves) const
-{
-    requireFolder(destinationFolder);
-    refuseIntoItself(source.toLocalFile(), destinationFolder.toLocalFile());
-    if (const auto existing = existingFolderDuplicate(source, destinationFolder))
-        return FileActionOutcome::alreadyThere(*existing);
-    const QString name = FileName::lastComponent(source.toLocalFile());
-    const QString plain = FileName::childPath(destinationFolder.toLocalFile(), name);
-    if (clash == NameClash::skip && FileSystem::isNameTaken(plain))
-        return FileActionOutcome::nameTaken(QUrl::fromLocalFile(plain));
-    const QUrl target = uniqueFolderURL(destinationFolder, name);
+    const QUrl target = freeURL(destinationFolder, name, isFolder);
     if (moves) {
         transfer(source, target, progress);
         return FileActionOutcome::done(FileAction::moved(source, target));
@@ -221,20 +205,7 @@ void FileActions::transfer(const QUrl &source, const QUrl &target, const Progres
     if (const int blocker = FileSystem::removalBlocker(from))
         throw SystemError(blocker, from);
     FileSystem::CopiedItems copy = copyChecked(from, to, progress, true);
-    if (const int blocker = FileSystem::removalBlocker(from)) {
-        copy.remove();
-        throw SystemError(blocker, from);
-    }
-    bool removedAny = false;
-    try {
-        FileSystem::removeItem(from, &removedAny);
-    } catch (const SystemError &) {
-        // The source still whole: take the copy back. Partly removed: the copy is the one whole
-        // version left and stays.
-        if (!removedAny)
-            copy.remove();
-        throw;
-    }
+    FileSystem::removeCopiedSource(from, copy);
 }
 
 void FileActions::copyVerified(const QUrl &source, const QUrl &target, const ProgressCallback &progress)

@@ -2,6 +2,7 @@
 
 #include "core/JsonText.h"
 #include "core/Text.h"
+#include "core/Track.h"
 #include "platform/Bookmarks.h"
 #include "platform/FileStatus.h"
 #include "platform/SystemError.h"
@@ -40,17 +41,6 @@ bool isInside(const QString &path, const QString &folder)
 bool isCovered(const QString &path, const QString &folder)
 {
     return path == folder || isInside(path, folder);
-}
-
-QString parentPath(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QUrl folderUrl(const QString &path)
-{
-    return QUrl::fromLocalFile(path);
 }
 
 QStringList components(const QString &path)
@@ -166,7 +156,7 @@ bool FolderAccess::canChange(const QUrl &url) const
 {
     if (!m_isEnforced)
         return true;
-    const QString parent = parentPath(normalizedPath(url));
+    const QString parent = FileName::parentPath(normalizedPath(url));
     std::lock_guard lock(m_lock);
     return folderGrantCovers(parent);
 }
@@ -274,10 +264,10 @@ std::vector<QUrl> FolderAccess::foldersToAsk(const std::vector<QUrl> &urls) cons
         }
     }
     for (QString &path : uncovered)
-        path = parentPath(path);
+        path = FileName::parentPath(path);
     std::vector<QUrl> result;
     for (const QString &folder : mergeFolders(uncovered, normalizedPath(homeFolder())))
-        result.push_back(folderUrl(folder));
+        result.push_back(QUrl::fromLocalFile(folder));
     return result;
 }
 
@@ -288,11 +278,11 @@ std::vector<QUrl> FolderAccess::foldersToAskForChanges(const std::vector<QUrl> &
     std::vector<QString> folders;
     for (const QUrl &url : urls) {
         if (!canChange(url))
-            folders.push_back(parentPath(normalizedPath(url)));
+            folders.push_back(FileName::parentPath(normalizedPath(url)));
     }
     std::vector<QUrl> result;
     for (const QString &folder : mergeFolders(folders, normalizedPath(homeFolder())))
-        result.push_back(folderUrl(folder));
+        result.push_back(QUrl::fromLocalFile(folder));
     return result;
 }
 

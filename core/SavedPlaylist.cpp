@@ -3,6 +3,7 @@
 #include "core/AudioFormats.h"
 #include "core/FileStore.h"
 #include "core/FolderScanner.h"
+#include "core/Playlist.h"
 #include "platform/FileStatus.h"
 
 #include <QDir>
@@ -12,18 +13,12 @@
 #include <QJsonObject>
 #include <QSet>
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 namespace moravel {
 
 namespace {
-
-QString pathOf(const QUrl &url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.path();
-}
 
 QString resolvedPath(const QString &path)
 {
@@ -37,18 +32,12 @@ QString resolvedPath(const QString &path)
 
 SavedPlaylist SavedPlaylist::capture(const std::vector<Track> &playlist, const std::optional<QUrl> &playing)
 {
-    std::vector<const Track *> ordered;
-    ordered.reserve(playlist.size());
-    for (const Track &track : playlist)
-        ordered.push_back(&track);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Track *a, const Track *b) { return a->folderIndex < b->folderIndex; });
     SavedPlaylist saved;
-    saved.paths.reserve(ordered.size());
-    for (const Track *track : ordered)
-        saved.paths.push_back(pathOf(track->url));
+    saved.paths.reserve(playlist.size());
+    for (const QUrl &url : Playlist::orderedURLs(playlist))
+        saved.paths.push_back(FileName::pathOf(url));
     if (playing)
-        saved.playingPath = pathOf(*playing);
+        saved.playingPath = FileName::pathOf(*playing);
     return saved;
 }
 
@@ -98,7 +87,7 @@ std::optional<SavedPlaylist> SavedPlaylist::decoded(const QByteArray &json)
 void SavedPlaylist::save(const QUrl &file) const
 {
     const QString path = QDir::cleanPath(file.toLocalFile());
-    FileStore::makeFolder(path.left(std::max<qsizetype>(path.lastIndexOf('/'), 1)));
+    FileStore::makeFolder(FileName::parentPath(path));
     FileStore::writeAtomically(path, encoded());
 }
 

@@ -12,24 +12,19 @@ DatabaseQueue::DatabaseQueue(const std::string &path, int flags)
 
 std::unique_ptr<DatabaseQueue> DatabaseQueue::open(const QString &path)
 {
-    try {
-        std::unique_ptr<DatabaseQueue> queue(
+    std::unique_ptr<DatabaseQueue> queue = translated([&] {
+        return std::unique_ptr<DatabaseQueue>(
             new DatabaseQueue(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE));
-        // SQLite opens lazily: a file that is not a database shows on the first read.
-        queue->read([](SQLite::Database &db) { db.exec("SELECT count(*) FROM sqlite_master"); });
-        return queue;
-    } catch (const SQLite::Exception &e) {
-        throw DatabaseError(e.getErrorCode(), e.what());
-    }
+    });
+    // SQLite opens lazily: a file that is not a database shows on the first read.
+    queue->read([](SQLite::Database &db) { db.exec("SELECT count(*) FROM sqlite_master"); });
+    return queue;
 }
 
 std::unique_ptr<DatabaseQueue> DatabaseQueue::inMemory()
 {
-    try {
-        return std::unique_ptr<DatabaseQueue>(new DatabaseQueue(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE));
-    } catch (const SQLite::Exception &e) {
-        throw DatabaseError(e.getErrorCode(), e.what());
-    }
+    return translated(
+        [] { return std::unique_ptr<DatabaseQueue>(new DatabaseQueue(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)); });
 }
 
 void DatabaseQueue::migrate(const std::vector<Migration> &migrations)

@@ -583,4 +583,20 @@ int removalBlocker(const QString &path)
     return S_ISDIR(st.st_mode) ? folderBlocker(item, st) : 0;
 }
 
+void removeCopiedSource(const QString &from, CopiedItems &copy)
+{
+    if (const int blocker = removalBlocker(from)) {
+        copy.remove();
+        throw SystemError(blocker, from);
+    }
+    bool removedAny = false;
+    try {
+        removeItem(from, &removedAny);
+    } catch (...) {
+        if (!removedAny)
+            copy.remove();
+        throw;
+    }
+}
+
 } // namespace moravel::FileSystem

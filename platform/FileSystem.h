@@ -79,5 +79,10 @@ void removeItem(const QString &path, bool *removedAny = nullptr);
 // (a folder that may not be changed, a sticky folder, a read-only file system); 0 when none.
 int removalBlocker(const QString &path);
 
+// Ends a move by copying: removes `from` now that `copy` holds it whole. When `from` cannot be
+// removed at all, the copy is taken back so that the item is not left twice; when it was partly
+// removed already, the copy is the one whole version left and stays. Throws SystemError.
+void removeCopiedSource(const QString &from, CopiedItems &copy);
+
 } // namespace FileSystem
 } // namespace moravel

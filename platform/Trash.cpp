@@ -219,18 +219,7 @@ void putBack(const QString &trashedPath, const QString &target)
         // Another volume: copy, then remove the trashed item. Whatever fails, the item stays
         // whole in one place at least.
         FileSystem::CopiedItems copy = FileSystem::copyItem(trashedPath, target, {}, true);
-        if (const int blocker = FileSystem::removalBlocker(trashedPath)) {
-            copy.remove();
-            fail(blocker, trashedPath);
-        }
-        bool removedAny = false;
-        try {
-            FileSystem::removeItem(trashedPath, &removedAny);
-        } catch (...) {
-            if (!removedAny)
-                copy.remove();
-            throw;
-        }
+        FileSystem::removeCopiedSource(trashedPath, copy);
     }
     // Its record goes too, so that file managers stop listing it; only a real trash record is
     // touched.
