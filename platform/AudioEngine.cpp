@@ -435,6 +435,22 @@ struct AudioEngine::Impl {
         }
     }
 
+    // The node's run, made and handed to the worker when it has none. Only the owner's thread
+    // changes a node's format and run, so they can be read there without the lock.
+    Run &runOf(Node &node)
+    {
+        if (!node.run) {
+            auto run = std::make_shared<Run>(ringFrames, node.format.sampleRate > 0 ? node.format.sampleRate : rate);
+            {
+                std::lock_guard lock(renderMutex);
+                node.run = run;
+            }
+            std::lock_guard lock(workMutex);
+            runs.push_back(std::move(run));
+        }
+        return *node.run;
+    }
+
     void wakeWorker()
     {
         if (manual)
@@ -669,31 +685,20 @@ bool AudioEngine::scheduleSegment(NodeId node, std::shared_ptr<const AudioFileRe
 {
     if (!file || frameCount > d->maxSegmentFrames)
         return false;
-    // Only this thread changes a node's format and run, so they can be read without the lock.
     Node &n = d->nodes.at(size_t(node));
     if (n.format != Format{file->sampleRate(), file->channelCount()})
         return false;
-    std::shared_ptr<Run> run = n.run;
-    const bool isNew = !run;
-    if (isNew)
-        run = std::make_shared<Run>(d->ringFrames, n.format.sampleRate);
-    const int index = run->segmentCount.load(std::memory_order_relaxed);
+    Run &run = d->runOf(n);
+    const int index = run.segmentCount.load(std::memory_order_relaxed);
     if (index >= maxSegmentsPerRun)
         return false;
-    Segment &segment = run->segments[size_t(index)];
+    Segment &segment = run.segments[size_t(index)];
     segment.file = std::move(file);
     segment.startFrame = startFrame;
     segment.frameCount = frameCount;
     segment.playedBack = std::move(playedBack);
-    run->segmentCount.store(index + 1, std::memory_order_release);
-    if (isNew) {
-        {
-            std::lock_guard lock(d->renderMutex);
-            n.run = run;
-        }
-        std::lock_guard lock(d->workMutex);
-        d->runs.push_back(run);
-    }
+    // The render and the worker read a segment only once it is counted.
+    run.segmentCount.store(index + 1, std::memory_order_release);
     d->wakeWorker();
     return true;
 }
@@ -701,20 +706,12 @@ bool AudioEngine::scheduleSegment(NodeId node, std::shared_ptr<const AudioFileRe
 void AudioEngine::play(NodeId node)
 {
     Node &n = d->nodes.at(size_t(node));
-    std::shared_ptr<Run> run = n.run;
-    const bool isNew = !run;
-    if (isNew)
-        run = std::make_shared<Run>(d->ringFrames, n.format.sampleRate > 0 ? n.format.sampleRate : d->rate);
+    d->runOf(n);
     {
         std::lock_guard lock(d->renderMutex);
         if (!n.playing)
             n.fresh = true;
         n.playing = true;
-        n.run = run;
-    }
-    if (isNew) {
-        std::lock_guard lock(d->workMutex);
-        d->runs.push_back(run);
     }
     d->wakeWorker();
 }
