@@ -104,7 +104,26 @@ void writeM4a(const QString &path, double seconds, int sampleRate, int channels)
         fail(path, errors);
 }
 
-void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels);
+void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
+{
+    if (format == AudioFormat::m4a) {
+        writeM4a(path, seconds, sampleRate, channels);
+        return;
+    }
+    const std::vector<float> samples = tone(seconds, sampleRate, channels);
+    if (format == AudioFormat::mp3) {
+        writeMp3(path, samples, sampleRate, channels);
+        return;
+    }
+    static const std::map<AudioFormat, int> sndfileFormats = {
+        {AudioFormat::wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {AudioFormat::aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {AudioFormat::flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {AudioFormat::ogg, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {AudioFormat::opus, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    };
+    writeWithSndfile(path, sndfileFormats.at(format), samples, sampleRate, channels);
+}
 
 } // namespace
 
@@ -181,40 +200,5 @@ bool runFfmpeg(const QStringList &arguments, QString *errors)
         *errors = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
     return ran;
 }
-
-namespace {
-
-void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
-{
-    if (format == AudioFormat::m4a) {
-        writeM4a(path, seconds, sampleRate, channels);
-        return;
-    }
-    const std::vector<float> samples = tone(seconds, sampleRate, channels);
-    switch (format) {
-    case AudioFormat::wav:
-        writeWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, samples, sampleRate, channels);
-        break;
-    case AudioFormat::aiff:
-        writeWithSndfile(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, samples, sampleRate, channels);
-        break;
-    case AudioFormat::flac:
-        writeWithSndfile(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, samples, sampleRate, channels);
-        break;
-    case AudioFormat::ogg:
-        writeWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, samples, sampleRate, channels);
-        break;
-    case AudioFormat::opus:
-        writeWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_OPUS, samples, sampleRate, channels);
-        break;
-    case AudioFormat::mp3:
-        writeMp3(path, samples, sampleRate, channels);
-        break;
-    case AudioFormat::m4a:
-        break;
-    }
-}
-
-} // namespace
 
 } // namespace moravel::test
