@@ -334,6 +334,19 @@ TEST(AudioPlayer, aLevelRampRuns300ms)
     EXPECT_FLOAT_EQ(rig.player.level(), 0.5f);
 }
 
+TEST(AudioPlayer, aLevelRampGoesOnThroughStop)
+{
+    Track track;
+    Rig rig;
+    rig.playFor(track.url, 30);
+    rig.player.setLevel(0.2f, true);
+    rig.step(30);
+    rig.player.stop();
+    EXPECT_GT(rig.player.level(), 0.5f);
+    rig.step(300);
+    EXPECT_FLOAT_EQ(rig.player.level(), 0.2f);
+}
+
 TEST(AudioPlayer, withoutFadesEveryChangeIsImmediate)
 {
     Track track;
