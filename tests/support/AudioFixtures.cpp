@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -199,6 +200,35 @@ bool runFfmpeg(const QStringList &arguments, QString *errors)
     if (errors)
         *errors = QString::fromLocal8Bit(ffmpeg.readAllStandardError());
     return ran;
+}
+
+DiskAudioOutput::DiskAudioOutput(const QByteArray &file)
+{
+    for (const auto &[name, value] : {std::pair{"SDL_AUDIODRIVER", QByteArray("disk")}, std::pair{"SDL_DISKAUDIOFILE", file}}) {
+        m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
+    }
+}
+
+DiskAudioOutput::~DiskAudioOutput()
+{
+    for (const Saved &saved : m_saved) {
+        if (saved.wasSet)
+            qputenv(saved.name, saved.value);
+        else
+            qunsetenv(saved.name);
+    }
+}
+
+std::vector<float> DiskAudioOutput::samples(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
 }
 
 } // namespace moravel::test
