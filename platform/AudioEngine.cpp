@@ -2,13 +2,9 @@
 
 #include "platform/AudioDevices.h"
 #include "platform/AudioFileReader.h"
+#include "platform/SampleConverter.h"
 
 #include <SDL.h>
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
 
 #include <algorithm>
 #include <array>
@@ -57,14 +53,15 @@ public:
     int readable() const { return int(m_written.load(std::memory_order_acquire) - m_read.load(std::memory_order_acquire)); }
     int writable() const { return m_capacity - readable(); }
 
-    // Writer only; `frames` must fit.
-    void write(const float *interleaved, int frames)
+    // Writer only; `frames` must fit. Frame i is left[i × stride], right[i × stride]: planar
+    // channels have a stride of 1, interleaved stereo 2, and mono passes one channel twice.
+    void write(const float *left, const float *right, int stride, int frames)
     {
         const std::int64_t w = m_written.load(std::memory_order_relaxed);
         for (int i = 0; i < frames; ++i) {
             const size_t at = size_t((w + i) & (m_capacity - 1)) * 2;
-            m_data[at] = interleaved[2 * i];
-            m_data[at + 1] = interleaved[2 * i + 1];
+            m_data[at] = left[size_t(i) * size_t(stride)];
+            m_data[at + 1] = right[size_t(i) * size_t(stride)];
         }
         m_written.store(w + frames, std::memory_order_release);
     }
@@ -108,7 +105,6 @@ struct Run {
         , fileRate(rate)
     {
     }
-    ~Run() { swr_free(&resampler); }
 
     FrameRing ring;
     std::unique_ptr<Segment[]> segments;
@@ -123,10 +119,9 @@ struct Run {
     int decoding = 0;
     std::unique_ptr<AudioFileReader> reader;
     std::int64_t remaining = 0;
-    SwrContext *resampler = nullptr;
-    int resampledChannels = 0;
+    // Only for a file whose rate or channels differ from the engine's.
+    std::unique_ptr<SampleConverter> converter;
     std::vector<std::vector<float>> planar;
-    std::vector<float> interleaved;
     std::int64_t written = 0;
     int notified = 0;
     bool retired = false;
@@ -260,10 +255,10 @@ struct AudioEngine::Impl {
 
     void endSegment(Run &run)
     {
-        flushResampler(run);
+        flushConverter(run);
         run.segments[size_t(run.decoding)].endMark.store(run.written, std::memory_order_release);
         run.reader.reset();
-        swr_free(&run.resampler);
+        run.converter.reset();
         ++run.decoding;
     }
 
@@ -281,20 +276,12 @@ struct AudioEngine::Impl {
         const int channels = run.reader->channelCount();
         const int chunk = decodeChunk(run);
         run.planar.assign(size_t(channels), std::vector<float>(size_t(chunk)));
-        run.interleaved.assign(size_t(roomNeeded(run)) * outputChannels, 0.0f);
         if (run.reader->sampleRate() != rate || channels > outputChannels) {
-            // Mono stays mono through the resampler and is doubled afterwards, at full level.
-            run.resampledChannels = channels == 1 ? 1 : outputChannels;
-            AVChannelLayout in{};
-            AVChannelLayout out{};
-            av_channel_layout_default(&in, channels);
-            av_channel_layout_default(&out, run.resampledChannels);
-            const int rc = swr_alloc_set_opts2(&run.resampler, &out, AV_SAMPLE_FMT_FLT, int(rate), &in, AV_SAMPLE_FMT_FLTP,
-                                               int(run.reader->sampleRate()), 0, nullptr);
-            av_channel_layout_uninit(&in);
-            av_channel_layout_uninit(&out);
-            if (rc < 0 || swr_init(run.resampler) < 0) {
-                swr_free(&run.resampler);
+            try {
+                // Mono stays mono through the converter and is doubled afterwards, at full level.
+                run.converter = std::make_unique<SampleConverter>(int(run.reader->sampleRate()), channels, int(rate),
+                                                                  channels == 1 ? 1 : outputChannels);
+            } catch (const SampleConverterError &) {
                 run.reader.reset();
                 return false;
             }
@@ -302,52 +289,44 @@ struct AudioEngine::Impl {
         return true;
     }
 
-    // Writes `frames` frames from `run.interleaved`, where `channels` samples make a frame.
-    void writeOut(Run &run, int frames, int channels)
+    static void writeOut(Run &run, SampleConverter::Block block)
     {
-        if (frames <= 0)
-            return;
-        float *data = run.interleaved.data();
-        if (channels == 1)
-            for (int i = frames - 1; i >= 0; --i)
-                data[2 * i] = data[2 * i + 1] = data[i];
-        run.ring.write(data, frames);
-        run.written += frames;
+        const float *s = block.samples;
+        if (run.converter->outputChannels() == 1)
+            run.ring.write(s, s, 1, int(block.frames));
+        else
+            run.ring.write(s, s + 1, outputChannels, int(block.frames));
+        run.written += block.frames;
     }
 
     void convert(Run &run, int frames)
     {
-        const int channels = run.reader->channelCount();
-        if (!run.resampler) {
-            float *out = run.interleaved.data();
-            if (channels == 1) {
-                std::copy_n(run.planar[0].data(), frames, out);
-            } else {
-                for (int i = 0; i < frames; ++i) {
-                    out[2 * i] = run.planar[0][size_t(i)];
-                    out[2 * i + 1] = run.planar[1][size_t(i)];
-                }
-            }
-            writeOut(run, frames, channels);
+        if (frames <= 0)
+            return;
+        if (!run.converter) {
+            const std::vector<float> &left = run.planar[0];
+            run.ring.write(left.data(), run.planar.back().data(), 1, frames);
+            run.written += frames;
             return;
         }
-        const uint8_t *in[64] = {};
-        for (int c = 0; c < channels && c < 64; ++c)
-            in[c] = reinterpret_cast<const uint8_t *>(run.planar[size_t(c)].data());
-        uint8_t *out[1] = {reinterpret_cast<uint8_t *>(run.interleaved.data())};
-        const int capacity = int(run.interleaved.size() / outputChannels);
-        const int made = swr_convert(run.resampler, out, capacity, in, frames);
-        writeOut(run, std::max(made, 0), run.resampledChannels);
+        std::vector<const float *> channels;
+        for (const auto &c : run.planar)
+            channels.push_back(c.data());
+        try {
+            writeOut(run, run.converter->convert(channels.data(), frames));
+        } catch (const SampleConverterError &) {
+            // What could not be converted is left out.
+        }
     }
 
-    void flushResampler(Run &run)
+    void flushConverter(Run &run)
     {
-        if (!run.resampler)
+        if (!run.converter)
             return;
-        uint8_t *out[1] = {reinterpret_cast<uint8_t *>(run.interleaved.data())};
-        const int capacity = int(run.interleaved.size() / outputChannels);
-        const int made = swr_convert(run.resampler, out, capacity, nullptr, 0);
-        writeOut(run, std::max(made, 0), run.resampledChannels);
+        try {
+            writeOut(run, run.converter->flush());
+        } catch (const SampleConverterError &) {
+        }
     }
 
     // One step of decoding for a run; false when there is nothing to do or no room.
@@ -433,6 +412,22 @@ struct AudioEngine::Impl {
             dropRetiredRuns();
             watchDevice();
         }
+    }
+
+    // The node's run, made and handed to the worker when it has none. Only the owner's thread
+    // changes a node's format and run, so they can be read there without the lock.
+    Run &runOf(Node &node)
+    {
+        if (!node.run) {
+            auto run = std::make_shared<Run>(ringFrames, node.format.sampleRate > 0 ? node.format.sampleRate : rate);
+            {
+                std::lock_guard lock(renderMutex);
+                node.run = run;
+            }
+            std::lock_guard lock(workMutex);
+            runs.push_back(std::move(run));
+        }
+        return *node.run;
     }
 
     void wakeWorker()
@@ -669,31 +664,20 @@ bool AudioEngine::scheduleSegment(NodeId node, std::shared_ptr<const AudioFileRe
 {
     if (!file || frameCount > d->maxSegmentFrames)
         return false;
-    // Only this thread changes a node's format and run, so they can be read without the lock.
     Node &n = d->nodes.at(size_t(node));
     if (n.format != Format{file->sampleRate(), file->channelCount()})
         return false;
-    std::shared_ptr<Run> run = n.run;
-    const bool isNew = !run;
-    if (isNew)
-        run = std::make_shared<Run>(d->ringFrames, n.format.sampleRate);
-    const int index = run->segmentCount.load(std::memory_order_relaxed);
+    Run &run = d->runOf(n);
+    const int index = run.segmentCount.load(std::memory_order_relaxed);
     if (index >= maxSegmentsPerRun)
         return false;
-    Segment &segment = run->segments[size_t(index)];
+    Segment &segment = run.segments[size_t(index)];
     segment.file = std::move(file);
     segment.startFrame = startFrame;
     segment.frameCount = frameCount;
     segment.playedBack = std::move(playedBack);
-    run->segmentCount.store(index + 1, std::memory_order_release);
-    if (isNew) {
-        {
-            std::lock_guard lock(d->renderMutex);
-            n.run = run;
-        }
-        std::lock_guard lock(d->workMutex);
-        d->runs.push_back(run);
-    }
+    // The render and the worker read a segment only once it is counted.
+    run.segmentCount.store(index + 1, std::memory_order_release);
     d->wakeWorker();
     return true;
 }
@@ -701,20 +685,12 @@ bool AudioEngine::scheduleSegment(NodeId node, std::shared_ptr<const AudioFileRe
 void AudioEngine::play(NodeId node)
 {
     Node &n = d->nodes.at(size_t(node));
-    std::shared_ptr<Run> run = n.run;
-    const bool isNew = !run;
-    if (isNew)
-        run = std::make_shared<Run>(d->ringFrames, n.format.sampleRate > 0 ? n.format.sampleRate : d->rate);
+    d->runOf(n);
     {
         std::lock_guard lock(d->renderMutex);
         if (!n.playing)
             n.fresh = true;
         n.playing = true;
-        n.run = run;
-    }
-    if (isNew) {
-        std::lock_guard lock(d->workMutex);
-        d->runs.push_back(run);
     }
     d->wakeWorker();
 }

@@ -28,13 +28,6 @@ AudioFileError::AudioFileError(Kind kind, QString path, QString detail)
 
 namespace {
 
-QString errorText(int code)
-{
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return QString::fromUtf8(buffer);
-}
-
 // Converts `count` samples of one channel of a decoded frame, starting at `offset`, to float.
 void convertChannel(const AVFrame *frame, int channel, int channels, int offset, int count, float *out)
 {
@@ -126,7 +119,7 @@ struct AudioFileReader::Impl {
 
     [[noreturn]] void fail(AudioFileError::Kind kind, int code = 0)
     {
-        throw AudioFileError(kind, path, code ? errorText(code) : QString());
+        throw AudioFileError(kind, path, code ? QString::fromStdString(FfmpegCommon::errorText(code)) : QString());
     }
 
     // Opens the container and the decoder, positioned at the start.

@@ -1,10 +1,13 @@
 #pragma once
-// What the readers built on FFmpeg share. For platform sources only: it brings in FFmpeg's
+// What the platform pieces built on FFmpeg share. For platform sources only: it brings in FFmpeg's
 // headers.
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
 #include <libavutil/log.h>
 }
+
+#include <string>
 
 namespace moravel::FfmpegCommon {
 
@@ -12,6 +15,14 @@ namespace moravel::FfmpegCommon {
 inline bool isPcm(AVCodecID id)
 {
     return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;
+}
+
+// FFmpeg's own words for an error code.
+inline std::string errorText(int code)
+{
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, buffer, sizeof buffer);
+    return buffer;
 }
 
 // The program keeps no log; the decoder's own complaints about damaged input would only

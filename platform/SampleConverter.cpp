@@ -1,8 +1,9 @@
 #include "platform/SampleConverter.h"
 
+#include "platform/FfmpegCommon.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
 #include <libswresample/swresample.h>
 }
 
@@ -16,9 +17,7 @@ namespace {
 
 std::string errorText(const char *what, int code)
 {
-    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
-    return std::string(what) + ": " + buffer;
+    return std::string(what) + ": " + FfmpegCommon::errorText(code);
 }
 
 // Bounds one call to the resampler, whose counts are plain ints.

@@ -1,5 +1,6 @@
 // The player in real time on SDL's disk driver, which writes what it plays to a file.
 #include "core/AudioPlayer.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
 
@@ -15,34 +16,12 @@ namespace {
 constexpr int rate = 48000; // the disk driver's rate
 constexpr float level = 0.5f;
 
-class DiskOutput {
-public:
-    explicit DiskOutput(const QByteArray &file)
-        : m_driver(qgetenv("SDL_AUDIODRIVER"))
-    {
-        qputenv("SDL_AUDIODRIVER", "disk");
-        qputenv("SDL_DISKAUDIOFILE", file);
-    }
-    ~DiskOutput()
-    {
-        qputenv("SDL_AUDIODRIVER", m_driver);
-        qunsetenv("SDL_DISKAUDIOFILE");
-    }
-
-private:
-    QByteArray m_driver;
-};
-
 // The left channel of what the driver wrote.
 std::vector<float> leftChannel(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    const auto *samples = reinterpret_cast<const float *>(bytes.constData());
+    const std::vector<float> samples = test::DiskAudioOutput::samples(path);
     std::vector<float> left;
-    for (qsizetype i = 0; i + 1 < bytes.size() / qsizetype(sizeof(float)); i += 2)
+    for (size_t i = 0; i + 1 < samples.size(); i += 2)
         left.push_back(samples[i]);
     return left;
 }
@@ -53,7 +32,7 @@ TEST(AudioPlayerRealTime, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilenc
 {
     TempFolder dir;
     const QString out = dir.path("out.raw");
-    DiskOutput disk(QFile::encodeName(out));
+    test::DiskAudioOutput disk(QFile::encodeName(out));
     const QString track = test::writeLevelWav(dir.path("level.wav"), rate, 2, 2 * rate, level);
     {
         AudioPlayer player;
@@ -105,7 +84,7 @@ TEST(AudioPlayerRealTime, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilenc
 TEST(AudioPlayerRealTime, aDeviceThatFailsWhilePlayingLeavesThePlayerPausedAndUsable)
 {
     TempFolder dir;
-    DiskOutput disk("/dev/full"); // every write fails, as an unplugged device does
+    test::DiskAudioOutput disk("/dev/full"); // every write fails, as an unplugged device does
     const QString track = test::writeLevelWav(dir.path("level.wav"), rate, 2, rate, level);
     AudioPlayer player;
     int finished = 0;

@@ -92,6 +92,14 @@ struct Rig {
         return last;
     }
 
+    // Loads the track, plays it and renders `ms` milliseconds of it.
+    void playFor(const QUrl &url, double ms)
+    {
+        player.load(url);
+        player.play();
+        run(ms);
+    }
+
     int playingNodes() const
     {
         int n = 0;
@@ -157,9 +165,7 @@ TEST(AudioPlayer, aSeekWhilePlayingCrossfadesOver40msOnTheEqualPowerCurve)
 {
     Track track;
     Rig rig;
-    rig.player.load(track.url);
-    rig.player.play();
-    rig.run(30);
+    rig.playFor(track.url, 30);
     rig.player.seek(0.5);
     EXPECT_EQ(rig.playingNodes(), 2);
     EXPECT_DOUBLE_EQ(rig.player.currentTime(), 0.5);
@@ -179,9 +185,7 @@ TEST(AudioPlayer, aPauseFadesToSilenceIn100msAndThenPausesTheEngine)
 {
     Track track;
     Rig rig;
-    rig.player.load(track.url);
-    rig.player.play();
-    rig.run(30);
+    rig.playFor(track.url, 30);
     rig.player.pause();
     EXPECT_EQ(rig.player.state(), AudioPlayer::State::paused);
     EXPECT_DOUBLE_EQ(rig.player.currentTime(), 0.03);
@@ -199,9 +203,7 @@ TEST(AudioPlayer, pausingAndResumingWithin100msOverlapsOnTwoNodes)
 {
     Track track;
     Rig rig;
-    rig.player.load(track.url);
-    rig.player.play();
-    rig.run(30);
+    rig.playFor(track.url, 30);
     rig.player.pause();
     rig.run(30);
     rig.player.play();
@@ -262,9 +264,7 @@ TEST(AudioPlayer, aSeekToTheEndWhilePlayingCallsOnFinishedOnceAtOnce)
         SCOPED_TRACE(target);
         Track track;
         Rig rig;
-        rig.player.load(track.url);
-        rig.player.play();
-        rig.run(30);
+        rig.playFor(track.url, 30);
         rig.player.seek(target);
         EXPECT_EQ(rig.finished, 1);
         EXPECT_EQ(rig.player.state(), AudioPlayer::State::stopped);
@@ -334,14 +334,25 @@ TEST(AudioPlayer, aLevelRampRuns300ms)
     EXPECT_FLOAT_EQ(rig.player.level(), 0.5f);
 }
 
+TEST(AudioPlayer, aLevelRampGoesOnThroughStop)
+{
+    Track track;
+    Rig rig;
+    rig.playFor(track.url, 30);
+    rig.player.setLevel(0.2f, true);
+    rig.step(30);
+    rig.player.stop();
+    EXPECT_GT(rig.player.level(), 0.5f);
+    rig.step(300);
+    EXPECT_FLOAT_EQ(rig.player.level(), 0.2f);
+}
+
 TEST(AudioPlayer, withoutFadesEveryChangeIsImmediate)
 {
     Track track;
     Rig rig;
     rig.player.setFades(false);
-    rig.player.load(track.url);
-    rig.player.play();
-    rig.run(30);
+    rig.playFor(track.url, 30);
     rig.player.seek(0.5);
     EXPECT_EQ(rig.playingNodes(), 1);
     EXPECT_EQ(rig.engine->volume(rig.engine->nodeCount() - 1), 1.0f) << "no fade-in either";
@@ -419,9 +430,7 @@ TEST(AudioPlayer, loadingAnotherTrackFadesTheOldOneOutAndHoldsAtZero)
     Track first;
     Track second(2.0, 44100);
     Rig rig;
-    rig.player.load(first.url);
-    rig.player.play();
-    rig.run(30);
+    rig.playFor(first.url, 30);
     rig.player.load(second.url);
     EXPECT_EQ(rig.player.state(), AudioPlayer::State::stopped);
     EXPECT_DOUBLE_EQ(rig.player.duration(), 2.0);
@@ -476,9 +485,7 @@ TEST(AudioPlayer, loadRefusesWhatIsNotPlayableAndChangesNothing)
         dir.makeFolder("folder.mp3"),
     };
     Rig rig;
-    rig.player.load(playing.url);
-    rig.player.play();
-    rig.run(30);
+    rig.playFor(playing.url, 30);
     for (const QString &path : bad) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_THROW(rig.player.load(QUrl::fromLocalFile(path)), AudioFileError);
@@ -496,9 +503,7 @@ TEST(AudioPlayer, aFileThatBecomesUnreadableWhilePlayingEndsTheTrack)
         SCOPED_TRACE(seekAfterwards);
         Track track(2.0);
         Rig rig;
-        rig.player.load(track.url);
-        rig.player.play();
-        rig.run(30);
+        rig.playFor(track.url, 30);
         ASSERT_TRUE(QFile::resize(track.path, 0));
         if (seekAfterwards)
             rig.player.seek(1.0);
@@ -515,9 +520,7 @@ TEST(AudioPlayer, withoutAnOutputToSwitchTheDeviceSwitchFailsAfterTheFadeAndStay
 {
     Track track;
     Rig rig;
-    rig.player.load(track.url);
-    rig.player.play();
-    rig.run(30);
+    rig.playFor(track.url, 30);
     EXPECT_FALSE(rig.player.setOutputDevice(1));
     EXPECT_EQ(rig.player.state(), AudioPlayer::State::paused);
     EXPECT_NEAR(rig.run(48), level * float(std::cos(x(0.048, Fade::pause))), 1e-5) << "the fade-out is heard";

@@ -1,5 +1,6 @@
 #include "platform/AudioEngine.h"
 #include "platform/AudioFileReader.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
 
@@ -42,33 +43,6 @@ std::vector<float> render(AudioEngine &engine, int frames)
     engine.render(out.data(), frames);
     return out;
 }
-
-// Sets environment variables for one test and puts the old values back.
-class ScopedEnvironment {
-public:
-    void set(const char *name, const QByteArray &value)
-    {
-        m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
-        qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->wasSet)
-                qputenv(it->name, it->value);
-            else
-                qunsetenv(it->name);
-        }
-    }
-
-private:
-    struct Saved {
-        const char *name;
-        QByteArray value;
-        bool wasSet;
-    };
-    std::vector<Saved> m_saved;
-};
 
 template<typename Predicate>
 bool waitFor(Predicate done, int ms)
@@ -283,9 +257,7 @@ TEST(AudioEngine, theDummyDeviceCanBeChosenByNumber)
 TEST(AudioEngineRealTime, soundReachesTheDeviceThroughSdl)
 {
     TempFolder dir;
-    ScopedEnvironment env;
-    env.set("SDL_AUDIODRIVER", "disk");
-    env.set("SDL_DISKAUDIOFILE", QFile::encodeName(dir.path("out.raw")));
+    test::DiskAudioOutput disk(QFile::encodeName(dir.path("out.raw")));
     auto file = openFile(writeRamp(dir.path("ramp.wav"), 48000, 4800));
     {
         AudioEngine engine;
@@ -299,12 +271,10 @@ TEST(AudioEngineRealTime, soundReachesTheDeviceThroughSdl)
         EXPECT_EQ(engine.playerTime(node), 4800);
         engine.stop();
     }
-    QFile raw(dir.path("out.raw"));
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    const QByteArray bytes = raw.readAll();
-    const auto *samples = reinterpret_cast<const float *>(bytes.constData());
-    const qsizetype count = bytes.size() / qsizetype(sizeof(float));
-    qsizetype first = 0;
+    const std::vector<float> samples = test::DiskAudioOutput::samples(dir.path("out.raw"));
+    const size_t count = samples.size();
+    ASSERT_GT(count, 0u);
+    size_t first = 0;
     while (first + 2 < count && samples[first + 2] == 0.0f)
         first += 2; // the file's frame 0 is silent; frame 1 is the first that shows
     ASSERT_LT(first + 2 * 4800, count);
@@ -317,9 +287,7 @@ TEST(AudioEngineRealTime, soundReachesTheDeviceThroughSdl)
 TEST(AudioEngineRealTime, aDeviceThatFailsStopsTheEngineAndIsReported)
 {
     TempFolder dir;
-    ScopedEnvironment env;
-    env.set("SDL_AUDIODRIVER", "disk");
-    env.set("SDL_DISKAUDIOFILE", "/dev/full"); // every write fails
+    test::DiskAudioOutput disk("/dev/full"); // every write fails
     auto file = openFile(writeLevelWav(dir.path("level.wav"), 48000, 2, 48000, 0.5f));
     AudioEngine engine;
     std::atomic<int> lost = 0;

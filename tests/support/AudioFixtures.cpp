@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -104,7 +105,26 @@ void writeM4a(const QString &path, double seconds, int sampleRate, int channels)
         fail(path, errors);
 }
 
-void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels);
+void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
+{
+    if (format == AudioFormat::m4a) {
+        writeM4a(path, seconds, sampleRate, channels);
+        return;
+    }
+    const std::vector<float> samples = tone(seconds, sampleRate, channels);
+    if (format == AudioFormat::mp3) {
+        writeMp3(path, samples, sampleRate, channels);
+        return;
+    }
+    static const std::map<AudioFormat, int> sndfileFormats = {
+        {AudioFormat::wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {AudioFormat::aiff, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {AudioFormat::flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        {AudioFormat::ogg, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+        {AudioFormat::opus, SF_FORMAT_OGG | SF_FORMAT_OPUS},
+    };
+    writeWithSndfile(path, sndfileFormats.at(format), samples, sampleRate, channels);
+}
 
 } // namespace
 
@@ -182,39 +202,33 @@ bool runFfmpeg(const QStringList &arguments, QString *errors)
     return ran;
 }
 
-namespace {
-
-void encode(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
+DiskAudioOutput::DiskAudioOutput(const QByteArray &file)
 {
-    if (format == AudioFormat::m4a) {
-        writeM4a(path, seconds, sampleRate, channels);
-        return;
-    }
-    const std::vector<float> samples = tone(seconds, sampleRate, channels);
-    switch (format) {
-    case AudioFormat::wav:
-        writeWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, samples, sampleRate, channels);
-        break;
-    case AudioFormat::aiff:
-        writeWithSndfile(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, samples, sampleRate, channels);
-        break;
-    case AudioFormat::flac:
-        writeWithSndfile(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, samples, sampleRate, channels);
-        break;
-    case AudioFormat::ogg:
-        writeWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, samples, sampleRate, channels);
-        break;
-    case AudioFormat::opus:
-        writeWithSndfile(path, SF_FORMAT_OGG | SF_FORMAT_OPUS, samples, sampleRate, channels);
-        break;
-    case AudioFormat::mp3:
-        writeMp3(path, samples, sampleRate, channels);
-        break;
-    case AudioFormat::m4a:
-        break;
+    for (const auto &[name, value] : {std::pair{"SDL_AUDIODRIVER", QByteArray("disk")}, std::pair{"SDL_DISKAUDIOFILE", file}}) {
+        m_saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        qputenv(name, value);
     }
 }
 
-} // namespace
+DiskAudioOutput::~DiskAudioOutput()
+{
+    for (const Saved &saved : m_saved) {
+        if (saved.wasSet)
+            qputenv(saved.name, saved.value);
+        else
+            qunsetenv(saved.name);
+    }
+}
+
+std::vector<float> DiskAudioOutput::samples(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
+}
 
 } // namespace moravel::test

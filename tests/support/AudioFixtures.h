@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -33,5 +34,26 @@ QString taggableFile(const TempFolder &folder, AudioFormat format, const QString
 // Runs the ffmpeg command line with these arguments and waits up to a minute for it. True when
 // it exited normally with 0; `errors` receives what it wrote to its error output.
 bool runFfmpeg(const QStringList &arguments, QString *errors = nullptr);
+
+// Sends SDL's sound to its disk driver, which writes what it plays to `file` as interleaved
+// 32-bit float samples, for as long as this lives; then puts the driver settings back.
+class DiskAudioOutput {
+public:
+    explicit DiskAudioOutput(const QByteArray &file);
+    ~DiskAudioOutput();
+    DiskAudioOutput(const DiskAudioOutput &) = delete;
+    DiskAudioOutput &operator=(const DiskAudioOutput &) = delete;
+
+    // The samples the disk driver wrote to `path`; empty when there is no such file.
+    static std::vector<float> samples(const QString &path);
+
+private:
+    struct Saved {
+        const char *name;
+        QByteArray value;
+        bool wasSet;
+    };
+    std::vector<Saved> m_saved;
+};
 
 } // namespace moravel::test
