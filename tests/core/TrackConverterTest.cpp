@@ -94,6 +94,19 @@ int sndfileFormat(const QString &path)
     return info.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK);
 }
 
+// Every sample of a PCM or FLAC file as libsndfile reads it, interleaved; none when it cannot.
+std::vector<float> samplesOf(const QString &path)
+{
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> samples(size_t(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
 const QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A464946") + QByteArray(300, 'j');
 
 } // namespace
@@ -184,12 +197,8 @@ TEST(TrackConverter, pcmResultsAreIntegerWithTheirContainersByteOrder)
     EXPECT_EQ(sndfileFormat(dir.path("float (2).wav")), SF_FORMAT_WAV | SF_FORMAT_PCM_24);
 
     // Samples are the source's, within the 24-bit step, and in order.
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(dir.path("float.aiff")).constData(), SFM_READ, &info);
-    ASSERT_TRUE(file);
-    std::vector<float> samples(size_t(info.frames * info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
+    const std::vector<float> samples = samplesOf(dir.path("float.aiff"));
+    ASSERT_FALSE(samples.empty());
     for (size_t i = 0; i < samples.size(); i += 2)
         ASSERT_NEAR(samples[i], 0.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i / 2) / 44100), 1e-6) << i;
 }
@@ -201,12 +210,8 @@ TEST(TrackConverter, samplesBeyondFullScaleAreClippedNotWrapped)
     ConvertSettings settings = settingsFor(ConvertFormat::wav);
     settings.bitDepth = ConvertBitDepth::sixteen;
     const ConvertResult result = TrackConverter::convert(url(source), settings, FileActions{});
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(result.output.toLocalFile()).constData(), SFM_READ, &info);
-    ASSERT_TRUE(file);
-    std::vector<float> samples(size_t(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
+    const std::vector<float> samples = samplesOf(result.output.toLocalFile());
+    ASSERT_FALSE(samples.empty());
     for (size_t i = 0; i < samples.size(); ++i) {
         const double expected = std::clamp(1.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / 44100), -1.0, 1.0);
         ASSERT_NEAR(samples[i], expected, 1e-3) << i;
