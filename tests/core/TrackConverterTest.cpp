@@ -350,6 +350,21 @@ TEST(TrackConverter, aSourceWithoutTagsWritesNoTags)
     EXPECT_EQ(TagFile::read(result.output, true), EditableTags{});
 }
 
+TEST(TrackConverter, tagsThatCannotBeCopiedDoNotStopTheConversion)
+{
+    TempFolder dir;
+    // The tag library reads no CAF file; the decoder does.
+    const QString source = dir.path("a.caf");
+    ASSERT_TRUE(runFfmpeg({"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=44100:duration=0.2", "-c:a", "pcm_s16be", source}));
+    ASSERT_TRUE(thrown<TagFileError>([&] { TagFile::read(url(source), true); }));
+
+    const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::flac), FileActions{});
+    EXPECT_EQ(result.output, url(dir.path("a.flac")));
+    EXPECT_EQ(entries(dir.path()), QStringList({"a.caf", "a.flac"}));
+    EXPECT_NEAR(seconds(factsOf(result.output.toLocalFile())), 0.2, 0.001);
+}
+
 TEST(TrackConverter, progressRisesStaysBelowOneAndEndsWithOneOnce)
 {
     for (ConvertFormat format : {ConvertFormat::wav, ConvertFormat::mp3}) {
