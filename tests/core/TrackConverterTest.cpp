@@ -528,6 +528,24 @@ TEST(TrackConverter, aCancelledConversionLeavesNothingBehind)
     }
 }
 
+TEST(TrackConverter, aStopAfterTheLastChunkStillCancels)
+{
+    TempFolder dir;
+    const QString source = dir.path("a.wav");
+    makeAudioFile(source, AudioFormat::wav, 0.2, 44100, 2); // one chunk for either writer
+    for (ConvertFormat format : {ConvertFormat::flac, ConvertFormat::mp3}) {
+        SCOPED_TRACE(ConvertFormats::rawValue(format).toStdString());
+        std::stop_source stop;
+        const auto error = thrown<ConvertError>([&] {
+            TrackConverter::convert(url(source), settingsFor(format), FileActions{}, [&](double) { stop.request_stop(); },
+                                    stop.get_token());
+        });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), ConvertError::Kind::cancelled);
+        EXPECT_EQ(entries(dir.path()), QStringList{"a.wav"});
+    }
+}
+
 TEST(TrackConverter, aFolderThatMayNotBeWrittenGivesNotWritten)
 {
     TempFolder dir;
