@@ -20,7 +20,8 @@ jobs=$(nproc)
 # shellcheck disable=SC2086
 cmake -S . -B "build/$mode" -G Ninja $cmake_args
 cmake --build "build/$mode" --parallel "$jobs"
-ctest --test-dir "build/$mode" --output-on-failure --parallel "$jobs"
+# A build that registered no tests is a failure, not a pass.
+ctest --test-dir "build/$mode" --output-on-failure --no-tests=error --parallel "$jobs"
 
 # The fuzz targets need clang's libFuzzer: a small build of their own, run for a bounded time.
 if [ "$mode" = sanitize ]; then

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -30,14 +31,10 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString flac = dir.path() + "/track.flac";
     const QString wav = dir.path() + "/track.wav";
-    // Music-like material: pink noise under a few tones, 44.1 kHz stereo, 16 bit.
-    const QString source = QString("anoisesrc=d=%1:c=pink:a=0.2:r=44100,aformat=channel_layouts=stereo[n];"
-                                   "sine=f=220:d=%1:r=44100,aformat=channel_layouts=stereo[t];"
-                                   "[n][t]amix=inputs=2")
-                               .arg(seconds);
-    if (!run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-filter_complex", source, "-c:a", "flac", "-sample_fmt", "s16", flac})
-        || !run("ffmpeg", {"-v", "error", "-nostdin", "-y", "-i", flac, "-c:a", "pcm_s16le", wav})) {
-        std::fprintf(stderr, "cannot make the test audio (ffmpeg)\n");
+    const long frames = std::lround(seconds * 44100);
+    if (!Bench::writeMusic(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, frames)
+        || !Bench::writeMusic(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, frames)) {
+        std::fprintf(stderr, "cannot write the test audio\n");
         return 1;
     }
 

@@ -148,8 +148,7 @@ QString ConvertSettings::summary() const
 
 QString ConvertSettings::outputName(const QUrl &source) const
 {
-    const QString path = source.isLocalFile() ? source.toLocalFile() : source.path(QUrl::FullyDecoded);
-    return FileName::stem(path) + u'.' + ConvertFormats::rawValue(format);
+    return FileName::stem(FileName::pathOf(source)) + u'.' + ConvertFormats::rawValue(format);
 }
 
 int ConvertSettings::outputBitDepth(std::optional<int> sourceBitDepth, bool sourceIsLossless) const

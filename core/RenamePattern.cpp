@@ -44,16 +44,6 @@ void forEachCodePoint(QStringView text, Visit visit)
     }
 }
 
-void append(QString &out, char32_t c)
-{
-    if (QChar::requiresSurrogates(c)) {
-        out.append(QChar(QChar::highSurrogate(c)));
-        out.append(QChar(QChar::lowSurrogate(c)));
-    } else {
-        out.append(QChar(char16_t(c)));
-    }
-}
-
 // An optional sign and ASCII digits only, within the 64-bit range.
 std::optional<qlonglong> wholeNumber(QStringView text)
 {
@@ -172,30 +162,22 @@ QString RenamePattern::tokenValue(TagField field, const QString &value)
 
 QString RenamePattern::cleanName(QStringView text)
 {
-    // White space runs as one space.
-    QString spaced;
-    spaced.reserve(text.size());
-    bool inWhiteSpace = false;
+    // White space runs as one space; characters that file systems or file managers cannot
+    // take dropped or replaced. A space is never added after a space, so dropped characters
+    // between two runs do not leave two spaces either.
+    QString name;
+    name.reserve(text.size());
     forEachCodePoint(text, [&](char32_t c) {
         if (isWhiteSpace(c)) {
-            if (!inWhiteSpace)
-                spaced.append(u' ');
-            inWhiteSpace = true;
-        } else {
-            append(spaced, c);
-            inWhiteSpace = false;
+            if (!name.endsWith(u' '))
+                name.append(u' ');
+            return;
         }
-    });
-
-    // Characters that file systems or file managers cannot take.
-    QString kept;
-    kept.reserve(spaced.size());
-    forEachCodePoint(spaced, [&](char32_t c) {
         switch (c) {
         case '"': case '*': case '<': case '>': case '?': case '|':
             return;
         case '/': case ':': case '\\':
-            kept.append(u'-');
+            name.append(u'-');
             return;
         default:
             break;
@@ -203,15 +185,8 @@ QString RenamePattern::cleanName(QStringView text)
         const QChar::Category category = QChar::category(c);
         if (category == QChar::Other_Control || category == QChar::Other_Format)
             return;
-        append(kept, c);
+        name.append(QChar::fromUcs4(c));
     });
-
-    // Dropping characters can bring spaces together again.
-    QString name;
-    name.reserve(kept.size());
-    for (const QChar c : std::as_const(kept))
-        if (c != u' ' || !name.endsWith(u' '))
-            name.append(c);
 
     const auto spaceOrDot = [](QChar c) { return c == u' ' || c == u'.'; };
     qsizetype end = name.size();

@@ -68,17 +68,6 @@ struct Tolerance {
 constexpr Tolerance pcmTolerance{0.05, 0.001};
 constexpr Tolerance mp3Tolerance{0.1, 0.002};
 
-QString pathOf(const QUrl &url)
-{
-    return url.toLocalFile();
-}
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 void removeQuietly(const QString &path)
 {
     ::unlink(QFile::encodeName(path).constData());
@@ -102,7 +91,7 @@ struct Source {
     {
         Source source;
         try {
-            source.reader = AudioFileReader::open(pathOf(url));
+            source.reader = AudioFileReader::open(url.toLocalFile());
         } catch (const AudioFileError &) {
             throw ConvertError::unreadable(url);
         }
@@ -219,7 +208,7 @@ int sndfileFormat(const WriterSettings &settings)
 bool isLossless(const QUrl &url, const AudioFileReader::FileFormat &format)
 {
     static const QStringList losslessExtensions = {"flac", "aiff", "aif", "wav", "caf", "alac"};
-    if (losslessExtensions.contains(FileName::extension(pathOf(url)).toLower()))
+    if (losslessExtensions.contains(FileName::extension(url.toLocalFile()).toLower()))
         return true;
     return format.isLossless;
 }
@@ -378,12 +367,13 @@ ConvertResult convert(const QUrl &source, const ConvertSettings &settings, const
                       const Progress &progress, std::stop_token cancellation)
 {
     throwIfCancelled(cancellation);
-    const QString sourcePath = pathOf(source);
+    const QString sourcePath = source.toLocalFile();
     if (!source.isLocalFile() || !FileSystem::exists(sourcePath))
         throw ConvertError::unreadable(source);
-    const QString folder = folderOf(sourcePath);
-    const QString temporary = folder + u'/' + temporaryPrefix
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + ConvertFormats::rawValue(settings.format);
+    const QString folder = FileName::parentPath(sourcePath);
+    const QString temporaryName = temporaryPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.'
+        + ConvertFormats::rawValue(settings.format);
+    const QString temporary = FileName::childPath(folder, temporaryName);
 
     try {
         if (settings.format == ConvertFormat::mp3)

@@ -94,6 +94,19 @@ int sndfileFormat(const QString &path)
     return info.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK);
 }
 
+// Every sample of a PCM or FLAC file as libsndfile reads it, interleaved; none when it cannot.
+std::vector<float> samplesOf(const QString &path)
+{
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    std::vector<float> samples(size_t(info.frames * info.channels));
+    sf_readf_float(file, samples.data(), info.frames);
+    sf_close(file);
+    return samples;
+}
+
 const QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A464946") + QByteArray(300, 'j');
 
 } // namespace
@@ -184,12 +197,8 @@ TEST(TrackConverter, pcmResultsAreIntegerWithTheirContainersByteOrder)
     EXPECT_EQ(sndfileFormat(dir.path("float (2).wav")), SF_FORMAT_WAV | SF_FORMAT_PCM_24);
 
     // Samples are the source's, within the 24-bit step, and in order.
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(dir.path("float.aiff")).constData(), SFM_READ, &info);
-    ASSERT_TRUE(file);
-    std::vector<float> samples(size_t(info.frames * info.channels));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
+    const std::vector<float> samples = samplesOf(dir.path("float.aiff"));
+    ASSERT_FALSE(samples.empty());
     for (size_t i = 0; i < samples.size(); i += 2)
         ASSERT_NEAR(samples[i], 0.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i / 2) / 44100), 1e-6) << i;
 }
@@ -201,12 +210,8 @@ TEST(TrackConverter, samplesBeyondFullScaleAreClippedNotWrapped)
     ConvertSettings settings = settingsFor(ConvertFormat::wav);
     settings.bitDepth = ConvertBitDepth::sixteen;
     const ConvertResult result = TrackConverter::convert(url(source), settings, FileActions{});
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(result.output.toLocalFile()).constData(), SFM_READ, &info);
-    ASSERT_TRUE(file);
-    std::vector<float> samples(size_t(info.frames));
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
+    const std::vector<float> samples = samplesOf(result.output.toLocalFile());
+    ASSERT_FALSE(samples.empty());
     for (size_t i = 0; i < samples.size(); ++i) {
         const double expected = std::clamp(1.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / 44100), -1.0, 1.0);
         ASSERT_NEAR(samples[i], expected, 1e-3) << i;
@@ -343,6 +348,21 @@ TEST(TrackConverter, aSourceWithoutTagsWritesNoTags)
 
     const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::flac), FileActions{});
     EXPECT_EQ(TagFile::read(result.output, true), EditableTags{});
+}
+
+TEST(TrackConverter, tagsThatCannotBeCopiedDoNotStopTheConversion)
+{
+    TempFolder dir;
+    // The tag library reads no CAF file; the decoder does.
+    const QString source = dir.path("a.caf");
+    ASSERT_TRUE(runFfmpeg({"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=44100:duration=0.2", "-c:a", "pcm_s16be", source}));
+    ASSERT_TRUE(thrown<TagFileError>([&] { TagFile::read(url(source), true); }));
+
+    const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::flac), FileActions{});
+    EXPECT_EQ(result.output, url(dir.path("a.flac")));
+    EXPECT_EQ(entries(dir.path()), QStringList({"a.caf", "a.flac"}));
+    EXPECT_NEAR(seconds(factsOf(result.output.toLocalFile())), 0.2, 0.001);
 }
 
 TEST(TrackConverter, progressRisesStaysBelowOneAndEndsWithOneOnce)
@@ -505,6 +525,24 @@ TEST(TrackConverter, aCancelledConversionLeavesNothingBehind)
         EXPECT_EQ(reports, 1) << "stopped at the next chunk";
         EXPECT_EQ(entries(dir.path()), QStringList{"a.flac"});
         EXPECT_EQ(contents(source), original);
+    }
+}
+
+TEST(TrackConverter, aStopAfterTheLastChunkStillCancels)
+{
+    TempFolder dir;
+    const QString source = dir.path("a.wav");
+    makeAudioFile(source, AudioFormat::wav, 0.2, 44100, 2); // one chunk for either writer
+    for (ConvertFormat format : {ConvertFormat::flac, ConvertFormat::mp3}) {
+        SCOPED_TRACE(ConvertFormats::rawValue(format).toStdString());
+        std::stop_source stop;
+        const auto error = thrown<ConvertError>([&] {
+            TrackConverter::convert(url(source), settingsFor(format), FileActions{}, [&](double) { stop.request_stop(); },
+                                    stop.get_token());
+        });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), ConvertError::Kind::cancelled);
+        EXPECT_EQ(entries(dir.path()), QStringList{"a.wav"});
     }
 }
 
