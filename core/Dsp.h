@@ -89,7 +89,6 @@ public:
     void run(const float *in, float *out, qsizetype n) { m_cascade.run(m_state.data(), in, out, n); }
     BiquadRun runOf(const float *in, float *out) { return {&m_cascade, m_state.data(), in, out}; }
     const std::vector<float> &state() const { return m_state; }
-    const BiquadCascade &cascade() const { return m_cascade; }
 
 private:
     BiquadCascade m_cascade;

@@ -1,5 +1,7 @@
 #include "core/KeyEstimator.h"
 
+#include "core/FiniteNumber.h"
+
 #include <cmath>
 
 namespace moravel::KeyEstimator {
@@ -53,7 +55,7 @@ std::optional<Key> estimate(std::span<const double> values)
     double top = 0;
     for (int i = 0; i < pitchClassCount; ++i) {
         const double v = values[size_t(i)];
-        clean[i] = std::isfinite(v) && v > 0 ? v : 0;
+        clean[i] = isPositiveFinite(v) ? v : 0;
         top = std::max(top, clean[i]);
     }
     if (!(top > 0))

@@ -1,5 +1,7 @@
 #include "core/LoudnessMatch.h"
 
+#include "core/FiniteNumber.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,9 +9,10 @@ namespace moravel::LoudnessMatch {
 
 double decibels(std::optional<double> loudness)
 {
-    if (!loudness || !std::isfinite(*loudness))
+    const auto measured = finiteValue(loudness);
+    if (!measured)
         return 0;
-    return std::min(0.0, target - *loudness);
+    return std::min(0.0, target - *measured);
 }
 
 float gain(std::optional<double> loudness)

@@ -1,5 +1,6 @@
 #include "core/Spectrogram.h"
 
+#include "core/FiniteNumber.h"
 #include "core/SpectrumMeter.h"
 #include "platform/AudioFileReader.h"
 
@@ -180,7 +181,7 @@ Spectrogram Spectrogram::make(std::unique_ptr<Source> source, int mostColumns, i
     const int fileChannels = source->channelCount();
     const int usedChannels = fileChannels < 3 ? fileChannels : 2;
     const double sampleRate = source->sampleRate();
-    if (length < 1 || usedChannels <= 0 || !(sampleRate > 0) || !std::isfinite(sampleRate))
+    if (length < 1 || usedChannels <= 0 || !isPositiveFinite(sampleRate))
         throw Error(Failure::empty);
 
     // Asking for no columns gets one rather than nothing to divide by.

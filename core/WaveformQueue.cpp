@@ -17,7 +17,7 @@ namespace {
 
 constexpr auto progressInterval = std::chrono::milliseconds(100);
 
-// What a cache call gives, or none when it fails: a failed lookup counts as a missing row.
+// What `f` gives, or none when it throws: a failed cache lookup counts as a missing row.
 template<typename F>
 auto attempt(F &&f) -> std::optional<std::decay_t<decltype(f())>>
 {
@@ -38,13 +38,10 @@ void ignoringFailure(F &&f)
     }
 }
 
+// A file that cannot be read has no fingerprint: it is analysed, if at all, without the cache.
 std::optional<QString> fingerprintOf(const QUrl &url)
 {
-    try {
-        return Fingerprint::of(url);
-    } catch (const std::exception &) {
-        return std::nullopt;
-    }
+    return attempt([&] { return Fingerprint::of(url); });
 }
 
 int lanesFor(WaveformQueue::Priority priority)
