@@ -1,16 +1,13 @@
 #include "core/Spectrogram.h"
 
 #include "core/FiniteNumber.h"
+#include "core/ParallelParts.h"
 #include "core/SpectrumMeter.h"
 #include "platform/AudioFileReader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace moravel {
 
@@ -189,49 +186,15 @@ Spectrogram Spectrogram::make(std::unique_ptr<Source> source, int mostColumns, i
     const int parts = std::max(1, std::min(columns, partsWanted));
 
     std::vector<std::optional<PartResult>> results(static_cast<size_t>(parts));
-    std::stop_source halt;
-    std::stop_callback relay(stop, [&halt] { halt.request_stop(); });
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    std::atomic<int> nextPart{0};
-
-    const auto work = [&] {
-        for (;;) {
-            const int p = nextPart.fetch_add(1);
-            if (p >= parts)
-                return;
-            try {
-                if (halt.stop_requested())
-                    throw Cancelled();
-                const int first = int(std::int64_t(columns) * p / parts);
-                const int end = int(std::int64_t(columns) * (p + 1) / parts);
-                std::unique_ptr<Source> own = p == 0 ? nullptr : source->openAnother();
-                PartReader reader(own ? *own : *source, length, usedChannels, columns, sampleRate);
-                results[size_t(p)] = reader.run(first, end, halt.get_token());
-            } catch (...) {
-                std::lock_guard guard(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-                halt.request_stop();
-            }
-        }
-    };
-
-    {
-        // The calling thread reads parts too; more threads than cores would only take turns.
-        const int threads = std::min<int>(parts, std::max(1u, std::thread::hardware_concurrency()));
-        std::vector<std::jthread> helpers;
-        for (int i = 1; i < threads; ++i) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error &) {
-                break; // the threads there are take the remaining parts
-            }
-        }
-        work();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    ParallelParts::run(parts, stop, [&](int p, const std::stop_token &halt) {
+        if (halt.stop_requested())
+            throw Cancelled();
+        const int first = int(std::int64_t(columns) * p / parts);
+        const int end = int(std::int64_t(columns) * (p + 1) / parts);
+        std::unique_ptr<Source> own = p == 0 ? nullptr : source->openAnother();
+        PartReader reader(own ? *own : *source, length, usedChannels, columns, sampleRate);
+        results[size_t(p)] = reader.run(first, end, halt);
+    });
 
     Spectrogram result;
     result.columns = columns;

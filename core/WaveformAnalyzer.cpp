@@ -5,19 +5,18 @@
 #include "core/FloatLanes.h"
 #include "core/LoudnessMeter.h"
 #include "core/MusicMeter.h"
+#include "core/ParallelParts.h"
 #include "core/SpectrumMeter.h"
 #include "platform/AudioFileReader.h"
 #include "platform/ContinuousClock.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 #include <utility>
 
 namespace moravel::WaveformAnalyzer {
@@ -135,8 +134,9 @@ struct Setup {
 
 class Lane {
 public:
-    Lane(const Setup &setup, Shared &shared, int index, int lanes, const std::atomic<bool> &failed)
-        : m_setup(setup), m_shared(shared), m_index(index), m_failed(failed)
+    // `stop` asks for a stop from outside and when another lane has failed.
+    Lane(const Setup &setup, Shared &shared, int index, int lanes, std::stop_token stop)
+        : m_setup(setup), m_shared(shared), m_index(index), m_stop(std::move(stop))
     {
         std::tie(m_c0, m_c1) = laneColumns(index, lanes);
     }
@@ -252,7 +252,7 @@ public:
 private:
     void checkCancelled() const
     {
-        if (m_setup.options->stop.stop_requested() || m_failed.load(std::memory_order_relaxed))
+        if (m_stop.stop_requested())
             throw Cancelled();
     }
 
@@ -346,7 +346,7 @@ private:
     const Setup &m_setup;
     Shared &m_shared;
     int m_index;
-    const std::atomic<bool> &m_failed;
+    std::stop_token m_stop;
     int m_c0 = 0;
     int m_c1 = 0;
 
@@ -389,40 +389,11 @@ Waveform analyze(std::unique_ptr<Source> source, const QUrl &url, const Options 
     Shared shared(setup.channels, sampleRate, ContinuousClock::now());
 
     const int lanes = std::clamp(options.lanes, 1, maximumLanes);
-    // The lanes run on at most one thread per processor (the caller's among them); a thread
-    // that finishes its lane takes the next one not yet started.
-    const int threads = std::min<int>(lanes, std::max(1u, std::thread::hardware_concurrency()));
-    std::atomic<int> nextLane{0};
-    std::atomic<bool> failed{false};
-    std::mutex errorLock;
-    std::exception_ptr firstError;
-
-    auto work = [&] {
-        for (;;) {
-            const int lane = nextLane.fetch_add(1);
-            if (lane >= lanes)
-                return;
-            try {
-                if (failed.load() || options.stop.stop_requested())
-                    throw Cancelled();
-                Lane(setup, shared, lane, lanes, failed).run();
-            } catch (...) {
-                std::lock_guard lock(errorLock);
-                if (!firstError)
-                    firstError = std::current_exception();
-                failed.store(true);
-            }
-        }
-    };
-    {
-        std::vector<std::jthread> helpers;
-        helpers.reserve(size_t(threads - 1));
-        for (int t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
-    }
-    if (firstError)
-        std::rethrow_exception(firstError);
+    ParallelParts::run(lanes, options.stop, [&](int lane, const std::stop_token &stop) {
+        if (stop.stop_requested())
+            throw Cancelled();
+        Lane(setup, shared, lane, lanes, stop).run();
+    });
 
     std::vector<double> subBlocks;
     {

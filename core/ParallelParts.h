@@ -1,0 +1,61 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <stop_token>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace moravel::ParallelParts {
+
+// Runs work(part, stop) for every part in 0 ..< parts on at most one thread per processor, the
+// calling thread among them: more threads than cores would only take turns. A thread that
+// finishes a part takes the next one not yet started.
+//
+// The first exception a part throws is rethrown once every thread is done, and from then on the
+// token each part is given asks it to stop; so does `stop`. A part should check its token before
+// it starts, so that the parts after a failure give up at once.
+template <class Work>
+void run(int parts, const std::stop_token &stop, Work work)
+{
+    std::stop_source halt;
+    std::stop_callback relay(stop, [&halt] { halt.request_stop(); });
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    std::atomic<int> nextPart{0};
+
+    const auto worker = [&] {
+        for (;;) {
+            const int part = nextPart.fetch_add(1);
+            if (part >= parts)
+                return;
+            try {
+                work(part, halt.get_token());
+            } catch (...) {
+                std::lock_guard guard(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                halt.request_stop();
+            }
+        }
+    };
+    {
+        const int threads = std::min<int>(parts, int(std::max(1u, std::thread::hardware_concurrency())));
+        std::vector<std::jthread> helpers;
+        for (int i = 1; i < threads; ++i) {
+            try {
+                helpers.emplace_back(worker);
+            } catch (const std::system_error &) {
+                break; // the threads there are take the remaining parts
+            }
+        }
+        worker();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace moravel::ParallelParts
