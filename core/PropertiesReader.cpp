@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace moravel::PropertiesReader {
@@ -20,19 +19,7 @@ namespace {
 using AudioCodecs::fourCC;
 using Field = TrackProperties::Field;
 
-// Bitrates worked out from the whole file's size count only within these bounds.
-constexpr int highestLossyKbps = 640;
-constexpr int highestLosslessKbps = 24'576;
-
 const QString frontCover = QStringLiteral("Front cover");
-
-// A rounded kbps figure that fits an integer; none for anything else.
-std::optional<int> kbps(double rounded)
-{
-    if (!std::isfinite(rounded) || rounded > double(INT_MAX) || rounded < double(INT_MIN))
-        return std::nullopt;
-    return int(rounded);
-}
 
 // Texts in plain code-point order after canonical composition: upper-case letters before
 // lower-case ones, the same whatever the locale.
@@ -472,14 +459,11 @@ TrackProperties readFrom(Source &source, const QUrl &url)
 
         std::optional<int> bitrate;
         if (track->estimatedDataRate && *track->estimatedDataRate > 0) {
-            bitrate = kbps(std::round(*track->estimatedDataRate / 1000.0f));
+            bitrate = TagReader::dataRateKbps(*track->estimatedDataRate);
         } else if (stream && mp3Bitrate) {
             bitrate = mp3Bitrate;
-        } else if (facts && facts->size && *facts->size > 0 && duration && *duration > 0) {
-            const std::optional<int> k = kbps(std::round(double(*facts->size) * 8 / *duration / 1000));
-            const int highest = lossless && lossless->isLossless ? highestLosslessKbps : highestLossyKbps;
-            if (k && *k >= 1 && *k <= highest)
-                bitrate = k;
+        } else if (facts && facts->size) {
+            bitrate = TagReader::fileSizeKbps(*facts->size, duration, lossless && lossless->isLossless);
         }
         if (bitrate)
             properties.audio.push_back({QStringLiteral("Bitrate"), QString::number(*bitrate) + QStringLiteral(" kbps")});

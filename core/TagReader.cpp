@@ -50,15 +50,6 @@ bool isWholeInteger(QStringView text)
     return error == std::errc() && stop == end;
 }
 
-// A rounded kbps figure that fits an integer; none for anything else.
-std::optional<int> kbps(double value)
-{
-    const double rounded = std::round(value);
-    if (!std::isfinite(rounded) || rounded > double(INT_MAX) || rounded < double(INT_MIN))
-        return std::nullopt;
-    return int(rounded);
-}
-
 const QRegularExpression &yearPattern()
 {
     // Digits in the Unicode sense, as the tag world's regular expressions read \d.
@@ -181,6 +172,22 @@ LosslessInfo losslessInfo(std::uint32_t formatID, std::uint32_t formatFlags, std
     if (formatID == fourCC("lpcm"))
         return {true, bitsPerChannel != 0 ? std::optional(int(bitsPerChannel)) : std::nullopt};
     return {false, std::nullopt};
+}
+
+std::optional<int> dataRateKbps(float bitsPerSecond)
+{
+    const double rounded = std::round(bitsPerSecond / 1000.0f);
+    if (!std::isfinite(rounded) || rounded > double(INT_MAX) || rounded < double(INT_MIN))
+        return std::nullopt;
+    return int(rounded);
+}
+
+std::optional<int> fileSizeKbps(std::int64_t fileSize, std::optional<double> duration, bool isLossless)
+{
+    const std::optional<int> k = MP3Header::averageKbps(fileSize, duration);
+    if (k && *k <= (isLossless ? highestLosslessKbps : highestLossyKbps))
+        return k;
+    return std::nullopt;
 }
 
 // Entries -----------------------------------------------------------------------------------
@@ -391,21 +398,16 @@ TrackTags readFrom(Source &source, const QString &fileStem)
     const std::optional<std::int64_t> fileSize = source.fileSize();
 
     if (dataRate && *dataRate > 0) {
-        reading.bitrate = kbps(std::round(*dataRate / 1000.0f));
+        reading.bitrate = dataRateKbps(*dataRate);
     } else if (stream && mp3Bitrate) {
         reading.bitrate = mp3Bitrate;
     } else {
         const std::optional<std::int64_t> audioBytes = source.audioDataByteCount();
-        const std::optional<int> fromAudio = audioBytes && *audioBytes > 0 && reading.duration && *reading.duration > 0
-            ? kbps(double(*audioBytes) * 8 / *reading.duration / 1000)
-            : std::nullopt;
-        if (fromAudio && *fromAudio > 0) {
+        const std::optional<int> fromAudio = audioBytes ? MP3Header::averageKbps(*audioBytes, reading.duration) : std::nullopt;
+        if (fromAudio) {
             reading.bitrate = fromAudio;
-        } else if (fileSize && *fileSize > 0 && reading.duration && *reading.duration > 0) {
-            const std::optional<int> k = kbps(double(*fileSize) * 8 / *reading.duration / 1000);
-            const int highest = reading.isLossless == true ? highestLosslessKbps : highestLossyKbps;
-            if (k && *k >= 1 && *k <= highest)
-                reading.bitrate = k;
+        } else if (fileSize) {
+            reading.bitrate = fileSizeKbps(*fileSize, reading.duration, reading.isLossless == true);
         }
     }
     return reading;
