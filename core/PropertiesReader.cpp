@@ -192,23 +192,11 @@ private:
     AssetMetadata m_asset;
 };
 
-QString pathOf(const QUrl &url)
+// The file's name and folder: the rows every reading has, even of a file that is gone.
+std::vector<Field> placeOf(const QString &path)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-}
-
-// The path without its last component: "/a/b" of "/a/b/c.mp3", "/" of "/c.mp3".
-QString folderOf(const QString &path)
-{
-    QStringView view(path);
-    while (view.size() > 1 && view.endsWith(u'/'))
-        view.chop(1);
-    const qsizetype slash = view.lastIndexOf(u'/');
-    if (slash < 0)
-        return {};
-    if (slash == 0)
-        return QStringLiteral("/");
-    return view.left(slash).toString();
+    return {{QStringLiteral("File name"), FileName::lastComponent(path)},
+            {QStringLiteral("Folder"), FileName::parentPath(path)}};
 }
 
 } // namespace
@@ -411,9 +399,8 @@ TrackProperties readFrom(Source &source, const QUrl &url)
     properties.tags = tagFields(raw);
 
     // Location.
-    const QString path = pathOf(url);
-    properties.location.push_back({QStringLiteral("File name"), FileName::lastComponent(path)});
-    properties.location.push_back({QStringLiteral("Folder"), folderOf(path)});
+    const QString path = FileName::pathOf(url);
+    properties.location = placeOf(path);
     const std::optional<Source::FileFacts> facts = source.fileFacts();
     if (facts) {
         if (facts->size)
@@ -490,9 +477,7 @@ TrackProperties read(const QUrl &url)
     } catch (const std::exception &) {
         // Reading never fails as a whole: what cannot be read is left out.
         TrackProperties properties;
-        const QString path = pathOf(url);
-        properties.location.push_back({QStringLiteral("File name"), FileName::lastComponent(path)});
-        properties.location.push_back({QStringLiteral("Folder"), folderOf(path)});
+        properties.location = placeOf(FileName::pathOf(url));
         return properties;
     }
 }
