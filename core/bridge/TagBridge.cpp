@@ -721,7 +721,7 @@ char *tagb_get_mp4_item(tagb_handle *handle, const char *name)
         case ItemKind::byte:
             return tagb_dup_string(String::number(int(item.toByte())));
         case ItemKind::unsignedInteger:
-            return tagb_dup_string(String::number(int(item.toUInt())));
+            return tagb_dup_bytes(std::to_string(item.toUInt()));
         case ItemKind::stringList: {
             const StringList list = item.toStringList();
             return list.isEmpty() ? nullptr : tagb_dup_string(list.front());
