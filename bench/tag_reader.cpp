@@ -1,7 +1,8 @@
 // Tag reading speed on 2,000 tagged files (MP3, FLAC, M4A, Ogg, WAV; warm cache), read 8 at a
 // time as the tag loading does, next to a bare TagLib FileRef loop (tags and audio
 // properties) over the same files in the same run. The two are measured in turns, so that a
-// change in the machine's load meets both. Then each source the reader consults, alone.
+// change in the machine's load meets both. Then each source the reader consults, alone; the
+// MP3 header also next to the bare loop over the MP3s only.
 #include "bench/BenchSupport.h"
 #include "core/MP3Header.h"
 #include "core/TagFile.h"
@@ -26,6 +27,10 @@ int main(int argc, char **argv)
     if (!made)
         return 1;
     const QStringList &paths = *made;
+    QStringList mp3s;
+    for (const QString &path : paths)
+        if (path.endsWith(".mp3"))
+            mp3s << path;
 
     std::atomic<long> sink{0};
     const auto fileRef = [&](const QString &path) { sink += Bench::readWithFileRef(path); };
@@ -41,6 +46,10 @@ int main(int argc, char **argv)
         AssetMetadata asset(path);
         sink += asset.duration() ? 1 : 0;
         sink += asset.firstAudioTrack() ? 1 : 0;
+    };
+    const auto itemsAndStreams = [&](const QString &path) {
+        items(path);
+        streams(path);
     };
     const auto bridge = [&](const QString &path) {
         try {
@@ -60,7 +69,7 @@ int main(int argc, char **argv)
     }
     const double reference = median(referenceRates);
     const double readerRate = median(readerRates);
-    std::printf("files                                   %lld\n", qlonglong(paths.size()));
+    std::printf("files                                   %lld (%lld MP3)\n", qlonglong(paths.size()), qlonglong(mp3s.size()));
     std::printf("reference: TagLib FileRef, 8 threads    %9.0f files/s\n", reference);
     std::printf("tag reader                              %9.0f files/s  %5.1f %%\n", readerRate, 100 * readerRate / reference);
     std::printf("its parts, each alone:\n");
@@ -70,7 +79,12 @@ int main(int argc, char **argv)
     };
     part("metadata items (TagLib)", items);
     part("duration and stream facts (FFmpeg)", streams);
+    part("items and stream facts", itemsAndStreams);
     part("tag bridge", bridge);
     part("MP3 header", header);
+    const double mp3Reference = filesPerSecond(mp3s, fileRef);
+    const double headerRate = filesPerSecond(mp3s, header);
+    std::printf("reference: TagLib FileRef, MP3s only    %9.0f files/s\n", mp3Reference);
+    std::printf("MP3 header, MP3s only                   %9.0f files/s  %5.1f %%\n", headerRate, 100 * headerRate / mp3Reference);
     return sink.load() == -1 ? 1 : 0;
 }

@@ -15,6 +15,7 @@ const QString keyAlternatives = QStringLiteral(
     R"((?:0?[1-9]|1[0-2])[ABab]|(?:0?[1-9]|1[0-2])[md]|[A-G](?:#|♯|b|♭)?(?:\s?(?:minor|major|min|maj)|m))");
 const QString bpmNumber = QStringLiteral(R"(\d{2,3}(?:[.,]\d{1,2})?)");
 const QString separators = QStringLiteral("[-–—/|,;]");
+const QString camelotKey = QStringLiteral("(?:[1-9]|1[0-2])[AB]");
 
 // Digits and white space are meant in the Unicode sense, as the platform regular expressions
 // of the tagging world read them.
@@ -71,44 +72,41 @@ const QRegularExpression &leadingKey()
 
 const QRegularExpression &keyLabel()
 {
-    static const QRegularExpression pattern = compiled(QStringLiteral(
-        R"((?:^|[^\p{L}])[Kk][Ee][Yy]\s*[:=]?\s*()"
-        R"((?:0?[1-9]|1[0-2])[ABab]|(?:0?[1-9]|1[0-2])[md]|[A-G](?:#|♯|b|♭)?(?:\s?(?:minor|major|min|maj)|m))"
-        R"(|[A-G](?:#|♯|b|♭)?)(?![\p{L}\d#]))"));
+    static const QRegularExpression pattern
+        = compiled(R"((?:^|[^\p{L}])[Kk][Ee][Yy]\s*[:=]?\s*()" + keyAlternatives + R"(|[A-G](?:#|♯|b|♭)?)(?![\p{L}\d#]))");
     return pattern;
 }
 
 const QRegularExpression &bpmSuffix()
 {
-    static const QRegularExpression pattern
-        = compiled(QStringLiteral(R"((?<![\d.,])(\d{2,3}(?:[.,]\d{1,2})?)\s*[Bb][Pp][Mm](?![\p{L}]))"));
+    static const QRegularExpression pattern = compiled(R"((?<![\d.,])()" + bpmNumber + R"()\s*[Bb][Pp][Mm](?![\p{L}]))");
     return pattern;
 }
 
 const QRegularExpression &bpmLabel()
 {
     static const QRegularExpression pattern
-        = compiled(QStringLiteral(R"((?:^|[^\p{L}])[Bb][Pp][Mm]\s*[:=]?\s*(\d{2,3}(?:[.,]\d{1,2})?)(?![\d]))"));
+        = compiled(R"((?:^|[^\p{L}])[Bb][Pp][Mm]\s*[:=]?\s*()" + bpmNumber + R"()(?![\d]))");
     return pattern;
 }
 
 const QRegularExpression &camelotPrefix()
 {
-    static const QRegularExpression pattern = compiled(
-        QStringLiteral(R"(^\s*((?:[1-9]|1[0-2])[AB])\s*[-–—_]\s*(?:(\d{2,3}(?:[.,]\d{1,2})?)\s*[-–—_]\s*)?\S)"));
+    static const QRegularExpression pattern = compiled(R"(^\s*()" + camelotKey + R"()\s*[-–—_]\s*(?:()" + bpmNumber
+                                                       + R"()\s*[-–—_]\s*)?\S)");
     return pattern;
 }
 
 const QRegularExpression &camelotBracket()
 {
-    static const QRegularExpression pattern = compiled(
-        QStringLiteral(R"([\[(]((?:[1-9]|1[0-2])[AB])(?:\s*[-–—/|,;]\s*(\d{2,3}(?:[.,]\d{1,2})?))?[\])])"));
+    static const QRegularExpression pattern = compiled(R"([\[(]()" + camelotKey + R"()(?:\s*)" + separators + R"(\s*()"
+                                                       + bpmNumber + R"())?[\])])");
     return pattern;
 }
 
 const QRegularExpression &camelotSuffix()
 {
-    static const QRegularExpression pattern = compiled(QStringLiteral(R"(\s[-–—_]\s*((?:[1-9]|1[0-2])[AB])\s*$)"));
+    static const QRegularExpression pattern = compiled(R"(\s[-–—_]\s*()" + camelotKey + R"()\s*$)");
     return pattern;
 }
 

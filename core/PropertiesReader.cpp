@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace moravel::PropertiesReader {
@@ -20,19 +19,7 @@ namespace {
 using AudioCodecs::fourCC;
 using Field = TrackProperties::Field;
 
-// Bitrates worked out from the whole file's size count only within these bounds.
-constexpr int highestLossyKbps = 640;
-constexpr int highestLosslessKbps = 24'576;
-
 const QString frontCover = QStringLiteral("Front cover");
-
-// A rounded kbps figure that fits an integer; none for anything else.
-std::optional<int> kbps(double rounded)
-{
-    if (!std::isfinite(rounded) || rounded > double(INT_MAX) || rounded < double(INT_MIN))
-        return std::nullopt;
-    return int(rounded);
-}
 
 // Texts in plain code-point order after canonical composition: upper-case letters before
 // lower-case ones, the same whatever the locale.
@@ -205,23 +192,11 @@ private:
     AssetMetadata m_asset;
 };
 
-QString pathOf(const QUrl &url)
+// The file's name and folder: the rows every reading has, even of a file that is gone.
+std::vector<Field> placeOf(const QString &path)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-}
-
-// The path without its last component: "/a/b" of "/a/b/c.mp3", "/" of "/c.mp3".
-QString folderOf(const QString &path)
-{
-    QStringView view(path);
-    while (view.size() > 1 && view.endsWith(u'/'))
-        view.chop(1);
-    const qsizetype slash = view.lastIndexOf(u'/');
-    if (slash < 0)
-        return {};
-    if (slash == 0)
-        return QStringLiteral("/");
-    return view.left(slash).toString();
+    return {{QStringLiteral("File name"), FileName::lastComponent(path)},
+            {QStringLiteral("Folder"), FileName::parentPath(path)}};
 }
 
 } // namespace
@@ -424,9 +399,8 @@ TrackProperties readFrom(Source &source, const QUrl &url)
     properties.tags = tagFields(raw);
 
     // Location.
-    const QString path = pathOf(url);
-    properties.location.push_back({QStringLiteral("File name"), FileName::lastComponent(path)});
-    properties.location.push_back({QStringLiteral("Folder"), folderOf(path)});
+    const QString path = FileName::pathOf(url);
+    properties.location = placeOf(path);
     const std::optional<Source::FileFacts> facts = source.fileFacts();
     if (facts) {
         if (facts->size)
@@ -472,14 +446,11 @@ TrackProperties readFrom(Source &source, const QUrl &url)
 
         std::optional<int> bitrate;
         if (track->estimatedDataRate && *track->estimatedDataRate > 0) {
-            bitrate = kbps(std::round(*track->estimatedDataRate / 1000.0f));
+            bitrate = TagReader::dataRateKbps(*track->estimatedDataRate);
         } else if (stream && mp3Bitrate) {
             bitrate = mp3Bitrate;
-        } else if (facts && facts->size && *facts->size > 0 && duration && *duration > 0) {
-            const std::optional<int> k = kbps(std::round(double(*facts->size) * 8 / *duration / 1000));
-            const int highest = lossless && lossless->isLossless ? highestLosslessKbps : highestLossyKbps;
-            if (k && *k >= 1 && *k <= highest)
-                bitrate = k;
+        } else if (facts && facts->size) {
+            bitrate = TagReader::fileSizeKbps(*facts->size, duration, lossless && lossless->isLossless);
         }
         if (bitrate)
             properties.audio.push_back({QStringLiteral("Bitrate"), QString::number(*bitrate) + QStringLiteral(" kbps")});
@@ -506,9 +477,7 @@ TrackProperties read(const QUrl &url)
     } catch (const std::exception &) {
         // Reading never fails as a whole: what cannot be read is left out.
         TrackProperties properties;
-        const QString path = pathOf(url);
-        properties.location.push_back({QStringLiteral("File name"), FileName::lastComponent(path)});
-        properties.location.push_back({QStringLiteral("Folder"), folderOf(path)});
+        properties.location = placeOf(FileName::pathOf(url));
         return properties;
     }
 }

@@ -98,17 +98,21 @@ int copyBytes(const QByteArray &from, const QByteArray &to, bool &created)
     created = true;
     int error = 0;
     bool kernelCopy = true;
+    bool copiedAny = false;
     std::vector<char> buffer;
     for (;;) {
         if (kernelCopy) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0)
+            if (n > 0) {
+                copiedAny = true;
                 continue;
-            if (n == 0)
+            }
+            // Some file systems answer 0 at once for a file with content; reading tells.
+            if (n == 0 && copiedAny)
                 break;
-            if (errno == EINTR)
+            if (n < 0 && errno == EINTR)
                 continue;
-            if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP) {
+            if (n == 0 || errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP) {
                 kernelCopy = false;
                 buffer.resize(1 << 20);
                 continue;

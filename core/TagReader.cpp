@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 namespace moravel::TagReader {
 
@@ -47,15 +48,6 @@ bool isWholeInteger(QStringView text)
     long long value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
     return error == std::errc() && stop == end;
-}
-
-// A rounded kbps figure that fits an integer; none for anything else.
-std::optional<int> kbps(double value)
-{
-    const double rounded = std::round(value);
-    if (!std::isfinite(rounded) || rounded > double(INT_MAX) || rounded < double(INT_MIN))
-        return std::nullopt;
-    return int(rounded);
 }
 
 const QRegularExpression &yearPattern()
@@ -182,6 +174,22 @@ LosslessInfo losslessInfo(std::uint32_t formatID, std::uint32_t formatFlags, std
     return {false, std::nullopt};
 }
 
+std::optional<int> dataRateKbps(float bitsPerSecond)
+{
+    const double rounded = std::round(bitsPerSecond / 1000.0f);
+    if (!std::isfinite(rounded) || rounded > double(INT_MAX) || rounded < double(INT_MIN))
+        return std::nullopt;
+    return int(rounded);
+}
+
+std::optional<int> fileSizeKbps(std::int64_t fileSize, std::optional<double> duration, bool isLossless)
+{
+    const std::optional<int> k = MP3Header::averageKbps(fileSize, duration);
+    if (k && *k <= (isLossless ? highestLosslessKbps : highestLossyKbps))
+        return k;
+    return std::nullopt;
+}
+
 // Entries -----------------------------------------------------------------------------------
 
 Entries entries(const std::vector<AssetMetadata::Item> &items)
@@ -209,6 +217,43 @@ Entries entries(const std::vector<AssetMetadata::Item> &items)
     return result;
 }
 
+namespace {
+
+// One field of a reading from a trimmed, non-empty text, unless the field holds a value already.
+void fill(TrackTags &reading, Field field, const QString &value)
+{
+    const auto fillText = [&value](std::optional<QString> &into) {
+        if (!into)
+            into = value;
+    };
+    switch (field) {
+    case Field::artist:
+        return fillText(reading.artist);
+    case Field::title:
+        return fillText(reading.title);
+    case Field::album:
+        return fillText(reading.album);
+    case Field::key:
+        return fillText(reading.key);
+    case Field::comment:
+        return fillText(reading.comment);
+    case Field::genre:
+        if (!reading.genre)
+            reading.genre = genre(value);
+        return;
+    case Field::bpm:
+        if (!reading.bpm)
+            reading.bpm = tagBPM(value);
+        return;
+    case Field::year:
+        if (!reading.year)
+            reading.year = year(value);
+        return;
+    }
+}
+
+} // namespace
+
 TrackTags tags(const std::vector<Entry> &entries)
 {
     TrackTags reading;
@@ -216,43 +261,8 @@ TrackTags tags(const std::vector<Entry> &entries)
         const QString value = entry.value.trimmed();
         if (value.isEmpty())
             continue;
-        const std::optional<Field> named = field(entry.identifier);
-        if (!named)
-            continue;
-        switch (*named) {
-        case Field::artist:
-            if (!reading.artist)
-                reading.artist = value;
-            break;
-        case Field::title:
-            if (!reading.title)
-                reading.title = value;
-            break;
-        case Field::album:
-            if (!reading.album)
-                reading.album = value;
-            break;
-        case Field::key:
-            if (!reading.key)
-                reading.key = value;
-            break;
-        case Field::comment:
-            if (!reading.comment)
-                reading.comment = value;
-            break;
-        case Field::genre:
-            if (!reading.genre)
-                reading.genre = genre(value);
-            break;
-        case Field::bpm:
-            if (!reading.bpm)
-                reading.bpm = tagBPM(value);
-            break;
-        case Field::year:
-            if (!reading.year)
-                reading.year = year(value);
-            break;
-        }
+        if (const std::optional<Field> named = field(entry.identifier))
+            fill(reading, *named, value);
     }
     return reading;
 }
@@ -272,24 +282,14 @@ std::optional<QString> bridgeText(const EditableTags &bridge, TagField field)
 
 void fillMissing(TrackTags &tags, const EditableTags &bridge)
 {
-    const auto fill = [&bridge](std::optional<QString> &into, TagField from) {
-        if (!into)
-            into = bridgeText(bridge, from);
+    static constexpr std::pair<Field, TagField> fromBridge[] = {
+        {Field::artist, TagField::artist}, {Field::title, TagField::title}, {Field::album, TagField::album},
+        {Field::key, TagField::key},       {Field::comment, TagField::comment}, {Field::genre, TagField::genre},
+        {Field::bpm, TagField::bpm},       {Field::year, TagField::year},
     };
-    fill(tags.artist, TagField::artist);
-    fill(tags.title, TagField::title);
-    fill(tags.album, TagField::album);
-    fill(tags.key, TagField::key);
-    fill(tags.comment, TagField::comment);
-    if (!tags.genre)
-        if (const auto text = bridgeText(bridge, TagField::genre))
-            tags.genre = genre(*text);
-    if (!tags.bpm)
-        if (const auto text = bridgeText(bridge, TagField::bpm))
-            tags.bpm = tagBPM(*text);
-    if (!tags.year)
-        if (const auto text = bridgeText(bridge, TagField::year))
-            tags.year = year(*text);
+    for (const auto &[field, from] : fromBridge)
+        if (const std::optional<QString> text = bridgeText(bridge, from))
+            fill(tags, field, *text);
 }
 
 // Reading -----------------------------------------------------------------------------------
@@ -398,21 +398,16 @@ TrackTags readFrom(Source &source, const QString &fileStem)
     const std::optional<std::int64_t> fileSize = source.fileSize();
 
     if (dataRate && *dataRate > 0) {
-        reading.bitrate = kbps(std::round(*dataRate / 1000.0f));
+        reading.bitrate = dataRateKbps(*dataRate);
     } else if (stream && mp3Bitrate) {
         reading.bitrate = mp3Bitrate;
     } else {
         const std::optional<std::int64_t> audioBytes = source.audioDataByteCount();
-        const std::optional<int> fromAudio = audioBytes && *audioBytes > 0 && reading.duration && *reading.duration > 0
-            ? kbps(double(*audioBytes) * 8 / *reading.duration / 1000)
-            : std::nullopt;
-        if (fromAudio && *fromAudio > 0) {
+        const std::optional<int> fromAudio = audioBytes ? MP3Header::averageKbps(*audioBytes, reading.duration) : std::nullopt;
+        if (fromAudio) {
             reading.bitrate = fromAudio;
-        } else if (fileSize && *fileSize > 0 && reading.duration && *reading.duration > 0) {
-            const std::optional<int> k = kbps(double(*fileSize) * 8 / *reading.duration / 1000);
-            const int highest = reading.isLossless == true ? highestLosslessKbps : highestLossyKbps;
-            if (k && *k >= 1 && *k <= highest)
-                reading.bitrate = k;
+        } else if (fileSize) {
+            reading.bitrate = fileSizeKbps(*fileSize, reading.duration, reading.isLossless == true);
         }
     }
     return reading;

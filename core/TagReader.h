@@ -94,6 +94,13 @@ std::optional<QByteArray> artwork(const QUrl &url);
 // Whether a stream of this four-character format is lossless, and its bit depth.
 LosslessInfo losslessInfo(std::uint32_t formatID, std::uint32_t formatFlags, std::uint32_t bitsPerChannel);
 
+// A stream's data rate in bits per second as kbps: divided as a 32-bit float and rounded,
+// halves away from zero; none when that does not fit an integer.
+std::optional<int> dataRateKbps(float bitsPerSecond);
+// A whole file's average bitrate in kbps, rounded: only for a size and a duration above 0, and
+// only when it is at least 1 and at most 640 (24,576 for a lossless stream); else none.
+std::optional<int> fileSizeKbps(std::int64_t fileSize, std::optional<double> duration, bool isLossless);
+
 // The first four-digit year from 1800 to 2099 anywhere in the text ("2019-05-01" → "2019").
 std::optional<QString> year(const QString &text);
 

@@ -17,8 +17,10 @@ int clampedStars(double stars)
     return std::clamp(int(std::round(stars)), range.lowerBound, range.upperBound);
 }
 
-// A whole text as a decimal integer with an optional sign, and nothing else.
-std::optional<qint64> wholeInteger(const QString &text)
+// A whole text as one decimal number of type T (an integer, or a floating-point number with
+// a point, independent of the locale) with an optional sign, and nothing else.
+template<typename T>
+std::optional<T> wholeNumber(const QString &text)
 {
     std::string bytes = text.toStdString();
     // from_chars takes a minus sign but no plus sign; one plus sign is allowed too.
@@ -27,24 +29,7 @@ std::optional<qint64> wholeInteger(const QString &text)
         if (bytes.empty() || bytes.front() == '+' || bytes.front() == '-')
             return std::nullopt;
     }
-    qint64 value = 0;
-    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (error != std::errc() || end != bytes.data() + bytes.size())
-        return std::nullopt;
-    return value;
-}
-
-// A whole text as a decimal floating-point number with a point, independent of the locale.
-std::optional<double> wholeNumber(const QString &text)
-{
-    std::string bytes = text.toStdString();
-    // from_chars takes a minus sign but no plus sign; one plus sign is allowed too.
-    if (!bytes.empty() && bytes.front() == '+') {
-        bytes.erase(0, 1);
-        if (bytes.empty() || bytes.front() == '+' || bytes.front() == '-')
-            return std::nullopt;
-    }
-    double value = 0;
+    T value = 0;
     const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
     if (error != std::errc() || end != bytes.data() + bytes.size())
         return std::nullopt;
@@ -125,7 +110,7 @@ std::optional<int> fromPopmList(const QString &listing)
         const QStringList columns = line.split(u'\t', Qt::KeepEmptyParts);
         if (columns.size() != 2 || columns[1].isEmpty())
             continue;
-        if (const auto value = wholeInteger(columns[1]))
+        if (const auto value = wholeNumber<qint64>(columns[1]))
             entries.push_back({columns[0], *value});
     }
     for (const Entry &entry : entries)
@@ -141,7 +126,7 @@ std::optional<int> fromText(const QString &text)
 {
     QString cleaned = trimmedSpacesAndTabs(text);
     cleaned.replace(u',', u'.');
-    const std::optional<double> number = wholeNumber(cleaned);
+    const std::optional<double> number = wholeNumber<double>(cleaned);
     if (!number || !(*number > 0) || !(*number <= 100))
         return std::nullopt;
     double scaled = *number;
@@ -154,7 +139,7 @@ std::optional<int> fromText(const QString &text)
 
 int starCount(const QString &text)
 {
-    const std::optional<qint64> value = wholeInteger(trimmedSpacesAndTabs(text));
+    const std::optional<qint64> value = wholeNumber<qint64>(trimmedSpacesAndTabs(text));
     return int(std::clamp<qint64>(value.value_or(0), 0, range.upperBound));
 }
 

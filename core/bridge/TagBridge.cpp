@@ -471,14 +471,19 @@ bool isMp4KeyItem(const String &name)
     return name.upper() == String(mp4KeyItem, String::Latin1).upper();
 }
 
-char *tagb_dup_string(const String &text)
+// A copy from malloc, for the caller to release with tagb_free.
+char *tagb_dup_bytes(const std::string &bytes)
 {
-    const std::string bytes = text.to8Bit(true);
     auto *copy = static_cast<char *>(std::malloc(bytes.size() + 1));
     if (!copy)
         return nullptr;
     std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
     return copy;
+}
+
+char *tagb_dup_string(const String &text)
+{
+    return tagb_dup_bytes(text.to8Bit(true));
 }
 
 String utf8(const char *text)
@@ -679,13 +684,7 @@ char *tagb_list_popm(tagb_handle *handle)
                 listing += '\n';
             }
         }
-        if (listing.empty())
-            return nullptr;
-        auto *copy = static_cast<char *>(std::malloc(listing.size() + 1));
-        if (!copy)
-            return nullptr;
-        std::memcpy(copy, listing.c_str(), listing.size() + 1);
-        return copy;
+        return listing.empty() ? nullptr : tagb_dup_bytes(listing);
     } catch (...) {
         return nullptr;
     }
@@ -722,7 +721,7 @@ char *tagb_get_mp4_item(tagb_handle *handle, const char *name)
         case ItemKind::byte:
             return tagb_dup_string(String::number(int(item.toByte())));
         case ItemKind::unsignedInteger:
-            return tagb_dup_string(String::number(int(item.toUInt())));
+            return tagb_dup_bytes(std::to_string(item.toUInt()));
         case ItemKind::stringList: {
             const StringList list = item.toStringList();
             return list.isEmpty() ? nullptr : tagb_dup_string(list.front());

@@ -1,8 +1,9 @@
 #pragma once
 
-// The only code that talks to TagLib: plain functions over one opaque handle per open audio
-// file. Opening reads the file's tags once; the set functions only stage changes in the
-// handle; tagb_save writes everything staged, in one fixed order, and saves the file.
+// The program's only way to edit tags with TagLib (platform/AssetMetadata only reads them):
+// plain functions over one opaque handle per open audio file. Opening reads the file's tags
+// once; the set functions only stage changes in the handle; tagb_save writes everything
+// staged, in one fixed order, and saves the file.
 // Nothing reaches the disk before tagb_save, and closing without saving drops what was staged.
 //
 // Texts cross as NUL-terminated UTF-8 (the path goes to the file system unchanged). Every

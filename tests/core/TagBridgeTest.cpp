@@ -257,10 +257,17 @@ TEST(TagBridge, mp4ItemsReadByKindAndStagedRemovalsApply)
     const QString path = taggableFile(folder, AudioFormat::m4a);
     setMp4IntegerItem(path, "rate", 80);
     setPropertyValues(path, "BPM", {"128"});
+    {
+        // An unsigned item above the range of int.
+        TagLib::MP4::File file(QFile::encodeName(path).constData(), false);
+        file.tag()->setItem("cnID", TagLib::MP4::Item(4'000'000'000u));
+        ASSERT_TRUE(file.save());
+    }
     Handle h = open(path);
     EXPECT_TRUE(tagb_is_mp4(h.get()));
     EXPECT_EQ(take(tagb_get_mp4_item(h.get(), "rate")), "80");
     EXPECT_EQ(take(tagb_get_mp4_item(h.get(), "tmpo")), "128");
+    EXPECT_EQ(take(tagb_get_mp4_item(h.get(), "cnID")), "4000000000");
     EXPECT_EQ(take(tagb_get_mp4_item(h.get(), "\xa9" "too")).has_value(), true); // the encoder's text item
     EXPECT_EQ(take(tagb_get_mp4_item(h.get(), "gone")), std::nullopt);
 
