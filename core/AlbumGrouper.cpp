@@ -419,17 +419,9 @@ std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirec
     std::vector<size_t> order(titled);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        int c = 0;
-        for (const quint32 *kx = keys.data() + keyStart[x], *ky = keys.data() + keyStart[y];; ++kx, ++ky) {
-            if (*kx != *ky) {
-                c = *kx < *ky ? -1 : 1;
-                break;
-            }
-            if (*kx == 0) {
-                c = Text::compare(lowered[x], lowered[y]);
-                break;
-            }
-        }
+        int c = Text::compareSortKeys(keys.data() + keyStart[x], keys.data() + keyStart[y]);
+        if (c == 0)
+            c = Text::compare(lowered[x], lowered[y]);
         return direction == SortDirection::ascending ? c < 0 : c > 0;
     });
     std::vector<AlbumGroup> result;

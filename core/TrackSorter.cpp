@@ -168,16 +168,6 @@ void headOf(const quint32 *key, quint64 (&head)[2])
     }
 }
 
-int compareKeys(const quint32 *a, const quint32 *b)
-{
-    for (;; ++a, ++b) {
-        if (*a != *b)
-            return *a < *b ? -1 : 1;
-        if (*a == 0)
-            return 0;
-    }
-}
-
 } // namespace
 
 std::vector<Track> sorted(const std::vector<Track> &tracks, TrackSortKey key, SortDirection direction)
@@ -223,7 +213,7 @@ std::vector<Track> sorted(const std::vector<Track> &tracks, TrackSortKey key, So
             else if (a.head[1] != b.head[1])
                 c = a.head[1] < b.head[1] ? -1 : 1;
             else
-                c = compareKeys(pool.data() + a.keyStart, pool.data() + b.keyStart);
+                c = Text::compareSortKeys(pool.data() + a.keyStart, pool.data() + b.keyStart);
             if (c == 0) {
                 const int accents = Text::compare(texts[a.index], texts[b.index]);
                 c = (accents > 0) - (accents < 0);
