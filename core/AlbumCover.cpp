@@ -203,10 +203,7 @@ std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tra
     const std::optional<QString> best = bestImage(candidates, belongsToAlbum);
     if (!best)
         return std::nullopt;
-    QString base = folderPath;
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
-    return QUrl::fromLocalFile(base + *best);
+    return QUrl::fromLocalFile(FileName::childPath(folderPath, *best));
 }
 
 std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkReader &artwork, std::stop_token stop)

@@ -37,21 +37,6 @@ bool isNotBlank(const std::optional<QString> &text)
     return text && !Text::isBlank(*text);
 }
 
-// A path's last component and that component without its extension, as FileName gives them.
-struct NameParts {
-    QStringView name;
-    QStringView stem;
-};
-
-NameParts nameOf(QStringView path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const QStringView name = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return {name, dot <= 0 || dot == name.size() - 1 ? name : name.left(dot)};
-}
-
 // The artist key of a track whose path is known already.
 std::optional<QString> artistKeyOf(const Track &track, QStringView path)
 {
@@ -59,7 +44,7 @@ std::optional<QString> artistKeyOf(const Track &track, QStringView path)
     if (isNotBlank(track.artist))
         return keyOfText(strippingTrackNumber(*track.artist));
 
-    const QStringView stem = nameOf(path).stem;
+    const QStringView stem = FileName::nameParts(path).stem;
     if (!leadingTrackNumber(QString(stem.toString() + u' ')))
         return std::nullopt;
     const qsizetype dash = stem.indexOf(u" - ");
@@ -183,7 +168,7 @@ FolderTables tablesOf(const std::vector<Track> &tracks, const Analysis &a, const
             ++s.tagged;
         } else if (t.tagsLoaded) {
             ++s.untagged;
-            s.numbers.push_back(leadingTrackNumber(nameOf(info.path).name));
+            s.numbers.push_back(leadingTrackNumber(FileName::nameParts(info.path).name));
             const auto artist = artistKeyOf(t, info.path);
             if (!artist)
                 s.artistMissing = true;
@@ -419,17 +404,9 @@ std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirec
     std::vector<size_t> order(titled);
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
-        int c = 0;
-        for (const quint32 *kx = keys.data() + keyStart[x], *ky = keys.data() + keyStart[y];; ++kx, ++ky) {
-            if (*kx != *ky) {
-                c = *kx < *ky ? -1 : 1;
-                break;
-            }
-            if (*kx == 0) {
-                c = Text::compare(lowered[x], lowered[y]);
-                break;
-            }
-        }
+        int c = Text::compareSortKeys(keys.data() + keyStart[x], keys.data() + keyStart[y]);
+        if (c == 0)
+            c = Text::compare(lowered[x], lowered[y]);
         return direction == SortDirection::ascending ? c < 0 : c > 0;
     });
     std::vector<AlbumGroup> result;

@@ -47,7 +47,8 @@ Verdict verdict(const Track &track)
 std::optional<QString> message(const Track &track)
 {
     const Verdict v = verdict(track);
-    if (v.isFine() || !finiteValue(track.cutoff))
+    // A cut-short verdict always rests on a finite cutoff.
+    if (v.isFine())
         return std::nullopt;
     return QStringLiteral("Highs stop at ") + TrackFormat::cutoff(track.cutoff) + QStringLiteral(", like a ")
         + QString::number(v.likeKbps) + QStringLiteral(" kbps MP3. It may be the master.");

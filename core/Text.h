@@ -36,6 +36,17 @@ bool codePointLess(const QString &a, const QString &b);
 // digit runs by value, ended by 0). Two keys compared as sequences order their texts as
 // `compare` does whenever they differ; when they are equal, `compare` decides.
 void appendSortKey(QStringView text, std::vector<quint32> &key);
+// Two keys made by appendSortKey, word by word: <0, 0 or >0. Inline, as sorts call it for
+// most of their comparisons.
+inline int compareSortKeys(const quint32 *a, const quint32 *b)
+{
+    for (;; ++a, ++b) {
+        if (*a != *b)
+            return *a < *b ? -1 : 1;
+        if (*a == 0)
+            return 0;
+    }
+}
 
 // A path with ".", ".." and repeated separators resolved, without a trailing separator.
 QString standardizedPath(const QString &path);

@@ -12,31 +12,30 @@ QString pathOf(const QUrl &url)
     return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
 }
 
+NameParts nameParts(QStringView path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const QStringView name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return {name, name, {}};
+    return {name, name.left(dot), name.mid(dot + 1)};
+}
+
 QString lastComponent(const QString &path)
 {
-    QStringView view(path);
-    while (view.size() > 1 && view.endsWith(u'/'))
-        view.chop(1);
-    const qsizetype slash = view.lastIndexOf(u'/');
-    return view.mid(slash + 1).toString();
+    return nameParts(path).name.toString();
 }
 
 QString extension(const QString &path)
 {
-    const QString name = lastComponent(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
-        return {};
-    return name.mid(dot + 1);
+    return nameParts(path).extension.toString();
 }
 
 QString stem(const QString &path)
 {
-    const QString name = lastComponent(path);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
-        return name;
-    return name.left(dot);
+    return nameParts(path).stem.toString();
 }
 
 QString parentPath(QString path)

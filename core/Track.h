@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 
 #include <optional>
@@ -79,6 +80,13 @@ QString pathOf(const QUrl &url);
 QString lastComponent(const QString &path);
 QString extension(const QString &path);
 QString stem(const QString &path);
+// The same three as views into `path`, for loops over long lists that should not copy.
+struct NameParts {
+    QStringView name;
+    QStringView stem;
+    QStringView extension;
+};
+NameParts nameParts(QStringView path);
 // The folder holding the item at `path`, trailing separators left out as lastComponent does;
 // "/" for an item at the top.
 QString parentPath(QString path);

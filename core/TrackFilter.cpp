@@ -13,18 +13,6 @@ namespace moravel::TrackFilter {
 
 namespace {
 
-// The file name's stem and extension, as FileName gives them, without copying.
-std::pair<QStringView, QStringView> nameParts(QStringView path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const QStringView name = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
-        return {name, {}};
-    return {name.left(dot), name.mid(dot + 1)};
-}
-
 class Matcher {
 public:
     explicit Matcher(QStringView text)
@@ -59,9 +47,9 @@ public:
         if (look(track.artist) || look(track.title) || look(track.album) || look(track.genre) || look(track.year)
             || look(track.key) || look(track.comment))
             return true;
-        const QString path = track.url.isLocalFile() ? track.url.toLocalFile() : track.url.path(QUrl::FullyDecoded);
-        const auto [stem, extension] = nameParts(path);
-        if (look(extension) || look(stem))
+        const QString path = FileName::pathOf(track.url);
+        const FileName::NameParts name = FileName::nameParts(path);
+        if (look(name.extension) || look(name.stem))
             return true;
         // The Camelot form ("8A") can only hold words made of digits, a and b; working it
         // out is skipped when no word left could be in it.

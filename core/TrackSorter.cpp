@@ -111,16 +111,18 @@ int compareValues(const SortValue &a, const SortValue &b)
 
 namespace {
 
-// The one rule both `precedes` and `sorted` follow.
-bool goesFirst(const std::optional<SortValue> &va, int folderA, const std::optional<SortValue> &vb, int folderB,
-               SortDirection direction)
+// The one rule both `precedes` and `sorted` follow: a track with a value goes before one
+// without in both directions, values compare in the direction, and ties go by folder order.
+// `compare` is asked only when both tracks have a value.
+template<typename Compare>
+bool goesFirst(bool hasA, int folderA, bool hasB, int folderB, SortDirection direction, Compare &&compare)
 {
-    if (!va || !vb) {
-        if (!va && !vb)
+    if (!hasA || !hasB) {
+        if (!hasA && !hasB)
             return folderA < folderB;
-        return bool(va); // the track with a value goes first, in both directions
+        return hasA;
     }
-    const int c = compareValues(*va, *vb);
+    const int c = compare();
     if (c == 0)
         return folderA < folderB;
     return direction == SortDirection::ascending ? c < 0 : c > 0;
@@ -130,7 +132,10 @@ bool goesFirst(const std::optional<SortValue> &va, int folderA, const std::optio
 
 bool precedes(const Track &a, const Track &b, TrackSortKey key, SortDirection direction)
 {
-    return goesFirst(sortValue(a, key), a.folderIndex, sortValue(b, key), b.folderIndex, direction);
+    const auto va = sortValue(a, key);
+    const auto vb = sortValue(b, key);
+    return goesFirst(bool(va), a.folderIndex, bool(vb), b.folderIndex, direction,
+                     [&] { return compareValues(*va, *vb); });
 }
 
 namespace {
@@ -168,16 +173,6 @@ void headOf(const quint32 *key, quint64 (&head)[2])
     }
 }
 
-int compareKeys(const quint32 *a, const quint32 *b)
-{
-    for (;; ++a, ++b) {
-        if (*a != *b)
-            return *a < *b ? -1 : 1;
-        if (*a == 0)
-            return 0;
-    }
-}
-
 } // namespace
 
 std::vector<Track> sorted(const std::vector<Track> &tracks, TrackSortKey key, SortDirection direction)
@@ -205,33 +200,29 @@ std::vector<Track> sorted(const std::vector<Track> &tracks, TrackSortKey key, So
             texts[i] = std::move(value->text);
         }
     }
-    const bool ascending = direction == SortDirection::ascending;
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
-        if (a.state == Entry::State::none || b.state == Entry::State::none) {
-            if (a.state == b.state)
-                return a.folderIndex < b.folderIndex;
-            return b.state == Entry::State::none; // values first, in both directions
-        }
+    // Values compared as compareValues would: a number and a text are alike, texts by their
+    // sort keys and, when those are equal, by the full comparison.
+    auto compareEntries = [&](const Entry &a, const Entry &b) {
+        if (a.state != b.state)
+            return 0;
+        if (a.state == Entry::State::number)
+            return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
         int c = 0;
-        if (a.state != b.state) {
-            c = 0; // a number and a text are alike
-        } else if (a.state == Entry::State::number) {
-            c = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-        } else {
-            if (a.head[0] != b.head[0])
-                c = a.head[0] < b.head[0] ? -1 : 1;
-            else if (a.head[1] != b.head[1])
-                c = a.head[1] < b.head[1] ? -1 : 1;
-            else
-                c = compareKeys(pool.data() + a.keyStart, pool.data() + b.keyStart);
-            if (c == 0) {
-                const int accents = Text::compare(texts[a.index], texts[b.index]);
-                c = (accents > 0) - (accents < 0);
-            }
+        if (a.head[0] != b.head[0])
+            c = a.head[0] < b.head[0] ? -1 : 1;
+        else if (a.head[1] != b.head[1])
+            c = a.head[1] < b.head[1] ? -1 : 1;
+        else
+            c = Text::compareSortKeys(pool.data() + a.keyStart, pool.data() + b.keyStart);
+        if (c == 0) {
+            const int accents = Text::compare(texts[a.index], texts[b.index]);
+            c = (accents > 0) - (accents < 0);
         }
-        if (c == 0)
-            return a.folderIndex < b.folderIndex;
-        return ascending ? c < 0 : c > 0;
+        return c;
+    };
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry &a, const Entry &b) {
+        return goesFirst(a.state != Entry::State::none, a.folderIndex, b.state != Entry::State::none, b.folderIndex,
+                         direction, [&] { return compareEntries(a, b); });
     });
     std::vector<Track> result;
     result.reserve(tracks.size());
