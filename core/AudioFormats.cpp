@@ -42,7 +42,7 @@ bool isAudioFileName(QStringView name)
 
 bool isAudioFile(const QUrl &url)
 {
-    return isAudioFileName(url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded));
+    return isAudioFileName(FileName::pathOf(url));
 }
 
 } // namespace moravel::AudioFormats
