@@ -1,5 +1,6 @@
 #include "core/Fingerprint.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/SystemError.h"
 
 #include <QCryptographicHash>
@@ -17,22 +18,6 @@ namespace {
 
 constexpr qint64 window = 65'536;
 constexpr qint64 smallFileLimit = 3 * window;
-
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const QByteArray &path) : m_fd(::open(path.constData(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd); // nothing was written: a failing close changes nothing we read
-    }
-    ReadOnlyFile(const ReadOnlyFile &) = delete;
-    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Reads up to `length` bytes from `offset`, looping over short reads so that the same bytes
 // always give the same fingerprint; fewer only where the file ends.
@@ -58,10 +43,11 @@ qint64 readWindow(int fd, qint64 offset, qint64 length, char *into, const QStrin
 QString of(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    ReadOnlyFile file(QFile::encodeName(path));
-    if (file.fd() < 0)
+    // Nothing is written: a failing close changes nothing read.
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0)
         throw SystemError(errno, path);
-    const off_t end = ::lseek(file.fd(), 0, SEEK_END);
+    const off_t end = ::lseek(file.get(), 0, SEEK_END);
     if (end < 0)
         throw SystemError(errno, path);
     const quint64 size = quint64(end);
@@ -89,7 +75,7 @@ QString of(const QUrl &url)
     for (const Piece &piece : pieces) {
         if (piece.length == 0)
             break;
-        const qint64 n = readWindow(file.fd(), piece.offset, piece.length, buffer, path);
+        const qint64 n = readWindow(file.get(), piece.offset, piece.length, buffer, path);
         hash.addData(QByteArrayView(buffer, n));
         if (n < piece.length && qint64(size) <= smallFileLimit)
             break; // the file was cut while being read: nothing more follows

@@ -306,31 +306,25 @@ std::optional<bool> isVariableBitrate(const QUrl &url)
 FileInput::FileInput(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
+    int fd;
     do {
-        m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    } while (m_fd < 0 && errno == EINTR);
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    m_fd.reset(fd);
     struct stat st {};
     // A folder or a device opens but is no file to read a stream from.
-    if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
-}
-
-FileInput::~FileInput()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd.isOpen() && (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        m_fd.reset();
 }
 
 std::optional<QByteArray> FileInput::read(std::int64_t offset, qsizetype maxBytes)
 {
-    if (m_fd < 0 || offset < 0 || maxBytes < 0)
+    if (!m_fd.isOpen() || offset < 0 || maxBytes < 0)
         return std::nullopt;
     QByteArray bytes(maxBytes, Qt::Uninitialized);
     qsizetype done = 0;
     while (done < maxBytes) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(maxBytes - done), off_t(offset + done));
+        const ssize_t n = ::pread(m_fd.get(), bytes.data() + done, size_t(maxBytes - done), off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -347,7 +341,7 @@ std::optional<QByteArray> FileInput::read(std::int64_t offset, qsizetype maxByte
 std::optional<std::int64_t> FileInput::size()
 {
     struct stat st {};
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+    if (!m_fd.isOpen() || ::fstat(m_fd.get(), &st) != 0)
         return std::nullopt;
     return std::int64_t(st.st_size);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -75,16 +77,13 @@ public:
 class FileInput final : public Input {
 public:
     explicit FileInput(const QString &path);
-    ~FileInput() override;
-    FileInput(const FileInput &) = delete;
-    FileInput &operator=(const FileInput &) = delete;
 
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_fd.isOpen(); }
     std::optional<QByteArray> read(std::int64_t offset, qsizetype maxBytes) override;
     std::optional<std::int64_t> size() override;
 
 private:
-    int m_fd = -1;
+    FileDescriptor m_fd;
 };
 
 // The stream of a local file whose extension is "mp3" in any case; none when the file is not

@@ -4,6 +4,8 @@
 #include "core/Track.h"
 #include "core/TrackRating.h"
 #include "platform/AudioFileReader.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -86,93 +88,43 @@ QString fromLocal(const char *path)
 // `created` tells whether the new file was made (and must be removed after a failure).
 int copyBytes(const QByteArray &from, const QByteArray &to, bool &created)
 {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    const FileDescriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!in.isOpen() || ::fstat(in.get(), &st) != 0)
         return errno;
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
+    FileDescriptor out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.isOpen())
+        return errno;
     created = true;
-    int error = 0;
-    bool kernelCopy = true;
-    bool copiedAny = false;
-    std::vector<char> buffer;
-    for (;;) {
-        if (kernelCopy) {
-            const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0) {
-                copiedAny = true;
-                continue;
-            }
-            // Some file systems answer 0 at once for a file with content; reading tells.
-            if (n == 0 && copiedAny)
-                break;
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n == 0 || errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP) {
-                kernelCopy = false;
-                buffer.resize(1 << 20);
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t done = 0; done < n && !error;) {
-            const ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                error = w < 0 ? errno : EIO;
-            else
-                done += w;
-        }
-        if (error)
-            break;
+    try {
+        FileSystem::copyContents(in.get(), out.get(), from, to, st.st_size);
+    } catch (const SystemError &error) {
+        return error.code();
     }
-    ::close(in);
-    if (::close(out) != 0 && !error)
-        error = errno;
-    return error;
+    return out.close() != 0 ? errno : 0;
 }
 
 // Flushes the copy to the disk and gives it the original's owner (where the process may) and
 // permissions. Returns 0 or an errno.
 int settle(const QByteArray &path, const struct stat &original)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen())
         return errno;
-    int error = 0;
+    const int fd = file.get();
     if (::fsync(fd) != 0)
-        error = errno;
-    if (!error && ::fchown(fd, original.st_uid, original.st_gid) != 0)
+        return errno;
+    if (::fchown(fd, original.st_uid, original.st_gid) != 0)
         (void)::fchown(fd, uid_t(-1), original.st_gid);
     // After the owner: changing it can clear the set-id bits.
-    if (!error && ::fchmod(fd, original.st_mode & 07777) != 0)
-        error = errno;
-    ::close(fd);
-    return error;
+    return ::fchmod(fd, original.st_mode & 07777) != 0 ? errno : 0;
 }
 
 void syncFolder(const QByteArray &folder)
 {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)::fsync(fd);
-        ::close(fd);
-    }
+    const FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.isOpen())
+        (void)::fsync(fd.get());
 }
 
 } // namespace

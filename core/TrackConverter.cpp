@@ -3,6 +3,7 @@
 #include "core/TagFile.h"
 #include "core/Track.h"
 #include "core/bridge/Mp3Encoder.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/SampleConverter.h"
 #include "platform/SystemError.h"
@@ -182,15 +183,6 @@ bool writeAll(int fd, const unsigned char *data, size_t size, std::optional<off_
     return true;
 }
 
-struct FileDescriptor {
-    int fd = -1;
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 int sndfileFormat(const WriterSettings &settings)
 {
     const int depth = settings.bitDepth >= 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16;
@@ -243,14 +235,14 @@ void writePCM(const QUrl &source, const QString &temporary, const ConvertSetting
     // Every failure from here to the end of writing that is not already a ConvertError means
     // the new file could not be written.
     try {
-        FileDescriptor file{createExclusively(temporary)};
-        if (file.fd < 0)
+        FileDescriptor file(createExclusively(temporary));
+        if (!file.isOpen())
             throw ConvertError::notWritten(source);
         SF_INFO info{};
         info.samplerate = int(std::lround(writer.sampleRate));
         info.channels = writer.channels;
         info.format = sndfileFormat(writer);
-        std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> sound(sf_open_fd(file.fd, SFM_WRITE, &info, SF_FALSE), sf_close);
+        std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> sound(sf_open_fd(file.get(), SFM_WRITE, &info, SF_FALSE), sf_close);
         if (!sound)
             throw ConvertError::notWritten(source);
         // Samples beyond full scale (a float source, or a resampled peak) are clipped rather than
@@ -301,8 +293,8 @@ void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettin
         mp3enc_free);
     if (!encoder)
         throw ConvertError::notWritten(source);
-    FileDescriptor file{createExclusively(temporary)};
-    if (file.fd < 0)
+    FileDescriptor file(createExclusively(temporary));
+    if (!file.isOpen())
         throw ConvertError::notWritten(source);
     std::unique_ptr<SampleConverter> converter;
     try {
@@ -315,7 +307,7 @@ void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettin
     const auto append = [&](int32_t bytes) {
         if (bytes < 0)
             throw ConvertError::notWritten(source);
-        if (bytes > 0 && !writeAll(file.fd, encoded.data(), size_t(std::min(bytes, encodedBufferSize))))
+        if (bytes > 0 && !writeAll(file.get(), encoded.data(), size_t(std::min(bytes, encodedBufferSize))))
             throw ConvertError::notWritten(source);
     };
     const auto encode = [&](SampleConverter::Block block) {
@@ -341,11 +333,10 @@ void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettin
     // LAME began the stream with a placeholder frame; the finished one tells players the
     // exact length and the encoder's delay and padding.
     const int32_t tag = mp3enc_lametag_frame(encoder.get(), encoded.data(), encodedBufferSize);
-    if (tag < 0 || (tag > 0 && !writeAll(file.fd, encoded.data(), size_t(tag), 0)))
+    if (tag < 0 || (tag > 0 && !writeAll(file.get(), encoded.data(), size_t(tag), 0)))
         throw ConvertError::notWritten(source);
-    ::fsync(file.fd);
-    ::close(file.fd);
-    file.fd = -1;
+    ::fsync(file.get());
+    file.close();
     encoder.reset();
     check(source, temporary, input, rate, mp3Tolerance);
 }

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -21,35 +22,6 @@ namespace {
 {
     throw SystemError(code, QFile::decodeName(path));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Closes now and tells the result: some file systems report a failed write only here.
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
 
 QByteArray parentOf(QByteArray path)
 {
@@ -216,7 +188,7 @@ void moveItemClaimingFirst(const QString &from, const QString &to)
         const int error = errno;
         if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
             fail(error, error == EEXIST ? target : source);
-        Descriptor placeholder(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        FileDescriptor placeholder(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (placeholder.get() < 0)
             fail(errno, target);
     } else if (::mkdir(target.constData(), 0700) != 0) {
@@ -263,6 +235,59 @@ void CopiedItems::remove() noexcept
     m_items.clear();
 }
 
+void copyContents(int in, int out, const QByteArray &from, const QByteArray &to, qint64 expected,
+                  const std::function<void(qint64 bytes)> &progress)
+{
+    enum class Way { range, sendfile, readWrite };
+    Way way = Way::range;
+    constexpr size_t piece = 4 << 20;
+    std::vector<char> buffer;
+    qint64 done = 0;
+    for (;;) {
+        ssize_t n = 0;
+        if (way == Way::range) {
+            n = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
+            // Not every pair of file systems can copy in the kernel; some old kernels also
+            // answer 0 for a file with content. Both only before the first byte.
+            if (done == 0 && ((n < 0 && (errno == EXDEV || isFlagUnsupported(errno))) || (n == 0 && expected > 0))) {
+                way = Way::sendfile;
+                continue;
+            }
+        } else if (way == Way::sendfile) {
+            n = ::sendfile(out, in, nullptr, piece);
+            if (done == 0 && n < 0 && isFlagUnsupported(errno)) {
+                way = Way::readWrite;
+                continue;
+            }
+        } else {
+            if (buffer.empty())
+                buffer.resize(1 << 20);
+            n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0 && errno != EINTR)
+                fail(errno, from);
+            for (ssize_t written = 0; written < n;) {
+                const ssize_t w = ::write(out, buffer.data() + written, size_t(n - written));
+                if (w < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    fail(errno, to);
+                }
+                written += w;
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno, to);
+        }
+        if (n == 0)
+            break;
+        done += n;
+        if (progress)
+            progress(n);
+    }
+}
+
 struct Copier {
     Copier(const CopyObserver &observer, bool durable) : observer(observer), durable(durable) {}
 
@@ -279,7 +304,6 @@ struct Copier {
     bool hasRoot = false;
     dev_t rootDevice = 0;
     ino_t rootInode = 0;
-    std::vector<char> buffer;
 
     void note(const QByteArray &path, bool isFolder) { made.m_items.push_back({path, isFolder}); }
 
@@ -357,7 +381,7 @@ struct Copier {
 
     void copyFile(const QByteArray &from, const QByteArray &to)
     {
-        Descriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        FileDescriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
         if (in.get() < 0)
             fail(errno, from);
         struct stat st {};
@@ -370,7 +394,7 @@ struct Copier {
         // Written as an unnamed file and given its name only when whole, so that no half file
         // ever shows at the destination, not even after a crash. File systems without unnamed
         // files get the name at once, made exclusively.
-        Descriptor out(::open(parentOf(to).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        FileDescriptor out(::open(parentOf(to).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
         const bool unnamed = out.get() >= 0;
         if (!unnamed) {
             const int error = errno;
@@ -405,54 +429,11 @@ struct Copier {
 
     void copyData(int in, int out, const QByteArray &from, const QByteArray &to, off_t expected)
     {
-        enum class Way { range, sendfile, readWrite };
-        Way way = Way::range;
-        constexpr size_t piece = 4 << 20;
-        qint64 done = 0;
-        for (;;) {
-            ssize_t n = 0;
-            if (way == Way::range) {
-                n = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
-                // Not every pair of file systems can copy in the kernel; some old kernels also
-                // answer 0 for a file with content. Both only before the first byte.
-                if (done == 0 && ((n < 0 && (errno == EXDEV || isFlagUnsupported(errno))) || (n == 0 && expected > 0))) {
-                    way = Way::sendfile;
-                    continue;
-                }
-            } else if (way == Way::sendfile) {
-                n = ::sendfile(out, in, nullptr, piece);
-                if (done == 0 && n < 0 && isFlagUnsupported(errno)) {
-                    way = Way::readWrite;
-                    continue;
-                }
-            } else {
-                if (buffer.empty())
-                    buffer.resize(1 << 20);
-                n = ::read(in, buffer.data(), buffer.size());
-                if (n < 0 && errno != EINTR)
-                    fail(errno, from);
-                for (ssize_t written = 0; written < n;) {
-                    const ssize_t w = ::write(out, buffer.data() + written, size_t(n - written));
-                    if (w < 0) {
-                        if (errno == EINTR)
-                            continue;
-                        fail(errno, to);
-                    }
-                    written += w;
-                }
-            }
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail(errno, to);
-            }
-            if (n == 0)
-                break;
-            done += n;
+        copyContents(in, out, from, to, expected, [this](qint64 n) {
             copied += n;
             if (observer)
                 observer(copied);
-        }
+        });
     }
 
     void finish(const QByteArray &to)
@@ -465,7 +446,7 @@ struct Copier {
         if (!durable)
             return;
         auto syncFolder = [](const QByteArray &path) {
-            Descriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
             if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL)
                 fail(errno, path);
         };

@@ -63,6 +63,13 @@ private:
 // throw to stop the copy.
 using CopyObserver = std::function<void(qint64 bytesCopied)>;
 
+// Copies what is left to read of `in` into `out`, in the kernel where the two file systems
+// allow it. `expected` is the size the caller knows the source to have (it tells a kernel that
+// answers 0 at once apart from an empty file); `progress` is told each piece's byte count.
+// Throws SystemError naming `from` when reading fails and `to` when writing does.
+void copyContents(int in, int out, const QByteArray &from, const QByteArray &to, qint64 expected,
+                  const std::function<void(qint64 bytes)> &progress = {});
+
 // Copies a file, a symbolic link (as a link) or a folder with its whole tree to `to`, which
 // must be free: every item is created exclusively, so nothing is replaced and no folder is
 // merged into (EEXIST). A file appears at its name only once it is whole. Permission bits and

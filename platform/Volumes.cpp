@@ -269,19 +269,14 @@ Volumes::Volumes(QObject *parent)
     m_table = mountTable();
     // The kernel marks the mount table as having news for poll(); Qt sees that as an
     // exception condition on the descriptor.
-    m_fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0)
+    m_fd.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (!m_fd.isOpen())
         return;
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Exception);
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd.get(), QSocketNotifier::Exception);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &Volumes::tableChanged);
 }
 
-Volumes::~Volumes()
-{
-    m_notifier.reset();
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+Volumes::~Volumes() = default;
 
 void Volumes::tableChanged()
 {

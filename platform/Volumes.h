@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -89,7 +91,7 @@ signals:
 private:
     void tableChanged();
 
-    int m_fd = -1;
+    FileDescriptor m_fd; // declared first so that the notifier on it goes first
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::vector<Mount> m_table;
 };

@@ -1,5 +1,7 @@
 #include "core/bridge/TagBridge.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
@@ -47,25 +49,18 @@ public:
     explicit PosixStream(const char *path) : m_name(path)
     {
         // Non-blocking so that a FIFO cannot hang the open; only regular files are taken.
-        m_fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (m_fd < 0)
+        m_fd.reset(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        if (!m_fd.isOpen())
             return;
         struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(m_fd);
-            m_fd = -1;
+        if (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_fd.reset();
             return;
         }
-        const int flags = ::fcntl(m_fd, F_GETFL);
+        const int flags = ::fcntl(m_fd.get(), F_GETFL);
         if (flags >= 0)
-            ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK);
+            ::fcntl(m_fd.get(), F_SETFL, flags & ~O_NONBLOCK);
         m_mayWrite = ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
-    }
-
-    ~PosixStream() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
 
     PosixStream(const PosixStream &) = delete;
@@ -75,7 +70,7 @@ public:
 
     FileName name() const override { return m_name.c_str(); }
     bool readOnly() const override { return !m_mayWrite; }
-    bool isOpen() const override { return m_fd >= 0; }
+    bool isOpen() const override { return m_fd.isOpen(); }
     long tell() const override { return long(m_position); }
     void clear() override {}
 
@@ -155,21 +150,21 @@ private:
     long long size() const
     {
         struct stat st {};
-        if (m_fd < 0 || ::fstat(m_fd, &st) != 0)
+        if (!m_fd.isOpen() || ::fstat(m_fd.get(), &st) != 0)
             return 0;
         return st.st_size;
     }
 
     bool makeWritable()
     {
-        if (m_fd < 0 || !m_mayWrite || m_failed) {
+        if (!m_fd.isOpen() || !m_mayWrite || m_failed) {
             m_failed = true;
             return false;
         }
         if (m_writable)
             return true;
         // Reopen the very file this descriptor reads, whatever happened to its name since.
-        const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
         int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
             fd = ::open(m_name.c_str(), O_RDWR | O_CLOEXEC);
@@ -177,8 +172,7 @@ private:
             m_failed = true;
             return false;
         }
-        ::close(m_fd);
-        m_fd = fd;
+        m_fd.reset(fd);
         m_writable = true;
         return true;
     }
@@ -187,7 +181,7 @@ private:
     {
         long long done = 0;
         while (done < count) {
-            const ssize_t n = ::pread(m_fd, buffer + done, size_t(count - done), off_t(offset + done));
+            const ssize_t n = ::pread(m_fd.get(), buffer + done, size_t(count - done), off_t(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -201,7 +195,7 @@ private:
     {
         long long done = 0;
         while (done < count) {
-            const ssize_t n = ::pwrite(m_fd, buffer + done, size_t(count - done), off_t(offset + done));
+            const ssize_t n = ::pwrite(m_fd.get(), buffer + done, size_t(count - done), off_t(offset + done));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -215,7 +209,7 @@ private:
 
     bool truncateTo(long long length)
     {
-        if (length < 0 || ::ftruncate(m_fd, off_t(length)) != 0) {
+        if (length < 0 || ::ftruncate(m_fd.get(), off_t(length)) != 0) {
             m_failed = true;
             return false;
         }
@@ -254,7 +248,7 @@ private:
     }
 
     std::string m_name;
-    int m_fd = -1;
+    moravel::FileDescriptor m_fd;
     bool m_mayWrite = false;
     bool m_writable = false;
     bool m_failed = false;
