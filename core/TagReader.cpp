@@ -11,11 +11,9 @@
 
 #include <QRegularExpression>
 
-#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <string>
 #include <utility>
 
 namespace moravel::TagReader {
@@ -31,23 +29,7 @@ constexpr int highestLosslessKbps = 24'576;
 // The whole text as a decimal integer with an optional sign, within 64 bits.
 bool isWholeInteger(QStringView text)
 {
-    std::string bytes;
-    bytes.reserve(size_t(text.size()));
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return false;
-        bytes.push_back(char(c.unicode()));
-    }
-    // from_chars takes a minus sign but no plus sign.
-    const char *begin = bytes.data();
-    const char *end = begin + bytes.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin == end || *begin == '+' || (*begin == '-' && bytes.front() == '+'))
-        return false;
-    long long value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    return error == std::errc() && stop == end;
+    return Text::plainNumber<long long>(text).has_value();
 }
 
 const QRegularExpression &yearPattern()
@@ -134,24 +116,9 @@ std::optional<QString> genre(const QString &text)
 
 std::optional<double> tagBPM(const QString &text)
 {
-    std::string bytes;
-    bytes.reserve(size_t(text.size()));
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return std::nullopt;
-        bytes.push_back(c == u',' ? '.' : char(c.unicode()));
-    }
-    // from_chars takes a minus sign but no plus sign.
-    const char *begin = bytes.data();
-    const char *end = begin + bytes.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin == end || *begin == '+' || *begin == '-')
-        return std::nullopt;
-    double value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
+    const auto value = Text::plainNumber<double>(QString(text).replace(u',', u'.'));
     // "inf" and "nan" are no tempo.
-    if (error != std::errc() || stop != end || !std::isfinite(value) || value <= 0)
+    if (!value || !std::isfinite(*value) || *value <= 0)
         return std::nullopt;
     return value;
 }

@@ -4,6 +4,9 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <charconv>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace moravel {
@@ -46,6 +49,34 @@ inline int compareSortKeys(const quint32 *a, const quint32 *b)
         if (*a == 0)
             return 0;
     }
+}
+
+// The whole text as one number of type T (an integer, or a floating-point literal with a
+// point), read the same in every locale: ASCII only, nothing around it, one sign at most ("+" as
+// well as "-"). None when anything else is there or the value is out of T's range.
+template <typename T>
+std::optional<T> plainNumber(QStringView text)
+{
+    std::string bytes;
+    bytes.reserve(size_t(text.size()));
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return std::nullopt;
+        bytes.push_back(char(c.unicode()));
+    }
+    const char *begin = bytes.data();
+    const char *end = begin + bytes.size();
+    // from_chars takes a minus sign but no plus sign.
+    if (begin != end && *begin == '+') {
+        ++begin;
+        if (begin == end || *begin == '+' || *begin == '-')
+            return std::nullopt;
+    }
+    T value{};
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
 }
 
 // A path with ".", ".." and repeated separators resolved, without a trailing separator.

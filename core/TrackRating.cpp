@@ -1,11 +1,11 @@
 #include "core/TrackRating.h"
 
+#include "core/Text.h"
+
 #include <QStringList>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <string>
 
 namespace moravel::TrackRating {
 
@@ -15,25 +15,6 @@ int clampedStars(double stars)
 {
     // std::round rounds halves away from zero.
     return std::clamp(int(std::round(stars)), range.lowerBound, range.upperBound);
-}
-
-// A whole text as one decimal number of type T (an integer, or a floating-point number with
-// a point, independent of the locale) with an optional sign, and nothing else.
-template<typename T>
-std::optional<T> wholeNumber(const QString &text)
-{
-    std::string bytes = text.toStdString();
-    // from_chars takes a minus sign but no plus sign; one plus sign is allowed too.
-    if (!bytes.empty() && bytes.front() == '+') {
-        bytes.erase(0, 1);
-        if (bytes.empty() || bytes.front() == '+' || bytes.front() == '-')
-            return std::nullopt;
-    }
-    T value = 0;
-    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (error != std::errc() || end != bytes.data() + bytes.size())
-        return std::nullopt;
-    return value;
 }
 
 bool isLineBreak(QChar c)
@@ -110,7 +91,7 @@ std::optional<int> fromPopmList(const QString &listing)
         const QStringList columns = line.split(u'\t', Qt::KeepEmptyParts);
         if (columns.size() != 2 || columns[1].isEmpty())
             continue;
-        if (const auto value = wholeNumber<qint64>(columns[1]))
+        if (const auto value = Text::plainNumber<qint64>(columns[1]))
             entries.push_back({columns[0], *value});
     }
     for (const Entry &entry : entries)
@@ -126,7 +107,7 @@ std::optional<int> fromText(const QString &text)
 {
     QString cleaned = trimmedSpacesAndTabs(text);
     cleaned.replace(u',', u'.');
-    const std::optional<double> number = wholeNumber<double>(cleaned);
+    const std::optional<double> number = Text::plainNumber<double>(cleaned);
     if (!number || !(*number > 0) || !(*number <= 100))
         return std::nullopt;
     double scaled = *number;
@@ -139,7 +120,7 @@ std::optional<int> fromText(const QString &text)
 
 int starCount(const QString &text)
 {
-    const std::optional<qint64> value = wholeNumber<qint64>(trimmedSpacesAndTabs(text));
+    const std::optional<qint64> value = Text::plainNumber<qint64>(trimmedSpacesAndTabs(text));
     return int(std::clamp<qint64>(value.value_or(0), 0, range.upperBound));
 }
 

@@ -4,7 +4,6 @@
 #include "core/Text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <numeric>
 
 namespace moravel::TrackSorter {
@@ -39,20 +38,8 @@ std::optional<double> yearNumber(const std::optional<QString> &year)
 {
     if (!year || year->isEmpty() || year->size() > 64)
         return std::nullopt;
-    char buffer[65];
-    qsizetype length = 0;
-    for (const QChar ch : *year) {
-        if (ch.unicode() >= 0x80)
-            return std::nullopt;
-        buffer[length++] = char(ch.unicode());
-    }
-    const char *begin = buffer;
-    const char *end = buffer + length;
-    if (*begin == '+' && length > 1 && begin[1] != '-')
-        ++begin; // from_chars takes no plus sign
-    double value = 0;
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
+    const auto value = Text::plainNumber<double>(*year);
+    if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
 }

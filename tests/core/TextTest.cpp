@@ -103,3 +103,32 @@ TEST(Text, standardizesPaths)
     EXPECT_EQ(Text::standardizedPath("/"), "/");
     EXPECT_EQ(Text::standardizedFileUrl(QUrl::fromLocalFile("/music/x/../y.mp3")), QUrl::fromLocalFile("/music/y.mp3"));
 }
+
+TEST(Text, plainNumbersTakeOneSignAndNothingAround)
+{
+    const struct {
+        const char16_t *text;
+        std::optional<long long> whole;
+        std::optional<double> decimal;
+    } cases[] = {
+        {u"42", 42, 42.0},
+        {u"+42", 42, 42.0},
+        {u"-42", -42, -42.0},
+        {u"2.5", std::nullopt, 2.5},
+        {u"1e3", std::nullopt, 1000.0},
+        {u"", std::nullopt, std::nullopt},
+        {u"+", std::nullopt, std::nullopt},
+        {u"+-1", std::nullopt, std::nullopt},
+        {u"++1", std::nullopt, std::nullopt},
+        {u" 1", std::nullopt, std::nullopt},
+        {u"1 ", std::nullopt, std::nullopt},
+        {u"2,5", std::nullopt, std::nullopt},
+        {u"\uff11", std::nullopt, std::nullopt}, // a fullwidth digit
+        {u"99999999999999999999", std::nullopt, 1e20},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        EXPECT_EQ(Text::plainNumber<long long>(text), c.whole) << text.toStdString();
+        EXPECT_EQ(Text::plainNumber<double>(text), c.decimal) << text.toStdString();
+    }
+}
