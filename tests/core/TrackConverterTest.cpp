@@ -44,27 +44,6 @@ ConvertSettings mp3(MP3Mode mode)
     return settings;
 }
 
-// A file written directly through libsndfile, for the kinds the shared fixtures do not make:
-// a 440 Hz tone at half of full scale (or the amplitude given) on every channel.
-QString soundFile(const QString &path, int format, int rate, int channels, double seconds, double amplitude = 0.5)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        throw std::runtime_error(sf_strerror(nullptr));
-    const auto frames = sf_count_t(std::llround(seconds * rate));
-    std::vector<float> samples(size_t(frames * channels));
-    for (sf_count_t i = 0; i < frames; ++i)
-        for (int c = 0; c < channels; ++c)
-            samples[size_t(i * channels + c)] = float(amplitude * std::sin(2 * std::numbers::pi * 440.0 * double(i) / rate));
-    sf_writef_float(file, samples.data(), frames);
-    sf_close(file);
-    return path;
-}
-
 struct Facts {
     double rate = 0;
     int channels = 0;
@@ -184,7 +163,7 @@ TEST(TrackConverter, convertsIntoEachFormatBesideTheSource)
 TEST(TrackConverter, pcmResultsAreIntegerWithTheirContainersByteOrder)
 {
     TempFolder dir;
-    const QString source = soundFile(dir.path("float.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2, 0.2);
+    const QString source = writeSoundFile(dir.path("float.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2, 0.2);
     TrackConverter::convert(url(source), settingsFor(ConvertFormat::aiff), FileActions{});
     TrackConverter::convert(url(source), settingsFor(ConvertFormat::wav), FileActions{});
     const QByteArray aiff = contents(dir.path("float.aiff"));
@@ -206,7 +185,7 @@ TEST(TrackConverter, pcmResultsAreIntegerWithTheirContainersByteOrder)
 TEST(TrackConverter, samplesBeyondFullScaleAreClippedNotWrapped)
 {
     TempFolder dir;
-    const QString source = soundFile(dir.path("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 0.1, 1.5);
+    const QString source = writeSoundFile(dir.path("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 0.1, 1.5);
     ConvertSettings settings = settingsFor(ConvertFormat::wav);
     settings.bitDepth = ConvertBitDepth::sixteen;
     const ConvertResult result = TrackConverter::convert(url(source), settings, FileActions{});
@@ -236,7 +215,7 @@ TEST(TrackConverter, matchingTheSourceDepthGives16Or24Bit)
         TempFolder dir;
         const QString source = dir.path(c.name);
         if (c.format)
-            soundFile(source, c.format, 44100, 2, 0.2);
+            writeSoundFile(source, c.format, 44100, 2, 0.2);
         else
             makeAudioFile(source, AudioFormat::m4a, 0.3, 44100, 2);
         const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::flac), FileActions{});
@@ -264,7 +243,7 @@ TEST(TrackConverter, sampleRatesAndChannelsOfTheResult)
         SCOPED_TRACE(testing::Message() << c.sourceRate << " Hz, " << c.sourceChannels << " ch → "
                                         << ConvertFormats::rawValue(c.settings.format).toStdString());
         TempFolder dir;
-        const QString source = soundFile(dir.path("s.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.sourceRate, c.sourceChannels, 0.4);
+        const QString source = writeSoundFile(dir.path("s.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.sourceRate, c.sourceChannels, 0.4);
         ConvertSettings settings = c.settings;
         settings.sampleRate = ConvertSampleRate::rate44100; // plays no part in MP3
         if (settings.format != ConvertFormat::mp3)
@@ -280,7 +259,7 @@ TEST(TrackConverter, sampleRatesAndChannelsOfTheResult)
 TEST(TrackConverter, aNewSampleRateKeepsEveryFrame)
 {
     TempFolder dir;
-    const QString source = soundFile(dir.path("s.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 0.5);
+    const QString source = writeSoundFile(dir.path("s.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 0.5);
     for (auto [rate, hertz] : {std::pair(ConvertSampleRate::rate44100, 44100), std::pair(ConvertSampleRate::rate48000, 48000)}) {
         ConvertSettings settings = settingsFor(ConvertFormat::flac);
         settings.sampleRate = rate;
@@ -475,7 +454,7 @@ TEST(TrackConverter, failuresLeaveTheFolderAsItWas)
 {
     TempFolder dir;
     dir.write("notes.wav", "not audio at all");
-    soundFile(dir.path("empty.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.0);
+    writeSoundFile(dir.path("empty.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 0.0);
     const QStringList before = entries(dir.path());
     const struct {
         const char *name;

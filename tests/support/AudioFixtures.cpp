@@ -23,12 +23,12 @@ namespace moravel::test {
 
 namespace {
 
-std::vector<float> tone(double seconds, int sampleRate, int channels)
+std::vector<float> tone(double seconds, int sampleRate, int channels, double amplitude = 0.5)
 {
     const auto frames = size_t(std::llround(seconds * sampleRate));
     std::vector<float> interleaved(frames * size_t(channels));
     for (size_t i = 0; i < frames; ++i) {
-        const float v = float(0.5 * std::sin(2 * std::numbers::pi * 440.0 * double(i) / sampleRate));
+        const float v = float(amplitude * std::sin(2 * std::numbers::pi * 440.0 * double(i) / sampleRate));
         for (int c = 0; c < channels; ++c)
             interleaved[i * size_t(channels) + size_t(c)] = v;
     }
@@ -183,6 +183,13 @@ void makeAudioFile(const QString &path, AudioFormat format, double seconds, int 
         fail(path, file.errorString());
     std::lock_guard lock(mutex);
     made.emplace(key, file.readAll());
+}
+
+QString writeSoundFile(const QString &path, int sndfileFormat, int sampleRate, int channels, double seconds,
+                       double amplitude)
+{
+    writeWithSndfile(path, sndfileFormat, tone(seconds, sampleRate, channels, amplitude), sampleRate, channels);
+    return path;
 }
 
 QString taggableFile(const TempFolder &folder, AudioFormat format, const QString &name)

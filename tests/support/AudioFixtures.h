@@ -27,6 +27,12 @@ const std::vector<AudioFormat> &allAudioFormats();
 void makeAudioFile(const QString &path, AudioFormat format, double seconds = 0.3, int sampleRate = 44100,
                    int channels = 2);
 
+// Writes `seconds` of the same tone at `amplitude` (1 is full scale) through libsndfile in any of
+// its formats (an SF_FORMAT_ container | sample kind), for the kinds makeAudioFile does not
+// make. Returns the path; throws std::runtime_error when the file cannot be made.
+QString writeSoundFile(const QString &path, int sndfileFormat, int sampleRate, int channels, double seconds,
+                       double amplitude = 0.5);
+
 // A short untagged file of the format, "<name>.<extension>" in the folder, at a rate the format
 // takes (Opus 48 kHz, the rest 44.1 kHz), for tests that tag files. Returns its path.
 QString taggableFile(const TempFolder &folder, AudioFormat format, const QString &name = "track");
