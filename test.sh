@@ -8,10 +8,10 @@ cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 
 mode=release
-cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo"
+cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORAVEL_WERROR=ON"
 for arg in "$@"; do
   case "$arg" in
-    --sanitize) mode=sanitize; cmake_args="-DCMAKE_BUILD_TYPE=Debug -DMORAVEL_SANITIZE=ON" ;;
+    --sanitize) mode=sanitize; cmake_args="-DCMAKE_BUILD_TYPE=Debug -DMORAVEL_SANITIZE=ON -DMORAVEL_WERROR=ON" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done

@@ -6,7 +6,7 @@
 //
 //   bench_convert [seconds of audio, default 180] [runs, default 3]
 #include "bench/BenchSupport.h"
-#include "core/TrackConverter.h"
+#include "core/convert/TrackConverter.h"
 #include "core/bridge/Mp3Encoder.h"
 #include "platform/AudioFileReader.h"
 

@@ -2,7 +2,7 @@
 // what the same files cost to hash whole and to merely read the sampled bytes, in the same run.
 // The fingerprint reads at most 192 KiB, so its cost should stay flat from 10 MB to 2 GB.
 #include "bench/BenchSupport.h"
-#include "core/Fingerprint.h"
+#include "core/files/Fingerprint.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

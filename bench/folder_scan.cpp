@@ -1,7 +1,7 @@
 // Folder scan speed on a generated tree of 20,000 files in 2,000 folders (warm cache),
 // next to a bare directory walk of the same tree in the same run.
 #include "bench/BenchSupport.h"
-#include "core/FolderScanner.h"
+#include "core/tracks/FolderScanner.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,11 +4,11 @@
 // waveform analysis reads a file; and all of them fed as that analysis feeds them. Times are
 // processor time of the measuring thread.
 #include "bench/BenchSupport.h"
-#include "core/BandSplitter.h"
-#include "core/Dsp.h"
-#include "core/LoudnessMeter.h"
-#include "core/MusicMeter.h"
-#include "core/SpectrumMeter.h"
+#include "core/dsp/BandSplitter.h"
+#include "core/dsp/Dsp.h"
+#include "core/dsp/LoudnessMeter.h"
+#include "core/dsp/MusicMeter.h"
+#include "core/dsp/SpectrumMeter.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

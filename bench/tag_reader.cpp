@@ -4,9 +4,9 @@
 // change in the machine's load meets both. Then each source the reader consults, alone; the
 // MP3 header also next to the bare loop over the MP3s only.
 #include "bench/BenchSupport.h"
-#include "core/MP3Header.h"
-#include "core/TagFile.h"
-#include "core/TagReader.h"
+#include "core/tags/MP3Header.h"
+#include "core/tags/TagFile.h"
+#include "core/tags/TagReader.h"
 #include "platform/AssetMetadata.h"
 
 #include <QCoreApplication>

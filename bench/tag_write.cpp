@@ -2,7 +2,7 @@
 // kind, next to a plain `cp` of the same bytes and a plain decode of the same file, measured
 // in the same run.
 #include "bench/BenchSupport.h"
-#include "core/TagFile.h"
+#include "core/tags/TagFile.h"
 #include "platform/AudioFileReader.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 // reruns on every keystroke of the filter field. Goal: each under 16 ms, one frame.
 // References in the same run: copying the list, and a plain code-unit sort of the titles.
 #include "bench/BenchSupport.h"
-#include "core/AlbumGrouper.h"
-#include "core/AlbumRowLayout.h"
-#include "core/TrackFilter.h"
-#include "core/TrackSorter.h"
+#include "core/tracks/AlbumGrouper.h"
+#include "core/tracks/AlbumRowLayout.h"
+#include "core/tracks/TrackFilter.h"
+#include "core/tracks/TrackSorter.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 // exclusive creation, size verification, progress), and the same files as one album folder
 // with FileActions::copyFolder, each next to `cp` of the same files in the same run onto the
 // same file system. Usage: bench_verified_copy [folder to work in] [file count] [KiB per file]
-#include "core/FileActions.h"
+#include "core/files/FileActions.h"
 
 #include <QCoreApplication>
 #include <QDir>

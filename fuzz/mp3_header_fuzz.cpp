@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the MP3 stream header reader, as a whole file and as a head with
 // sample chunks, and checks what it promises: it reads no more than its share of a file and
 // what it reports lies inside the file.
-#include "core/MP3Header.h"
+#include "core/tags/MP3Header.h"
 #include "fuzz/Promise.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the key and BPM hint finders and checks what they promise: tempos
 // in range, keys that the key parser takes, and sources recorded with every value.
-#include "core/CamelotKey.h"
-#include "core/MusicHints.h"
+#include "core/music/CamelotKey.h"
+#include "core/tags/MusicHints.h"
 #include "fuzz/Promise.h"
 
 #include <cstddef>

@@ -1,0 +1,105 @@
+#include "core/base/FileStore.h"
+
+#include "platform/FileStatus.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace moravel {
+
+QUrl applicationSupportFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QUrl::fromLocalFile(QDir::cleanPath(base) + QStringLiteral("/Moravel/"));
+}
+
+QString FileStore::filePath(const QString &name) const
+{
+    return QDir::cleanPath(m_folder.toLocalFile()) + '/' + name + QStringLiteral(".json");
+}
+
+std::optional<QByteArray> FileStore::read(const QString &name) const
+{
+    return readWhole(filePath(name));
+}
+
+void FileStore::write(const QByteArray &data, const QString &name)
+{
+    makeFolder(m_folder.toLocalFile());
+    writeAtomically(filePath(name), data);
+}
+
+void FileStore::remove(const QString &name)
+{
+    const QString path = filePath(name);
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        throw SystemError(errno, path);
+}
+
+void FileStore::makeFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(path);
+    if (!QDir::isAbsolutePath(clean))
+        throw SystemError(EINVAL, path);
+    // Walk down from the root so that the error names the folder that could not be made.
+    qsizetype next = 0;
+    while (next >= 0) {
+        next = clean.indexOf('/', next + 1);
+        const QString step = next < 0 ? clean : clean.left(next);
+        if (step.isEmpty())
+            continue;
+        const QByteArray fsStep = QFile::encodeName(step);
+        if (::mkdir(fsStep.constData(), 0777) == 0)
+            continue;
+        const int code = errno;
+        if (code != EEXIST) {
+            // A folder we may not write to but can pass through is fine.
+            const auto status = FileStatus::of(fsStep);
+            if (status && status->isDirectory())
+                continue;
+            throw SystemError(code, step);
+        }
+        const auto status = FileStatus::of(fsStep);
+        if (!status || !status->isDirectory())
+            throw SystemError(ENOTDIR, step);
+    }
+}
+
+std::optional<QByteArray> FileStore::readWhole(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
+void FileStore::writeAtomically(const QString &filePath, const QByteArray &data)
+{
+    QSaveFile file(filePath);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly))
+        throw SystemError(errno ? errno : EIO, filePath);
+    errno = 0;
+    if (file.write(data) != data.size()) {
+        const int code = errno ? errno : EIO;
+        file.cancelWriting();
+        throw SystemError(code, filePath);
+    }
+    errno = 0;
+    if (!file.commit())
+        throw SystemError(errno ? errno : EIO, filePath);
+}
+
+} // namespace moravel

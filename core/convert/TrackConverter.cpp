@@ -1,0 +1,424 @@
+#include "core/convert/TrackConverter.h"
+
+#include "core/tags/TagFile.h"
+#include "core/tracks/Track.h"
+#include "core/bridge/Mp3Encoder.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+#include "platform/SampleConverter.h"
+#include "platform/SystemError.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace moravel {
+
+ConvertResult::ConvertResult(QUrl source, QUrl output, std::optional<QUrl> trashedOriginal, bool deletesOriginal)
+    : source(std::move(source))
+    , output(std::move(output))
+    , trashedOriginal(std::move(trashedOriginal))
+    , deletesOriginal(deletesOriginal || this->trashedOriginal.has_value())
+{
+}
+
+FileAction ConvertResult::fileAction() const
+{
+    return FileAction::converted(source, output, trashedOriginal, deletesOriginal);
+}
+
+ConvertError::ConvertError(Kind kind, QUrl url)
+    : m_kind(kind)
+    , m_url(std::move(url))
+{
+    static const char *const names[] = {"unreadable", "not written", "verify failed", "cancelled"};
+    m_what = std::string("conversion ") + names[int(kind)];
+    if (!m_url.isEmpty())
+        m_what += ": " + m_url.toLocalFile().toStdString();
+}
+
+namespace TrackConverter {
+
+namespace {
+
+// Chunk sizes, in source frames.
+constexpr std::int64_t pcmChunkFrames = 64000;
+constexpr std::int64_t mp3ChunkFrames = 16384;
+// One buffer for all encoded bytes of a run. LAME needs at most 1.25 × frames + 7200 bytes
+// per call, so every call is given at most this many frames.
+constexpr int32_t encodedBufferSize = 49152;
+constexpr std::int64_t maxFramesPerEncode = 16384;
+// The temporary file is this, a fresh UUID and the format's extension.
+const QString temporaryPrefix = QStringLiteral("moravel-convert-");
+// Two conversions racing for one free name: the later one takes the next.
+constexpr int nameAttempts = 100;
+
+struct Tolerance {
+    double seconds;
+    double fraction;
+};
+constexpr Tolerance pcmTolerance{0.05, 0.001};
+constexpr Tolerance mp3Tolerance{0.1, 0.002};
+
+void removeQuietly(const QString &path)
+{
+    ::unlink(QFile::encodeName(path).constData());
+}
+
+void throwIfCancelled(const std::stop_token &cancellation)
+{
+    if (cancellation.stop_requested())
+        throw ConvertError::cancelled();
+}
+
+// The source opened for reading, with the facts both writers need.
+struct Source {
+    std::unique_ptr<AudioFileReader> reader;
+    double rate = 0;           // of the stored data, else of the decoded samples
+    std::int64_t length = 0;   // frames
+    double processingRate = 0; // of the decoded samples
+    int channels = 0;          // of the decoded samples
+
+    static Source open(const QUrl &url)
+    {
+        Source source;
+        try {
+            source.reader = AudioFileReader::open(url.toLocalFile());
+        } catch (const AudioFileError &) {
+            throw ConvertError::unreadable(url);
+        }
+        const AudioFileReader::FileFormat &format = source.reader->fileFormat();
+        source.processingRate = source.reader->sampleRate();
+        source.rate = format.sampleRate > 0 ? format.sampleRate : source.processingRate;
+        source.length = source.reader->length();
+        source.channels = source.reader->channelCount();
+        return source;
+    }
+};
+
+// Reads the source in chunks, hands each to `consume`, and reports progress after it when
+// `consume` says the chunk produced output. Ends at the length or at an empty chunk.
+template<typename Consume>
+void readChunks(const QUrl &url, Source &source, std::int64_t chunkFrames, const Progress &progress,
+                const std::stop_token &cancellation, Consume &&consume)
+{
+    if (source.length <= 0)
+        return;
+    std::vector<std::vector<float>> buffers(size_t(source.channels), std::vector<float>(size_t(chunkFrames)));
+    std::vector<float *> channels;
+    for (auto &buffer : buffers)
+        channels.push_back(buffer.data());
+    std::int64_t done = 0;
+    while (done < source.length) {
+        throwIfCancelled(cancellation);
+        const std::int64_t wanted = std::min(chunkFrames, source.length - done);
+        std::int64_t got = 0;
+        try {
+            got = source.reader->read(channels.data(), wanted);
+        } catch (const AudioFileError &) {
+            throw ConvertError::unreadable(url);
+        }
+        if (got <= 0)
+            break;
+        const bool produced = consume(static_cast<const float *const *>(channels.data()), got);
+        done += got;
+        if (produced && progress)
+            progress(std::min(0.99, double(done) / double(std::max<std::int64_t>(1, source.length))));
+    }
+}
+
+// The duration test of both writers.
+void check(const QUrl &url, const QString &written, const Source &source, double fallbackRate, Tolerance tolerance)
+{
+    std::unique_ptr<AudioFileReader> output;
+    try {
+        output = AudioFileReader::open(written);
+    } catch (const AudioFileError &) {
+        throw ConvertError::verifyFailed(url);
+    }
+    const double outputRate = output->fileFormat().sampleRate > 0 ? output->fileFormat().sampleRate : fallbackRate;
+    const double sourceDuration = double(source.length) / std::max(1.0, source.rate);
+    const double outputDuration = outputRate <= 1 ? double(output->length()) : double(output->length()) / outputRate;
+    const bool passes = sourceDuration > 0
+        && std::abs(sourceDuration - outputDuration) <= tolerance.seconds + tolerance.fraction * sourceDuration;
+    if (!passes)
+        throw ConvertError::verifyFailed(url);
+}
+
+// Made exclusively, so that nothing that is already there is ever written over.
+int createExclusively(const QString &path)
+{
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Writes all of `data`: at `offset` when one is given (the file position stays), else at the
+// file position.
+bool writeAll(int fd, const unsigned char *data, size_t size, std::optional<off_t> offset = std::nullopt)
+{
+    while (size > 0) {
+        const ssize_t n = offset ? ::pwrite(fd, data, size, *offset) : ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+        if (offset)
+            *offset += n;
+    }
+    return true;
+}
+
+int sndfileFormat(const WriterSettings &settings)
+{
+    const int depth = settings.bitDepth >= 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16;
+    if (settings.formatID == WriterSettings::FormatID::flac)
+        return SF_FORMAT_FLAC | depth;
+    // Each container in its own byte order: plain AIFF is big-endian, RIFF WAV little-endian.
+    // (Asking libsndfile for big-endian explicitly would give AIFF-C, which fewer programs read.)
+    if (settings.isBigEndian.value_or(false))
+        return SF_FORMAT_AIFF | depth;
+    return SF_FORMAT_WAV | depth;
+}
+
+} // namespace
+
+bool isLossless(const QUrl &url, const AudioFileReader::FileFormat &format)
+{
+    static const QStringList losslessExtensions = {"flac", "aiff", "aif", "wav", "caf", "alac"};
+    if (losslessExtensions.contains(FileName::extension(url.toLocalFile()).toLower()))
+        return true;
+    return format.isLossless;
+}
+
+WriterSettings outputSettings(ConvertFormat format, int channels, int bitDepth, double sampleRate)
+{
+    const int depth = bitDepth >= 24 ? 24 : 16;
+    switch (format) {
+    case ConvertFormat::aiff:
+        return {WriterSettings::FormatID::linearPCM, sampleRate, channels, depth, true, false, false};
+    case ConvertFormat::wav:
+        return {WriterSettings::FormatID::linearPCM, sampleRate, channels, depth, false, false, false};
+    case ConvertFormat::flac:
+        return {WriterSettings::FormatID::flac, sampleRate, channels, depth, std::nullopt, std::nullopt, std::nullopt};
+    case ConvertFormat::mp3:
+        break;
+    }
+    return {};
+}
+
+void writePCM(const QUrl &source, const QString &temporary, const ConvertSettings &settings, const Progress &progress,
+              std::stop_token cancellation)
+{
+    Source input = Source::open(source);
+    const AudioFileReader::FileFormat &format = input.reader->fileFormat();
+    const std::optional<int> sourceDepth = format.bitsPerSample >= 1 ? std::optional<int>(format.bitsPerSample) : std::nullopt;
+    const int depth = settings.outputBitDepth(sourceDepth, isLossless(source, format));
+    const double rate = settings.outputSampleRate(input.rate);
+    const int channels = std::max(1, input.channels);
+    const WriterSettings writer = outputSettings(settings.format, channels, depth, rate);
+
+    // Every failure from here to the end of writing that is not already a ConvertError means
+    // the new file could not be written.
+    try {
+        FileDescriptor file(createExclusively(temporary));
+        if (!file.isOpen())
+            throw ConvertError::notWritten(source);
+        SF_INFO info{};
+        info.samplerate = int(std::lround(writer.sampleRate));
+        info.channels = writer.channels;
+        info.format = sndfileFormat(writer);
+        std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> sound(sf_open_fd(file.get(), SFM_WRITE, &info, SF_FALSE), sf_close);
+        if (!sound)
+            throw ConvertError::notWritten(source);
+        // Samples beyond full scale (a float source, or a resampled peak) are clipped rather than
+        // wrapped round to the opposite sign.
+        sf_command(sound.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+        std::unique_ptr<SampleConverter> converter;
+        try {
+            converter = std::make_unique<SampleConverter>(int(std::lround(input.processingRate)), input.channels,
+                                                          info.samplerate, channels);
+        } catch (const SampleConverterError &) {
+            throw ConvertError::notWritten(source);
+        }
+        const auto write = [&](SampleConverter::Block block) {
+            if (block.frames > 0 && sf_writef_float(sound.get(), block.samples, block.frames) != block.frames)
+                throw ConvertError::notWritten(source);
+        };
+        readChunks(source, input, pcmChunkFrames, progress, cancellation,
+                   [&](const float *const *samples, std::int64_t frames) {
+                       write(converter->convert(samples, frames));
+                       return true;
+                   });
+        write(converter->flush());
+        if (sf_close(sound.release()) != 0)
+            throw ConvertError::notWritten(source);
+    } catch (const ConvertError &) {
+        throw;
+    } catch (const std::exception &) {
+        throw ConvertError::notWritten(source);
+    }
+    check(source, temporary, input, rate, pcmTolerance);
+}
+
+void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettings &settings,
+               const Progress &progress, std::stop_token cancellation)
+{
+    Source input = Source::open(source);
+    const double rate = ConvertSettings::mp3SampleRate(input.rate);
+    const int channels = input.channels < 2 ? 1 : 2;
+    const bool cbr = settings.mp3Mode == MP3Mode::cbr;
+    // Out-of-range numbers (set field by field) are brought into range, never handed on: a
+    // bitrate of 0 would silently switch the encoder to VBR.
+    const ConvertSettings chosen = settings.normalized();
+
+    std::unique_ptr<mp3enc_handle, void (*)(mp3enc_handle *)> encoder(
+        mp3enc_new(int32_t(rate), channels, cbr ? int32_t(chosen.mp3CBRBitrate) : 0,
+                   cbr ? 0 : int32_t(chosen.mp3VBRQuality), 2),
+        mp3enc_free);
+    if (!encoder)
+        throw ConvertError::notWritten(source);
+    FileDescriptor file(createExclusively(temporary));
+    if (!file.isOpen())
+        throw ConvertError::notWritten(source);
+    std::unique_ptr<SampleConverter> converter;
+    try {
+        converter = std::make_unique<SampleConverter>(int(std::lround(input.processingRate)), input.channels,
+                                                      int32_t(rate), channels);
+    } catch (const SampleConverterError &) {
+        throw ConvertError::notWritten(source);
+    }
+    std::vector<unsigned char> encoded(size_t(encodedBufferSize), 0);
+    const auto append = [&](int32_t bytes) {
+        if (bytes < 0)
+            throw ConvertError::notWritten(source);
+        if (bytes > 0 && !writeAll(file.get(), encoded.data(), size_t(std::min(bytes, encodedBufferSize))))
+            throw ConvertError::notWritten(source);
+    };
+    const auto encode = [&](SampleConverter::Block block) {
+        for (std::int64_t done = 0; done < block.frames;) {
+            const std::int64_t frames = std::min(block.frames - done, maxFramesPerEncode);
+            append(mp3enc_encode_float(encoder.get(), block.samples + done * channels, int32_t(frames), encoded.data(),
+                                       encodedBufferSize));
+            done += frames;
+        }
+    };
+    try {
+        readChunks(source, input, mp3ChunkFrames, progress, cancellation,
+                   [&](const float *const *samples, std::int64_t frames) {
+                       const SampleConverter::Block block = converter->convert(samples, frames);
+                       encode(block);
+                       return block.frames > 0;
+                   });
+        encode(converter->flush());
+    } catch (const SampleConverterError &) {
+        throw ConvertError::notWritten(source);
+    }
+    append(mp3enc_flush(encoder.get(), encoded.data(), encodedBufferSize));
+    // LAME began the stream with a placeholder frame; the finished one tells players the
+    // exact length and the encoder's delay and padding.
+    const int32_t tag = mp3enc_lametag_frame(encoder.get(), encoded.data(), encodedBufferSize);
+    if (tag < 0 || (tag > 0 && !writeAll(file.get(), encoded.data(), size_t(tag), 0)))
+        throw ConvertError::notWritten(source);
+    ::fsync(file.get());
+    file.close();
+    encoder.reset();
+    check(source, temporary, input, rate, mp3Tolerance);
+}
+
+void copyTags(const QUrl &source, const QUrl &target)
+{
+    const EditableTags tags = TagFile::read(source, true);
+    TagChanges changes;
+    for (TagField field : TagFields::allCases)
+        if (const std::optional<QString> value = tags.value(field))
+            changes.fields[field] = *value;
+    if (tags.artwork)
+        changes.artwork = ArtworkChange::replace(*tags.artwork);
+    if (!changes.isEmpty())
+        TagFile::write(changes, target);
+}
+
+ConvertResult convert(const QUrl &source, const ConvertSettings &settings, const FileActions &fileActions,
+                      const Progress &progress, std::stop_token cancellation)
+{
+    throwIfCancelled(cancellation);
+    const QString sourcePath = source.toLocalFile();
+    if (!source.isLocalFile() || !FileSystem::exists(sourcePath))
+        throw ConvertError::unreadable(source);
+    const QString folder = FileName::parentPath(sourcePath);
+    const QString temporaryName = temporaryPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.'
+        + ConvertFormats::rawValue(settings.format);
+    const QString temporary = FileName::childPath(folder, temporaryName);
+
+    try {
+        if (settings.format == ConvertFormat::mp3)
+            encodeMP3(source, temporary, settings, progress, cancellation);
+        else
+            writePCM(source, temporary, settings, progress, cancellation);
+        throwIfCancelled(cancellation);
+    } catch (...) {
+        removeQuietly(temporary);
+        throw;
+    }
+
+    try {
+        copyTags(source, QUrl::fromLocalFile(temporary));
+    } catch (const std::exception &) {
+        // The audio is what was asked for; missing tags do not undo it.
+    }
+
+    const QString name = settings.outputName(source);
+    QUrl output;
+    for (int attempt = 1;; ++attempt) {
+        output = FileActions::uniqueURL(QUrl::fromLocalFile(folder), name);
+        try {
+            FileSystem::moveItem(temporary, output.toLocalFile());
+            break;
+        } catch (const SystemError &error) {
+            if (error.code() == EEXIST && attempt < nameAttempts)
+                continue;
+            removeQuietly(temporary);
+            throw;
+        } catch (...) {
+            removeQuietly(temporary);
+            throw;
+        }
+    }
+
+    std::optional<QUrl> trashedOriginal;
+    if (settings.deleteOriginal) {
+        try {
+            const FileAction trashed = fileActions.trash(source);
+            if (const auto *t = trashed.as<FileAction::Trashed>())
+                trashedOriginal = t->trashed;
+        } catch (...) {
+            // A failure means nothing changed: the new file goes again and the original stays.
+            removeQuietly(output.toLocalFile());
+            throw;
+        }
+    }
+
+    if (progress)
+        progress(1.0);
+    removeQuietly(temporary);
+    return ConvertResult(source, output, trashedOriginal, settings.deleteOriginal);
+}
+
+} // namespace TrackConverter
+} // namespace moravel

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/playback/Fade.h"
+#include "core/playback/OutputDevices.h"
+#include "platform/AudioEngine.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace moravel {
+
+class AudioFileReader;
+
+// Plays one audio file at a time, and never cuts the sound abruptly: loading, seeking,
+// pausing and resuming crossfade. A small pool of player nodes (at most four) shares one
+// mixer; the node that was playing fades out while another starts the new position. A
+// generation counter makes end-of-segment callbacks of superseded schedules do nothing, so
+// only the real end of the playing track ends it.
+//
+// Gain stages, multiplied: a node's own volume (fades only), the track level (the mixer's
+// volume, the loudness gain) and the user volume (the engine's output volume).
+//
+// Confined to the thread that created it (the main thread): every call, fade, ramp and
+// callback runs there. The engine's completions arrive on its worker thread and are handed
+// over with queued calls; the player's tasks hold it weakly (they end with it).
+class AudioPlayer : public QObject {
+    Q_OBJECT
+
+public:
+    enum class State { stopped, playing, paused };
+
+    // A player on the output device, stepping its fades on the steady clock.
+    explicit AudioPlayer(QObject *parent = nullptr);
+    // A player on the given engine and clock (a manual-render engine and a virtual clock in
+    // tests). The clock must outlive the player.
+    AudioPlayer(std::unique_ptr<AudioEngine> engine, Fade::Clock &clock, QObject *parent = nullptr);
+    ~AudioPlayer() override;
+
+    State state() const { return m_state; }
+
+    // Called when the track has played to its end, or a seek while playing reached the end.
+    std::function<void()> onFinished;
+
+    // Whether load, seek, pause and resume fade.
+    bool fades() const { return m_fades; }
+    void setFades(bool fades) { m_fades = fades; }
+
+    // Opens the file and makes it the loaded file, stopped at position 0. Throws
+    // AudioFileError when it cannot be read as audio (or holds no audio frames); then nothing
+    // has changed and a playing track goes on playing.
+    void load(const QUrl &url);
+    // Starts or resumes the loaded file from the held position. Does nothing without a file
+    // or while playing. Throws AudioEngineError when the output cannot start; then the state
+    // is unchanged.
+    void play();
+    // When playing: keeps the position and fades out over `Fade::pause`.
+    void pause();
+    // `play` when not playing, else `pause`.
+    void playPause();
+    // Ends playback at once, without a fade or `onFinished`, and forgets the file.
+    void stop();
+    // Moves to a time in seconds (clamped to 0…duration); does nothing without a file.
+    void seek(double seconds);
+    // Moves by `seconds` (negative for back) from `currentTime`.
+    void skip(double seconds);
+
+    double duration() const;
+    double currentTime() const;
+    std::int64_t framePosition() const;
+
+    // The user volume, 0…1.
+    float volume() const;
+    void setVolume(float volume);
+    // The track level, 0…1; with `ramp` while playing it moves linearly over `Fade::ramp`.
+    float level() const;
+    void setLevel(float level, bool ramp);
+
+    // Sends the output to the device numbered `deviceId`. A playing track pauses with a
+    // fade, moves to the device when the fade has ended, and plays on. False when there is
+    // no output whose device can be set (the track then stays paused) or no such device
+    // (playback goes on all the same).
+    bool setOutputDevice(std::uint32_t deviceId);
+    // Routes to `device`, or to the default device when none is given; false when there is
+    // no default device or the routing fails.
+    bool selectOutput(const std::optional<OutputDevice> &device);
+
+private:
+    using NodeId = AudioEngine::NodeId;
+
+    void fadeOut(double duration, std::function<void()> completion);
+    void connectNode(NodeId node);
+    void handOver();
+    void scheduleRest(std::int64_t frame);
+    void startNode(std::int64_t frame);
+    void finish();
+    void pauseEngineIfIdle();
+    void silenceAllNodes();
+    void deviceLost();
+
+    std::unique_ptr<AudioEngine> m_engine;
+    Fade::Clock &m_clock;
+    State m_state = State::stopped;
+    bool m_fades = true;
+    Fade::TaskHandle m_levelRamp;
+    NodeId m_node = 0;
+    std::vector<NodeId> m_nodes;
+    std::map<NodeId, AudioEngine::Format> m_formats;
+    std::map<NodeId, Fade::TaskHandle> m_retiring;
+    Fade::TaskHandle m_fadeIn;
+    std::shared_ptr<const AudioFileReader> m_file;
+    std::int64_t m_startFrame = 0;
+    std::int64_t m_heldFrame = 0;
+    std::uint64_t m_generation = 0;
+};
+
+} // namespace moravel

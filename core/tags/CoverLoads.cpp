@@ -1,0 +1,105 @@
+#include "core/tags/CoverLoads.h"
+
+#include <algorithm>
+
+namespace moravel {
+
+namespace {
+
+constexpr qint64 missesBeforeGivingUp = 3;
+
+std::vector<QString> paths(const std::vector<QUrl> &urls)
+{
+    std::vector<QString> list;
+    list.reserve(urls.size());
+    for (const QUrl &url : urls)
+        list.push_back(url.path());
+    return list;
+}
+
+bool mentions(const std::vector<QString> &source, const QSet<QString> &files)
+{
+    return std::any_of(source.begin(), source.end(), [&](const QString &p) { return files.contains(p); });
+}
+
+bool mentions(const std::optional<std::vector<QString>> &source, const QSet<QString> &files)
+{
+    return source && mentions(*source, files);
+}
+
+void markOutOfDate(CoverLoads::Entry &entry)
+{
+    // The running load stays recorded, so no second one starts while it runs; it ends stale.
+    ++entry.generation;
+    entry.imageSource.reset();
+    entry.pixels = 0;
+    entry.missSource.reset();
+    entry.misses = 0;
+}
+
+} // namespace
+
+std::optional<CoverLoads::Ticket> CoverLoads::begin(const QString &key, const std::vector<QUrl> &tracks, qint64 pixels,
+                                                   bool holdsPicture)
+{
+    std::vector<QString> source = paths(tracks);
+    Entry current = entry(key);
+    if (current.loading)
+        return std::nullopt;
+    if (holdsPicture && current.imageSource == source && current.pixels >= pixels)
+        return std::nullopt;
+    if (current.missSource == source && current.misses >= missesBeforeGivingUp)
+        return std::nullopt;
+    Ticket ticket{key, pixels, std::move(source), current.generation};
+    current.loading = ticket;
+    entries.insert(key, std::move(current));
+    return ticket;
+}
+
+CoverLoads::Outcome CoverLoads::finish(const Ticket &ticket, bool foundPicture)
+{
+    const auto it = entries.find(ticket.key);
+    if (it == entries.end())
+        return Outcome::stale;
+    Entry &e = *it;
+    if (e.loading == ticket)
+        e.loading.reset();
+    if (ticket.generation != e.generation)
+        return Outcome::stale;
+    if (foundPicture) {
+        e.imageSource = ticket.source;
+        e.pixels = ticket.pixels;
+        e.missSource.reset();
+        e.misses = 0;
+        return Outcome::store;
+    }
+    e.imageSource.reset();
+    e.pixels = 0;
+    const qint64 previous = e.missSource == ticket.source ? e.misses : 0;
+    e.missSource = ticket.source;
+    e.misses = previous + 1;
+    return e.misses >= missesBeforeGivingUp ? Outcome::gaveUp : Outcome::retryLater;
+}
+
+void CoverLoads::invalidate(const QSet<QUrl> &files)
+{
+    QSet<QString> filePaths;
+    for (const QUrl &url : files)
+        filePaths.insert(url.path());
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        Entry &e = *it;
+        const bool concerned = filePaths.contains(it.key()) || mentions(e.imageSource, filePaths)
+                               || mentions(e.missSource, filePaths)
+                               || (e.loading && mentions(e.loading->source, filePaths));
+        if (concerned)
+            markOutOfDate(e);
+    }
+}
+
+void CoverLoads::invalidateAll()
+{
+    for (Entry &e : entries)
+        markOutOfDate(e);
+}
+
+} // namespace moravel

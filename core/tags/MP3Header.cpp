@@ -1,0 +1,350 @@
+#include "core/tags/MP3Header.h"
+
+#include "core/base/FiniteNumber.h"
+#include "core/tracks/Track.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace moravel {
+
+namespace {
+
+constexpr std::array<int, 15> mpeg1Kbps{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+constexpr std::array<int, 15> mpeg2Kbps{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+
+std::uint8_t byteAt(QByteArrayView bytes, qsizetype i)
+{
+    return std::uint8_t(bytes[i]);
+}
+
+bool hasBytes(QByteArrayView bytes, qsizetype position, qsizetype count)
+{
+    return position >= 0 && count >= 0 && position <= bytes.size() && bytes.size() - position >= count;
+}
+
+bool wordAt(QByteArrayView bytes, qsizetype position, const char (&word)[5])
+{
+    return hasBytes(bytes, position, 4) && bytes.sliced(position, 4) == QByteArrayView(word, 4);
+}
+
+// A kbps figure from a count of bytes over seconds, when it makes a sensible integer.
+std::optional<int> roundedKbps(double bytes, double seconds)
+{
+    if (!(bytes > 0) || !isPositiveFinite(seconds))
+        return std::nullopt;
+    const double kbps = std::round(bytes * 8.0 / seconds / 1000.0);
+    if (!std::isfinite(kbps) || kbps < 1 || kbps > double(INT_MAX))
+        return std::nullopt;
+    return int(kbps);
+}
+
+std::optional<int> averageFromCounts(const std::optional<MP3Header::XingCounts> &counts, const MP3Frame &frame)
+{
+    if (!counts || counts->frames < 1 || counts->bytes < 1 || frame.sampleRate <= 0)
+        return std::nullopt;
+    const double duration = double(counts->frames) * (frame.isMPEG1 ? 1152.0 : 576.0) / double(frame.sampleRate);
+    return roundedKbps(double(counts->bytes), duration);
+}
+
+bool sameStream(const MP3Frame &a, const MP3Frame &b)
+{
+    return a.version == b.version && a.sampleRate == b.sampleRate;
+}
+
+} // namespace
+
+std::optional<MP3Frame> MP3Frame::parse(QByteArrayView bytes, qsizetype position)
+{
+    if (!hasBytes(bytes, position, 4))
+        return std::nullopt;
+    const std::uint8_t b0 = byteAt(bytes, position);
+    const std::uint8_t b1 = byteAt(bytes, position + 1);
+    const std::uint8_t b2 = byteAt(bytes, position + 2);
+    const std::uint8_t b3 = byteAt(bytes, position + 3);
+    if (b0 != 0xFF || b1 < 0xE0)
+        return std::nullopt;
+    const int layer = (b1 >> 1) & 3;
+    const int version = (b1 >> 3) & 3;
+    if (layer != 1 || version == 1)
+        return std::nullopt;
+    const int bitrateIndex = b2 >> 4;
+    const int rateIndex = (b2 >> 2) & 3;
+    if (bitrateIndex < 1 || bitrateIndex > 14 || rateIndex == 3)
+        return std::nullopt;
+
+    MP3Frame frame;
+    frame.isMPEG1 = version == 3;
+    frame.version = std::uint8_t(version);
+    frame.kbps = frame.isMPEG1 ? mpeg1Kbps[size_t(bitrateIndex)] : mpeg2Kbps[size_t(bitrateIndex)];
+    frame.sampleRate = sampleRates()[size_t(version)][size_t(rateIndex)];
+    frame.length = (frame.isMPEG1 ? 144 : 72) * frame.kbps * 1000 / frame.sampleRate + ((b2 >> 1) & 1);
+    frame.isMono = b3 >= 0xC0;
+    frame.hasChecksum = (b1 & 1) == 0;
+    return frame;
+}
+
+const std::array<std::array<int, 3>, 4> &MP3Frame::sampleRates()
+{
+    static const std::array<std::array<int, 3>, 4> rates{{
+        {11025, 12000, 8000},  // MPEG-2.5
+        {0, 0, 0},             // reserved
+        {22050, 24000, 16000}, // MPEG-2
+        {44100, 48000, 32000}, // MPEG-1
+    }};
+    return rates;
+}
+
+namespace MP3Header {
+
+void Stream::fillBitrate(std::optional<double> duration)
+{
+    if (isVariableBitrate == true && !bitrate && audioBytes)
+        bitrate = averageKbps(*audioBytes, duration);
+}
+
+std::optional<int> averageKbps(std::int64_t bytes, std::optional<double> duration)
+{
+    if (bytes <= 0 || !duration)
+        return std::nullopt;
+    return roundedKbps(double(bytes), *duration);
+}
+
+std::optional<std::uint32_t> uint32(QByteArrayView bytes, qsizetype position)
+{
+    if (!hasBytes(bytes, position, 4))
+        return std::nullopt;
+    return (std::uint32_t(byteAt(bytes, position)) << 24) | (std::uint32_t(byteAt(bytes, position + 1)) << 16)
+        | (std::uint32_t(byteAt(bytes, position + 2)) << 8) | std::uint32_t(byteAt(bytes, position + 3));
+}
+
+std::optional<VbrHeader> vbrHeader(QByteArrayView head, qsizetype position, const MP3Frame &frame)
+{
+    const qsizetype sideInfo = frame.isMPEG1 ? (frame.isMono ? 17 : 32) : (frame.isMono ? 9 : 17);
+    std::vector<qsizetype> candidates;
+    if (frame.hasChecksum)
+        candidates.push_back(position + 6 + sideInfo);
+    candidates.push_back(position + 4 + sideInfo);
+    for (const qsizetype at : candidates) {
+        const bool xing = wordAt(head, at, "Xing");
+        if (!xing && !wordAt(head, at, "Info"))
+            continue;
+        VbrHeader header;
+        header.kind = xing ? VbrHeader::Kind::xing : VbrHeader::Kind::info;
+        if (hasBytes(head, at, 16) && (byteAt(head, at + 7) & 3) == 3)
+            header.counts = XingCounts{*uint32(head, at + 8), *uint32(head, at + 12)};
+        return header;
+    }
+    if (hasBytes(head, position, 40) && wordAt(head, position + 36, "VBRI")) {
+        VbrHeader header;
+        header.kind = VbrHeader::Kind::vbri;
+        const auto bytes = uint32(head, position + 46);
+        const auto frames = uint32(head, position + 50);
+        if (bytes && frames)
+            header.counts = XingCounts{*frames, *bytes};
+        return header;
+    }
+    return std::nullopt;
+}
+
+std::vector<MP3Frame> frameRun(QByteArrayView bytes, qsizetype position)
+{
+    std::vector<MP3Frame> run;
+    while (const auto frame = MP3Frame::parse(bytes, position)) {
+        if (!run.empty() && !sameStream(*frame, run.front()))
+            break;
+        run.push_back(*frame);
+        position += frame->length;
+    }
+    return run;
+}
+
+std::optional<qsizetype> firstFrame(QByteArrayView bytes)
+{
+    const qsizetype count = bytes.size();
+    for (qsizetype i = 0; i + 4 <= count; ++i) {
+        if (byteAt(bytes, i) != 0xFF)
+            continue;
+        const auto frame = MP3Frame::parse(bytes, i);
+        if (!frame)
+            continue;
+        const qsizetype next = i + frame->length;
+        if (next > count - 4)
+            return i;
+        if (const auto following = MP3Frame::parse(bytes, next); following && sameStream(*following, *frame))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<Scan> scan(QByteArrayView head, const std::vector<QByteArray> &chunks)
+{
+    const auto position = firstFrame(head);
+    if (!position)
+        return std::nullopt;
+    const MP3Frame first = *MP3Frame::parse(head, *position);
+
+    Scan result;
+    result.position = *position;
+    if (const auto header = vbrHeader(head, *position, first)) {
+        result.isMarked = true;
+        const auto average = averageFromCounts(header->counts, first);
+        if (header->kind == VbrHeader::Kind::info) {
+            result.isVariableBitrate = false;
+            if (const auto next = MP3Frame::parse(head, *position + first.length))
+                result.bitrate = next->kbps;
+            else
+                result.bitrate = average ? *average : first.kbps;
+        } else {
+            result.isVariableBitrate = true;
+            result.bitrate = average;
+        }
+        return result;
+    }
+
+    std::vector<MP3Frame> frames = frameRun(head, *position);
+    for (const QByteArray &chunk : chunks) {
+        const auto start = firstFrame(chunk);
+        if (!start)
+            continue;
+        for (const MP3Frame &frame : frameRun(chunk, *start))
+            if (sameStream(frame, first))
+                frames.push_back(frame);
+    }
+    std::set<int> distinct;
+    double total = 0;
+    for (const MP3Frame &frame : frames) {
+        distinct.insert(frame.kbps);
+        total += frame.kbps;
+    }
+    if (distinct.size() <= 1) {
+        result.bitrate = first.kbps;
+    } else {
+        result.isVariableBitrate = true;
+        result.bitrate = int(std::round(total / double(frames.size())));
+    }
+    return result;
+}
+
+std::optional<Stream> read(Input &input)
+{
+    // Leading ID3v2 tags, however many: each is skipped by its own stated size.
+    std::int64_t offset = 0;
+    for (;;) {
+        const auto header = input.read(offset, tagHeaderBytes);
+        if (!header || header->size() < tagHeaderBytes || !header->startsWith("ID3"))
+            break;
+        const auto b = [&](int i) { return std::int64_t(std::uint8_t(header->at(i))); };
+        const std::int64_t size = (b(6) & 0x7F) << 21 | (b(7) & 0x7F) << 14 | (b(8) & 0x7F) << 7 | (b(9) & 0x7F);
+        const std::int64_t footer = (b(5) & 0x10) ? 10 : 0;
+        offset += 10 + size + footer;
+    }
+
+    const auto head = input.read(offset, headBytes);
+    if (!head)
+        return std::nullopt;
+    const auto first = scan(*head);
+    if (!first)
+        return std::nullopt;
+
+    Stream stream;
+    stream.audioStart = offset + first->position;
+    stream.isMarked = first->isMarked;
+    stream.isVariableBitrate = first->isVariableBitrate;
+    stream.bitrate = first->bitrate;
+
+    if (const auto size = input.size(); size && *size >= 128) {
+        if (const auto tail = input.read(*size - 128, trailerProbeBytes); tail && tail->size() == trailerProbeBytes) {
+            const std::int64_t bytes = *size - stream.audioStart - (*tail == "TAG" ? 128 : 0);
+            if (bytes > 0)
+                stream.audioBytes = bytes;
+        }
+    }
+
+    // Without an encoder header, frames from across the file tell whether the bitrate varies.
+    if (!stream.isMarked && stream.audioBytes && *stream.audioBytes > headBytes) {
+        std::vector<QByteArray> chunks;
+        for (int k = 1; k <= sampleChunkCount; ++k) {
+            const std::int64_t at = stream.audioStart + *stream.audioBytes / 10 * k + *stream.audioBytes % 10 * k / 10;
+            if (auto chunk = input.read(at, sampleChunkBytes))
+                chunks.push_back(std::move(*chunk));
+        }
+        if (const auto second = scan(*head, chunks)) {
+            stream.isVariableBitrate = second->isVariableBitrate;
+            stream.bitrate = second->bitrate;
+        }
+    }
+    return stream;
+}
+
+std::optional<Stream> read(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    if (FileName::extension(path).toLower() != u"mp3")
+        return std::nullopt;
+    FileInput input(path);
+    if (!input.isOpen())
+        return std::nullopt;
+    return read(input);
+}
+
+std::optional<bool> isVariableBitrate(const QUrl &url)
+{
+    const auto stream = read(url);
+    return stream ? stream->isVariableBitrate : std::nullopt;
+}
+
+FileInput::FileInput(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do {
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    m_fd.reset(fd);
+    struct stat st {};
+    // A folder or a device opens but is no file to read a stream from.
+    if (m_fd.isOpen() && (::fstat(m_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        m_fd.reset();
+}
+
+std::optional<QByteArray> FileInput::read(std::int64_t offset, qsizetype maxBytes)
+{
+    if (!m_fd.isOpen() || offset < 0 || maxBytes < 0)
+        return std::nullopt;
+    QByteArray bytes(maxBytes, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < maxBytes) {
+        const ssize_t n = ::pread(m_fd.get(), bytes.data() + done, size_t(maxBytes - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+std::optional<std::int64_t> FileInput::size()
+{
+    struct stat st {};
+    if (!m_fd.isOpen() || ::fstat(m_fd.get(), &st) != 0)
+        return std::nullopt;
+    return std::int64_t(st.st_size);
+}
+
+} // namespace MP3Header
+} // namespace moravel

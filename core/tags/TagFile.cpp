@@ -1,0 +1,311 @@
+#include "core/tags/TagFile.h"
+
+#include "core/tags/TagField.h"
+#include "core/tracks/Track.h"
+#include "core/tags/TrackRating.h"
+#include "platform/AudioFileReader.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace moravel {
+
+TagFileError::TagFileError(Kind kind, QUrl url) : m_kind(kind), m_url(std::move(url))
+{
+    m_what = std::string(kind == Kind::unreadable ? "unreadable: " : "not saved: ") + m_url.toString().toStdString();
+}
+
+namespace TagFile {
+
+namespace {
+
+struct HandleCloser {
+    void operator()(tagb_handle *handle) const { tagb_close(handle); }
+};
+using Handle = std::unique_ptr<tagb_handle, HandleCloser>;
+
+struct BridgeFree {
+    void operator()(void *pointer) const { tagb_free(pointer); }
+};
+
+// A text the bridge handed back, copied and released.
+std::optional<QString> taken(char *text)
+{
+    if (!text)
+        return std::nullopt;
+    std::unique_ptr<char, BridgeFree> owned(text);
+    return QString::fromUtf8(owned.get());
+}
+
+QByteArray bridgePath(const QUrl &url)
+{
+    return QFile::encodeName(url.toLocalFile());
+}
+
+Handle open(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return nullptr;
+    return Handle(tagb_open(bridgePath(url).constData()));
+}
+
+bool isPng(const QByteArray &bytes)
+{
+    return bytes.startsWith(QByteArray::fromHex("89504E47"));
+}
+
+// The file's length in sample frames; none when it cannot be read as audio.
+std::optional<std::int64_t> frameLength(const QString &path)
+{
+    try {
+        return AudioFileReader::open(path)->length();
+    } catch (const AudioFileError &) {
+        return std::nullopt;
+    }
+}
+
+QString fromLocal(const char *path)
+{
+    return QFile::decodeName(path);
+}
+
+// Copies the file's bytes into a new file that must not exist yet. Returns 0 or an errno;
+// `created` tells whether the new file was made (and must be removed after a failure).
+int copyBytes(const QByteArray &from, const QByteArray &to, bool &created)
+{
+    const FileDescriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!in.isOpen() || ::fstat(in.get(), &st) != 0)
+        return errno;
+    FileDescriptor out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.isOpen())
+        return errno;
+    created = true;
+    try {
+        FileSystem::copyContents(in.get(), out.get(), from, to, st.st_size);
+    } catch (const SystemError &error) {
+        return error.code();
+    }
+    return out.close() != 0 ? errno : 0;
+}
+
+// Flushes the copy to the disk and gives it the original's owner (where the process may) and
+// permissions. Returns 0 or an errno.
+int settle(const QByteArray &path, const struct stat &original)
+{
+    const FileDescriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen())
+        return errno;
+    const int fd = file.get();
+    if (::fsync(fd) != 0)
+        return errno;
+    if (::fchown(fd, original.st_uid, original.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), original.st_gid);
+    // After the owner: changing it can clear the set-id bits.
+    return ::fchmod(fd, original.st_mode & 07777) != 0 ? errno : 0;
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const FileDescriptor fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.isOpen())
+        (void)::fsync(fd.get());
+}
+
+} // namespace
+
+EditableTags read(const QUrl &url, bool withArtwork)
+{
+    const Handle handle = open(url);
+    if (!handle)
+        throw TagFileError::unreadable(url);
+    EditableTags tags;
+    if (const auto stars = readRating(handle.get()))
+        tags.values[TagField::rating] = QString::number(*stars);
+    for (TagField field : TagFields::allCases) {
+        if (field == TagField::rating)
+            continue;
+        const auto text = taken(tagb_get_property(handle.get(), TagFields::propertyKey(field).toUtf8().constData()));
+        if (!text)
+            continue;
+        const QString trimmed = text->trimmed();
+        if (!trimmed.isEmpty())
+            tags.values[field] = trimmed;
+    }
+    if (withArtwork)
+        tags.artwork = readArtwork(handle.get());
+    return tags;
+}
+
+std::optional<int> readRating(tagb_handle *handle)
+{
+    if (tagb_supports_id3v2(handle)) {
+        if (const auto listing = taken(tagb_list_popm(handle)))
+            if (const auto stars = TrackRating::fromPopmList(*listing))
+                return stars;
+    }
+    if (tagb_is_mp4(handle)) {
+        if (const auto item = taken(tagb_get_mp4_item(handle, TrackRating::mp4Item.data())))
+            if (const auto stars = TrackRating::fromText(*item))
+                return stars;
+    }
+    if (const auto property = taken(tagb_get_property(handle, "RATING")))
+        return TrackRating::fromText(property->section(u';', 0, 0));
+    return std::nullopt;
+}
+
+std::optional<QByteArray> readArtwork(tagb_handle *handle)
+{
+    unsigned char *data = nullptr;
+    uint64_t size = 0;
+    if (!tagb_read_front_cover(handle, &data, &size))
+        return std::nullopt;
+    std::unique_ptr<unsigned char, BridgeFree> owned(data);
+    if (size > uint64_t(std::numeric_limits<qsizetype>::max()))
+        return std::nullopt;
+    return QByteArray(reinterpret_cast<const char *>(owned.get()), qsizetype(size));
+}
+
+std::optional<int> rating(const QUrl &url)
+{
+    const Handle handle = open(url);
+    if (!handle)
+        return std::nullopt;
+    return readRating(handle.get());
+}
+
+std::optional<QByteArray> artwork(const QUrl &url)
+{
+    const Handle handle = open(url);
+    if (!handle)
+        return std::nullopt;
+    return readArtwork(handle.get());
+}
+
+void apply(const TagChanges &changes, const QUrl &url)
+{
+    const Handle handle = open(url);
+    if (!handle)
+        throw TagFileError::unreadable(url);
+    tagb_handle *h = handle.get();
+
+    for (const auto &[field, text] : changes.fields) {
+        if (field == TagField::rating)
+            continue;
+        tagb_set_property(h, TagFields::propertyKey(field).toUtf8().constData(), text.trimmed().toUtf8().constData());
+    }
+
+    if (const auto found = changes.fields.find(TagField::rating); found != changes.fields.end()) {
+        const int stars = TrackRating::starCount(found->second);
+        const std::optional<QString> percent = TrackRating::percentText(stars);
+        if (tagb_supports_id3v2(h)) {
+            tagb_set_popm(h, TrackRating::popmOwner.data(), TrackRating::popmValue(stars));
+        } else if (tagb_is_mp4(h)) {
+            tagb_set_mp4_item(h, TrackRating::mp4Item.data(), percent ? percent->toUtf8().constData() : nullptr);
+        } else {
+            tagb_set_property(h, "RATING", percent ? percent->toUtf8().constData() : nullptr);
+        }
+    }
+
+    if (changes.artwork) {
+        const QByteArray &image = changes.artwork->image;
+        // An empty image would be written as an empty picture: it means no cover.
+        if (changes.artwork->isReplace() && !image.isEmpty() && image.size() <= qsizetype(UINT32_MAX)) {
+            tagb_set_front_cover(h, reinterpret_cast<const unsigned char *>(image.constData()), uint32_t(image.size()),
+                                 isPng(image) ? "image/png" : "image/jpeg");
+        } else if (changes.artwork->isReplace() && !image.isEmpty()) {
+            throw TagFileError::notSaved(url);
+        } else {
+            tagb_set_front_cover(h, nullptr, 0, nullptr);
+        }
+    }
+
+    if (!tagb_save(h))
+        throw TagFileError::notSaved(url);
+}
+
+void write(const TagChanges &changes, const QUrl &url)
+{
+    if (changes.isEmpty())
+        return;
+    const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
+    struct stat original {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &original) != 0 || !S_ISREG(original.st_mode))
+        throw TagFileError::unreadable(url);
+
+    // A link is written through: the file it points to changes, the link stays.
+    std::unique_ptr<char, BridgeFree> real(::realpath(QFile::encodeName(path).constData(), nullptr));
+    if (!real)
+        throw SystemError(errno, path);
+    const QByteArray target = real.get();
+    const QString targetPath = fromLocal(target.constData());
+    // Replacing the file needs only the folder's permission; a file that is not writable is
+    // meant to stay as it is.
+    if (::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0)
+        throw SystemError(errno, path);
+
+    // The copy lies beside the file: on the same volume, so that it can replace the file in
+    // one rename, and hidden.
+    const QString folder = QFileInfo(targetPath).absolutePath();
+    const QString temporaryPath = folder + QStringLiteral("/.moravel-")
+        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + FileName::extension(path);
+    const QByteArray temporary = QFile::encodeName(temporaryPath);
+    const QUrl temporaryUrl = QUrl::fromLocalFile(temporaryPath);
+    const QUrl targetUrl = QUrl::fromLocalFile(targetPath);
+
+    bool created = false;
+    if (const int error = copyBytes(target, temporary, created)) {
+        if (created)
+            discardTemporary(temporaryPath, folder, targetUrl);
+        throw SystemError(error, path);
+    }
+
+    try {
+        try {
+            apply(changes, temporaryUrl);
+        } catch (const TagFileError &error) {
+            throw TagFileError(error.kind(), url);
+        }
+        if (const auto before = frameLength(targetPath)) {
+            const auto after = frameLength(temporaryPath);
+            if (!after || *after != *before)
+                throw TagFileError::notSaved(url);
+        }
+        if (settle(temporary, original) != 0)
+            throw TagFileError::notSaved(url);
+        if (::rename(temporary.constData(), target.constData()) != 0)
+            throw SystemError(errno, path);
+    } catch (...) {
+        discardTemporary(temporaryPath, folder, targetUrl);
+        throw;
+    }
+    syncFolder(QFile::encodeName(folder));
+    discardTemporary(temporaryPath, folder, targetUrl);
+}
+
+void discardTemporary(const QString &temporaryPath, const QString &folder, const QUrl &target)
+{
+    (void)::unlink(QFile::encodeName(temporaryPath).constData());
+    const QString targetFolder = QFileInfo(target.toLocalFile()).absolutePath();
+    // Only ever an emptied folder of our own: never anything else that may lie there.
+    if (QDir::cleanPath(folder) != QDir::cleanPath(targetFolder))
+        (void)::rmdir(QFile::encodeName(folder).constData());
+}
+
+} // namespace TagFile
+} // namespace moravel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/tags/EditableTags.h"
+#include "core/tags/TagChanges.h"
+#include "core/bridge/TagBridge.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace moravel {
+
+// A tag operation failed on the file at `url`.
+class TagFileError : public std::exception {
+public:
+    enum class Kind {
+        // The file could not be opened for tagging: missing, unreadable, or of a type the tag
+        // library does not handle.
+        unreadable,
+        // The changes could not be saved, or the changed copy did not pass its check.
+        notSaved,
+    };
+
+    TagFileError(Kind kind, QUrl url);
+    static TagFileError unreadable(QUrl url) { return {Kind::unreadable, std::move(url)}; }
+    static TagFileError notSaved(QUrl url) { return {Kind::notSaved, std::move(url)}; }
+
+    Kind kind() const noexcept { return m_kind; }
+    const QUrl &url() const noexcept { return m_url; }
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+    friend bool operator==(const TagFileError &a, const TagFileError &b)
+    {
+        return a.m_kind == b.m_kind && a.m_url == b.m_url;
+    }
+
+private:
+    Kind m_kind;
+    QUrl m_url;
+    std::string m_what;
+};
+
+// Reading and writing one file's editable tags, rating and cover through the tag bridge.
+// Every call is synchronous, opens its own bridge handle and shares nothing, so calls for
+// different files may run on different threads. Writes to one file are not guarded here.
+namespace TagFile {
+
+// The file's editable tags, with its front cover when `withArtwork`. Throws TagFileError
+// (unreadable).
+EditableTags read(const QUrl &url, bool withArtwork);
+
+// Writes the changes safely: into a temporary copy beside the file, which replaces the file
+// only once it saved and still holds as many sample frames as the file. Empty changes touch
+// nothing. A link is written through to the file it points to; the file keeps its
+// permissions (and its owner where the process may set it). On every failure the file is left
+// as it was and no temporary file remains. Throws TagFileError (unreadable, notSaved, with
+// `url`) or SystemError for a failed copy or replacement.
+void write(const TagChanges &changes, const QUrl &url);
+
+// Writes the changes into the file in place; the inner step of `write`. Throws TagFileError
+// (unreadable, notSaved).
+void apply(const TagChanges &changes, const QUrl &url);
+
+// The star rating (1–5), or none when there is none or the file cannot be opened.
+std::optional<int> rating(const QUrl &url);
+// The front cover, or none when there is none or the file cannot be opened.
+std::optional<QByteArray> artwork(const QUrl &url);
+
+// The same two readings on a handle the caller opened. Popularimeter frames come first, then
+// the MP4 item "rate", then the property "RATING".
+std::optional<int> readRating(tagb_handle *handle);
+std::optional<QByteArray> readArtwork(tagb_handle *handle);
+
+// Removes the temporary copy of a write (errors ignored) and then its folder, when that is not
+// the target file's own folder and is left empty.
+void discardTemporary(const QString &temporaryPath, const QString &folder, const QUrl &target);
+
+} // namespace TagFile
+} // namespace moravel

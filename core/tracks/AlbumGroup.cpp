@@ -1,0 +1,38 @@
+#include "core/tracks/AlbumGroup.h"
+
+#include <algorithm>
+
+namespace moravel {
+
+AlbumGroup::HeaderTitle AlbumGroup::headerTitle() const
+{
+    if (title)
+        return {*title, true};
+    if (folderRelease)
+        return {*folderRelease, false};
+    const bool loading = std::any_of(tracks.begin(), tracks.end(), [](const Track &t) { return !t.tagsLoaded; });
+    if (loading && !tracks.empty()) {
+        // The folder stands in while the tags load.
+        return {FileName::lastComponent(FileName::parentPath(FileName::pathOf(tracks.front().url))), false};
+    }
+    return {QStringLiteral("No album"), false};
+}
+
+std::optional<QString> AlbumGroup::firstTrackPath() const
+{
+    if (tracks.empty())
+        return std::nullopt;
+    return FileName::pathOf(tracks.front().url);
+}
+
+size_t qHash(const AlbumGroup &group, size_t seed)
+{
+    Hasher h(seed);
+    h.add(group.id).add(group.title).add(group.artist).add(group.tracks.size());
+    for (const Track &t : group.tracks)
+        h.add(t);
+    h.add(group.folderRelease);
+    return h.result();
+}
+
+} // namespace moravel

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/tracks/AlbumGroup.h"
+#include "core/tracks/Track.h"
+#include "core/tracks/TrackSortKey.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <vector>
+
+namespace moravel {
+
+// Gathers the tracks of the list into album groups: by folder and album tag, with untagged
+// tracks joining their folder's album, or forming one release when their file names and
+// artist show that the folder holds one.
+namespace AlbumGrouper {
+
+// What the whole list shows about its folders.
+struct ReleaseTables {
+    // Folder path → the one normalised album its tagged tracks share, when they are at least
+    // as many as its loaded untagged tracks.
+    QHash<QString, QString> albumOfFolder;
+    // Folders without album tags whose loaded tracks are numbered 1…n without gaps by one artist.
+    QSet<QString> releaseFolders;
+
+    friend bool operator==(const ReleaseTables &, const ReleaseTables &) = default;
+};
+
+// The tracks cut into runs of one group key, in the given order. With a sort key the tracks
+// inside each group are sorted by it, and the groups ordered by their first tracks, groups
+// without a value last in both directions.
+std::vector<AlbumGroup> group(const std::vector<Track> &tracks, std::optional<TrackSortKey> key,
+                              SortDirection direction);
+// One group per key, tracks in folder order, groups ordered by title; untitled groups last.
+std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirection direction);
+
+// The folder path, a line break, then the normalised album; nothing while tags load; U+0001
+// for a folder release; U+0000 and the track's path for a track on its own.
+QString groupKey(const Track &track, const ReleaseTables *tables = nullptr);
+// The key without tables; keys the album covers.
+QString defaultGroupKey(const Track &track);
+ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<QString> &standardFolderPaths);
+std::vector<QString> standardFolderPaths();
+
+// Folded for case, accents and width; letters and digits in separate tokens, numbers
+// without leading zeros: "The Wall (Remastered)" → "the wall remastered", "Vol. 02" → "vol 2".
+QString normalized(QStringView text);
+// "01 Intro.flac" → 1, "(03) Intro" → 3, "[12] Intro" → 12; one to three ASCII digits
+// followed by a space, ".", "-", "_", ")" or "]".
+std::optional<int> leadingTrackNumber(QStringView fileName);
+// "01 - Name" and "01. Name" → "Name"; "50 Cent" and "311" stay.
+QString strippingTrackNumber(const QString &text);
+// The folded artist tag, or the artist in a file name such as "01. Name - Title.mp3".
+std::optional<QString> artistKey(const Track &track);
+// The home folder and its standard folders, the root and folders directly under it, and
+// the roots of mounted drives: never one release.
+bool isTopFolder(const QString &folderPath, const QSet<QString> &standardFolderPaths);
+
+} // namespace AlbumGrouper
+} // namespace moravel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/tracks/Track.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+namespace moravel {
+
+// The playlist as it survives a restart: "playlist.json" in the application folder, holding
+// the paths of the playlist's files in folder order and the path of the playing file.
+struct SavedPlaylist {
+    std::vector<QString> paths;
+    std::optional<QString> playingPath;
+
+    // The tracks in folder order (stable by folderIndex) as paths.
+    static SavedPlaylist capture(const std::vector<Track> &playlist, const std::optional<QUrl> &playing);
+
+    // ~/.local/share/Moravel/playlist.json
+    static QUrl fileURL();
+
+    // Makes the file's folder when needed and replaces the file atomically. Throws
+    // SystemError; a failed save leaves the previous file as it was.
+    void save(const QUrl &file) const;
+    // None when the file is missing, unreadable or not a saved playlist.
+    static std::optional<SavedPlaylist> load(const QUrl &file);
+
+    // Compact JSON: {"paths":[…],"playingPath":"…"}, the second key only when something plays.
+    QByteArray encoded() const;
+    // None unless the text is an object with "paths" an array of texts, and "playingPath",
+    // when present, a text or null. Other keys are ignored.
+    static std::optional<SavedPlaylist> decoded(const QByteArray &json);
+
+    // The stored paths as tracks (see makeTracks). Touches the file system.
+    std::vector<Track> tracks() const;
+    // The playable regular files among the URLs, in the given order, each real file once
+    // (links resolved), numbered 0, 1, 2 … with their size and date added. Files that are
+    // gone or have changed into something else are left out silently.
+    static std::vector<Track> makeTracks(const std::vector<QUrl> &urls);
+
+    friend bool operator==(const SavedPlaylist &, const SavedPlaylist &) = default;
+};
+
+} // namespace moravel

@@ -1,0 +1,163 @@
+#include "core/tracks/Track.h"
+
+#include "core/base/FiniteNumber.h"
+#include "core/base/Text.h"
+
+namespace moravel {
+
+namespace FileName {
+
+QString pathOf(const QUrl &url)
+{
+    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+}
+
+NameParts nameParts(QStringView path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const QStringView name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1)
+        return {name, name, {}};
+    return {name, name.left(dot), name.mid(dot + 1)};
+}
+
+QString lastComponent(const QString &path)
+{
+    return nameParts(path).name.toString();
+}
+
+QString extension(const QString &path)
+{
+    return nameParts(path).extension.toString();
+}
+
+QString stem(const QString &path)
+{
+    return nameParts(path).stem.toString();
+}
+
+QString parentPath(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString childPath(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+} // namespace FileName
+
+Track::Track(QUrl url, int folderIndex, std::optional<QString> artist, std::optional<QString> title,
+             std::optional<double> duration, std::optional<double> bpm, std::optional<QString> key,
+             std::optional<qint64> size, std::optional<QDateTime> dateAdded)
+    : url(std::move(url))
+    , folderIndex(folderIndex)
+    , artist(std::move(artist))
+    , title(std::move(title))
+    , duration(duration)
+    , bpm(bpm)
+    , key(std::move(key))
+    , size(size)
+    , dateAdded(std::move(dateAdded))
+{
+}
+
+QString Track::fileStem() const
+{
+    return FileName::stem(FileName::pathOf(url));
+}
+
+QString Track::displayTitle() const
+{
+    if (title && !Text::isBlank(*title))
+        return *title;
+    return fileStem();
+}
+
+QString Track::formatName() const
+{
+    return FileName::extension(FileName::pathOf(url)).toUpper();
+}
+
+std::optional<double> Track::effectiveBPM() const
+{
+    // A tempo that is not a finite number ("nan" in a tag) counts as no tempo.
+    if (finiteValue(bpm))
+        return bpm;
+    if (measured)
+        return finiteValue(measured->bpm);
+    return std::nullopt;
+}
+
+std::optional<CamelotKey> Track::camelotKey() const
+{
+    if (key)
+        return CamelotKey::parse(*key);
+    if (measured)
+        return measured->key;
+    return std::nullopt;
+}
+
+std::optional<QString> Track::keyText() const
+{
+    if (key) {
+        if (const auto parsed = CamelotKey::parse(*key))
+            return parsed->description();
+        return key;
+    }
+    if (measured && measured->key)
+        return measured->key->description();
+    return std::nullopt;
+}
+
+bool Track::bpmIsMeasured() const
+{
+    return !finiteValue(bpm) && measured && finiteValue(measured->bpm);
+}
+
+bool Track::keyIsMeasured() const
+{
+    return !key && measured && measured->key;
+}
+
+void Track::applyTags(const TrackTags &tags)
+{
+    artist = tags.artist;
+    title = tags.title;
+    album = tags.album;
+    genre = tags.genre;
+    duration = tags.duration;
+    bpm = tags.bpm;
+    key = tags.key;
+    bpmSource = tags.bpmSource;
+    keySource = tags.keySource;
+    year = tags.year;
+    comment = tags.comment;
+    rating = tags.rating;
+    bitrate = tags.bitrate;
+    sampleRate = tags.sampleRate;
+    isLossless = tags.isLossless;
+    bitDepth = tags.bitDepth;
+    isVariableBitrate = tags.isVariableBitrate.value_or(false);
+    if (!tags.isPlayable)
+        isUnplayable = true;
+    tagsLoaded = true;
+}
+
+size_t qHash(const Track &t, size_t seed)
+{
+    Hasher h(seed);
+    h.add(t.url).add(t.folderIndex).add(t.artist).add(t.title).add(t.album).add(t.genre).add(t.duration);
+    h.add(t.bpm).add(t.key).add(t.bpmSource).add(t.keySource).add(t.year).add(t.bitrate).add(t.isLossless);
+    h.add(t.isVariableBitrate).add(t.bitDepth).add(t.sampleRate).add(t.comment).add(t.rating).add(t.size);
+    h.add(t.dateAdded).add(t.loudness).add(t.cutoff).add(t.measured).add(t.tagsLoaded).add(t.isUnplayable);
+    return h.result();
+}
+
+} // namespace moravel

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/music/CamelotKey.h"
+#include "core/base/Hashing.h"
+#include "core/music/MusicFacts.h"
+#include "core/music/MusicInfoSource.h"
+#include "core/tracks/TrackTags.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <optional>
+
+namespace moravel {
+
+// One audio file of the playlist. Its URL is its identity.
+struct Track {
+    QUrl url;
+    int folderIndex = 0;
+    std::optional<QString> artist;
+    std::optional<QString> title;
+    std::optional<QString> album;
+    std::optional<QString> genre;
+    std::optional<double> duration;
+    std::optional<double> bpm;
+    std::optional<QString> key;
+    std::optional<MusicInfoSource> bpmSource;
+    std::optional<MusicInfoSource> keySource;
+    std::optional<QString> year;
+    std::optional<int> bitrate;
+    std::optional<bool> isLossless;
+    bool isVariableBitrate = false;
+    std::optional<int> bitDepth;
+    std::optional<double> sampleRate;
+    std::optional<QString> comment;
+    std::optional<int> rating;
+    std::optional<qint64> size;
+    std::optional<QDateTime> dateAdded;
+    std::optional<double> loudness;
+    std::optional<double> cutoff;
+    std::optional<MusicFacts> measured;
+    bool tagsLoaded = false;
+    bool isUnplayable = false;
+
+    Track() = default;
+    Track(QUrl url, int folderIndex, std::optional<QString> artist = {}, std::optional<QString> title = {},
+          std::optional<double> duration = {}, std::optional<double> bpm = {}, std::optional<QString> key = {},
+          std::optional<qint64> size = {}, std::optional<QDateTime> dateAdded = {});
+
+    const QUrl &id() const { return url; }
+
+    // The file name without its extension.
+    QString fileStem() const;
+    // The title when it is not blank, else the file stem.
+    QString displayTitle() const;
+    // The extension in upper case ("MP3"); empty without one.
+    QString formatName() const;
+    std::optional<double> effectiveBPM() const;
+    // A key tag decides alone; the measured key only counts when there is no key tag.
+    std::optional<CamelotKey> camelotKey() const;
+    std::optional<QString> keyText() const;
+    bool bpmIsMeasured() const;
+    bool keyIsMeasured() const;
+
+    // Merges one tag reading: its values replace the track's, absent ones included.
+    void applyTags(const TrackTags &tags);
+
+    friend bool operator==(const Track &, const Track &) = default;
+};
+
+size_t qHash(const Track &track, size_t seed = 0);
+
+// The last path component of a URL, and that component's extension (text after its last
+// dot, when the dot is not the name's first character).
+namespace FileName {
+// The path of a URL: a local file's own path, else the URL's decoded path.
+QString pathOf(const QUrl &url);
+QString lastComponent(const QString &path);
+QString extension(const QString &path);
+QString stem(const QString &path);
+// The same three as views into `path`, for loops over long lists that should not copy.
+struct NameParts {
+    QStringView name;
+    QStringView stem;
+    QStringView extension;
+};
+NameParts nameParts(QStringView path);
+// The folder holding the item at `path`, trailing separators left out as lastComponent does;
+// "/" for an item at the top.
+QString parentPath(QString path);
+// `name` inside the folder at `folder`, with one separator between them.
+QString childPath(const QString &folder, const QString &name);
+} // namespace FileName
+
+} // namespace moravel
+
+MORAVEL_STD_HASH(moravel::Track)

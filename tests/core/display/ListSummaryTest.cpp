@@ -1,0 +1,53 @@
+#include "core/display/ListSummary.h"
+
+#include "tests/support/LocaleScope.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace moravel;
+
+namespace {
+Track sized(std::optional<qint64> size, std::optional<double> duration)
+{
+    Track t(QUrl::fromLocalFile("/music/a.mp3"), 0);
+    t.size = size;
+    t.duration = duration;
+    return t;
+}
+} // namespace
+
+TEST(ListSummary, texts)
+{
+    test::LocaleScope c("C");
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr qint64 huge = std::numeric_limits<qint64>::max();
+    struct Case {
+        std::vector<Track> tracks;
+        const char16_t *text;
+    } cases[] = {
+        {{}, u"0 tracks"},
+        {{sized(5'000'000, 59)}, u"1 track \u00B7 5 MB \u00B7 under a minute"},
+        {{sized(std::nullopt, std::nullopt), sized(std::nullopt, std::nullopt)}, u"2 tracks"},
+        {{sized(1'000'000, 1800), sized(500'000, 1800), sized(std::nullopt, 300)}, u"3 tracks \u00B7 1.5 MB \u00B7 1 h 5 min"},
+        {{sized(0, 0)}, u"1 track"},
+        {{sized(std::nullopt, 125)}, u"1 track \u00B7 2 min"},
+        // Numbers that mean nothing are left out rather than spoiling the totals.
+        {{sized(2000, nan), sized(std::nullopt, 120)}, u"2 tracks \u00B7 2 KB \u00B7 2 min"},
+        {{sized(huge, 1e308), sized(huge, 1e308)}, u"2 tracks \u00B7 9.22 EB"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ListSummary::text(c.tracks), QString::fromUtf16(c.text)) << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(ListSummary, durations)
+{
+    const std::pair<double, const char *> cases[] = {
+        {0, "under a minute"}, {59.9, "under a minute"}, {60, "1 min"},     {2520, "42 min"},
+        {3599, "59 min"},      {3600, "1 h 0 min"},      {3900, "1 h 5 min"}, {7200, "2 h 0 min"},
+        {std::numeric_limits<double>::infinity(), "under a minute"},
+    };
+    for (const auto &[seconds, text] : cases)
+        EXPECT_EQ(ListSummary::durationText(seconds), text) << seconds;
+}

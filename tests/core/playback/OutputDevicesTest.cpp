@@ -1,0 +1,64 @@
+#include "core/playback/AudioPlayer.h"
+#include "core/playback/OutputDevices.h"
+#include "tests/support/FloatWav.h"
+#include "tests/support/TempFolder.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unordered_set>
+
+using namespace moravel;
+using moravel::test::TempFolder;
+
+// These run on SDL's dummy driver, which lists its one default output device.
+
+TEST(OutputDevices, listsTheDeviceAndItsDefaultAndFindsItByUid)
+{
+    const std::vector<OutputDevice> devices = OutputDevices::list();
+    ASSERT_EQ(devices.size(), 1u);
+    const OutputDevice &device = devices.front();
+    EXPECT_EQ(device.id, 1u);
+    EXPECT_FALSE(device.name.isEmpty());
+    EXPECT_EQ(device.uid, device.name);
+
+    EXPECT_EQ(OutputDevices::defaultDevice(), device);
+    EXPECT_EQ(OutputDevices::find(device.uid), device);
+    EXPECT_FALSE(OutputDevices::find(device.uid.toUpper() + " 2"));
+    EXPECT_FALSE(OutputDevices::find(QString()));
+
+    std::unordered_set<OutputDevice> set{device, device, OutputDevice{2, "b", "b"}};
+    EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(OutputDevicesRealTime, routingWhilePlayingPausesWithAFadeAndPlaysOnTheNewDevice)
+{
+    TempFolder dir;
+    const QString path = test::writeLevelWav(dir.path("level.wav"), 48000, 2, 96000, 0.5f);
+    AudioPlayer player;
+    player.load(QUrl::fromLocalFile(path));
+    player.play();
+    QTest::qWait(60);
+
+    EXPECT_TRUE(player.selectOutput(std::nullopt)) << "the default device";
+    EXPECT_EQ(player.state(), AudioPlayer::State::paused);
+    const double held = player.currentTime();
+    EXPECT_GT(held, 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, 1000));
+    EXPECT_GE(player.currentTime(), held);
+
+    EXPECT_TRUE(player.selectOutput(OutputDevices::list().front()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, 1000));
+
+    // A device that is not there: false, and playback goes on all the same.
+    EXPECT_FALSE(player.setOutputDevice(99));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, 1000));
+
+    // Not playing: the device is set and nothing starts.
+    player.pause();
+    EXPECT_TRUE(player.setOutputDevice(1));
+    QTest::qWait(150);
+    EXPECT_EQ(player.state(), AudioPlayer::State::paused);
+    player.play();
+    EXPECT_EQ(player.state(), AudioPlayer::State::playing);
+}

@@ -1,0 +1,160 @@
+#include "core/base/FileStore.h"
+#include "core/tracks/SavedPlaylist.h"
+#include "platform/SystemError.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TempFolder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace moravel;
+using moravel::test::TempFolder;
+using moravel::test::contents;
+
+namespace {
+
+Track trackAt(const QString &path, int folderIndex)
+{
+    return Track(QUrl::fromLocalFile(path), folderIndex);
+}
+
+std::vector<QString> pathsOf(const std::vector<Track> &tracks)
+{
+    std::vector<QString> paths;
+    for (const Track &t : tracks)
+        paths.push_back(t.url.toLocalFile());
+    return paths;
+}
+
+} // namespace
+
+TEST(SavedPlaylist, savesInFolderOrderAndRestoresNumberedWithoutGaps)
+{
+    TempFolder dir;
+    const QString a = dir.write("Set/a.mp3", "aaaa");
+    const QString b = dir.write("Set/b.flac", "bb");
+    const QString c = dir.write("Set/c.wav", "c");
+    const std::vector<Track> playlist{trackAt(c, 5), trackAt(a, 0), trackAt(b, 2)};
+
+    const SavedPlaylist saved = SavedPlaylist::capture(playlist, QUrl::fromLocalFile(b));
+    EXPECT_EQ(saved.paths, (std::vector<QString>{a, b, c}));
+    EXPECT_EQ(saved.playingPath, b);
+
+    const QUrl file = QUrl::fromLocalFile(dir.path("Moravel/playlist.json"));
+    saved.save(file);
+    EXPECT_EQ(contents(file.toLocalFile()),
+              "{\"paths\":[\"" + a.toUtf8() + "\",\"" + b.toUtf8() + "\",\"" + c.toUtf8() + "\"],\"playingPath\":\""
+                  + b.toUtf8() + "\"}");
+
+    const auto loaded = SavedPlaylist::load(file);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, saved);
+    const std::vector<Track> tracks = loaded->tracks();
+    ASSERT_EQ(tracks.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(tracks[size_t(i)].url, QUrl::fromLocalFile(saved.paths[size_t(i)]));
+        EXPECT_EQ(tracks[size_t(i)].folderIndex, i);
+        EXPECT_TRUE(tracks[size_t(i)].dateAdded);
+        EXPECT_FALSE(tracks[size_t(i)].title);
+    }
+    EXPECT_EQ(tracks[0].size, 4);
+    EXPECT_EQ(tracks[1].size, 2);
+}
+
+TEST(SavedPlaylist, nothingPlayingLeavesTheKeyOutAndAnEmptyPlaylistSavesEmpty)
+{
+    TempFolder dir;
+    const QUrl file = QUrl::fromLocalFile(dir.path("playlist.json"));
+    SavedPlaylist{{"/m/x.mp3"}, std::nullopt}.save(file);
+    EXPECT_EQ(contents(file.toLocalFile()), R"({"paths":["/m/x.mp3"]})");
+    SavedPlaylist{}.save(file);
+    EXPECT_EQ(contents(file.toLocalFile()), R"({"paths":[]})");
+    EXPECT_EQ(SavedPlaylist::load(file), SavedPlaylist{});
+    EXPECT_TRUE(SavedPlaylist::load(file)->tracks().empty());
+}
+
+TEST(SavedPlaylist, readsTheStoredFormsAndRejectsBrokenOnes)
+{
+    const struct {
+        const char *text;
+        std::optional<SavedPlaylist> expected;
+    } cases[] = {
+        {R"({"paths":["/a.mp3","/b.mp3"],"playingPath":"/b.mp3"})", SavedPlaylist{{"/a.mp3", "/b.mp3"}, "/b.mp3"}},
+        {R"({"playingPath":"/b.mp3","paths":["/a.mp3"]})", SavedPlaylist{{"/a.mp3"}, "/b.mp3"}},
+        {R"({"paths":["\/Music\/a.mp3"]})", SavedPlaylist{{"/Music/a.mp3"}, std::nullopt}},
+        {R"({"paths":["/a.mp3"],"playingPath":null})", SavedPlaylist{{"/a.mp3"}, std::nullopt}},
+        {R"({"paths":[],"shuffle":true,"version":2})", SavedPlaylist{}},
+        {R"({"paths":["/Mus\u00e9e/ä.mp3"]})", SavedPlaylist{{QString::fromUtf8("/Musée/ä.mp3")}, std::nullopt}},
+        {"", std::nullopt},
+        {"not json", std::nullopt},
+        {R"({"paths":["/a.mp3"])", std::nullopt},
+        {R"(["/a.mp3"])", std::nullopt},
+        {R"({})", std::nullopt},
+        {R"({"playingPath":"/a.mp3"})", std::nullopt},
+        {R"({"paths":null})", std::nullopt},
+        {R"({"paths":"/a.mp3"})", std::nullopt},
+        {R"({"paths":["/a.mp3",7]})", std::nullopt},
+        {R"({"paths":[["/a.mp3"]]})", std::nullopt},
+        {R"({"paths":["/a.mp3"],"playingPath":1})", std::nullopt},
+        {R"({"paths":["/a.mp3"],"playingPath":["/a.mp3"]})", std::nullopt},
+    };
+    TempFolder dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString path = dir.write("playlist.json", c.text);
+        EXPECT_EQ(SavedPlaylist::load(QUrl::fromLocalFile(path)), c.expected);
+    }
+    EXPECT_EQ(SavedPlaylist::load(QUrl::fromLocalFile(dir.path("missing.json"))), std::nullopt);
+    EXPECT_EQ(SavedPlaylist::load(QUrl::fromLocalFile(dir.path())), std::nullopt) << "a folder is not a file";
+}
+
+TEST(SavedPlaylist, restoresEachRealFileOnceAndDropsWhatChanged)
+{
+    TempFolder dir;
+    const QString a = dir.write("Music/Set/a.mp3");
+    const QString b = dir.write("Music/Set/b.mp3");
+    dir.link(dir.path("Music/Set"), "Alias");
+    dir.makeFolder("Music/Folder.mp3");
+    dir.write("Music/notes.txt");
+    const std::vector<QUrl> urls{
+        QUrl::fromLocalFile(dir.path("Alias/b.mp3")), // first, so it stays under this name
+        QUrl::fromLocalFile(a),
+        QUrl::fromLocalFile(b),                         // the same file as the first
+        QUrl::fromLocalFile(a),                         // a repeat
+        QUrl::fromLocalFile(dir.path("Music/gone.mp3")),
+        QUrl::fromLocalFile(dir.path("Music/Folder.mp3")),
+        QUrl::fromLocalFile(dir.path("Music/notes.txt")),
+        QUrl("https://example.invalid/x.mp3"),
+    };
+    const std::vector<Track> tracks = SavedPlaylist::makeTracks(urls);
+    EXPECT_EQ(pathsOf(tracks), (std::vector<QString>{dir.path("Alias/b.mp3"), a}));
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].folderIndex, 0);
+    EXPECT_EQ(tracks[1].folderIndex, 1);
+}
+
+TEST(SavedPlaylist, theFileLivesInTheApplicationFolderWhichTheFirstSaveMakes)
+{
+    const QUrl file = SavedPlaylist::fileURL();
+    EXPECT_EQ(file.toLocalFile(), applicationSupportFolder().toLocalFile() + "playlist.json");
+    SavedPlaylist{{"/m/a.mp3"}, "/m/a.mp3"}.save(file);
+    EXPECT_EQ(SavedPlaylist::load(file), (SavedPlaylist{{"/m/a.mp3"}, "/m/a.mp3"}));
+
+    struct stat before {};
+    ASSERT_EQ(stat(QFile::encodeName(file.toLocalFile()).constData(), &before), 0);
+    SavedPlaylist{{"/m/b.mp3"}, std::nullopt}.save(file);
+    struct stat after {};
+    ASSERT_EQ(stat(QFile::encodeName(file.toLocalFile()).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "replaced in one step";
+}
+
+TEST(SavedPlaylist, aSaveThatCannotWriteThrowsAndKeepsTheOldFile)
+{
+    TempFolder dir;
+    dir.write("Moravel", "a file in the way");
+    EXPECT_THROW(SavedPlaylist{}.save(QUrl::fromLocalFile(dir.path("Moravel/playlist.json"))), SystemError);
+    EXPECT_EQ(contents(dir.path("Moravel")), "a file in the way");
+}

@@ -1,0 +1,130 @@
+#include "core/tracks/TrackFilter.h"
+
+#include "core/base/TextFolding.h"
+#include "tests/support/Readable.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace moravel;
+using test::readable;
+
+namespace {
+Track named(const QString &file, int index = 0)
+{
+    return Track(QUrl::fromLocalFile("/music/" + file), index);
+}
+
+QStringList stems(const std::vector<Track> &tracks)
+{
+    QStringList names;
+    for (const Track &t : tracks)
+        names << t.fileStem();
+    return names;
+}
+} // namespace
+
+TEST(TrackFilter, wordsMatchAnyValueIgnoringCaseAndAccents)
+{
+    Track t = named("01 Opening.flac");
+    t.artist = "Sigur Rós";
+    t.title = "Glósóli";
+    t.album = "Café Society";
+    t.genre = "Post-Rock";
+    t.year = "2005";
+    t.key = "Am";
+    t.comment = "Ripped from vinyl";
+
+    const char16_t *matching[] = {
+        u"cafe", u"CAFÉ", u"ros glosoli", u"glosoli ros", u"post-rock", u"2005", u"am", u"8a", u"8A", u"flac",
+        u"opening", u"01 open", u"vinyl", u"  sigur\n\trós ", u"", u"   ", u"CAFE\u0301", u"socie",
+    };
+    for (const char16_t *text : matching)
+        EXPECT_TRUE(TrackFilter::matches(t, QStringView(text))) << QString::fromUtf16(text).toStdString();
+
+    const char16_t *failing[] = {
+        u"café latte", u"mp3", u"2006", u"9a", u"sigur-ros", u"society café x",
+    };
+    for (const char16_t *text : failing)
+        EXPECT_FALSE(TrackFilter::matches(t, QStringView(text))) << QString::fromUtf16(text).toStdString();
+}
+
+TEST(TrackFilter, aWordCanBeTheRoundedTempo)
+{
+    auto atTempo = [](const char *name, double bpm) {
+        Track t = named(QString("%1.mp3").arg(name));
+        t.bpm = bpm;
+        return t;
+    };
+    const std::vector<Track> tracks{atTempo("a", 123.5), atTempo("b", 124.4), atTempo("c", 124.5), atTempo("d", 128)};
+    EXPECT_EQ(readable(stems(TrackFilter::apply(tracks, u"124"))), readable(QStringList({"a", "b"})));
+    EXPECT_EQ(readable(stems(TrackFilter::apply(tracks, u"125 c"))), readable(QStringList({"c"})));
+    // A word that stands in no text and is not the whole tempo finds nothing.
+    const Track plain = atTempo("song", 128);
+    EXPECT_FALSE(TrackFilter::matches(plain, u"12"));
+    EXPECT_TRUE(TrackFilter::matches(plain, u"128"));
+
+    // The measured tempo counts when there is no tag.
+    Track measured = named("song.mp3");
+    measured.measured = MusicFacts{127.6, 0.9, std::nullopt, 0, {}};
+    EXPECT_TRUE(TrackFilter::matches(measured, u"128"));
+
+    // Tempos that are not finite numbers make no word; a huge one is written out in full.
+    Track broken = named("song.mp3");
+    broken.bpm = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(TrackFilter::matches(broken, u"nan"));
+    broken.bpm = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(TrackFilter::matches(broken, u"inf"));
+    broken.bpm = 1e30;
+    EXPECT_TRUE(TrackFilter::matches(broken, u"1000000000000000019884624838656"));
+    broken.bpm = std::numeric_limits<double>::quiet_NaN();
+    broken.measured = MusicFacts{90, 0.9, std::nullopt, 0, {}};
+    EXPECT_TRUE(TrackFilter::matches(broken, u"90")); // a tag that is no number counts as no tag
+}
+
+TEST(TrackFilter, applyKeepsOrderAndEveryTrackForBlankText)
+{
+    const std::vector<Track> tracks{named("Beta.mp3", 0), named("alpha.flac", 1), named("Gamma beta.wav", 2)};
+    EXPECT_EQ(readable(stems(TrackFilter::apply(tracks, u" \t "))), readable(QStringList({"Beta", "alpha", "Gamma beta"})));
+    EXPECT_EQ(readable(stems(TrackFilter::apply(tracks, u"BETA"))), readable(QStringList({"Beta", "Gamma beta"})));
+    EXPECT_EQ(readable(stems(TrackFilter::apply(tracks, u"beta gamma"))), readable(QStringList({"Gamma beta"})));
+    EXPECT_TRUE(TrackFilter::apply(tracks, u"delta").empty());
+    EXPECT_TRUE(TrackFilter::apply({}, u"delta").empty());
+}
+
+TEST(TrackFilter, keyWordsUseTheTagAndItsCamelotForm)
+{
+    Track tagged = named("a.mp3");
+    tagged.key = "F#m";
+    EXPECT_TRUE(TrackFilter::matches(tagged, u"11a"));
+    EXPECT_TRUE(TrackFilter::matches(tagged, u"f#m"));
+
+    Track measured = named("b.mp3");
+    measured.measured = MusicFacts{std::nullopt, 0, CamelotKey{5, CamelotKey::Mode::b}, 0.8, {}};
+    EXPECT_TRUE(TrackFilter::matches(measured, u"5b"));
+}
+
+TEST(TextFolding, foldsCaseAccentsAndOptionallyWidth)
+{
+    const struct {
+        const char16_t *text;
+        bool width;
+        const char16_t *folded;
+    } cases[] = {
+        {u"Café", false, u"cafe"},
+        {u"CAFE\u0301", false, u"cafe"},
+        {u"Straße", false, u"strasse"},
+        {u"\uFB01n", false, u"fin"},         // ligature
+        {u"\u0130stanbul", false, u"istanbul"},
+        {u"\u00C5ngstr\u00F6m", false, u"angstrom"},
+        {u"\uFF21\uFF22", false, u"\uFF41\uFF42"}, // full width stays full width …
+        {u"\uFF21\uFF22", true, u"ab"},            // … unless asked
+        {u"한국", false, u"한국"},
+        {u"\U0001D400x", false, u"\U0001D400x"},   // outside the basic plane
+        {u"", false, u""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TextFolding::folded(QStringView(c.text), c.width), QString::fromUtf16(c.folded))
+            << QString::fromUtf16(c.text).toStdString();
+}
