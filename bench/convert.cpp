@@ -6,8 +6,8 @@
 //
 //   bench_convert [seconds of audio, default 180] [runs, default 3]
 #include "bench/BenchSupport.h"
-#include "core/convert/TrackConverter.h"
 #include "core/bridge/Mp3Encoder.h"
+#include "core/convert/TrackConverter.h"
 #include "platform/AudioFileReader.h"
 
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // cached lookup (fingerprint and cache read) costs. Wall-clock times, best of three runs.
 // Tempo and key are measured unless said otherwise, as the queue does by default.
 #include "bench/BenchSupport.h"
-#include "core/files/Fingerprint.h"
 #include "core/analysis/WaveformAnalyzer.h"
 #include "core/analysis/WaveformCache.h"
+#include "core/files/Fingerprint.h"
 #include "platform/AudioFileReader.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #include "core/access/FolderAccess.h"
 
+#include "core/base/FileName.h"
 #include "core/base/JsonText.h"
 #include "core/base/Text.h"
 #include "core/tracks/Track.h"

@@ -1,11 +1,11 @@
 #include "core/analysis/WaveformAnalyzer.h"
 
+#include "core/base/FloatLanes.h"
+#include "core/base/ParallelParts.h"
 #include "core/dsp/BandSplitter.h"
 #include "core/dsp/Dsp.h"
-#include "core/base/FloatLanes.h"
 #include "core/dsp/LoudnessMeter.h"
 #include "core/dsp/MusicMeter.h"
-#include "core/base/ParallelParts.h"
 #include "core/dsp/SpectrumMeter.h"
 #include "platform/AudioFileReader.h"
 #include "platform/ContinuousClock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/music/MusicFacts.h"
 #include "core/analysis/Waveform.h"
+#include "core/music/MusicFacts.h"
 #include "platform/DatabaseQueue.h"
 
 #include <QDateTime>

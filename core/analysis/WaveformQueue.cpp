@@ -1,8 +1,8 @@
 #include "core/analysis/WaveformQueue.h"
 
-#include "core/files/Fingerprint.h"
 #include "core/analysis/WaveformAnalyzer.h"
 #include "core/analysis/WaveformCache.h"
+#include "core/files/Fingerprint.h"
 #include "platform/Volumes.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/commands/Command.h"
 #include "core/base/Hashing.h"
+#include "core/commands/Command.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "core/convert/ConvertSettings.h"
 
+#include "core/base/FileName.h"
 #include "core/base/JsonText.h"
 #include "core/tracks/Track.h"
 #include "platform/UserDefaults.h"

@@ -1,8 +1,9 @@
 #include "core/convert/TrackConverter.h"
 
+#include "core/base/FileName.h"
+#include "core/bridge/Mp3Encoder.h"
 #include "core/tags/TagFile.h"
 #include "core/tracks/Track.h"
-#include "core/bridge/Mp3Encoder.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/SampleConverter.h"

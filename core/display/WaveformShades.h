@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/display/HexColour.h"
 #include "core/analysis/Waveform.h"
+#include "core/display/HexColour.h"
 
 namespace moravel {
 

@@ -1,7 +1,7 @@
 #include "core/dsp/SpectrumMeter.h"
 
-#include "core/dsp/Dsp.h"
 #include "core/base/FiniteNumber.h"
+#include "core/dsp/Dsp.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "core/files/FileActions.h"
 
+#include "core/base/FileName.h"
 #include "core/tracks/Track.h"
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"

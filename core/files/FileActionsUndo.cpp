@@ -1,6 +1,7 @@
 // Undo and redo of completed file actions.
 #include "core/files/FileActions.h"
 
+#include "core/base/FileName.h"
 #include "core/tracks/Track.h"
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"

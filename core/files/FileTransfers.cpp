@@ -2,8 +2,9 @@
 // with their progress.
 #include "core/files/FileActions.h"
 
-#include "core/files/Fingerprint.h"
+#include "core/base/FileName.h"
 #include "core/base/Text.h"
+#include "core/files/Fingerprint.h"
 #include "core/tracks/Track.h"
 #include "platform/ContinuousClock.h"
 #include "platform/FileStatus.h"

@@ -1,9 +1,10 @@
 #include "core/tags/AlbumCover.h"
 
+#include "core/base/FileName.h"
+#include "core/base/Text.h"
+#include "core/tags/TagReader.h"
 #include "core/tracks/AlbumFolder.h"
 #include "core/tracks/AudioFormats.h"
-#include "core/tags/TagReader.h"
-#include "core/base/Text.h"
 #include "core/tracks/Track.h"
 #include "platform/FileStatus.h"
 

@@ -1,5 +1,6 @@
 #include "core/tags/MP3Header.h"
 
+#include "core/base/FileName.h"
 #include "core/base/FiniteNumber.h"
 #include "core/tracks/Track.h"
 

@@ -1,8 +1,8 @@
 #include "core/tags/MusicTagging.h"
 
 #include "core/base/FiniteNumber.h"
-#include "core/tags/TagReader.h"
 #include "core/base/Text.h"
+#include "core/tags/TagReader.h"
 #include "core/tracks/TrackFormat.h"
 
 #include <cmath>

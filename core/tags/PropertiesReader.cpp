@@ -1,5 +1,6 @@
 #include "core/tags/PropertiesReader.h"
 
+#include "core/base/FileName.h"
 #include "core/tags/TagReader.h"
 #include "core/tracks/Track.h"
 #include "core/tracks/TrackFormat.h"

@@ -1,8 +1,9 @@
 #include "core/tags/TagFile.h"
 
+#include "core/base/FileName.h"
 #include "core/tags/TagField.h"
-#include "core/tracks/Track.h"
 #include "core/tags/TrackRating.h"
+#include "core/tracks/Track.h"
 #include "platform/AudioFileReader.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/bridge/TagBridge.h"
 #include "core/tags/EditableTags.h"
 #include "core/tags/TagChanges.h"
-#include "core/bridge/TagBridge.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,10 @@
 #include "core/tags/TagReader.h"
 
+#include "core/base/FileName.h"
 #include "core/base/FiniteNumber.h"
+#include "core/base/Text.h"
 #include "core/tags/MusicHints.h"
 #include "core/tags/TagFile.h"
-#include "core/base/Text.h"
 #include "core/tracks/Track.h"
 #include "platform/AudioCodecs.h"
 #include "platform/AudioFileReader.h"

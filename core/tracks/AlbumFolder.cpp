@@ -1,7 +1,8 @@
 #include "core/tracks/AlbumFolder.h"
 
-#include "core/tracks/AudioFormats.h"
+#include "core/base/FileName.h"
 #include "core/base/Text.h"
+#include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #include "core/tracks/AlbumGroup.h"
 
+#include "core/base/FileName.h"
+
 #include <algorithm>
 
 namespace moravel {

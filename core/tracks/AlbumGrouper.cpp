@@ -1,8 +1,9 @@
 #include "core/tracks/AlbumGrouper.h"
 
-#include "core/tracks/AlbumFolder.h"
+#include "core/base/FileName.h"
 #include "core/base/Text.h"
 #include "core/base/TextFolding.h"
+#include "core/tracks/AlbumFolder.h"
 #include "core/tracks/TrackSorter.h"
 
 #include <QChar>

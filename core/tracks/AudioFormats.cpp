@@ -1,5 +1,6 @@
 #include "core/tracks/AudioFormats.h"
 
+#include "core/base/FileName.h"
 #include "core/tracks/Track.h"
 #include "platform/AudioCodecs.h"
 

@@ -1,7 +1,7 @@
 #include "core/tracks/FolderScanner.h"
 
-#include "core/tracks/AudioFormats.h"
 #include "core/base/Text.h"
+#include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
 #include "platform/SystemError.h"
 

@@ -1,5 +1,6 @@
 #include "core/tracks/HeardTracks.h"
 
+#include "core/base/FileName.h"
 #include "core/base/FileStore.h"
 
 #include <QDir>

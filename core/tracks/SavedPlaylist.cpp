@@ -1,7 +1,8 @@
 #include "core/tracks/SavedPlaylist.h"
 
-#include "core/tracks/AudioFormats.h"
+#include "core/base/FileName.h"
 #include "core/base/FileStore.h"
+#include "core/tracks/AudioFormats.h"
 #include "core/tracks/FolderScanner.h"
 #include "core/tracks/Playlist.h"
 #include "platform/FileStatus.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/music/CamelotKey.h"
+#include "core/base/FileName.h"
 #include "core/base/Hashing.h"
+#include "core/music/CamelotKey.h"
 #include "core/music/MusicFacts.h"
 #include "core/music/MusicInfoSource.h"
 #include "core/tracks/TrackTags.h"
@@ -72,27 +73,6 @@ struct Track {
 
 size_t qHash(const Track &track, size_t seed = 0);
 
-// The last path component of a URL, and that component's extension (text after its last
-// dot, when the dot is not the name's first character).
-namespace FileName {
-// The path of a URL: a local file's own path, else the URL's decoded path.
-QString pathOf(const QUrl &url);
-QString lastComponent(const QString &path);
-QString extension(const QString &path);
-QString stem(const QString &path);
-// The same three as views into `path`, for loops over long lists that should not copy.
-struct NameParts {
-    QStringView name;
-    QStringView stem;
-    QStringView extension;
-};
-NameParts nameParts(QStringView path);
-// The folder holding the item at `path`, trailing separators left out as lastComponent does;
-// "/" for an item at the top.
-QString parentPath(QString path);
-// `name` inside the folder at `folder`, with one separator between them.
-QString childPath(const QString &folder, const QString &name);
-} // namespace FileName
 
 } // namespace moravel
 

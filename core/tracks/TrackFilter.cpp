@@ -1,5 +1,6 @@
 #include "core/tracks/TrackFilter.h"
 
+#include "core/base/FileName.h"
 #include "core/base/FiniteNumber.h"
 #include "core/base/Text.h"
 #include "core/base/TextFolding.h"

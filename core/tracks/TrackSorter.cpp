@@ -1,5 +1,6 @@
 #include "core/tracks/TrackSorter.h"
 
+#include "core/base/FileName.h"
 #include "core/base/FiniteNumber.h"
 #include "core/base/Text.h"
 

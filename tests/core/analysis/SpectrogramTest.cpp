@@ -2,9 +2,9 @@
 
 #include "core/dsp/Dsp.h"
 #include "platform/AudioFileReader.h"
-#include "tests/support/TestSignals.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
 

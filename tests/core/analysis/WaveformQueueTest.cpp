@@ -1,7 +1,7 @@
 #include "core/analysis/WaveformQueue.h"
 
-#include "core/files/Fingerprint.h"
 #include "core/analysis/WaveformCache.h"
+#include "core/files/Fingerprint.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
 

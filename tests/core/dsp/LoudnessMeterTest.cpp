@@ -1,10 +1,10 @@
 #include "core/dsp/LoudnessMatch.h"
 #include "core/dsp/LoudnessMeter.h"
 
-#include "tests/support/TestSignals.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestSignals.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>

@@ -2,8 +2,8 @@
 
 #include "platform/AudioCodecs.h"
 #include "platform/FileStatus.h"
-#include "tests/support/LocaleScope.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/LocaleScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>

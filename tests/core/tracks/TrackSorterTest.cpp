@@ -1,7 +1,7 @@
 #include "core/tracks/TrackSorter.h"
 
-#include "core/tracks/FolderScanner.h"
 #include "core/base/Text.h"
+#include "core/tracks/FolderScanner.h"
 #include "tests/support/LocaleScope.h"
 #include "tests/support/Readable.h"
 #include "tests/support/TempFolder.h"
