@@ -152,20 +152,23 @@ private:
 
 } // namespace
 
+TrackIndices matching(const std::vector<Track> &tracks, QStringView text)
+{
+    if (Text::isBlank(text))
+        return allTrackIndices(tracks.size());
+    Matcher matcher(text);
+    TrackIndices kept;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (matcher.matches(tracks[i]))
+            kept.push_back(TrackIndex(i));
+    return kept;
+}
+
 std::vector<Track> apply(const std::vector<Track> &tracks, QStringView text)
 {
     if (Text::isBlank(text))
         return tracks;
-    Matcher matcher(text);
-    std::vector<size_t> matching;
-    for (size_t i = 0; i < tracks.size(); ++i)
-        if (matcher.matches(tracks[i]))
-            matching.push_back(i);
-    std::vector<Track> kept;
-    kept.reserve(matching.size());
-    for (size_t i : matching)
-        kept.push_back(tracks[i]);
-    return kept;
+    return tracksAt(tracks, matching(tracks, text));
 }
 
 bool matches(const Track &track, QStringView text)
