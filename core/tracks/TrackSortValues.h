@@ -36,7 +36,7 @@ bool trackGoesFirst(bool hasA, int folderA, bool hasB, int folderB, SortDirectio
 // range, and read back by their place.
 class TrackSortValues {
 public:
-    // Reads `tracks` only while it is made; `positions` index into it.
+    // `positions` index into `tracks`, which must outlive the values unchanged.
     TrackSortValues(const std::vector<Track> &tracks, const TrackIndices &positions, TrackSortKey key);
 
     size_t size() const { return m_entries.size(); }
@@ -52,23 +52,36 @@ public:
 private:
     struct Entry {
         enum class State : quint8 { none, number, text };
+        // What a text's head holds of its key: eight words and more to come, the end of the
+        // key, or words up to one that stands for others as well.
+        enum class HeadKind : quint8 { continues, ended, squeezed };
 
-        // A number as 64 bits that order as the number does; for a text, the first eight words
-        // of its sort key squeezed to 16 bits each, which settle most comparisons without
-        // reaching into the pool.
+        // A number as 64 bits that order as the number does (head[1] unused); for a text, eight
+        // words of its sort key from the depth being sorted, squeezed to 16 bits each.
         quint64 head[2] = {0, 0};
-        quint32 keyStart = 0; // a text's whole sort key in the pool
-        quint32 order = 0;    // the entry's place when made: its text, and the last tie-break
+        const quint32 *key = nullptr; // a text's whole sort key, in a pool
+        quint32 order = 0;            // the entry's place when made: the last tie-break
         TrackIndex position = 0;
         int folderIndex = 0;
         State state = State::none;
+        HeadKind headKind = HeadKind::continues;
+        bool plain = true; // a number, or a text of ASCII alone
     };
 
     int compareValues(const Entry &a, const Entry &b) const;
+    QString textOf(const Entry &e) const;
+    static int compareTexts(const QString &a, const QString &b);
+    static bool tieLess(const Entry &a, const Entry &b);
+    void sortByHeads(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last, size_t depth,
+                     SortDirection direction);
+    void sortEqualKeys(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last,
+                       SortDirection direction) const;
 
+    const std::vector<Track> &m_tracks;
+    TrackSortKey m_key;
     std::vector<Entry> m_entries;
-    std::vector<quint32> m_pool;
-    std::vector<QString> m_texts; // by the entries' first places, for ties of the sort keys
+    std::vector<std::vector<quint32>> m_pools;
+    std::vector<QString> m_texts; // by the entries' first places: the texts that are not plain
 };
 
 } // namespace moravel
