@@ -4,6 +4,7 @@
 #include "core/base/Text.h"
 #include "core/base/TextFolding.h"
 #include "core/tracks/AlbumFolder.h"
+#include "core/tracks/TrackParts.h"
 #include "core/tracks/TrackSortValues.h"
 
 #include <QChar>
@@ -66,9 +67,13 @@ std::optional<QString> artistKeyOf(const Track &track, QStringView path)
 // What grouping needs of each track and its folder, worked out once per grouping. Folders
 // and normalised albums are numbered, so the tables and keys compare numbers, not texts.
 struct TrackInfo {
-    QString path;
     int folder = 0;
     int album = -1; // the normalised album; -1 when the tag is blank
+    // For a loaded track without album tag, which may be a group of its own: its path, and
+    // what the release tables look at.
+    QString path;
+    std::optional<int> number;
+    std::optional<QString> artistKey;
 };
 
 // The tracks grouped are given as positions; infos[p] is of the track at positions[p].
@@ -81,43 +86,63 @@ struct Analysis {
 Analysis analyse(const std::vector<Track> &tracks, const TrackIndices &positions)
 {
     Analysis a;
-    a.infos.reserve(positions.size());
+    a.infos.resize(positions.size());
+    // First what each track needs on its own, in parts on several threads: for a long list
+    // that is most of the work. Tracks of one folder, and of one album tag, mostly come
+    // together, so a folder or an album is written down only where it changes.
+    std::vector<std::optional<QString>> newFolders(positions.size());
+    std::vector<std::optional<QString>> newAlbums(positions.size());
+    const size_t parts = TrackParts::partsFor(positions.size());
+    TrackParts::run(positions.size(), parts, [&](size_t, size_t begin, size_t end) {
+        QString previousPath;
+        const QString *previousAlbumTag = nullptr;
+        for (size_t p = begin; p < end; ++p) {
+            const Track &t = tracks[positions[p]];
+            TrackInfo &info = a.infos[p];
+            QString path = FileName::pathOf(t.url);
+            const QStringView folder = folderOfPath(path);
+            if (p == begin || folder != folderOfPath(previousPath))
+                newFolders[p] = folder.toString();
+            if (isNotBlank(t.album)) {
+                info.album = 0; // numbered below
+                if (!previousAlbumTag || *previousAlbumTag != *t.album)
+                    newAlbums[p] = normalized(*t.album);
+                previousAlbumTag = &*t.album;
+            } else if (t.tagsLoaded) {
+                info.number = leadingTrackNumber(FileName::nameParts(path).name);
+                info.artistKey = artistKeyOf(t, path);
+                info.path = path;
+            }
+            previousPath = std::move(path);
+        }
+    });
+    // Then folders and albums numbered in order.
     QHash<QString, int> idOfFolder;
     QHash<QString, int> idOfAlbum;
-    const QString *lastAlbumTag = nullptr;
     int lastAlbum = -1;
-    for (const TrackIndex position : positions) {
-        const Track &t = tracks[position];
-        TrackInfo info;
-        info.path = FileName::pathOf(t.url);
-        const QStringView folder = folderOfPath(info.path);
-        // Tracks of one folder mostly come together: only a new folder costs a lookup.
-        const QString *previous = a.infos.empty() ? nullptr : &a.folders[size_t(a.infos.back().folder)];
-        if (previous && QStringView(*previous) == folder) {
-            info.folder = a.infos.back().folder;
+    for (size_t p = 0; p < a.infos.size(); ++p) {
+        TrackInfo &info = a.infos[p];
+        if (!newFolders[p]) {
+            info.folder = a.infos[p - 1].folder;
         } else {
-            const QString name = folder.toString();
-            auto found = idOfFolder.constFind(name);
+            auto found = idOfFolder.constFind(*newFolders[p]);
             if (found == idOfFolder.cend()) {
-                found = idOfFolder.insert(name, int(a.folders.size()));
-                a.folders.push_back(name);
+                found = idOfFolder.insert(*newFolders[p], int(a.folders.size()));
+                a.folders.push_back(*newFolders[p]);
             }
             info.folder = *found;
         }
-        if (isNotBlank(t.album)) {
-            if (!lastAlbumTag || *lastAlbumTag != *t.album) {
-                const QString album = normalized(*t.album);
-                auto found = idOfAlbum.constFind(album);
-                if (found == idOfAlbum.cend()) {
-                    found = idOfAlbum.insert(album, int(a.albums.size()));
-                    a.albums.push_back(album);
-                }
-                lastAlbum = *found;
+        if (info.album < 0)
+            continue;
+        if (newAlbums[p]) {
+            auto found = idOfAlbum.constFind(*newAlbums[p]);
+            if (found == idOfAlbum.cend()) {
+                found = idOfAlbum.insert(*newAlbums[p], int(a.albums.size()));
+                a.albums.push_back(*newAlbums[p]);
             }
-            lastAlbumTag = &*t.album;
-            info.album = lastAlbum;
+            lastAlbum = *found;
         }
-        a.infos.push_back(std::move(info));
+        info.album = lastAlbum;
     }
     return a;
 }
@@ -172,13 +197,12 @@ FolderTables tablesOf(const std::vector<Track> &tracks, const TrackIndices &posi
             ++s.tagged;
         } else if (t.tagsLoaded) {
             ++s.untagged;
-            s.numbers.push_back(leadingTrackNumber(FileName::nameParts(info.path).name));
-            const auto artist = artistKeyOf(t, info.path);
-            if (!artist)
+            s.numbers.push_back(info.number);
+            if (!info.artistKey)
                 s.artistMissing = true;
             else if (!s.artist)
-                s.artist = artist;
-            else if (*s.artist != *artist)
+                s.artist = info.artistKey;
+            else if (*s.artist != *info.artistKey)
                 s.severalArtists = true;
         }
     }
@@ -278,6 +302,21 @@ QSet<QString> standardPathSet()
     return QSet<QString>(paths.begin(), paths.end());
 }
 
+// A group's title, artist and folder release, from its tracks; `folder` is its first track's.
+void name(AlbumGrouping::Group &g, std::span<const TrackIndex> runTracks, const std::vector<Track> &tracks, int folder,
+          const Analysis &a, const FolderTables &tables)
+{
+    for (const TrackIndex position : runTracks) {
+        if (isNotBlank(tracks[position].album)) {
+            g.title = tracks[position].album;
+            break;
+        }
+    }
+    if (!g.title && tracks[runTracks.front()].tagsLoaded && tables.isRelease[size_t(folder)])
+        g.folderRelease = FileName::lastComponent(a.folders[size_t(folder)]);
+    g.artist = artistOf(tracks, runTracks);
+}
+
 // Groups the tracks in the order `places` gives (places in `positions`, and so in `a.infos`).
 AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &positions,
                         const std::vector<size_t> &places, const Analysis &a, const FolderTables &tables,
@@ -304,18 +343,14 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
         const QString k = keyText(runKeys[r], a);
         const int run = ++runsOfKey[k];
         g.id = run == 1 ? k : k + keySeparator + u'#' + QString::number(run);
-        const auto runTracks = result.tracksOf(g);
-        for (const TrackIndex position : runTracks) {
-            if (isNotBlank(tracks[position].album)) {
-                g.title = tracks[position].album;
-                break;
-            }
-        }
-        const int folder = a.infos[places[g.first]].folder;
-        if (!g.title && tracks[runTracks.front()].tagsLoaded && tables.isRelease[size_t(folder)])
-            g.folderRelease = FileName::lastComponent(a.folders[size_t(folder)]);
-        g.artist = artistOf(tracks, runTracks);
     }
+    // Naming reads every track's tags: in parts on several threads for a long list.
+    TrackParts::run(result.groups.size(), TrackParts::partsFor(result.order.size()), [&](size_t, size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            AlbumGrouping::Group &g = result.groups[r];
+            name(g, result.tracksOf(g), tracks, a.infos[places[g.first]].folder, a, tables);
+        }
+    });
     if (!key)
         return result;
 
