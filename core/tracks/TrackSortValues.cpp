@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 namespace moravel {
 
@@ -61,7 +62,6 @@ TrackSortValues::TrackSortValues(const std::vector<Track> &tracks, const TrackIn
     : m_tracks(tracks)
     , m_key(key)
     , m_entries(positions.size())
-    , m_texts(positions.size())
 {
     // Working the values out reads every track, which for a long list is mostly waiting on
     // memory: parts of it go to several threads, each with a pool of its own.
@@ -92,8 +92,10 @@ TrackSortValues::TrackSortValues(const std::vector<Track> &tracks, const TrackIn
                 // comparison: such texts need not be read again to settle a tie.
                 const ushort *units = value->text.utf16();
                 e.plain = std::all_of(units, units + value->text.size(), [](ushort c) { return c < 0x80; });
-                if (!e.plain)
+                if (!e.plain) {
+                    std::call_once(m_textsMade, [&] { m_texts.resize(positions.size()); });
                     m_texts[i] = std::move(value->text);
+                }
             }
         }
         for (size_t i = begin; i < end; ++i) {
@@ -130,7 +132,7 @@ QString TrackSortValues::textOf(const Entry &e) const
 
 int TrackSortValues::compareTexts(const QString &a, const QString &b)
 {
-    // What equal sort keys leave to the full comparison: accents, then case.
+    // What equal sort keys leave to the full comparison: the accents.
     const int c = Text::compare(a, b);
     return (c > 0) - (c < 0);
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <mutex>
 #include <vector>
 
 namespace moravel {
@@ -41,7 +42,8 @@ public:
 
     size_t size() const { return m_entries.size(); }
     // Orders the entries at places [begin, end) as TrackSorter::precedes orders their tracks;
-    // entries it leaves equal (tracks sharing a folderIndex and a value) keep their order.
+    // entries it leaves equal (tracks sharing a folderIndex and a value) keep the order they
+    // were made in. Each entry is sorted once: the sort reuses the room its key words held.
     void sort(size_t begin, size_t end, SortDirection direction);
     // The track position of the entry now at `place`.
     TrackIndex positionAt(size_t place) const { return m_entries[place].position; }
@@ -82,6 +84,7 @@ private:
     std::vector<Entry> m_entries;
     std::vector<std::vector<quint32>> m_pools;
     std::vector<QString> m_texts; // by the entries' first places: the texts that are not plain
+    std::once_flag m_textsMade;
 };
 
 } // namespace moravel
