@@ -1,5 +1,6 @@
 #include "core/dsp/MusicMeter.h"
 
+#include "tests/support/MusicSignals.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -333,3 +334,19 @@ TEST(MusicMeter, measuresAtLowRatesWithoutReachingPastTheSpectrum)
 }
 
 } // namespace
+
+// Music tuned up to a third of a semitone away from A 440 in either direction (A 432 Hz is
+// 32 cents flat) still reads as its own key.
+TEST(MusicMeter, hearsTheKeyOfMusicTunedFlatOrSharp)
+{
+    // C – F – G – C, each chord over its root an octave down; semitones from A 440.
+    const std::vector<std::vector<int>> progression{
+        {-21, -9, -5, -2}, {-16, -4, 0, 3}, {-14, -2, 2, 5}, {-21, -9, -5, -2}};
+    for (double cents : {-33.0, -20.0, 0.0, 20.0, 33.0}) {
+        MusicMeter meter(44100);
+        feed(meter, {test::chordProgression(progression, 2, 44100, cents)}, 65536);
+        const MusicFacts facts = meter.finish();
+        ASSERT_TRUE(facts.key) << cents << " cents";
+        EXPECT_EQ(facts.key->description(), "8B") << cents << " cents";
+    }
+}
