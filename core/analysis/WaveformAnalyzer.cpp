@@ -175,7 +175,7 @@ public:
         SpectrumMeter spectrum(m_setup.sampleRate);
         std::optional<MusicMeter> music;
         if (m_setup.measuresMusic)
-            music.emplace(m_setup.sampleRate);
+            music.emplace(m_setup.sampleRate, start);
         BandSplitter splitter(m_setup.sampleRate);
 
         m_min.assign(size_t(a), 0.0f);

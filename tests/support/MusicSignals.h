@@ -62,10 +62,9 @@ inline Samples chordProgression(const std::vector<std::vector<int>> &chords, dou
     return out;
 }
 
-// A drum groove: a kick (a falling sine with a click) on every beat and a closed hat (a
-// burst of bright noise) on every off-beat, with a quiet held chord (A minor: A, C, E over
-// A) under it so that the groove has a key. Mono, `seconds` long.
-inline Samples groove(double bpm, double rate, double seconds)
+// A drum groove: a kick (a falling sine) on every beat and a closed hat (a burst of bright
+// noise) on every off-beat. Mono, `seconds` long.
+inline Samples drumGroove(double bpm, double rate, double seconds)
 {
     Samples out = silence(long(seconds * rate));
     const double period = 60.0 * rate / bpm;
@@ -92,8 +91,15 @@ inline Samples groove(double bpm, double rate, double seconds)
             last = white;
         }
     }
-    for (int note : {-24, -12, -9, -5})
-        addSawtooth(out, noteFrequency(note), rate, 0, long(out.size()), 0.03);
+    return out;
+}
+
+// One chord of sawtooth voices held for `seconds`; notes in semitones from A 440.
+inline Samples heldChord(std::initializer_list<int> notes, double rate, double seconds, double amplitude)
+{
+    Samples out = silence(long(seconds * rate));
+    for (int note : notes)
+        addSawtooth(out, noteFrequency(note), rate, 0, long(out.size()), amplitude);
     return out;
 }
 
