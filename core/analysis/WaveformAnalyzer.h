@@ -86,7 +86,8 @@ struct Options {
     // it may sleep, and may throw `Cancelled` to stop the analysis.
     std::function<void()> pace;
     // Receives copies of the waveform under construction, on a lane's thread; two calls may
-    // overlap. Copies never carry loudness, peak, cutoff or music.
+    // overlap. Copies never carry loudness, peak, cutoff or music, and none is sent once every
+    // column is filled: the only complete waveform is the result.
     std::function<void(const Waveform &)> onProgress;
     // Checked by every lane before every read.
     std::stop_token stop;

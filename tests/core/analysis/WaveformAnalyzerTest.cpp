@@ -340,6 +340,30 @@ TEST(WaveformAnalyzer, copiesArriveAtMostOncePerIntervalAndOnlyGrow)
     EXPECT_TRUE(final.samplePeak);
 }
 
+// The result is the one complete waveform of an analysis: a copy taken as the last columns
+// arrive would reach a listener as a second finished-looking waveform of the file.
+TEST(WaveformAnalyzer, noCopyHasEveryColumnFilled)
+{
+    for (int lanes : {1, 4}) {
+        auto plan = std::make_shared<FakeSource::Plan>();
+        plan->length = 12 * Analyzer::blockFrames;
+        std::mutex mutex;
+        std::vector<int> filled;
+        Analyzer::Options options;
+        options.lanes = lanes;
+        options.progressInterval = std::chrono::nanoseconds(0); // every publication is due
+        options.onProgress = [&](const Waveform &w) {
+            std::lock_guard lock(mutex);
+            filled.push_back(filledCount(w));
+        };
+        const Waveform final = Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options);
+        EXPECT_TRUE(final.isComplete()) << lanes;
+        ASSERT_FALSE(filled.empty()) << lanes;
+        for (int count : filled)
+            EXPECT_LT(count, columns) << lanes << " lanes";
+    }
+}
+
 TEST(WaveformAnalyzer, stopsWhenCancelled)
 {
     auto plan = std::make_shared<FakeSource::Plan>();
