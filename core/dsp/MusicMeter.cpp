@@ -278,6 +278,7 @@ void MusicMeter::chromaFrame(qsizetype position)
 
 void MusicMeter::merge(const MusicMeter &other)
 {
+    // Stretches of one file share its rate; a meter that measured nothing adds nothing.
     if (!m_valid || !other.m_valid || m_rate != other.m_rate)
         return;
 

@@ -5,6 +5,7 @@
 
 #include "tests/support/TestSignals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
