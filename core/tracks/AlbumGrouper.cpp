@@ -345,7 +345,8 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
         g.id = run == 1 ? k : k + keySeparator + u'#' + QString::number(run);
     }
     // Naming reads every track's tags: in parts on several threads for a long list.
-    TrackParts::run(result.groups.size(), TrackParts::partsFor(result.order.size()), [&](size_t, size_t begin, size_t end) {
+    const size_t parts = TrackParts::partsFor(result.order.size());
+    TrackParts::run(result.groups.size(), parts, [&](size_t, size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
             AlbumGrouping::Group &g = result.groups[r];
             name(g, result.tracksOf(g), tracks, a.infos[places[g.first]].folder, a, tables);

@@ -32,15 +32,6 @@ std::ptrdiff_t positionOf(const std::vector<Track> &tracks, const QUrl &url)
     return found == tracks.end() ? -1 : found - tracks.begin();
 }
 
-// The rows of an order given as positions into the tracks, read like a list of tracks.
-struct OrderRows {
-    const std::vector<Track> &tracks;
-    const TrackIndices &order;
-
-    std::size_t size() const { return order.size(); }
-    const Track &operator[](std::size_t row) const { return tracks[order[row]]; }
-};
-
 // The first playable row from `start`, moving by `step` while inside the order.
 template<typename Rows>
 std::optional<std::size_t> firstPlayableRow(const Rows &order, std::ptrdiff_t start, int step)
@@ -146,7 +137,7 @@ std::optional<Track> adjacentTrack(const std::optional<QUrl> &current, const std
 std::optional<TrackIndex> adjacentTrack(const std::optional<QUrl> &current, const std::vector<Track> &tracks,
                                         const TrackIndices &order, int offset, RepeatMode repeat, bool automatic)
 {
-    const auto row = adjacentRow(current, OrderRows{tracks, order}, offset, repeat, automatic);
+    const auto row = adjacentRow(current, TrackRows{tracks, order}, offset, repeat, automatic);
     return row ? std::optional(order[*row]) : std::nullopt;
 }
 

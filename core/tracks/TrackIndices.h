@@ -24,4 +24,14 @@ TrackIndices allTrackIndices(size_t count);
 // tracks themselves.
 std::vector<Track> tracksAt(const std::vector<Track> &tracks, const TrackIndices &indices);
 
+// A list given as positions, read like a list of tracks without copying one: row r is the
+// track at the r-th position. Valid while both lists it refers to are.
+struct TrackRows {
+    const std::vector<Track> &tracks;
+    const TrackIndices &order;
+
+    size_t size() const { return order.size(); }
+    const Track &operator[](size_t row) const { return tracks[order[row]]; }
+};
+
 } // namespace moravel

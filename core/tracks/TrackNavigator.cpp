@@ -6,15 +6,6 @@ namespace moravel::TrackNavigator {
 
 namespace {
 
-// The rows of a list given as positions into the tracks, read like a list of tracks.
-struct OrderRows {
-    const std::vector<Track> &tracks;
-    const TrackIndices &order;
-
-    size_t size() const { return order.size(); }
-    const Track &operator[](size_t row) const { return tracks[order[row]]; }
-};
-
 template<typename Rows>
 std::optional<qint64> rowOf(const std::optional<QUrl> &url, const Rows &rows)
 {
@@ -96,18 +87,18 @@ std::optional<Track> clampedStep(const std::optional<QUrl> &url, const std::vect
 std::optional<TrackIndex> nextPlayable(const std::optional<QUrl> &url, const std::vector<Track> &tracks,
                                        const TrackIndices &order, int offset)
 {
-    return positionAt(order, nextPlayableRow(url, OrderRows{tracks, order}, offset));
+    return positionAt(order, nextPlayableRow(url, TrackRows{tracks, order}, offset));
 }
 
 std::optional<TrackIndex> firstPlayable(const std::vector<Track> &tracks, const TrackIndices &order)
 {
-    return positionAt(order, firstPlayableRow(OrderRows{tracks, order}));
+    return positionAt(order, firstPlayableRow(TrackRows{tracks, order}));
 }
 
 std::optional<TrackIndex> clampedStep(const std::optional<QUrl> &url, const std::vector<Track> &tracks,
                                       const TrackIndices &order, int offset)
 {
-    return positionAt(order, clampedStepRow(url, OrderRows{tracks, order}, offset));
+    return positionAt(order, clampedStepRow(url, TrackRows{tracks, order}, offset));
 }
 
 } // namespace moravel::TrackNavigator
