@@ -44,7 +44,8 @@ struct ReleaseTables {
 AlbumGrouping grouping(const std::vector<Track> &tracks, const TrackIndices &positions,
                        std::optional<TrackSortKey> key, SortDirection direction);
 // One group per key, tracks in folder order, groups ordered by title in the direction;
-// untitled groups last in both directions. The given order of the positions does not matter.
+// untitled groups last in both directions. The tracks are taken in folder order, so the order
+// of the positions matters only between tracks that share a folderIndex.
 AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndices &positions,
                               SortDirection direction);
 // The same two over the whole list, with copies of the tracks.
