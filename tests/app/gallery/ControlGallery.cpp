@@ -3,7 +3,9 @@
 //
 //     moravel-gallery OUTPUT_FOLDER
 //
-// writes controls-light.png, controls-dark.png, symbols-light.png and symbols-dark.png.
+// writes controls-, symbols- and colours-light.png and -dark.png: the controls in their states
+// (with a few standard widgets in the program's palette), every symbol at three sizes, and
+// every named colour with the fonts.
 // Run it under Xvfb (xvfb-run) or with QT_QPA_PLATFORM=offscreen; QT_SCALE_FACTOR=2 gives
 // images at twice the size. Exits with 1 when an image cannot be written.
 #include "app/Hairline.h"
@@ -18,13 +20,17 @@
 #include "app/ValueSlider.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -243,6 +249,108 @@ QWidget *sheetOfControls(QList<QWidget *> &hovered)
     grid->addWidget(new Caption(QStringLiteral("Together"), Theme::system12Semibold(), ThemeColour::ink), below + 1, 0,
                     Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(sample, below + 1, 1, 1, 5);
+
+    // Standard widgets take the palette built from the same colours.
+    auto *standard = new QHBoxLayout;
+    standard->setSpacing(16);
+    auto *field = new QLineEdit;
+    field->setPlaceholderText(QStringLiteral("Filter"));
+    field->setFont(Theme::system12());
+    field->setFixedWidth(140);
+    standard->addWidget(field);
+    auto *filled = new QLineEdit(QStringLiteral("Moravel"));
+    filled->setFont(Theme::system12());
+    filled->setFixedWidth(110);
+    standard->addWidget(filled);
+    auto *push = new QPushButton(QStringLiteral("Cancel"));
+    push->setFont(Theme::system13());
+    standard->addWidget(push);
+    auto *check = new QCheckBox(QStringLiteral("Fades"));
+    check->setChecked(true);
+    check->setFont(Theme::system13());
+    standard->addWidget(check);
+    auto *choice = new QComboBox;
+    choice->addItems({QStringLiteral("Musical"), QStringLiteral("Camelot")});
+    choice->setFont(Theme::system13());
+    standard->addWidget(choice);
+    standard->addStretch();
+    grid->addWidget(new Caption(QStringLiteral("Standard"), Theme::system12Semibold(), ThemeColour::ink), below + 2, 0,
+                    Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addLayout(standard, below + 2, 1, 1, 5);
+    return sheet;
+}
+
+// A named colour as a swatch on the window floor, with its name.
+class Swatch : public QWidget {
+public:
+    explicit Swatch(ThemeColour token, QWidget *parent = nullptr) : QWidget(parent), m_token(token)
+    {
+        setFixedSize(132, 46);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF chip(0.5, 0.5, width() - 1, 26);
+        // See-through colours show over a checked floor of surface and ink.
+        painter.fillRect(chip, Theme::surface());
+        painter.fillRect(QRectF(chip.left(), chip.top(), chip.width() / 2, chip.height()), Theme::bg());
+        painter.setPen(QPen(Theme::line(), 1));
+        painter.setBrush(Theme::colour(m_token));
+        painter.drawRoundedRect(chip, 5, 5);
+        painter.setFont(Theme::system11());
+        painter.setPen(Theme::inkMuted());
+        painter.drawText(QRectF(0, 30, width(), 16), Qt::AlignLeft | Qt::AlignVCenter, Theme::name(m_token));
+    }
+
+private:
+    ThemeColour m_token;
+};
+
+QWidget *sheetOfColours()
+{
+    auto *sheet = new Surface(ThemeColour::bg);
+    auto *column = new QVBoxLayout(sheet);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    const int columns = 8;
+    const auto &tokens = Theme::allColours();
+    for (int i = 0; i < int(tokens.size()); ++i)
+        grid->addWidget(new Swatch(tokens[size_t(i)]), i / columns, i % columns);
+    column->addLayout(grid);
+    column->addWidget(new Hairline);
+
+    struct Sample {
+        const char *name;
+        const QFont &font;
+    };
+    const Sample samples[] = {
+        {"system20Semibold", Theme::system20Semibold()}, {"system15Semibold", Theme::system15Semibold()},
+        {"system13", Theme::system13()},                 {"system12", Theme::system12()},
+        {"system12Semibold", Theme::system12Semibold()}, {"system11", Theme::system11()},
+        {"system10Semibold", Theme::system10Semibold()}, {"mono13Medium", Theme::mono13Medium()},
+        {"mono11Medium", Theme::mono11Medium()},         {"mono10Semibold", Theme::mono10Semibold()},
+    };
+    auto *type = new QGridLayout;
+    type->setHorizontalSpacing(16);
+    type->setVerticalSpacing(6);
+    for (int i = 0; i < int(std::size(samples)); ++i) {
+        const Sample &sample = samples[i];
+        const bool mono = QByteArray(sample.name).startsWith("mono");
+        type->addWidget(new Caption(QString::fromLatin1(sample.name), Theme::mono11Medium(), ThemeColour::inkMuted), i, 0,
+                        Qt::AlignLeft | Qt::AlignVCenter);
+        auto *text = new Caption(mono ? QStringLiteral("3:07 / 5:42  −14.2 LUFS  128 BPM")
+                                      : QStringLiteral("Moravel sorts “Deep Blue (Extended Mix)” in one key"),
+                                 sample.font, ThemeColour::ink);
+        type->addWidget(text, i, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    type->setColumnStretch(2, 1);
+    column->addLayout(type);
     return sheet;
 }
 
@@ -306,6 +414,12 @@ int main(int argc, char **argv)
         settle(QuietButton::hoverFadeMs + 150);
         ok = save(controls, folder + QStringLiteral("/controls-%1.png").arg(suffix)) && ok;
         delete controls;
+
+        QWidget *colours = sheetOfColours();
+        colours->show();
+        settle(50);
+        ok = save(colours, folder + QStringLiteral("/colours-%1.png").arg(suffix)) && ok;
+        delete colours;
 
         QWidget *symbols = sheetOfSymbols();
         symbols->show();
