@@ -72,10 +72,8 @@ void Appearance::apply(AppearanceChoice choice)
     m_choice = choice;
     const ColourScheme before = m_scheme;
     m_scheme = schemeFor(m_choice, m_desktop.colourScheme());
-    const bool first = !m_applied;
     m_applied = true;
-    if (first || m_scheme != before || Theme::scheme() != m_scheme)
-        Theme::applyScheme(m_scheme);
+    Theme::applyScheme(m_scheme);
     if (m_scheme != before)
         emit schemeChanged(m_scheme);
 }

@@ -8,13 +8,11 @@ QColor ColourTable::parseColour(QStringView text)
 {
     if (!text.startsWith(u'#') || (text.size() != 7 && text.size() != 9))
         return {};
-    bool ok = false;
-    const uint value = text.mid(1).toUInt(&ok, 16);
-    if (!ok)
-        return {};
-    for (QChar c : text.mid(1)) // toUInt would also take a sign or blanks
-        if (!c.isDigit() && !QStringView(u"abcdefABCDEF").contains(c))
+    // Hex digits only: the number parser would also take a sign, blanks or "0x".
+    for (QChar c : text.mid(1))
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'f') && !(c >= u'A' && c <= u'F'))
             return {};
+    const uint value = text.mid(1).toUInt(nullptr, 16);
     if (text.size() == 7)
         return QColor::fromRgb((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
     return QColor::fromRgb((value >> 24) & 0xFF, (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);

@@ -25,7 +25,7 @@ using SettingGroups = QMap<QString, QVariantMap>;
 QVariant unwrapped(QVariant value)
 {
     for (int depth = 0; depth < 4; ++depth) {
-        if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
+        if (value.metaType() == QMetaType::fromType<QDBusVariant>())
             value = value.value<QDBusVariant>().variant();
         else if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
             const QDBusArgument argument = value.value<QDBusArgument>();

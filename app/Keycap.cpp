@@ -33,9 +33,10 @@ void Keycap::setText(const QString &text)
 
 QFont Keycap::font(bool small)
 {
-    static const QFont full = Theme::systemFont(11, QFont::DemiBold);
-    static const QFont compact = Theme::systemFont(10, QFont::DemiBold);
-    return small ? compact : full;
+    // Kept for the process, as the theme's fonts are.
+    static const QFont *const full = new QFont(Theme::systemFont(11, QFont::DemiBold));
+    static const QFont *const compact = new QFont(Theme::systemFont(10, QFont::DemiBold));
+    return small ? *compact : *full;
 }
 
 QSize Keycap::sizeFor(const QString &text, bool small)

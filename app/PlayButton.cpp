@@ -13,8 +13,8 @@ PlayButton::PlayButton(bool isPlaying, QWidget *parent) : QAbstractButton(parent
 {
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(side, side);
-    m_playing = !isPlaying;
-    setPlaying(isPlaying);
+    m_playing = isPlaying;
+    showState();
 }
 
 void PlayButton::setPlaying(bool playing)
@@ -22,8 +22,13 @@ void PlayButton::setPlaying(bool playing)
     if (playing == m_playing)
         return;
     m_playing = playing;
-    setToolTip(toolTipFor(playing));
-    setAccessibleName(accessibleNameFor(playing));
+    showState();
+}
+
+void PlayButton::showState()
+{
+    setToolTip(toolTipFor(m_playing));
+    setAccessibleName(accessibleNameFor(m_playing));
     update();
 }
 

@@ -32,6 +32,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void showState();
+
     bool m_playing = false;
 };
 

@@ -25,12 +25,12 @@ void SectionLabel::setText(const QString &text)
 
 QFont SectionLabel::font()
 {
-    static const QFont spaced = [] {
-        QFont font = Theme::system10Semibold();
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    static const QFont *const spaced = [] { // kept for the process, as the theme's fonts are
+        auto *font = new QFont(Theme::system10Semibold());
+        font->setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
         return font;
     }();
-    return spaced;
+    return *spaced;
 }
 
 QSize SectionLabel::sizeHint() const

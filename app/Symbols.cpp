@@ -12,7 +12,6 @@
 #include <QSvgRenderer>
 
 #include <cmath>
-#include <memory>
 
 namespace moravel {
 
@@ -20,21 +19,24 @@ namespace {
 
 const QString symbolFolder = QStringLiteral(":/moravel/symbols");
 
-// One renderer per symbol, made on first use and kept.
+// One renderer per symbol (none for an unknown name), made on first use and kept for the
+// process.
 QSvgRenderer *renderer(const QString &name)
 {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    if (const auto found = renderers.constFind(name); found != renderers.constEnd())
-        return found->get();
-    std::shared_ptr<QSvgRenderer> made;
+    static auto *const renderers = new QHash<QString, QSvgRenderer *>;
+    if (const auto found = renderers->constFind(name); found != renderers->constEnd())
+        return *found;
+    QSvgRenderer *made = nullptr;
     QFile file(symbolFolder + u'/' + name + QStringLiteral(".svg"));
     if (!name.contains(u'/') && file.open(QIODevice::ReadOnly)) {
-        made = std::make_shared<QSvgRenderer>(file.readAll());
-        if (!made->isValid())
-            made.reset();
+        made = new QSvgRenderer(file.readAll());
+        if (!made->isValid()) {
+            delete made;
+            made = nullptr;
+        }
     }
-    renderers.insert(name, made);
-    return made.get();
+    renderers->insert(name, made);
+    return made;
 }
 
 class SymbolIconEngine : public QIconEngine {

@@ -165,11 +165,13 @@ QFont monospacedFont(qreal size, QFont::Weight weight)
     return makeFont(QFontDatabase::FixedFont, size, weight);
 }
 
+// Fonts are kept for the whole process and never released: a font destroyed after the
+// application object would reach into font caches that are already gone.
 #define MORAVEL_THEME_FONT(name, make, size, weight)                                               \
     const QFont &name()                                                                            \
     {                                                                                              \
-        static const QFont font = make(size, weight);                                              \
-        return font;                                                                               \
+        static const QFont *const font = new QFont(make(size, weight));                            \
+        return *font;                                                                              \
     }
 MORAVEL_THEME_FONT(system20Semibold, systemFont, 20, QFont::DemiBold)
 MORAVEL_THEME_FONT(system15Semibold, systemFont, 15, QFont::DemiBold)
