@@ -57,6 +57,8 @@ DesktopPreferences::DesktopPreferences(const QDBusConnection &bus, QObject *pare
     if (!bus.isConnected())
         return;
     qDBusRegisterMetaType<SettingGroups>();
+    // The slot below is found by its signature's type names, which must be known by then.
+    qRegisterMetaType<QDBusVariant>();
     // The signal first, so that no change between the read and the subscription is lost.
     QDBusConnection(bus).connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                                  SLOT(settingChanged(QString, QString, QDBusVariant)));

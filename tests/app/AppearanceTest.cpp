@@ -201,6 +201,8 @@ TEST(Appearance, applyingStoresTheChoiceAndSetsTheScheme)
 {
     DesktopPreferences desktop(noBus());
     Appearance appearance(desktop);
+    EXPECT_EQ(appearance.choice(), AppearanceChoice::dark); // nothing stored yet
+    EXPECT_EQ(AppearanceSetting::stored(), std::nullopt);
     QSignalSpy changes(&appearance, &Appearance::schemeChanged);
     appearance.apply(AppearanceChoice::light);
     EXPECT_EQ(AppearanceSetting::stored(), "light");
@@ -215,7 +217,7 @@ TEST(Appearance, applyingStoresTheChoiceAndSetsTheScheme)
     appearance.toggle();
     EXPECT_EQ(appearance.choice(), AppearanceChoice::light);
     EXPECT_EQ(AppearanceSetting::stored(), "light");
-    EXPECT_EQ(changes.size(), 2); // light → dark → light; the first apply was already light
+    EXPECT_EQ(changes.size(), 3); // dark → light → dark → light
 }
 
 TEST(Appearance, systemFollowsThePortalAndItsChanges)

@@ -20,11 +20,20 @@ inline void hoverOver(QWidget &widget)
     QApplication::sendEvent(&widget, &enter);
 }
 
-// What the widget draws, on the window background of the light scheme, at one scale.
+// The background `drawn` lays widgets on.
+inline QColor windowBackground()
+{
+    return Theme::colour(ThemeColour::surface, ColourScheme::light);
+}
+
+// What the widget draws in the light scheme, over `windowBackground`, at one scale.
 inline QImage drawn(QWidget &widget)
 {
     Theme::applyScheme(ColourScheme::light);
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(windowBackground());
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
 }
 
 // `over` painted on `under` (both without transparency in the result).
@@ -41,12 +50,6 @@ inline ::testing::AssertionResult closeColours(const QColor &actual, const QColo
         && qAbs(actual.blue() - expected.blue()) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
-}
-
-// The window background widgets are drawn on in `drawn`.
-inline QColor windowBackground()
-{
-    return Theme::colour(ThemeColour::surface, ColourScheme::light);
 }
 
 } // namespace moravel::test
