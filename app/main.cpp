@@ -1,7 +1,7 @@
 #include "app/Appearance.h"
+#include "app/MoravelApp.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -10,9 +10,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Moravel Player"));
     moravel::applyAppearance(moravel::savedAppearance());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Moravel Player"));
-    window.resize(960, 640);
-    window.show();
+    moravel::MoravelApp player(QApplication::arguments().mid(1));
+    player.start();
     return app.exec();
 }

@@ -1,0 +1,72 @@
+#include "app/MoravelApp.h"
+
+#include "app/AppWindows.h"
+#include "app/MainWindow.h"
+#include "app/SessionOperations.h"
+#include "platform/UserDefaults.h"
+#include "session/NowPlayingSink.h"
+#include "session/PlayerSession.h"
+#include "session/SessionServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+
+namespace moravel {
+
+MoravelApp::MoravelApp(const QStringList &arguments, QObject *parent)
+    : QObject(parent)
+    , m_prompts([this] { return m_session ? m_session->tracks().size() : 0; })
+    , m_pending(filesFrom(arguments, QDir::currentPath()))
+{
+    // The session is the first reader of the settings, so its start-up registers their
+    // defaults before anything else reads one. The now-playing bridge comes with its own work.
+    SessionServices services = SessionServices::standard(m_prompts, {});
+    UserDefaults &defaults = services.defaults;
+    m_session = std::make_unique<PlayerSession>(std::move(services));
+    m_windows = std::make_unique<AppWindows>(*m_session);
+    m_main = std::make_unique<MainWindow>(*m_session, defaults, *m_windows);
+    m_prompts.setWindow(m_main.get());
+
+    // Termination: a cache kept in memory goes to disk when the user has since asked for that,
+    // and the analysis of files trashed in this run is forgotten.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_session->shutDown(); });
+}
+
+MoravelApp::~MoravelApp()
+{
+    m_main.reset();
+    m_windows.reset();
+}
+
+QList<QUrl> MoravelApp::filesFrom(const QStringList &arguments, const QString &workingFolder)
+{
+    QList<QUrl> files;
+    const QDir here(workingFolder);
+    for (const QString &argument : arguments) {
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+            continue;
+        if (argument.startsWith(QLatin1String("file:")))
+            files.append(QUrl(argument));
+        else
+            files.append(QUrl::fromLocalFile(QDir::cleanPath(here.absoluteFilePath(argument))));
+    }
+    return files;
+}
+
+void MoravelApp::start()
+{
+    m_main->show();
+    // After the window has appeared.
+    QTimer::singleShot(0, this, &MoravelApp::openPending);
+}
+
+void MoravelApp::openPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QList<QUrl> files = std::exchange(m_pending, {});
+    SessionOperations::open(*m_session, files, m_session->tracks().empty() ? OpenMode::replace : OpenMode::add);
+}
+
+} // namespace moravel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/commands/KeyStroke.h"
+#include "core/convert/ConvertSettings.h"
+#include "session/SessionPrompts.h"
+
+#include <QList>
+#include <QUrl>
+
+namespace moravel {
+
+class PlayerSession;
+
+// The session's operations that the window's views call. Some of them the session does not
+// offer yet (opening, playing, the command dispatch, clearing, undo, converting): those do
+// nothing here, each marked where it will call the session, so the views are already wired to
+// the one place that changes when the session gains them.
+namespace SessionOperations {
+
+// The key handler of the keyboard host: true when a command took the stroke.
+bool handleKey(PlayerSession &session, const KeyStroke &stroke);
+
+void showOpenPanel(PlayerSession &session);
+void open(PlayerSession &session, const QList<QUrl> &urls, OpenMode mode);
+void requestAnalyze(PlayerSession &session);
+void clearPlaylist(PlayerSession &session);
+void undo(PlayerSession &session);
+void togglePlayPause(PlayerSession &session);
+void play(PlayerSession &session, const QUrl &url);
+void convert(PlayerSession &session, const std::vector<QUrl> &urls, const ConvertSettings &settings);
+
+} // namespace SessionOperations
+
+} // namespace moravel
