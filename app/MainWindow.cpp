@@ -434,6 +434,11 @@ bool MainWindow::showsCompactPlayer() const
     return m_modes->currentWidget() == m_compact;
 }
 
+QWidget *MainWindow::listArea() const
+{
+    return m_listArea;
+}
+
 QWidget *MainWindow::listContentView() const
 {
     return m_listStack->currentWidget();

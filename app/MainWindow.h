@@ -5,6 +5,7 @@
 #include "app/SheetJobs.h"
 #include "core/commands/KeyStroke.h"
 
+#include <QDialog>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <optional>
 
-class QDialog;
 class QStackedWidget;
 class QToolBar;
 
@@ -67,7 +67,7 @@ public:
     bool showsCompactPlayer() const;
     MainWindowRules::ListContent listContent() const { return m_content; }
     QWidget *listContentView() const;
-    QWidget *listArea() const { return m_listArea; }
+    QWidget *listArea() const;
     bool showsDestinations() const;
     QWidget *waveformWell() const { return m_well; }
     bool isDropTargeted() const { return m_isDropTargeted; }

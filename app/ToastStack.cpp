@@ -102,10 +102,9 @@ void ToastStack::sync()
     std::vector<QPointer<ToastView>> cards;
     QSet<const ToastView *> fresh;
     for (const Toast &toast : L::cardOrder(m_toasts.toasts())) {
-        if (ToastView *card = existing.take(toast.id)) {
-            card->setToast(toast);
-            card->resize(card->geometryFor({}).size());
-            cards.emplace_back(card);
+        if (ToastView *kept = existing.take(toast.id)) {
+            kept->setToast(toast);
+            cards.emplace_back(kept);
         } else {
             auto *card = new ToastView(toast, m_onUndo, m_host);
             fresh.insert(card);
