@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +24,37 @@ namespace L = ToastLayout;
 
 namespace {
 
-constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+// The title as the layout takes it: its line breaks as line separators.
+QString titleText(QString title)
+{
+    title.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    for (QChar &c : title) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QChar::LineSeparator;
+    }
+    return title;
+}
+
+// Lays out `layout` in lines `width` wide (none: unbounded), breaking between words and
+// inside a word only when it does not fit on a line of its own; returns the height and the
+// widest line.
+QSizeF layOut(QTextLayout &layout, std::optional<qreal> width)
+{
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(width ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    qreal y = 0;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width.value_or(1e6));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, y};
+}
 
 // A one-line form of a text: line breaks become spaces.
 QString oneLine(QString text)
@@ -190,18 +222,19 @@ void ToastView::setToast(const Toast &toast)
 
 void ToastView::measure()
 {
-    const QFontMetrics title(Theme::system12Semibold());
     const QFontMetrics detail(Theme::system11());
     const int undoWidth = m_toast.canUndo ? undoSize().width() : 0;
     const int undoHeight = m_toast.canUndo ? undoSize().height() : 0;
     L::Measures measures;
     // The title's widest line, as it would stand unwrapped.
-    measures.titleWidth = title.boundingRect(QRect(0, 0, 100000, 100000), textFlags, m_toast.title).width();
+    m_titleLayout.setText(titleText(m_toast.title));
+    m_titleLayout.setFont(Theme::system12Semibold());
+    measures.titleWidth = int(std::ceil(layOut(m_titleLayout, std::nullopt).width()));
     measures.detailWidth = m_toast.detail ? detail.horizontalAdvance(oneLine(*m_toast.detail)) : 0;
     measures.undoWidth = undoWidth;
     const int cardWidth = L::cardWidth(L::contentWidth(measures));
     m_columnWidth = L::columnWidth(cardWidth, undoWidth);
-    m_titleHeight = title.boundingRect(QRect(0, 0, std::max(1, m_columnWidth), 100000), textFlags, m_toast.title).height();
+    m_titleHeight = int(std::ceil(layOut(m_titleLayout, qreal(std::max(1, m_columnWidth))).height()));
     const int column = L::columnHeight(m_titleHeight, m_toast.detail ? detail.height() : 0, m_toast.progress.has_value());
     m_cardSize = QSize(cardWidth, L::cardHeight(column, undoHeight));
 }
@@ -289,9 +322,8 @@ void ToastView::paintEvent(QPaintEvent *)
     Symbols::paint(painter, badge, look.symbol, L::symbolPointSize, look.isWarning ? Theme::danger() : Theme::ok());
 
     const QRect column = columnRect();
-    painter.setFont(Theme::system12Semibold());
     painter.setPen(Theme::ink());
-    painter.drawText(QRect(column.left(), column.top(), column.width(), m_titleHeight), textFlags, m_toast.title);
+    m_titleLayout.draw(&painter, column.topLeft());
     int y = column.top() + m_titleHeight;
     if (m_toast.detail) {
         const QFontMetrics metrics(Theme::system11());

@@ -4,6 +4,7 @@
 #include "session/Toast.h"
 
 #include <QAbstractButton>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <functional>
@@ -83,6 +84,8 @@ private:
     QSize m_cardSize;
     int m_columnWidth = 0;
     int m_titleHeight = 0;
+    // The title, wrapped at the column's width; plain text.
+    QTextLayout m_titleLayout;
 };
 
 } // namespace moravel
