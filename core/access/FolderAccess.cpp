@@ -10,7 +10,6 @@
 #include "platform/UserHome.h"
 #include "platform/Volumes.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,11 +118,7 @@ bool FolderAccess::isSandboxed()
 
 QString FolderAccess::normalizedPath(const QUrl &url)
 {
-    QString path = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
-    // The root's parent is the root itself; Qt keeps such leading "..".
-    while (path == QLatin1String("/..") || path.startsWith(QLatin1String("/../")))
-        path = path.size() == 3 ? QStringLiteral("/") : path.mid(3);
-    return path;
+    return FileName::standardizedPath(FileName::pathOf(url));
 }
 
 const FolderGrant *FolderAccess::coveringGrant(const QString &path) const
@@ -312,7 +307,7 @@ std::vector<QString> FolderAccess::grantedPaths() const
 
 QUrl FolderAccess::homeFolder()
 {
-    return QUrl::fromLocalFile(QDir::cleanPath(UserHome::path()));
+    return QUrl::fromLocalFile(FileName::standardizedPath(UserHome::path()));
 }
 
 void FolderAccess::saveLocked()

@@ -3,7 +3,6 @@
 #include "core/files/FileActions.h"
 
 #include "core/base/FileName.h"
-#include "core/base/Text.h"
 #include "core/files/Fingerprint.h"
 #include "core/tracks/Track.h"
 #include "platform/ContinuousClock.h"
@@ -218,7 +217,7 @@ std::optional<QUrl> FileActions::existingDuplicate(const QUrl &file, const QUrl 
 {
     const QString source = file.toLocalFile();
     const QString candidate = FileName::childPath(folder.toLocalFile(), FileName::lastComponent(source));
-    if (Text::standardizedPath(candidate) == Text::standardizedPath(source))
+    if (FileName::standardizedPath(candidate) == FileName::standardizedPath(source))
         return std::nullopt;
     if (!FileSystem::exists(candidate))
         return std::nullopt;
@@ -236,7 +235,7 @@ std::optional<QUrl> FileActions::existingFolderDuplicate(const QUrl &folder, con
 {
     const QString source = folder.toLocalFile();
     const QString candidate = FileName::childPath(destination.toLocalFile(), FileName::lastComponent(source));
-    if (Text::standardizedPath(candidate) == Text::standardizedPath(source))
+    if (FileName::standardizedPath(candidate) == FileName::standardizedPath(source))
         return std::nullopt;
     const auto status = FileStatus::of(candidate);
     if (!status || !status->isDirectory())
@@ -250,7 +249,7 @@ std::optional<QUrl> FileActions::existingFolderDuplicate(const QUrl &folder, con
 FileActions::FolderContents FileActions::folderContents(const QUrl &folder)
 {
     FolderContents contents;
-    QByteArray root = QFile::encodeName(Text::standardizedPath(folder.toLocalFile()));
+    QByteArray root = QFile::encodeName(FileName::standardizedPath(folder.toLocalFile()));
     if (root.size() > 1 && root.endsWith('/'))
         root.chop(1);
     collectContents(root, QString(), contents);

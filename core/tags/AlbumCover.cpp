@@ -180,7 +180,7 @@ std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tra
 
     QSet<QString> trackPaths;
     for (const QUrl &track : tracks)
-        trackPaths.insert(Text::standardizedFileUrl(track).path());
+        trackPaths.insert(FileName::standardizedFileUrl(track).path());
 
     std::vector<Candidate> candidates;
     bool belongsToAlbum = true;
@@ -194,7 +194,7 @@ std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tra
             continue;
         const QString name = QFile::decodeName(entry->d_name);
         if (AudioFormats::isAudioFileName(name)) {
-            const QString path = Text::standardizedPath(folderPath + QLatin1Char('/') + name);
+            const QString path = FileName::standardizedPath(folderPath + QLatin1Char('/') + name);
             belongsToAlbum = belongsToAlbum && trackPaths.contains(path);
         }
         candidates.push_back({name, status->size});

@@ -1,7 +1,6 @@
 #include "core/tracks/AlbumFolder.h"
 
 #include "core/base/FileName.h"
-#include "core/base/Text.h"
 #include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
 
@@ -21,7 +20,7 @@ namespace {
 // The standardized path of the folder that holds the item.
 QString parentPath(const QString &path)
 {
-    return Text::standardizedPath(path + QStringLiteral("/.."));
+    return FileName::standardizedPath(path + QStringLiteral("/.."));
 }
 
 QUrl folderOf(const QUrl &url)
@@ -33,7 +32,7 @@ QUrl folderOf(const QUrl &url)
 QString resolvedPath(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? Text::standardizedPath(path) : canonical;
+    return canonical.isEmpty() ? FileName::standardizedPath(path) : canonical;
 }
 
 int componentCount(const QString &path)
@@ -148,7 +147,7 @@ std::optional<QUrl> wholeFolder(const std::vector<QUrl> &urls, const std::vector
     for (const QUrl &url : urls) {
         if (folderOf(url) != folder)
             return std::nullopt; // tracks of more than one folder
-        chosen.insert(Text::standardizedPath(FileName::pathOf(url)));
+        chosen.insert(FileName::standardizedPath(FileName::pathOf(url)));
     }
     if (isReservedFolder(folder, standardFolders))
         return std::nullopt;
@@ -174,7 +173,7 @@ std::optional<QUrl> folderToTransfer(const std::vector<QUrl> &urls, const QUrl &
     if (urls.empty())
         return std::nullopt;
     const QString folderPath = resolvedPath(parentPath(FileName::pathOf(urls.front())));
-    const QString destinationPath = resolvedPath(Text::standardizedPath(FileName::pathOf(destination)));
+    const QString destinationPath = resolvedPath(FileName::standardizedPath(FileName::pathOf(destination)));
     if (destinationPath == folderPath)
         return std::nullopt; // the destination is the folder itself
     if (destinationPath.startsWith(folderPath + u'/'))
@@ -189,7 +188,7 @@ bool isReservedFolder(const QUrl &folder, const std::vector<QUrl> &standardFolde
     const QString path = FileName::pathOf(folder);
     const QString resolved = resolvedPath(path);
     for (const QUrl &standard : standardFolders)
-        if (Text::standardizedPath(resolvedPath(FileName::pathOf(standard))) == resolved)
+        if (FileName::standardizedPath(resolvedPath(FileName::pathOf(standard))) == resolved)
             return true;
     if (componentCount(path) < 3)
         return true; // the root, or a folder directly under it
@@ -203,8 +202,8 @@ bool isReservedFolder(const QUrl &folder, const std::vector<QUrl> &standardFolde
 
 QUrl rebase(const QUrl &url, const QUrl &oldFolder, const QUrl &newFolder)
 {
-    const QString prefix = Text::standardizedPath(FileName::pathOf(oldFolder)) + u'/';
-    const QString path = Text::standardizedPath(FileName::pathOf(url));
+    const QString prefix = FileName::standardizedPath(FileName::pathOf(oldFolder)) + u'/';
+    const QString path = FileName::standardizedPath(FileName::pathOf(url));
     if (!path.startsWith(prefix))
         return url;
     QString base = FileName::pathOf(newFolder);

@@ -1,5 +1,6 @@
 #include "core/tracks/FolderScanner.h"
 
+#include "core/base/FileName.h"
 #include "core/base/Text.h"
 #include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
@@ -187,7 +188,7 @@ std::vector<Track> makeTracks(const QList<QUrl> &urls)
 
 std::vector<Track> folderTracks(const QUrl &folder, bool includeSubfolders)
 {
-    return tracksInFolderOrder(folderEntries(Text::standardizedPath(folder.toLocalFile()), includeSubfolders));
+    return tracksInFolderOrder(folderEntries(FileName::standardizedPath(folder.toLocalFile()), includeSubfolders));
 }
 
 std::vector<Track> scan(const QList<QUrl> &urls, bool includeSubfolders)
@@ -196,7 +197,7 @@ std::vector<Track> scan(const QList<QUrl> &urls, bool includeSubfolders)
     for (const QUrl &url : urls) {
         if (!url.isLocalFile())
             continue;
-        const QString path = Text::standardizedPath(url.toLocalFile());
+        const QString path = FileName::standardizedPath(url.toLocalFile());
         const auto status = FileStatus::of(path);
         if (status && status->isDirectory()) {
             // Listing under the folder's real path gives every file its resolved path at once.
