@@ -3,13 +3,13 @@
 #include "core/base/FileName.h"
 #include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
+#include "platform/FolderListing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
-#include <dirent.h>
 #include <memory>
 #include <utility>
 
@@ -44,10 +44,6 @@ int componentCount(const QString &path)
     return count;
 }
 
-struct DirCloser {
-    void operator()(DIR *d) const { closedir(d); }
-};
-
 enum class Verdict { goesOn, rulesOut };
 
 // Looks at every regular file under the folder, at any depth, hidden ones and their
@@ -61,28 +57,24 @@ std::optional<Verdict> walk(const QString &folder, Judge &&judge)
     while (!pending.empty()) {
         const QString current = std::move(pending.back());
         pending.pop_back();
-        std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(current).constData()));
-        if (!dir) {
+        FolderListing listing(QFile::encodeName(current));
+        if (!listing.isOpen()) {
             if (first)
                 return std::nullopt;
             continue;
         }
         first = false;
         const QString prefix = current == QLatin1String("/") ? QString() : current;
-        while (const dirent *e = readdir(dir.get())) {
-            if (e->d_name[0] == '.')
-                continue; // hidden, and "." and ".."
-            unsigned char type = e->d_type;
-            if (type == DT_UNKNOWN) {
-                const auto status = FileStatus::at(dirfd(dir.get()), e->d_name, false);
-                if (!status)
-                    continue;
-                type = status->isDirectory() ? DT_DIR : status->isRegular() ? DT_REG : DT_LNK;
-            }
-            const QString path = prefix + u'/' + QFile::decodeName(e->d_name);
-            if (type == DT_DIR)
+        while (const FolderListing::Entry *e = listing.next()) {
+            if (e->isHidden())
+                continue;
+            const auto type = listing.typeOf(*e);
+            if (!type)
+                continue;
+            const QString path = prefix + u'/' + QFile::decodeName(QByteArray(e->name, qsizetype(e->length)));
+            if (*type == FolderListing::Entry::Type::directory)
                 pending.push_back(path);
-            else if (type == DT_REG && judge(path) == Verdict::rulesOut)
+            else if (*type == FolderListing::Entry::Type::regular && judge(path) == Verdict::rulesOut)
                 return Verdict::rulesOut;
         }
     }
