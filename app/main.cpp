@@ -1,3 +1,5 @@
+#include "session/AppServices.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -6,6 +8,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Moravel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Moravel Player"));
+
+    // The one place the program's services are made; everything else is handed them.
+    moravel::AppServices services;
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Moravel Player"));

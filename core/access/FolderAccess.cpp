@@ -77,12 +77,6 @@ void SecurityScopedBookmarks::stopAccessing(const QUrl &url)
     Bookmarks::stopAccessing(url.toLocalFile());
 }
 
-FolderAccessNotifier &FolderAccessNotifier::instance()
-{
-    static FolderAccessNotifier *notifier = new FolderAccessNotifier; // lives as long as the process
-    return *notifier;
-}
-
 // --- the registry --------------------------------------------------------------------------
 
 FolderAccess::FolderAccess()
@@ -103,12 +97,6 @@ FolderAccess::FolderAccess(bool isEnforced, std::shared_ptr<SecretStore> store,
         if (auto grants = decoded(*data))
             m_grants = std::move(*grants);
     }
-}
-
-FolderAccess &FolderAccess::shared()
-{
-    static FolderAccess *registry = new FolderAccess; // never torn down: access stays open
-    return *registry;
 }
 
 bool FolderAccess::isSandboxed()
@@ -321,7 +309,7 @@ void FolderAccess::saveLocked()
 
 void FolderAccess::post()
 {
-    emit FolderAccessNotifier::instance().folderAccessDidChange(this);
+    emit m_notifier.folderAccessDidChange(this);
 }
 
 // --- folder merging ------------------------------------------------------------------------
