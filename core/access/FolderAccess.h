@@ -107,7 +107,7 @@ public:
     // The user's real home folder, from the user database.
     static QUrl homeFolder();
 
-    // The URL's path with "." and ".." resolved, repeated and trailing slashes removed.
+    // The URL's path in its standard form (FileName::standardizedPath).
     static QString normalizedPath(const QUrl &url);
     static QString commonAncestor(const std::vector<QString> &paths);
     // The few folders to ask for so that every given folder is covered: merged toward their
