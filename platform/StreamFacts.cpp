@@ -228,10 +228,16 @@ std::optional<std::int64_t> mp3Length(int fd, std::int64_t start, std::int64_t f
     return mp3Delivered(*info);
 }
 
-bool mp3CountIsImpossible(int fd, std::int64_t start, std::int64_t fileSize)
+std::optional<double> mp3SecondsForImpossibleCount(int fd, std::int64_t start, std::int64_t fileSize)
 {
     const std::optional<MP3InfoFrame> info = mp3InfoFrame(fd, start);
-    return info && info->frames && std::int64_t(*info->frames) * info->frame.shortestLength() > fileSize - start;
+    if (!info || !info->frames || std::int64_t(*info->frames) * info->frame.shortestLength() <= fileSize - start)
+        return std::nullopt;
+    const std::int64_t audio = start + info->frame.length;
+    const auto next = readAt(fd, audio, 4);
+    const std::optional<MP3Frame> frame = next ? MP3Frame::parse(*next, 0) : std::nullopt;
+    const int kbps = frame ? frame->kbps : info->frame.kbps;
+    return double(audioEnd(fd, start, fileSize) - audio) * 8.0 / (kbps * 1000.0);
 }
 
 std::optional<std::int64_t> flacLength(int fd, std::int64_t start, std::int64_t fileSize)

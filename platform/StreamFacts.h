@@ -25,9 +25,10 @@ std::int64_t leadingTagBytes(int fd);
 // stated frames must be as many as those bytes can hold.
 std::optional<std::int64_t> mp3Length(int fd, std::int64_t start, std::int64_t fileSize);
 
-// Whether the frame count of the MP3 stream's encoder header from `start` is more than the
-// file's size can hold; false when there is no such count.
-bool mp3CountIsImpossible(int fd, std::int64_t start, std::int64_t fileSize);
+// For an MP3 stream from `start` whose encoder header counts more frames than the file's
+// size can hold: the seconds its bytes last at the bitrate of its first audio frame. None
+// when its header has no such count.
+std::optional<double> mp3SecondsForImpossibleCount(int fd, std::int64_t start, std::int64_t fileSize);
 
 // The frames that decoding the FLAC stream from `start` delivers: from the first frame's
 // first sample to the end of the last frame, as their frame headers state it (the total in

@@ -1,5 +1,6 @@
 #include "platform/AudioFileReader.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 
@@ -43,12 +44,6 @@ bool makeFixture(const QString &path, const Fixture &f)
     const QByteArray bytes = f.prefix + file.readAll();
     file.close();
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 std::vector<std::vector<float>> readAll(AudioFileReader &r)
@@ -175,7 +170,7 @@ TEST(AudioFileReader, aTruncatedFileReadsWhatIsThere)
         TempFolder dir;
         const QString path = dir.path(QString("whole.") + f.name);
         ASSERT_TRUE(makeFixture(path, f));
-        const QByteArray bytes = contents(path);
+        const QByteArray bytes = test::contents(path);
         const QString cut = dir.write(QString("cut.") + f.name, bytes.left(bytes.size() / 2 + 101));
 
         auto reader = AudioFileReader::open(cut);
@@ -227,7 +222,7 @@ QByteArray part(const TempFolder &dir, const Joined &j, int channels, int index)
     QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
                      "-ac", QString::number(channels)};
     args << j.encoder << path;
-    return test::runFfmpeg(args) ? contents(path) : QByteArray();
+    return test::runFfmpeg(args) ? test::contents(path) : QByteArray();
 }
 
 } // namespace
@@ -288,7 +283,7 @@ TEST(AudioFileReader, aFlacHeaderThatMisstatesTheLengthIsNotBelieved)
     TempFolder dir;
     const QString path = dir.path("true.flac");
     ASSERT_TRUE(makeFixture(path, {"flac", {"-c:a", "flac"}, 44100, true}));
-    const QByteArray bytes = contents(path);
+    const QByteArray bytes = test::contents(path);
     ASSERT_TRUE(bytes.startsWith("fLaC"));
     // STREAMINFO follows the four-byte block header; its total is the 36 bits from byte 13.
     constexpr int at = 8 + 13;
@@ -314,7 +309,7 @@ TEST(AudioFileReader, anMp3HeaderClaimingMoreFramesThanTheFileHoldsIsNotBelieved
     TempFolder dir;
     const QString path = dir.path("tone.mp3");
     ASSERT_TRUE(makeFixture(path, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false}));
-    QByteArray bytes = contents(path);
+    QByteArray bytes = test::contents(path);
     const qsizetype info = bytes.indexOf("Info");
     ASSERT_GT(info, 0);
     ASSERT_EQ(std::uint8_t(bytes[info + 7]) & 1, 1); // a frame count follows the flags
@@ -335,7 +330,7 @@ TEST(AudioFileReader, aLeadingTagOfManyFramesIsSteppedOver)
     ASSERT_TRUE(makeFixture(plain, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false}));
     const QByteArray tag = test::id3v2UserTextTag(40000);
     ASSERT_GT(tag.size(), 800 * 1000);
-    const QString tagged = dir.write("tagged.mp3", tag + contents(plain));
+    const QString tagged = dir.write("tagged.mp3", tag + test::contents(plain));
 
     auto a = AudioFileReader::open(plain);
     auto b = AudioFileReader::open(tagged);
@@ -358,7 +353,7 @@ TEST(AudioFileReader, whatFollowsAnMp3StreamDecidesWhetherItsHeaderIsBelieved)
     TempFolder dir;
     const QString path = dir.path("tone.mp3");
     ASSERT_TRUE(makeFixture(path, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false}));
-    const QByteArray bytes = contents(path);
+    const QByteArray bytes = test::contents(path);
     QByteArray id3v1("TAG");
     id3v1 += QByteArray(125, ' ');
     QByteArray ape("APETAGEX");
