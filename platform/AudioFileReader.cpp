@@ -89,6 +89,32 @@ void convertChannel(const AVFrame *frame, int channel, int channels, int offset,
     }
 }
 
+// Both channels of a packed stereo frame at once, which reads the samples in the order they
+// lie; false for other formats.
+bool convertPackedStereo(const AVFrame *frame, int offset, int count, float *left, float *right)
+{
+    const auto convert = [&](const auto *s, float scale) {
+        s += std::ptrdiff_t(offset) * 2;
+        for (int i = 0; i < count; ++i) {
+            left[i] = float(s[2 * i]) * scale;
+            right[i] = float(s[2 * i + 1]) * scale;
+        }
+    };
+    switch (AVSampleFormat(frame->format)) {
+    case AV_SAMPLE_FMT_S16:
+        convert(reinterpret_cast<const int16_t *>(frame->extended_data[0]), 1.0f / 32768.0f);
+        return true;
+    case AV_SAMPLE_FMT_S32:
+        convert(reinterpret_cast<const int32_t *>(frame->extended_data[0]), 1.0f / 2147483648.0f);
+        return true;
+    case AV_SAMPLE_FMT_FLT:
+        convert(reinterpret_cast<const float *>(frame->extended_data[0]), 1.0f);
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A layout that names its channels: one given only by its count gets the usual one.
 AVChannelLayout namedLayout(const AVChannelLayout &layout)
 {
@@ -416,7 +442,10 @@ struct AudioFileReader::Impl {
                 continue;
             }
             const int count = int(std::min<std::int64_t>(frames - done, frame->nb_samples - frameOffset));
-            if (channelsOut) {
+            if (channelsOut && !remixing && channels == 2
+                && convertPackedStereo(frame, frameOffset, count, channelsOut[0] + done, channelsOut[1] + done)) {
+                // done at once
+            } else if (channelsOut) {
                 for (int c = 0; c < channels; ++c) {
                     if (remixing)
                         std::copy_n(remixed[size_t(c)].data() + frameOffset, count, channelsOut[c] + done);
