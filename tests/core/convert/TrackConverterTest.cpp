@@ -574,3 +574,22 @@ TEST(TrackConverter, aFlacHeaderThatMisstatesTheLengthConvertsWhole)
         }
     }
 }
+
+// Two MP3s joined end to end, stereo then mono: the result is stereo throughout and as long as
+// both.
+TEST(TrackConverter, aSourceWhoseChannelsChangeConvertsWhole)
+{
+    TempFolder dir;
+    QByteArray joined;
+    for (const char *channels : {"2", "1"}) {
+        const QString part = dir.path(QString("part%1.mp3").arg(channels));
+        ASSERT_TRUE(runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                               "-ac", channels, "-c:a", "libmp3lame", part}));
+        joined += contents(part);
+    }
+    const QString source = dir.write("joined.mp3", joined);
+    const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::wav), FileActions{});
+    const Facts out = factsOf(result.output.toLocalFile());
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_NEAR(seconds(out), 4.0, 0.1);
+}
