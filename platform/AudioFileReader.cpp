@@ -346,9 +346,9 @@ struct AudioFileReader::Impl {
         return true;
     }
 
-    // Brings a frame with another channel count than the reader's into its layout, into `remixed`: a single
-    // channel is copied to every channel at full level (as mono plays), anything else goes
-    // through the resampling library's mixing matrix.
+    // Brings a frame with another channel count than the reader's into its layout, in
+    // `remixed`: a single channel is copied to every channel at full level (as mono plays),
+    // anything else goes through the resampling library's mixing matrix.
     void remixFrame()
     {
         remixing = frame->ch_layout.nb_channels != channels;
@@ -442,16 +442,14 @@ struct AudioFileReader::Impl {
                 continue;
             }
             const int count = int(std::min<std::int64_t>(frames - done, frame->nb_samples - frameOffset));
-            if (channelsOut && !remixing && channels == 2
-                && convertPackedStereo(frame, frameOffset, count, channelsOut[0] + done, channelsOut[1] + done)) {
-                // done at once
-            } else if (channelsOut) {
-                for (int c = 0; c < channels; ++c) {
-                    if (remixing)
-                        std::copy_n(remixed[size_t(c)].data() + frameOffset, count, channelsOut[c] + done);
-                    else
-                        convertChannel(frame, c, channels, frameOffset, count, channelsOut[c] + done);
-                }
+            if (channelsOut && remixing) {
+                for (int c = 0; c < channels; ++c)
+                    std::copy_n(remixed[size_t(c)].data() + frameOffset, count, channelsOut[c] + done);
+            } else if (channelsOut
+                       && !(channels == 2
+                            && convertPackedStereo(frame, frameOffset, count, channelsOut[0] + done, channelsOut[1] + done))) {
+                for (int c = 0; c < channels; ++c)
+                    convertChannel(frame, c, channels, frameOffset, count, channelsOut[c] + done);
             }
             frameOffset += count;
             nextSample += count;
