@@ -1,6 +1,7 @@
 #include "core/playback/AudioPlayer.h"
 #include "core/playback/OutputDevices.h"
 #include "tests/support/FloatWav.h"
+#include "tests/support/PlayerLoads.h"
 #include "tests/support/TempFolder.h"
 
 #include <QTest>
@@ -41,7 +42,7 @@ TEST(OutputDevicesRealTime, routingWhilePlayingPausesWithAFadeAndPlaysOnTheNewDe
     // Long enough that even a slow run never reaches the end.
     const QString path = test::writeLevelWav(dir.path("level.wav"), 48000, 2, 20 * 48000, 0.5f);
     AudioPlayer player;
-    player.load(QUrl::fromLocalFile(path));
+    ASSERT_FALSE(test::loadNow(player, QUrl::fromLocalFile(path)));
     player.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 0; }, patience)) << "the device never played";
 
