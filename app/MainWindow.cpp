@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include "app/Appearance.h"
 #include "app/AppWindows.h"
 #include "app/Hairline.h"
 #include "app/HeaderPlaceholder.h"
@@ -146,11 +145,13 @@ protected:
     }
 };
 
-MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows, QWidget *parent)
+MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows,
+                       std::function<bool()> reducesMotion, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_defaults(defaults)
     , m_windows(windows)
+    , m_reducesMotion(std::move(reducesMotion))
 {
     setWindowTitle(QStringLiteral("Moravel Player"));
     setMinimumSize(R::minimumWidth, R::minimumHeight);
@@ -255,7 +256,7 @@ QWidget *MainWindow::buildFullWindow()
 
     m_toastStack = std::make_unique<ToastStack>(
         m_session.toasts(), m_listArea, [this] { SessionOperations::undo(m_session); },
-        [] { return Appearance::shared().reducesMotion(); });
+        [this] { return m_reducesMotion && m_reducesMotion(); });
 
     m_lightbox = new LightboxPlaceholder(m_session, m_full);
     m_lightbox->hide();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,7 +48,10 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows, QWidget *parent = nullptr);
+    // `reducesMotion` says whether the desktop asks for less motion (the toasts then come and go
+    // without sliding); none means it does not.
+    MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows,
+               std::function<bool()> reducesMotion = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     PlayerSession &session() const { return m_session; }
@@ -109,6 +113,7 @@ private:
     PlayerSession &m_session;
     UserDefaults &m_defaults;
     AppWindows &m_windows;
+    std::function<bool()> m_reducesMotion;
 
     std::unique_ptr<KeyCommandHost> m_keys;
     MainMenuBar *m_menus = nullptr;

@@ -1,9 +1,10 @@
 #include "app/MoravelApp.h"
 
+#include "app/Appearance.h"
 #include "app/AppWindows.h"
 #include "app/MainWindow.h"
 #include "app/SessionOperations.h"
-#include "platform/UserDefaults.h"
+#include "session/AppServices.h"
 #include "session/NowPlayingSink.h"
 #include "session/PlayerSession.h"
 #include "session/SessionServices.h"
@@ -14,18 +15,17 @@
 
 namespace moravel {
 
-MoravelApp::MoravelApp(const QStringList &arguments, QObject *parent)
+MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, const QStringList &arguments, QObject *parent)
     : QObject(parent)
     , m_prompts([this] { return m_session ? m_session->tracks().size() : 0; })
     , m_pending(filesFrom(arguments, QDir::currentPath()))
 {
     // The session is the first reader of the settings, so its start-up registers their
     // defaults before anything else reads one. The now-playing bridge comes with its own work.
-    SessionServices services = SessionServices::standard(m_prompts, {});
-    UserDefaults &defaults = services.defaults;
-    m_session = std::make_unique<PlayerSession>(std::move(services));
+    m_session = std::make_unique<PlayerSession>(SessionServices::standard(services, m_prompts, {}));
     m_windows = std::make_unique<AppWindows>(*m_session);
-    m_main = std::make_unique<MainWindow>(*m_session, defaults, *m_windows);
+    m_main = std::make_unique<MainWindow>(*m_session, services.defaults, *m_windows,
+                                          [&appearance] { return appearance.reducesMotion(); });
     m_prompts.setWindow(m_main.get());
 
     // Termination: a cache kept in memory goes to disk when the user has since asked for that,

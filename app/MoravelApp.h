@@ -12,6 +12,8 @@
 namespace moravel {
 
 class AppWindows;
+class Appearance;
+struct AppServices;
 class MainWindow;
 class PlayerSession;
 
@@ -25,8 +27,9 @@ class MoravelApp : public QObject {
     Q_OBJECT
 
 public:
-    // `arguments`: the command line after the program's name (files and folders).
-    explicit MoravelApp(const QStringList &arguments, QObject *parent = nullptr);
+    // `services` and `appearance` are the program's one each, made by main(); `arguments`: the
+    // command line after the program's name (files and folders).
+    MoravelApp(AppServices &services, Appearance &appearance, const QStringList &arguments, QObject *parent = nullptr);
     ~MoravelApp() override;
 
     // Shows the main window, then opens the files given.
