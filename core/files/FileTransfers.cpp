@@ -110,7 +110,13 @@ FileSystem::CopiedItems copyChecked(const QString &source, const QString &target
         copy.remove();
         throw FileActionError::verifyFailed();
     }
-    reporter.end();
+    // A callback that throws on its last report stops the send like one that throws earlier.
+    try {
+        reporter.end();
+    } catch (...) {
+        copy.remove();
+        throw;
+    }
     return copy;
 }
 
@@ -220,7 +226,10 @@ std::optional<QUrl> FileActions::existingDuplicate(const QUrl &file, const QUrl 
     const QString candidate = FileName::childPath(folder.toLocalFile(), FileName::lastComponent(source));
     if (Text::standardizedPath(candidate) == Text::standardizedPath(source))
         return std::nullopt;
-    if (!FileSystem::exists(candidate))
+    // Only a regular file can be the same file; anything else under the name (a FIFO, a
+    // device) is never opened.
+    const auto status = FileStatus::of(candidate);
+    if (!status || !status->isRegular())
         return std::nullopt;
     const QUrl candidateURL = QUrl::fromLocalFile(candidate);
     // Two unreadable sizes count as equal, one unreadable as different.
