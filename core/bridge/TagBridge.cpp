@@ -46,7 +46,8 @@ namespace {
 // writing.
 class PosixStream final : public IOStream {
 public:
-    explicit PosixStream(const char *path) : m_name(path)
+    // `name` is what the tag library is told the file is called: its extension picks the type.
+    PosixStream(const char *path, const char *name) : m_name(name), m_path(path)
     {
         // Non-blocking so that a FIFO cannot hang the open; only regular files are taken.
         m_fd.reset(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -167,7 +168,7 @@ private:
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
         int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
-            fd = ::open(m_name.c_str(), O_RDWR | O_CLOEXEC);
+            fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             m_failed = true;
             return false;
@@ -248,6 +249,7 @@ private:
     }
 
     std::string m_name;
+    std::string m_path;
     moravel::FileDescriptor m_fd;
     bool m_mayWrite = false;
     bool m_writable = false;
@@ -526,7 +528,7 @@ void warmUpTagLib()
 } // namespace
 
 struct moravel::tagb_handle {
-    explicit tagb_handle(const char *path) : stream(path) {}
+    tagb_handle(const char *path, const char *name) : stream(path, name) {}
 
     // Declared before the reference, so that it outlives the file reading from it.
     PosixStream stream;
@@ -549,11 +551,16 @@ namespace moravel {
 
 tagb_handle *tagb_open(const char *path)
 {
-    if (!path)
+    return tagb_open_as(path, path);
+}
+
+tagb_handle *tagb_open_as(const char *path, const char *typeName)
+{
+    if (!path || !typeName)
         return nullptr;
     try {
         warmUpTagLib();
-        auto handle = std::make_unique<tagb_handle>(path);
+        auto handle = std::make_unique<tagb_handle>(path, typeName);
         if (!handle->stream.isOpen())
             return nullptr;
         handle->reference = FileRef(&handle->stream, false);
@@ -784,6 +791,32 @@ void writeRating(tagb_handle *handle, const StagedRating &staged)
     }
 }
 
+// Whether the tags about to be saved fit the fields that hold their sizes. The tag library
+// writes a size that does not fit cut to its field, which leaves a damaged file that it still
+// reports as saved: a FLAC metadata block (a picture, the Vorbis comment) holds below 16 MiB,
+// an ID3v2 tag below 256 MiB.
+bool fitsItsFormat(File *file, ID3v2::Version version)
+{
+    constexpr unsigned int flacBlockLimit = 1u << 24;
+    constexpr unsigned int id3v2TagLimit = 1u << 28;
+    if (auto *flac = dynamic_cast<FLAC::File *>(file)) {
+        for (FLAC::Picture *picture : flac->pictureList())
+            if (picture->data().size() >= flacBlockLimit || picture->render().size() >= flacBlockLimit)
+                return false;
+        if (flac->hasXiphComment() && flac->xiphComment()->render(false).size() >= flacBlockLimit)
+            return false;
+    }
+    if (ID3v2::Tag *tag = tagb_id3v2_tag(file, false)) {
+        unsigned long long pictureBytes = 0;
+        for (ID3v2::Frame *frame : tag->frameList("APIC"))
+            if (auto *picture = dynamic_cast<ID3v2::AttachedPictureFrame *>(frame))
+                pictureBytes += picture->picture().size();
+        if (pictureBytes >= id3v2TagLimit || tag->render(version).size() >= id3v2TagLimit)
+            return false;
+    }
+    return true;
+}
+
 bool saveFile(File *file, ID3v2::Version version)
 {
     if (auto *mpeg = dynamic_cast<MPEG::File *>(file))
@@ -819,6 +852,8 @@ bool tagb_save(tagb_handle *handle)
         }
         if (handle->stagedRating)
             writeRating(handle, *handle->stagedRating);
+        if (!fitsItsFormat(file, version))
+            return false;
         const bool saved = saveFile(file, version);
         return saved && !handle->stream.failed();
     } catch (...) {
