@@ -1,6 +1,7 @@
 #include "platform/AudioFileReader.h"
 
 #include "platform/FfmpegCommon.h"
+#include "platform/MediaInput.h"
 
 #include <QFile>
 
@@ -113,7 +114,7 @@ struct AudioFileReader::Impl {
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        MediaInput::close(&format);
         frameValid = false;
     }
 
@@ -126,7 +127,7 @@ struct AudioFileReader::Impl {
     void openStreams()
     {
         close();
-        int rc = avformat_open_input(&format, pathBytes.constData(), nullptr, nullptr);
+        int rc = MediaInput::open(&format, pathBytes, nullptr);
         if (rc < 0)
             fail(AudioFileError::Kind::cannotOpen, rc);
         rc = avformat_find_stream_info(format, nullptr);

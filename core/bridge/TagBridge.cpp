@@ -1,6 +1,8 @@
 #include "core/bridge/TagBridge.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/ReadView.h"
+#include "platform/ReadViewStream.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -528,10 +530,27 @@ void warmUpTagLib()
 } // namespace
 
 struct moravel::tagb_handle {
-    tagb_handle(const char *path, const char *name) : stream(path, name) {}
+    // A handle that may save, on the file itself.
+    tagb_handle(const char *path, const char *name)
+    {
+        auto own = std::make_unique<PosixStream>(path, name);
+        posix = own.get();
+        stream = std::move(own);
+    }
+    // A handle that only reads, through the file's read view: tag text too long to be read is
+    // never read.
+    explicit tagb_handle(const char *path)
+    {
+        if (auto view = moravel::ReadView::open(path))
+            stream = std::make_unique<moravel::ReadViewStream>(std::move(view), path);
+    }
+
+    bool isOpen() const { return stream && stream->isOpen(); }
+    bool writeFailed() const { return !posix || posix->failed(); }
 
     // Declared before the reference, so that it outlives the file reading from it.
-    PosixStream stream;
+    std::unique_ptr<IOStream> stream;
+    PosixStream *posix = nullptr; // the stream, when the handle may save
     FileRef reference;
     PropertyMap properties;
     bool propertiesChanged = false;
@@ -549,6 +568,31 @@ struct moravel::tagb_handle {
 
 namespace moravel {
 
+namespace {
+
+tagb_handle *opened(std::unique_ptr<tagb_handle> handle)
+{
+    if (!handle->isOpen())
+        return nullptr;
+    handle->reference = FileRef(handle->stream.get(), false);
+    if (handle->reference.isNull())
+        return nullptr;
+    if (!looksLikeItsType(handle->file(), handle->stream.get()))
+        return nullptr;
+    handle->properties = handle->file()->properties();
+    if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
+        for (const auto &[name, item] : tag->itemMap()) {
+            if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
+                handle->properties.insert(keyProperty, item.toStringList());
+                break;
+            }
+        }
+    }
+    return handle.release();
+}
+
+} // namespace
+
 tagb_handle *tagb_open(const char *path)
 {
     return tagb_open_as(path, path);
@@ -560,24 +604,19 @@ tagb_handle *tagb_open_as(const char *path, const char *typeName)
         return nullptr;
     try {
         warmUpTagLib();
-        auto handle = std::make_unique<tagb_handle>(path, typeName);
-        if (!handle->stream.isOpen())
-            return nullptr;
-        handle->reference = FileRef(&handle->stream, false);
-        if (handle->reference.isNull())
-            return nullptr;
-        if (!looksLikeItsType(handle->file(), &handle->stream))
-            return nullptr;
-        handle->properties = handle->file()->properties();
-        if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
-            for (const auto &[name, item] : tag->itemMap()) {
-                if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
-                    handle->properties.insert(keyProperty, item.toStringList());
-                    break;
-                }
-            }
-        }
-        return handle.release();
+        return opened(std::make_unique<tagb_handle>(path, typeName));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+tagb_handle *tagb_open_reading(const char *path)
+{
+    if (!path)
+        return nullptr;
+    try {
+        warmUpTagLib();
+        return opened(std::make_unique<tagb_handle>(path));
     } catch (...) {
         return nullptr;
     }
@@ -597,7 +636,9 @@ char *tagb_get_property(tagb_handle *handle, const char *key)
         if (!handle->properties.contains(name))
             return nullptr;
         const StringList values = handle->properties[name];
-        if (values.isEmpty())
+        // Text too long to be read counts as absent.
+        if (values.isEmpty()
+            || std::any_of(values.begin(), values.end(), [](const String &v) { return qint64(v.size()) > tagTextLimit; }))
             return nullptr;
         return tagb_dup_string(values.toString("; "));
     } catch (...) {
@@ -854,8 +895,10 @@ bool tagb_save(tagb_handle *handle)
             writeRating(handle, *handle->stagedRating);
         if (!fitsItsFormat(file, version))
             return false;
+        if (!handle->posix)
+            return false; // a handle that only reads never saves
         const bool saved = saveFile(file, version);
-        return saved && !handle->stream.failed();
+        return saved && !handle->writeFailed();
     } catch (...) {
         return false;
     }

@@ -29,10 +29,13 @@ tagb_handle *tagb_open(const char *path);
 // The same for a path whose own name does not tell the type (such as /proc/self/fd/N): the
 // extension of `typeName` picks it, as the path's would.
 tagb_handle *tagb_open_as(const char *path, const char *typeName);
+// A handle that only reads (tagb_save always fails): the file as its ReadView gives it, so
+// that tag text too long to be read (platform/ReadView.h) is never read into memory.
+tagb_handle *tagb_open_reading(const char *path);
 void tagb_close(tagb_handle *handle);
 
 // The key's values joined with "; " (staged property changes included), or null when the
-// key is absent or has no values.
+// key is absent, has no values, or a value is longer than the program reads (tagTextLimit).
 char *tagb_get_property(tagb_handle *handle, const char *key);
 // A null or empty value erases the key; any other value replaces its values with that one.
 void tagb_set_property(tagb_handle *handle, const char *key, const char *value);

@@ -65,6 +65,14 @@ Handle open(const QUrl &url)
     return Handle(tagb_open(bridgePath(url).constData()));
 }
 
+// A handle that only reads: tag text too long to be read is never read.
+Handle openReading(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return nullptr;
+    return Handle(tagb_open_reading(bridgePath(url).constData()));
+}
+
 bool isPng(const QByteArray &bytes)
 {
     return bytes.startsWith(QByteArray::fromHex("89504E47"));
@@ -136,7 +144,7 @@ EditableTags readFrom(tagb_handle *handle, bool withArtwork)
 
 EditableTags read(const QUrl &url, bool withArtwork)
 {
-    const Handle handle = open(url);
+    const Handle handle = openReading(url);
     if (!handle)
         throw TagFileError::unreadable(url);
     return readFrom(handle.get(), withArtwork);
@@ -173,7 +181,7 @@ std::optional<QByteArray> readArtwork(tagb_handle *handle)
 
 std::optional<int> rating(const QUrl &url)
 {
-    const Handle handle = open(url);
+    const Handle handle = openReading(url);
     if (!handle)
         return std::nullopt;
     return readRating(handle.get());
@@ -181,7 +189,7 @@ std::optional<int> rating(const QUrl &url)
 
 std::optional<QByteArray> artwork(const QUrl &url)
 {
-    const Handle handle = open(url);
+    const Handle handle = openReading(url);
     if (!handle)
         return std::nullopt;
     return readArtwork(handle.get());
