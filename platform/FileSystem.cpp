@@ -214,6 +214,18 @@ namespace {
 
 std::atomic<bool> unnamedFilesAllowed {true};
 
+// When the program's code was loaded, before main: later than the process's fork by the time
+// the loader took (libraries included), not later than anything the program makes. It is read
+// from the clock that gives files their times, which runs a tick behind the precise one, so
+// that a file made at once still does not look older. (The start time the kernel keeps counts
+// in ticks of 10 ms, too coarse to tell a temporary of a run killed a moment ago from one of
+// this run.)
+const timespec loadTime = [] {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}();
+
 bool isUuidText(QStringView text)
 {
     if (text.size() != 36)
@@ -327,39 +339,7 @@ void removeStaleTemporariesOnce(const QString &folder)
 
 timespec processStartTime()
 {
-    static const timespec start = [] {
-        timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        // The start in clock ticks since boot is field 22 of /proc/self/stat, after the
-        // command name in parentheses (which may itself hold spaces and parentheses).
-        QFile stat(QStringLiteral("/proc/self/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            return now;
-        const QByteArray line = stat.readAll();
-        const qsizetype close = line.lastIndexOf(')');
-        if (close < 0)
-            return now;
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        // Fields from the third on: the start time is the 20th of these.
-        if (fields.size() < 20)
-            return now;
-        bool ok = false;
-        const qulonglong ticks = fields[19].toULongLong(&ok);
-        const long perSecond = ::sysconf(_SC_CLK_TCK);
-        timespec boot {};
-        if (!ok || perSecond <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &boot) != 0)
-            return now;
-        // The tick count is rounded down, so the result is at most a tick early, never late:
-        // nothing this process makes can look older than the process.
-        const long double age = (long double)boot.tv_sec + (long double)boot.tv_nsec / 1e9L
-            - (long double)ticks / (long double)perSecond;
-        const long double started = (long double)now.tv_sec + (long double)now.tv_nsec / 1e9L - age;
-        timespec result {};
-        result.tv_sec = time_t(started);
-        result.tv_nsec = long((started - (long double)result.tv_sec) * 1e9L);
-        return result;
-    }();
-    return start;
+    return loadTime;
 }
 
 void setUnnamedTemporaryFilesAllowed(bool allowed)

@@ -101,7 +101,8 @@ void removeStaleTemporaries(const QString &folder, const timespec &before);
 // The same for what runs before this process started; each folder is looked through once per
 // run.
 void removeStaleTemporariesOnce(const QString &folder);
-// When this process started, by the wall clock (at most a clock tick early).
+// When this process started, by the wall clock: when its code was loaded, before anything it
+// makes.
 timespec processStartTime();
 
 // Whether copies and tag writes may use unnamed temporary files where the file system offers

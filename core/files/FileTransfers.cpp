@@ -173,6 +173,8 @@ FileActionOutcome FileActions::send(const QUrl &source, const QUrl &destinationF
                                     const ProgressCallback &progress, bool moves, bool isFolder) const
 {
     requireFolder(destinationFolder);
+    // What a send killed half-way left there goes first, whatever this one finds.
+    FileSystem::removeStaleTemporariesOnce(destinationFolder.toLocalFile());
     if (isFolder)
         refuseIntoItself(source.toLocalFile(), destinationFolder.toLocalFile());
     const auto existing = isFolder ? existingFolderDuplicate(source, destinationFolder)
