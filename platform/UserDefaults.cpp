@@ -3,7 +3,6 @@
 #include "platform/StateFile.h"
 #include "platform/SystemError.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,17 +75,9 @@ UserDefaults::~UserDefaults()
     flush();
 }
 
-UserDefaults &UserDefaults::standard()
+QString UserDefaults::standardFilePath()
 {
-    static UserDefaults instance(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                 + QStringLiteral("/Moravel/settings.json"));
-    static const bool flushesOnQuit = [] {
-        if (QCoreApplication *application = QCoreApplication::instance())
-            QObject::connect(application, &QCoreApplication::aboutToQuit, &instance, [] { instance.flush(); });
-        return true;
-    }();
-    (void)flushesOnQuit;
-    return instance;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Moravel/settings.json");
 }
 
 void UserDefaults::registerDefaults(const QJsonObject &defaults)

@@ -45,9 +45,10 @@ public:
     // Flushes what is not written yet.
     ~UserDefaults() override;
 
-    // The program's store: "Moravel/settings.json" in the user's config folder. It lives to
-    // the end of the process and is flushed then.
-    static UserDefaults &standard();
+    // Where the program keeps its store: "Moravel/settings.json" in the user's config folder.
+    // The program makes its store once, at start-up, and hands it to what uses it; the store
+    // flushes when it goes, at the end of the run.
+    static QString standardFilePath();
 
     const QString &filePath() const { return m_filePath; }
 

@@ -3,6 +3,7 @@
 #include "core/playback/AudioSource.h"
 
 #include "core/analysis/Waveform.h"
+#include "core/base/Cancellation.h"
 
 #include <QUrl>
 
@@ -24,8 +25,11 @@ namespace moravel {
 // The file is read by one or more lanes, each on a thread of its own with its own reader,
 // meters and band splitter, each covering a contiguous run of columns. Lane count does not
 // change the column minima and maxima; RMS values agree up to rounding, while band levels near
-// lane boundaries, loudness, cutoff and music can differ slightly, because every lane's
-// filters and meters start afresh at its first frame.
+// lane boundaries, loudness and cutoff can differ slightly, because every lane's filters and
+// meters start afresh at its first frame. Tempo and key do not depend on it: the music meters
+// measure their frames on the whole file's grid and the frames across each lane seam when
+// they are joined, so that a track's cached tempo does not depend on whether it was first
+// analysed while it played.
 namespace WaveformAnalyzer {
 
 // The file has no frames or no channels.
@@ -44,12 +48,6 @@ private:
     Kind m_kind;
     QUrl m_url;
     std::string m_what;
-};
-
-// The analysis was stopped through its stop token (or by its pace).
-class Cancelled : public std::exception {
-public:
-    const char *what() const noexcept override { return "analysis cancelled"; }
 };
 
 // The finished values of one column as a lane hands them on.
@@ -80,10 +78,11 @@ struct Options {
     // The least time between two copies handed to `onProgress`.
     std::chrono::nanoseconds progressInterval = std::chrono::milliseconds(100);
     // Called by every lane after every block it has read and published, outside every lock;
-    // it may sleep, and may throw `Cancelled` to stop the analysis.
+    // it may sleep, and may throw Cancelled to stop the analysis.
     std::function<void()> pace;
     // Receives copies of the waveform under construction, on a lane's thread; two calls may
-    // overlap. Copies never carry loudness, peak, cutoff or music.
+    // overlap. Copies never carry loudness, peak, cutoff or music, and none is sent once every
+    // column is filled: the only complete waveform is the result.
     std::function<void(const Waveform &)> onProgress;
     // Checked by every lane before every read.
     std::stop_token stop;
@@ -91,7 +90,7 @@ struct Options {
 
 // The complete waveform of the file. Throws the reader's AudioFileError when the file cannot be
 // opened (by the analysis or any lane) or when a lane's ninth read fails, AnalysisError
-// (`empty`) for a file without frames or channels, and `Cancelled` when stopped; nothing of an
+// (`empty`) for a file without frames or channels, and Cancelled when stopped; nothing of an
 // unfinished analysis is returned. A lane that cannot allocate its read buffer contributes
 // nothing, and its columns stay unfilled.
 Waveform analyze(const QUrl &url, const Options &options);
