@@ -12,10 +12,11 @@ namespace moravel {
 // comment) is not read into memory: it counts as absent.
 constexpr qint64 tagTextLimit = qint64(1) << 20;
 
-// The bytes that readers of tags and audio are given of a file: the file itself, or, when it
-// begins with an ID3v2 tag holding text frames longer than tagTextLimit, the file with those
-// frames left out of that tag (the rest of the tag and everything after it unchanged). Only the
-// frame headers of such a tag are read to find out; the left-out text is never read.
+// The bytes that readers of tags are given of a file: the file itself, or, when it begins with
+// an ID3v2 tag holding text frames longer than tagTextLimit, the file with those frames left
+// out of that tag (the rest of the tag and everything after it unchanged). Only the frame
+// headers of such a tag are read to find out; the left-out text is never read. (FFmpeg steps
+// over leading ID3v2 tags altogether.)
 //
 // Read-only; nothing ever writes through a view. One thread at a time.
 class ReadView {
