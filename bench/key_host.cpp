@@ -7,9 +7,8 @@
 #include "app/KeyCommandHost.h"
 #include "app/MainWindow.h"
 #include "app/SessionOperations.h"
-#include "core/access/FolderAccess.h"
 #include "platform/AudioEngine.h"
-#include "platform/UserDefaults.h"
+#include "session/AppServices.h"
 #include "session/PlayerSession.h"
 #include "session/SessionPrompts.h"
 #include "session/SessionServices.h"
@@ -74,7 +73,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     const int events = argc > 1 ? std::max(100, atoi(argv[1])) : 20000;
 
     // The reference: a window whose list takes the key itself, with no host anywhere.
@@ -88,27 +87,16 @@ int main(int argc, char **argv)
     const Figures reference = timeKeyDowns(plain, events);
     plain.hide();
 
-    UserDefaults defaults(home.path() + "/config/settings.json");
-    defaults.set(QStringLiteral("hasSeenKeyGuide"), true);
+    // The program's services, in the temporary home; sound through the manual engine.
+    AppServices app;
+    app.defaults.set(QStringLiteral("hasSeenKeyGuide"), true);
     NoPrompts prompts;
-    SessionServices services = SessionServices::standard(prompts, {});
-    SessionServices local{
-        .defaults = defaults,
-        .clock = services.clock,
-        .prompts = prompts,
-        .folderAccess = services.folderAccess,
-        .volumes = nullptr,
-        .files = services.files,
-        .places = {QUrl::fromLocalFile(home.path() + "/heard.sqlite"), QUrl::fromLocalFile(home.path() + "/waveforms.sqlite"),
-                   QUrl::fromLocalFile(home.path() + "/playlist.json"), {}},
-        .makePlayer = [&services] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), services.clock); },
-        .makeNowPlaying = {},
-        .findOutputDevice = [](const QString &) { return std::optional<OutputDevice>(); },
-        .detach = services.detach,
-    };
-    PlayerSession session(std::move(local));
+    SessionServices services = SessionServices::standard(app, prompts, {});
+    services.makePlayer = [&app] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), app.clock); };
+    services.volumes = nullptr;
+    PlayerSession session(std::move(services));
     AppWindows windows(session);
-    MainWindow window(session, defaults, windows);
+    MainWindow window(session, app.defaults, windows);
     showActive(window);
 
     int handled = 0;
