@@ -4,7 +4,7 @@
 
 namespace moravel {
 
-GentleReminders::GentleReminders(Fade::Clock &clock)
+GentleReminders::GentleReminders(Clock &clock)
     : m_clock(clock)
     , m_launched(clock.now())
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/playback/Fade.h"
+#include "core/base/Clock.h"
 #include "platform/SoftwareUpdater.h"
 
 #include <QPointer>
@@ -16,7 +16,7 @@ class Updater;
 class GentleReminders final : public UpdateUserDriverDelegate {
 public:
     // Start-up is now, on `clock` (a monotonic one, so a clock set back changes nothing).
-    explicit GentleReminders(Fade::Clock &clock);
+    explicit GentleReminders(Clock &clock);
 
     // The wrapper whose reminder the answers change; held weakly.
     void setUpdater(Updater *updater) { m_updater = updater; }
@@ -28,7 +28,7 @@ public:
     void willFinishUpdateSession() override;
 
 private:
-    Fade::Clock &m_clock;
+    Clock &m_clock;
     QPointer<Updater> m_updater;
     double m_launched;
 };

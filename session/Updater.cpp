@@ -11,7 +11,7 @@ Updater::MakeService Updater::standardService()
     return [](UpdateUserDriverDelegate &delegate) { return std::make_unique<SoftwareUpdater>(delegate); };
 }
 
-Updater::Updater(MakeService makeService, Fade::Clock &clock, QObject *parent)
+Updater::Updater(MakeService makeService, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_reminderDelegate(clock)
     , m_controller(makeService(m_reminderDelegate))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/display/UpdateReminder.h"
-#include "core/playback/Fade.h"
+#include "core/base/Clock.h"
 #include "platform/SoftwareUpdater.h"
 #include "session/GentleReminders.h"
 
@@ -29,8 +29,8 @@ public:
     // The program's own service (the stand-in with its settings file).
     static MakeService standardService();
 
-    explicit Updater(MakeService makeService = standardService(), Fade::Clock &clock = Fade::Clock::steady(),
-                     QObject *parent = nullptr);
+    // Start-up is now on `clock`, a monotonic one, so that a clock set back changes nothing.
+    Updater(MakeService makeService, Clock &clock, QObject *parent = nullptr);
     ~Updater() override;
     Updater(const Updater &) = delete;
     Updater &operator=(const Updater &) = delete;

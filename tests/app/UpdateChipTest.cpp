@@ -3,6 +3,7 @@
 #include "session/Updater.h"
 #include "tests/app/ControlTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualClock.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -32,12 +33,14 @@ public:
 
 struct Rig {
     TempFolder dir;
+    VirtualClock clock;
     FindingService *service = nullptr;
     Updater updater{[this](UpdateUserDriverDelegate &delegate) {
-        auto made = std::make_unique<FindingService>(delegate, dir.path("updates.json"));
-        service = made.get();
-        return made;
-    }};
+                        auto made = std::make_unique<FindingService>(delegate, dir.path("updates.json"));
+                        service = made.get();
+                        return made;
+                    },
+                    clock};
 };
 
 } // namespace

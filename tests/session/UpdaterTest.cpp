@@ -1,5 +1,6 @@
 #include "session/Updater.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualClock.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -9,16 +10,9 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::VirtualClock;
 
 namespace {
-
-// Time that moves only when told to; the updater only reads it.
-class ManualClock final : public Fade::Clock {
-public:
-    double now() const override { return seconds; }
-    void callAfter(double, QObject *, std::function<void()>) override {}
-    double seconds = 5000.0;
-};
 
 // An update service that finds what the test tells it to, as the real service would report.
 class ScriptedService final : public SoftwareUpdater {
@@ -61,7 +55,7 @@ public:
 
 struct Rig {
     TempFolder dir;
-    ManualClock clock;
+    VirtualClock clock;
     ScriptedService *service = nullptr;
     std::unique_ptr<Updater> updater;
 
@@ -75,7 +69,7 @@ struct Rig {
             },
             clock);
     }
-    void after(double seconds) { clock.seconds += seconds; }
+    void after(double seconds) { clock.advance(seconds); }
 };
 
 } // namespace
@@ -200,8 +194,9 @@ TEST(Updater, onTheProgramsOwnServiceNoCheckCanStart)
     auto standIn = [&](UpdateUserDriverDelegate &delegate) {
         return std::make_unique<SoftwareUpdater>(delegate, dir.path("updates.json"));
     };
+    VirtualClock clock;
     {
-        Updater updater(standIn);
+        Updater updater(standIn, clock);
         QCoreApplication::processEvents();
         EXPECT_FALSE(updater.canCheck());
         EXPECT_FALSE(updater.checksAutomatically());
@@ -210,6 +205,6 @@ TEST(Updater, onTheProgramsOwnServiceNoCheckCanStart)
         updater.setChecksAutomatically(true);
     }
     // The setting is the service's: a later run reads it from there.
-    Updater later(standIn);
+    Updater later(standIn, clock);
     EXPECT_TRUE(later.checksAutomatically());
 }
