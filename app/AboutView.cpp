@@ -77,7 +77,7 @@ const std::vector<AboutView::License> &AboutView::licenses()
     static const std::vector<License> all{
         License::tagLibLGPL, License::tagLibMPL, License::lameLGPL,       License::sqliteCppMIT,
         License::qtLGPL,     License::ffmpegGPL, License::sdl2Zlib,       License::fftwGPL,
-        License::libsndfileLGPL, License::sqlitePublicDomain, License::moravelPlayerGPL,
+        License::libsndfileLGPL, License::openSSLApache, License::sqlitePublicDomain, License::moravelPlayerGPL,
     };
     return all;
 }
@@ -94,6 +94,7 @@ QString AboutView::title(License license)
     case License::sdl2Zlib: return QStringLiteral("SDL2 zlib");
     case License::fftwGPL: return QStringLiteral("FFTW GPL");
     case License::libsndfileLGPL: return QStringLiteral("libsndfile LGPL");
+    case License::openSSLApache: return QStringLiteral("OpenSSL Apache");
     case License::sqlitePublicDomain: return QStringLiteral("SQLite public domain");
     case License::moravelPlayerGPL: return QStringLiteral("Moravel Player GPL");
     }
@@ -141,7 +142,8 @@ QString AboutView::credits()
 {
     return QStringLiteral("Made with TagLib (LGPL 2.1 or MPL 1.1), LAME (LGPL 2, linked as its own library), "
                           "SQLiteCpp (MIT), Qt (LGPL 3), FFmpeg (GPL 2 or later), SDL2 (zlib), "
-                          "FFTW (GPL 2 or later), libsndfile (LGPL 2.1 or later) and SQLite (public domain). "
+                          "FFTW (GPL 2 or later), libsndfile (LGPL 2.1 or later), OpenSSL (Apache 2.0) and SQLite "
+                          "(public domain). "
                           "Moravel Player is free software under the GPL 3.0 or later.");
 }
 

@@ -36,6 +36,7 @@ public:
         sdl2Zlib,
         fftwGPL,
         libsndfileLGPL,
+        openSSLApache,
         sqlitePublicDomain,
         moravelPlayerGPL,
     };

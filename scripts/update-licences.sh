@@ -41,6 +41,7 @@ write() { cat > "$out/$1.txt"; }
   stanza libsdl2-2.0-0 zlib/libpng; shipped SDL2 libsdl2-2.0-0; } | write "SDL2 zlib"
 { cat "$common/GPL-2"; shipped FFTW libfftw3-single3; } | write "FFTW GPL"
 { cat "$common/LGPL-2.1"; shipped libsndfile libsndfile1; } | write "libsndfile LGPL"
+{ cat "$common/Apache-2.0"; shipped OpenSSL libssl3; } | write "OpenSSL Apache"
 { sed -n '4,9s/^\*\* \{0,4\}//p' /usr/include/sqlite3.h; shipped SQLite libsqlite3-0; } | write "SQLite public domain"
 { cat <<'NOTICE'
 Moravel Player

@@ -61,6 +61,7 @@ TEST(AboutView, everyLinkedLibraryAndTheProgramHaveTheirLicenceText)
         {License::sdl2Zlib, "SDL2 zlib", "This software is provided 'as-is'"},
         {License::fftwGPL, "FFTW GPL", "GNU GENERAL PUBLIC LICENSE"},
         {License::libsndfileLGPL, "libsndfile LGPL", "GNU LESSER GENERAL PUBLIC LICENSE"},
+        {License::openSSLApache, "OpenSSL Apache", "Apache License"},
         {License::sqlitePublicDomain, "SQLite public domain", "The author disclaims copyright"},
         {License::moravelPlayerGPL, "Moravel Player GPL", "either version 3"},
     };
@@ -79,7 +80,7 @@ TEST(AboutView, everyLinkedLibraryAndTheProgramHaveTheirLicenceText)
 TEST(AboutView, creditsNameEveryLinkedLibraryAndNoUpdateService)
 {
     const QString credits = AboutView::credits();
-    for (const char *library : {"TagLib", "LAME", "SQLiteCpp", "Qt", "FFmpeg", "SDL2", "FFTW", "libsndfile", "SQLite",
+    for (const char *library : {"TagLib", "LAME", "SQLiteCpp", "Qt", "FFmpeg", "SDL2", "FFTW", "libsndfile", "OpenSSL", "SQLite",
                                 "Moravel Player", "GPL 3.0 or later"})
         EXPECT_TRUE(credits.contains(QString::fromUtf8(library))) << library;
     EXPECT_FALSE(credits.contains(QStringLiteral("update"), Qt::CaseInsensitive));
