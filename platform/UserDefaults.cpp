@@ -54,6 +54,10 @@ UserDefaults::UserDefaults(QString filePath, QObject *parent)
         const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
         if (doc.isObject())
             m_stored = doc.object();
+        else
+            m_startedFromUnreadableFile = true;
+    } else if (file.exists()) {
+        m_startedFromUnreadableFile = true;
     }
 }
 

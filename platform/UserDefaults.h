@@ -31,6 +31,10 @@ public:
     static UserDefaults &standard();
 
     const QString &filePath() const { return m_filePath; }
+    // Whether a settings file was there at start but could not be read as settings (not
+    // JSON, or not an object). The store then starts empty, and the file stays as it is until
+    // the first value is stored.
+    bool startedFromUnreadableFile() const { return m_startedFromUnreadableFile; }
 
     // Adds (or replaces) registered defaults; they are never written to disk.
     void registerDefaults(const QJsonObject &defaults);
@@ -70,6 +74,7 @@ private:
     bool writeFile(const QJsonObject &values) const;
 
     const QString m_filePath;
+    bool m_startedFromUnreadableFile = false;
     mutable QMutex m_mutex;
     QJsonObject m_stored;
     QJsonObject m_registered;

@@ -111,6 +111,10 @@ TEST(UserDefaults, undecodableFileIsLeftAloneUntilAChange)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "{not json");
+    EXPECT_TRUE(defaults.startedFromUnreadableFile());
+    EXPECT_TRUE(UserDefaults(dir.write("list.json", "[1, 2]")).startedFromUnreadableFile()) << "not an object";
+    EXPECT_FALSE(UserDefaults(dir.write("good.json", "{}")).startedFromUnreadableFile());
+    EXPECT_FALSE(UserDefaults(dir.path("none.json")).startedFromUnreadableFile()) << "no file is a first start";
 }
 
 TEST(UserDefaults, writesByReplacingTheWholeFile)

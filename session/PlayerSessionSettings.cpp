@@ -1,0 +1,32 @@
+// The stored values the start-up turns back into the session's state. Stored JSON that does
+// not decode never stops the start: the defaults stand in and the stored data stays until
+// the next change of that value replaces it.
+#include "session/PlayerSession.h"
+
+#include "platform/UserDefaults.h"
+#include "session/SettingsDefaults.h"
+
+namespace moravel {
+
+// Stored bindings are brought to the current layout and written back before the layout
+// version is marked current, so a start interrupted between the two upgrades again.
+KeyBindings PlayerSession::loadKeyBindings()
+{
+    if (startUpMayWrite())
+        return KeyBindings::load(m_defaults);
+    return KeyBindings::readStored(m_defaults).value_or(KeyBindings::defaults());
+}
+
+Destinations PlayerSession::loadDestinations() const
+{
+    return Destinations::read(m_defaults);
+}
+
+std::vector<RecentFolder> PlayerSession::loadRecentFolders() const
+{
+    if (const std::optional<QByteArray> data = m_defaults.dataValue(SettingKey::recentOpened))
+        return RecentFolder::decodedList(*data).value_or(std::vector<RecentFolder>{});
+    return {};
+}
+
+} // namespace moravel
