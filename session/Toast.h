@@ -26,12 +26,12 @@ struct Toast {
 // What an update changes; what is not given stays, except the progress, which is always
 // replaced (none finishes the toast).
 struct ToastChange {
-    std::optional<QString> title;
+    std::optional<QString> title = std::nullopt;
     // Not given: the detail stays; given as none: it is cleared; given with a text: replaced.
-    std::optional<std::optional<QString>> detail;
-    std::optional<double> progress;
-    std::optional<bool> canUndo;
-    std::optional<bool> isWarning;
+    std::optional<std::optional<QString>> detail = std::nullopt;
+    std::optional<double> progress = std::nullopt;
+    std::optional<bool> canUndo = std::nullopt;
+    std::optional<bool> isWarning = std::nullopt;
 };
 
 } // namespace moravel
