@@ -17,7 +17,10 @@ bool PlayerSession::groupsByAlbum() const
 void PlayerSession::refreshOrder()
 {
     refreshHeardIDs();
-    const std::vector<Track> filtered = TrackFilter::apply(m_tracks, m_filterText);
+    // A blank filter keeps every track: the playlist itself is the input, uncopied.
+    const bool filtering = !m_filterText.trimmed().isEmpty();
+    const std::vector<Track> matching = filtering ? TrackFilter::apply(m_tracks, m_filterText) : std::vector<Track>();
+    const std::vector<Track> &filtered = filtering ? matching : m_tracks;
     std::vector<Track> order;
     if (groupsByAlbum()) {
         std::vector<AlbumGroup> groups;
