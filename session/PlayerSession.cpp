@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <exception>
 #include <limits>
@@ -47,7 +48,8 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     , m_folderAccess(services.folderAccess)
     , m_volumes(services.volumes)
     , m_places(std::move(services.places))
-    , m_detach(services.detach ? std::move(services.detach) : [](std::function<void()> work) { work(); })
+    , m_detach(services.detach ? std::move(services.detach)
+                               : [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); })
     , m_files(std::move(services.files))
 {
     // Every read below finds the registered defaults.
@@ -163,16 +165,6 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
 }
 
 PlayerSession::~PlayerSession() = default;
-
-// The start-up writes only what it must ("keyBindingsVersion" and migrated bindings). It
-// writes nothing over a settings file it could not read, nor over a version stored as
-// something other than a number: both stay as they are until the user changes a setting.
-bool PlayerSession::startUpMayWrite() const
-{
-    if (m_defaults.startedFromUnreadableFile())
-        return false;
-    return !m_defaults.hasStoredValue(KeyBindings::versionKey) || m_defaults.integerValue(KeyBindings::versionKey);
-}
 
 std::unique_ptr<HeardTracks> PlayerSession::openHeardStore() const
 {

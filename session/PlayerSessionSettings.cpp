@@ -8,6 +8,16 @@
 
 namespace moravel {
 
+// The start-up writes only what it must ("keyBindingsVersion" and migrated bindings). It
+// writes nothing over a settings file it could not read, nor over a version stored as
+// something other than a number: both stay as they are until the user changes a setting.
+bool PlayerSession::startUpMayWrite() const
+{
+    if (m_defaults.startedFromUnreadableFile())
+        return false;
+    return !m_defaults.hasStoredValue(KeyBindings::versionKey) || m_defaults.integerValue(KeyBindings::versionKey).has_value();
+}
+
 // Stored bindings are brought to the current layout and written back before the layout
 // version is marked current, so a start interrupted between the two upgrades again.
 KeyBindings PlayerSession::loadKeyBindings()
