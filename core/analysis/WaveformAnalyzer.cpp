@@ -107,6 +107,7 @@ struct Shared {
 
     std::mutex waveformLock;
     Waveform waveform;
+    int filledColumns = 0;
 
     std::mutex clockLock;
     ContinuousClock::time_point lastDelivery;
@@ -175,7 +176,7 @@ public:
         SpectrumMeter spectrum(m_setup.sampleRate);
         std::optional<MusicMeter> music;
         if (m_setup.measuresMusic)
-            music.emplace(m_setup.sampleRate);
+            music.emplace(m_setup.sampleRate, start);
         BandSplitter splitter(m_setup.sampleRate);
 
         m_min.assign(size_t(a), 0.0f);
@@ -316,7 +317,10 @@ private:
                     w.rms[ch][size_t(c)] = values.rms[ch];
                 }
                 w.bands[size_t(c)] = values.bands;
-                w.filled[size_t(c)] = true;
+                if (!w.filled[size_t(c)]) {
+                    w.filled[size_t(c)] = true;
+                    ++m_shared.filledColumns;
+                }
             }
         }
         m_closed.clear();
@@ -338,9 +342,13 @@ private:
         std::optional<Waveform> copy;
         {
             std::lock_guard lock(m_shared.waveformLock);
-            copy = m_shared.waveform;
+            // A copy with every column filled would look like the finished waveform, which
+            // follows with its loudness and the rest; it is the only complete one sent.
+            if (m_shared.filledColumns < columns)
+                copy = m_shared.waveform;
         }
-        onProgress(*copy);
+        if (copy)
+            onProgress(*copy);
     }
 
     const Setup &m_setup;

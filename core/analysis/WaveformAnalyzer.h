@@ -24,8 +24,11 @@ namespace moravel {
 // The file is read by one or more lanes, each on a thread of its own with its own reader,
 // meters and band splitter, each covering a contiguous run of columns. Lane count does not
 // change the column minima and maxima; RMS values agree up to rounding, while band levels near
-// lane boundaries, loudness, cutoff and music can differ slightly, because every lane's
-// filters and meters start afresh at its first frame.
+// lane boundaries, loudness and cutoff can differ slightly, because every lane's filters and
+// meters start afresh at its first frame. Tempo and key do not depend on it: the music meters
+// measure their frames on the whole file's grid and the frames across each lane seam when
+// they are joined, so that a track's cached tempo does not depend on whether it was first
+// analysed while it played.
 namespace WaveformAnalyzer {
 
 // The file has no frames or no channels.
@@ -83,7 +86,8 @@ struct Options {
     // it may sleep, and may throw `Cancelled` to stop the analysis.
     std::function<void()> pace;
     // Receives copies of the waveform under construction, on a lane's thread; two calls may
-    // overlap. Copies never carry loudness, peak, cutoff or music.
+    // overlap. Copies never carry loudness, peak, cutoff or music, and none is sent once every
+    // column is filled: the only complete waveform is the result.
     std::function<void(const Waveform &)> onProgress;
     // Checked by every lane before every read.
     std::stop_token stop;

@@ -35,12 +35,16 @@ std::vector<double> pitchClasses(std::span<const double> chroma)
     if (t[2] > t[e])
         e = 2;
 
+    // Step 9 is C, three semitones above A. Offset 1 lies a third of a semitone above each
+    // note; offset 2 lies a third below the next one, so it is read as a third below each
+    // note: taken as two thirds above, music tuned flat would fold one semitone low.
+    static constexpr int shift[3] = {0, 1, -1};
     std::vector<double> result;
     result.reserve(pitchClassCount);
     for (int o = 0; o < octaveBands; ++o) {
         const double *s = chroma.data() + 36 * o;
         for (int n = 0; n < 12; ++n) {
-            const int c = (e + 9 + 3 * n) % 36; // step 9 is C, three semitones above A
+            const int c = (36 + 9 + 3 * n + shift[e]) % 36;
             result.push_back(s[c] + 0.5 * (s[(c + 35) % 36] + s[(c + 1) % 36]));
         }
     }

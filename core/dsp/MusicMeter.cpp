@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
+#include <limits>
 
 namespace moravel {
 
@@ -24,8 +25,23 @@ constexpr double workingRate = 11025;
 constexpr double lowestKeyFrequency = 53.4;   // half a semitone below A1, so bands begin between G♯ and A
 constexpr double highestKeyFrequency = 1708.8;
 
+constexpr qsizetype unlimited = std::numeric_limits<qsizetype>::max();
+
 // ⌊v⌋ as an int, for values that may be far out of range.
 int floorToInt(double v) { return int(std::clamp(std::floor(v), -1e9, 1e9)); }
+
+// How far a stretch beginning `origin` working samples into the file waits for the first
+// frame on a grid of `hop`.
+qsizetype gridStart(std::int64_t origin, int hop) { return qsizetype((hop - origin % hop) % hop); }
+
+// What a band's level adds to the onset strength over the level before: its rise, where a fall
+// or a difference that is not a number adds +0 (the same as adding nothing, without a branch
+// that would often be guessed wrong).
+inline float rise(float level, float before)
+{
+    const float difference = level - before;
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(difference) & (0u - std::uint32_t(difference > 0)));
+}
 
 } // namespace
 
@@ -53,7 +69,7 @@ std::array<MusicMeter::BinRange, 7> MusicMeter::bandRanges(double rate)
     return ranges;
 }
 
-MusicMeter::MusicMeter(double sampleRate)
+MusicMeter::MusicMeter(double sampleRate, std::int64_t firstFrame)
     : m_valid(isPositiveFinite(sampleRate))
     , m_decimation(decimationFor(sampleRate))
     , m_rate(sampleRate / m_decimation)
@@ -68,6 +84,9 @@ MusicMeter::MusicMeter(double sampleRate)
 {
     if (!m_valid)
         return;
+    const std::int64_t origin = std::max<std::int64_t>(0, firstFrame) / m_decimation;
+    m_tempoStart = m_tempoCursor = gridStart(origin, onsetHop);
+    m_keyStart = m_keyCursor = gridStart(origin, chromaHop);
     const double width = m_rate / chromaSize;
     m_firstKeyBin = std::max(2, floorToInt(lowestKeyFrequency / width));
     const int last = std::max(m_firstKeyBin, std::min(floorToInt(highestKeyFrequency / width), chromaBinsTotal - 2));
@@ -106,7 +125,7 @@ void MusicMeter::process(qsizetype frames, int channelCount, const float *const 
         m_mono.resize(size_t(frames));
     const qsizetype count = Dsp::mixAndDecimate(channels, channelCount, frames, m_decimation, m_mono.data());
     m_pending.insert(m_pending.end(), m_mono.begin(), m_mono.begin() + count);
-    takeFrames();
+    received(count);
 }
 
 void MusicMeter::processMix(qsizetype frames, const float *mix)
@@ -119,25 +138,50 @@ void MusicMeter::processMix(qsizetype frames, const float *mix)
     const size_t old = m_pending.size();
     m_pending.resize(old + size_t(count));
     Dsp::decimate(mix, frames, m_decimation, m_pending.data() + old);
+    received(count);
+}
+
+qsizetype MusicMeter::headLength() const { return m_keyStart + chromaSize; }
+
+void MusicMeter::received(qsizetype count)
+{
+    const qsizetype room = std::min(count, headLength() - qsizetype(m_head.size()));
+    if (room > 0) {
+        const auto first = m_pending.end() - count;
+        m_head.insert(m_head.end(), first, first + room);
+    }
+    m_received += count;
     takeFrames();
 }
 
 void MusicMeter::takeFrames()
 {
+    takeFrames(unlimited, unlimited);
+    trim();
+}
+
+void MusicMeter::takeFrames(qsizetype tempoLimit, qsizetype keyLimit)
+{
     const qsizetype n = qsizetype(m_pending.size());
-    while (n >= m_tempoCursor + onsetSize) {
-        const int count = int(std::min<qsizetype>(FloatLanes::width, (n - m_tempoCursor - onsetSize) / onsetHop + 1));
-        onsetFrames(m_tempoCursor, count);
+    while (n >= m_tempoCursor + onsetSize && m_tempoCursor < tempoLimit) {
+        qsizetype count = std::min<qsizetype>(FloatLanes::width, (n - m_tempoCursor - onsetSize) / onsetHop + 1);
+        if (tempoLimit != unlimited)
+            count = std::min(count, (tempoLimit - m_tempoCursor + onsetHop - 1) / onsetHop);
+        onsetFrames(m_tempoCursor, int(count));
         m_tempoCursor += count * onsetHop;
     }
-    for (; n >= m_keyCursor + chromaSize; m_keyCursor += chromaHop)
+    for (; n >= m_keyCursor + chromaSize && m_keyCursor < keyLimit; m_keyCursor += chromaHop)
         chromaFrame(m_keyCursor);
+}
 
+void MusicMeter::trim()
+{
     const qsizetype used = std::min(m_tempoCursor, m_keyCursor);
     if (used > 0) {
         m_pending.erase(m_pending.begin(), m_pending.begin() + used);
         m_tempoCursor -= used;
         m_keyCursor -= used;
+        m_dropped += used;
     }
 }
 
@@ -171,12 +215,10 @@ void MusicMeter::onsetFrames(qsizetype position, int count)
                 continue;
             // The band's mean power over 512², scaled, on a log scale.
             const float v = std::log1p(sums[i][f] / (float(band.end - band.first) * 262144.0f) * 10000.0f);
-            if (m_hasPrevious) {
-                // A fall, or a difference that is not a number, adds +0: the same as adding
-                // nothing, without a branch that would often be guessed wrong.
-                const float rise = v - m_previousBands[i];
-                flux += std::bit_cast<float>(std::bit_cast<std::uint32_t>(rise) & (0u - std::uint32_t(rise > 0)));
-            }
+            if (m_hasPrevious)
+                flux += rise(v, m_previousBands[i]);
+            else
+                m_firstBands[i] = v;
             m_previousBands[i] = v;
         }
         m_hasPrevious = true;
@@ -236,10 +278,60 @@ void MusicMeter::chromaFrame(qsizetype position)
 
 void MusicMeter::merge(const MusicMeter &other)
 {
-    m_envelope.insert(m_envelope.end(), other.m_envelope.begin(), other.m_envelope.end());
-    const size_t n = std::min(m_chroma.size(), other.m_chroma.size());
-    for (size_t i = 0; i < n; ++i)
+    // Stretches of one file share its rate; a meter that measured nothing adds nothing.
+    if (!m_valid || !other.m_valid || m_rate != other.m_rate)
+        return;
+
+    // The frames that start in this meter's tail run on into the other stretch's first samples:
+    // measure them up to the other meter's first frames. Where the other meter took no frame
+    // of a kind, its every sample is at hand and this meter simply goes on through them.
+    const qsizetype tail = qsizetype(m_pending.size());
+    const bool otherWhole = other.m_received <= other.headLength();
+    const bool otherOnset = other.hasOnsetFrame();
+    const bool otherChroma = other.hasChromaFrame();
+    m_pending.insert(m_pending.end(), other.m_head.begin(), other.m_head.end());
+    const qsizetype room = std::min(headLength() - qsizetype(m_head.size()), qsizetype(other.m_head.size()));
+    if (room > 0)
+        m_head.insert(m_head.end(), other.m_head.begin(), other.m_head.begin() + room);
+    takeFrames(otherOnset ? tail + other.m_tempoStart : unlimited, otherChroma ? tail + other.m_keyStart : unlimited);
+
+    for (size_t i = 0; i < m_chroma.size(); ++i)
         m_chroma[i] += other.m_chroma[i];
+
+    if (otherOnset) {
+        // The other meter's first frame had nothing before it; its rise is measured from the
+        // frame that now comes before it.
+        float first = other.m_envelope.front();
+        if (m_hasPrevious) {
+            first = 0;
+            for (size_t i = 0; i < m_bandBins.size(); ++i) {
+                if (m_bandBins[i].end > m_bandBins[i].first)
+                    first += rise(other.m_firstBands[i], m_previousBands[i]);
+            }
+        } else {
+            m_firstBands = other.m_firstBands;
+        }
+        m_envelope.push_back(first);
+        m_envelope.insert(m_envelope.end(), other.m_envelope.begin() + 1, other.m_envelope.end());
+        m_previousBands = other.m_previousBands;
+        m_hasPrevious = true;
+    }
+
+    // Go on from the other meter's tail.
+    if (otherWhole) {
+        if (otherOnset)
+            m_tempoCursor = tail + qsizetype(other.m_dropped) + other.m_tempoCursor;
+        if (otherChroma)
+            m_keyCursor = tail + qsizetype(other.m_dropped) + other.m_keyCursor;
+        trim();
+    } else {
+        // A stretch longer than its head has taken frames of both kinds.
+        m_pending = other.m_pending;
+        m_tempoCursor = other.m_tempoCursor;
+        m_keyCursor = other.m_keyCursor;
+        m_dropped = m_received + other.m_dropped;
+    }
+    m_received += other.m_received;
 }
 
 MusicFacts MusicMeter::finish() const

@@ -4,6 +4,7 @@
 #include "core/music/MusicFacts.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,7 +17,10 @@ namespace moravel {
 // 53.4 Hz) for the key.
 //
 // A value owned by one thread at a time. Stretches of one file measured in parallel each get
-// a meter of their own; `merge` joins them in stretch order before `finish`.
+// a meter of their own, told where its stretch begins; `merge` joins them in stretch order
+// before `finish`, measuring the frames that lie across each seam, so that the joined meter
+// measures what one meter fed the whole file would (up to the decimation's phase at each
+// seam, a fraction of a working sample).
 class MusicMeter {
 public:
     // Power bins first ..< end of a 512-point spectrum at the working rate.
@@ -31,7 +35,9 @@ public:
     static constexpr std::array<double, 8> bandEdges{30, 120, 250, 500, 1000, 2000, 4000, 5500};
     static constexpr int chromaCount = 180;
 
-    explicit MusicMeter(double sampleRate);
+    // `firstFrame` is the frame of the file at which the meter's stretch begins: its frames
+    // lie on the same grid as those of a meter fed the file from its start.
+    explicit MusicMeter(double sampleRate, std::int64_t firstFrame = 0);
 
     // max(1, sampleRate / 11025 rounded half away from zero).
     static int decimationFor(double sampleRate);
@@ -48,8 +54,11 @@ public:
     // analysis shares one mix between its meters.
     void processMix(qsizetype frames, const float *mix);
 
-    // Appends the other meter's envelope and adds its chroma. Samples the other meter had not
-    // used yet are not measured.
+    // Joins the other meter's stretch, which follows this one's, to this one: measures the
+    // onset and chroma frames that start in this meter's unused tail (taking the samples
+    // after it from the start of the other stretch), appends the other envelope with its
+    // first value measured against the frame before it, adds the other chroma, and goes on
+    // from the other meter's tail.
     void merge(const MusicMeter &other);
 
     // Tempo, key and the 60 pitch-class values measured so far; the meter is not changed.
@@ -66,10 +75,22 @@ public:
     qsizetype pendingCount() const { return qsizetype(m_pending.size()); }
 
 private:
+    // After `count` working samples were appended to `m_pending`.
+    void received(qsizetype count);
+    // Takes the frames that fit in `m_pending`, those starting before the limits only (positions
+    // in `m_pending`).
+    void takeFrames(qsizetype tempoLimit, qsizetype keyLimit);
     void takeFrames();
+    // Drops the samples no frame needs any more.
+    void trim();
     // `count` (1 … 4) onset frames, the first at `position`.
     void onsetFrames(qsizetype position, int count);
     void chromaFrame(qsizetype position);
+    // The first samples kept for a merge: enough for the frames across the seam before this
+    // stretch, and all of a stretch too short to have taken both kinds of frame.
+    qsizetype headLength() const;
+    bool hasOnsetFrame() const { return m_dropped + m_tempoCursor > m_tempoStart; }
+    bool hasChromaFrame() const { return m_dropped + m_keyCursor > m_keyStart; }
 
     bool m_valid;
     int m_decimation;
@@ -83,6 +104,13 @@ private:
     qsizetype m_keyCursor = 0;
     std::array<float, 7> m_previousBands{};
     bool m_hasPrevious = false;
+    // Where the first frames start in the stretch's working samples: on the file's grids.
+    qsizetype m_tempoStart = 0;
+    qsizetype m_keyStart = 0;
+    std::int64_t m_received = 0; // working samples appended so far
+    std::int64_t m_dropped = 0;  // of which trimmed off the front of m_pending
+    std::vector<float> m_head;   // the first headLength() samples received
+    std::array<float, 7> m_firstBands{}; // the band values of the first onset frame
     std::vector<float> m_envelope;
     std::vector<double> m_chroma;
 

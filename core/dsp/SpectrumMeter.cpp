@@ -93,10 +93,14 @@ std::optional<double> SpectrumMeter::cliff(const std::vector<double> &b, double 
     if (g < 1)
         return std::nullopt;
 
-    // The first band from `from` down to band 1 (never band 0) above `level`; 0 when none.
+    // The first band from `from` down to band 1 (never band 0) above `level`; 0 when none. A
+    // band counts as above a level only together with the two bands under it: over its
+    // encoder's cut-off a decoded lossy file keeps a few narrow peaks well above the silence
+    // (images of strong low tones among them, one band wide or two where a peak straddles two
+    // bands), and a peak taken for the top of the sound would hide the cliff.
     const auto scanDown = [&](int from, double level, int lowest = 1) {
-        for (int k = std::min(from, count - 1); k >= lowest; --k)
-            if (b[size_t(k)] > level)
+        for (int k = std::min(from, count - 1); k >= std::max(lowest, 2); --k)
+            if (b[size_t(k)] > level && b[size_t(k - 1)] > level && b[size_t(k - 2)] > level)
                 return k;
         return 0;
     };

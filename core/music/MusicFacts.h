@@ -18,7 +18,8 @@ struct MusicFacts {
     std::vector<double> pitchClasses;
 
     // The version of the measuring method; stored results of another version are stale.
-    static constexpr int version = 2;
+    // 3: music tuned flat keeps its key, and the tempo no longer depends on the lane count.
+    static constexpr int version = 3;
 
     bool hasReliableBPM() const { return bpmConfidence >= 0.25; }
     bool hasReliableKey() const { return keyConfidence >= 0.6; }

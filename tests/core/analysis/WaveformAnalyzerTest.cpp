@@ -4,6 +4,7 @@
 #include "platform/ContinuousClock.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FloatWav.h"
+#include "tests/support/MusicSignals.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +340,30 @@ TEST(WaveformAnalyzer, copiesArriveAtMostOncePerIntervalAndOnlyGrow)
     EXPECT_TRUE(final.samplePeak);
 }
 
+// The result is the one complete waveform of an analysis: a copy taken as the last columns
+// arrive would reach a listener as a second finished-looking waveform of the file.
+TEST(WaveformAnalyzer, noCopyHasEveryColumnFilled)
+{
+    for (int lanes : {1, 4}) {
+        auto plan = std::make_shared<FakeSource::Plan>();
+        plan->length = 12 * Analyzer::blockFrames;
+        std::mutex mutex;
+        std::vector<int> filled;
+        Analyzer::Options options;
+        options.lanes = lanes;
+        options.progressInterval = std::chrono::nanoseconds(0); // every publication is due
+        options.onProgress = [&](const Waveform &w) {
+            std::lock_guard lock(mutex);
+            filled.push_back(filledCount(w));
+        };
+        const Waveform final = Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options);
+        EXPECT_TRUE(final.isComplete()) << lanes;
+        ASSERT_FALSE(filled.empty()) << lanes;
+        for (int count : filled)
+            EXPECT_LT(count, columns) << lanes << " lanes";
+    }
+}
+
 TEST(WaveformAnalyzer, stopsWhenCancelled)
 {
     auto plan = std::make_shared<FakeSource::Plan>();
@@ -357,4 +382,28 @@ TEST(WaveformAnalyzer, stopsWhenCancelled)
     plan->reads = 0;
     EXPECT_THROW(Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options), Analyzer::Cancelled);
     EXPECT_EQ(plan->reads.load(), 0);
+}
+
+// Lanes start their meters afresh, but the onset frames across each seam are still measured:
+// the tempo and key of a file do not depend on how many lanes read it.
+TEST(WaveformAnalyzer, tempoAndKeyDoNotDependOnTheLaneCount)
+{
+    TempFolder dir;
+    constexpr double rate = 44100, seconds = 40;
+    // A minor held under the drums, so that the grooves have a key.
+    const test::Samples chord = test::heldChord({-24, -12, -9, -5}, rate, seconds, 0.03);
+    for (double bpm : {90.0, 122.0, 128.0, 140.0, 174.0}) {
+        SCOPED_TRACE(testing::Message() << bpm << " BPM");
+        test::Samples audio = test::drumGroove(bpm, rate, seconds);
+        test::addInto(audio, chord);
+        const QString path = test::writeFloatWav(dir.path(QString("groove-%1.wav").arg(bpm)), int(rate), 1,
+                                                 std::int64_t(audio.size()),
+                                                 [&](std::int64_t f, int) { return audio[size_t(f)]; });
+        for (int lanes : {1, 2, 4}) {
+            const Waveform w = analyze(path, lanes, true);
+            ASSERT_TRUE(w.music && w.music->bpm && w.music->key) << lanes << " lanes";
+            EXPECT_EQ(*w.music->bpm, bpm) << lanes << " lanes";
+            EXPECT_EQ(w.music->key->description(), "8A") << lanes << " lanes";
+        }
+    }
 }

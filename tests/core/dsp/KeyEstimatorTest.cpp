@@ -47,8 +47,15 @@ TEST(KeyEstimator, foldsWithTheFavouredTuning)
         const int pc = i % 12;
         EXPECT_EQ(inTune[size_t(i)], pc == 0 || pc == 4 || pc == 7 ? 1.0 : 0.0) << i;
     }
-    // The same music a third of a semitone sharp folds to the same pitch classes.
+    // The same music a third of a semitone sharp, or a third flat, folds to the same pitch
+    // classes: flat music is not read a semitone low.
     EXPECT_EQ(KeyEstimator::pitchClasses(chromaAt({10, 22, 31})), inTune);
+    EXPECT_EQ(KeyEstimator::pitchClasses(chromaAt({8, 20, 29})), inTune);
+    const auto flat = KeyEstimator::estimate(KeyEstimator::pitchClasses(chromaAt({8, 20, 29})));
+    ASSERT_TRUE(flat);
+    EXPECT_EQ(flat->key.description(), "8B");
+    // A at step 35, a third below step 0, wraps within its band.
+    EXPECT_EQ(KeyEstimator::pitchClasses(chromaAt({35, 8, 20})), KeyEstimator::pitchClasses(chromaAt({0, 9, 21})));
     // Neighbouring steps count half.
     auto spread = chromaAt({9});
     spread[8] = spread[10] = 0.5; // spread around C in band 0 only; offset stays 0

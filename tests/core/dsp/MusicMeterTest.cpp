@@ -1,5 +1,6 @@
 #include "core/dsp/MusicMeter.h"
 
+#include "tests/support/MusicSignals.h"
 #include "tests/support/TestSignals.h"
 
 #include <gtest/gtest.h>
@@ -241,22 +242,52 @@ TEST(MusicMeter, measuresBitForBitWhatThePlainMethodGives)
     }
 }
 
-TEST(MusicMeter, mergeJoinsStretchesInOrder)
+// Stretches measured apart, each meter told where its stretch begins, and merged in order
+// measure what one meter fed the whole stream measures: the frames across each seam are
+// measured too, and the rise at the start of each stretch is taken from the frame before it.
+TEST(MusicMeter, mergedStretchesMeasureLikeTheWholeStream)
 {
-    const Samples x = chord({261.63, 329.63, 392.0}, 11025, 4);
-    test::Samples first(x.begin(), x.begin() + 22050), second(x.begin() + 22050, x.end());
-    MusicMeter a(11025), b(11025);
-    feed(a, {first}, 4096);
-    feed(b, {second}, 4096);
-    const auto envelopeA = a.envelope();
-    const auto chromaA = a.chroma();
-    a.merge(b);
-    ASSERT_EQ(a.envelope().size(), envelopeA.size() + b.envelope().size());
-    EXPECT_EQ(a.envelope()[0], 0.0f);
-    EXPECT_EQ(a.envelope()[envelopeA.size()], 0.0f);
-    EXPECT_EQ(a.envelope().back(), b.envelope().back());
-    for (size_t i = 0; i < 180; ++i)
-        EXPECT_DOUBLE_EQ(a.chroma()[i], chromaA[i] + b.chroma()[i]);
+    struct Row {
+        const char *what;
+        double rate;
+        std::vector<qsizetype> cuts; // where each stretch after the first begins
+    };
+    const Row rows[] = {
+        {"two halves", 11025, {66150}},
+        {"cuts on neither frame grid", 11025, {40001, 90007}},
+        {"four lanes", 11025, {33075, 66150, 99225}},
+        {"a first stretch shorter than one onset frame", 11025, {300}},
+        {"a stretch shorter than one onset frame", 11025, {40001, 40300}},
+        {"a stretch with onset frames but no chroma frame", 11025, {30000, 38000}},
+        {"decimated, cut on whole working samples", 44100, {132300, 264600, 396900}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Samples x = chord({261.63, 329.63, 392.0}, row.rate, 12);
+        test::addInto(x, test::clicks(124, row.rate, 12));
+        MusicMeter whole(row.rate);
+        feed(whole, {x}, 4096);
+
+        std::vector<qsizetype> starts{0};
+        starts.insert(starts.end(), row.cuts.begin(), row.cuts.end());
+        std::vector<MusicMeter> stretches;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const qsizetype end = i + 1 < starts.size() ? starts[i + 1] : qsizetype(x.size());
+            stretches.emplace_back(row.rate, starts[i]);
+            feed(stretches.back(), {Samples(x.begin() + starts[i], x.begin() + end)}, 4096);
+        }
+        for (size_t i = 1; i < stretches.size(); ++i)
+            stretches.front().merge(stretches[i]);
+        const MusicMeter &merged = stretches.front();
+
+        ASSERT_GT(whole.envelope().size(), 1000u);
+        EXPECT_EQ(merged.envelope(), whole.envelope());
+        for (size_t i = 0; i < 180; ++i)
+            EXPECT_NEAR(merged.chroma()[i], whole.chroma()[i], 1e-9 * (1 + whole.chroma()[i])) << i;
+        const MusicFacts a = merged.finish(), b = whole.finish();
+        EXPECT_EQ(a.bpm, b.bpm);
+        EXPECT_EQ(a.key, b.key);
+    }
 }
 
 TEST(MusicMeter, aMeterNeverFedFindsNothing)
@@ -333,3 +364,19 @@ TEST(MusicMeter, measuresAtLowRatesWithoutReachingPastTheSpectrum)
 }
 
 } // namespace
+
+// Music tuned up to a third of a semitone away from A 440 in either direction (A 432 Hz is
+// 32 cents flat) still reads as its own key.
+TEST(MusicMeter, hearsTheKeyOfMusicTunedFlatOrSharp)
+{
+    // C – F – G – C, each chord over its root an octave down; semitones from A 440.
+    const std::vector<std::vector<int>> progression{
+        {-21, -9, -5, -2}, {-16, -4, 0, 3}, {-14, -2, 2, 5}, {-21, -9, -5, -2}};
+    for (double cents : {-33.0, -20.0, 0.0, 20.0, 33.0}) {
+        MusicMeter meter(44100);
+        feed(meter, {test::chordProgression(progression, 2, 44100, cents)}, 65536);
+        const MusicFacts facts = meter.finish();
+        ASSERT_TRUE(facts.key) << cents << " cents";
+        EXPECT_EQ(facts.key->description(), "8B") << cents << " cents";
+    }
+}

@@ -170,6 +170,11 @@ TEST(SpectrumMeter, cliffSearch)
         {"an edge below 5 kHz", levels({{50, 0}, {254, -80}}), std::nullopt},
         {"a loud hump at the top, the cliff below it", levels({{150, 20}, {246, -60}, {252, -10}, {254, -60}}), 151 * w},
         {"flat", levels({{254, -30}}), std::nullopt},
+        // Narrow peaks over an encoder's cut-off, such as the images a decoder leaves, are no
+        // sound reaching the top.
+        {"a lone band near the top over the cliff", levels({{185, 0}, {249, -90}, {250, -62}, {254, -90}}), 186 * w},
+        {"a peak two bands wide near the top over the cliff", levels({{185, 0}, {249, -90}, {251, -63}, {254, -90}}),
+         186 * w},
     };
     for (const Row &row : rows) {
         ASSERT_EQ(row.levels.size(), 255u) << row.what;
