@@ -11,10 +11,11 @@
 #include "core/playback/Fade.h"
 #include "core/playback/ListenMeter.h"
 #include "core/playback/OutputDevices.h"
-#include "core/tracks/AlbumGroup.h"
+#include "core/tracks/AlbumGrouping.h"
 #include "core/tracks/RepeatMode.h"
 #include "core/tracks/SavedPlaylist.h"
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
 #include "session/AccessRequest.h"
 #include "session/RecentFolder.h"
 #include "session/SessionPrompts.h"
@@ -37,6 +38,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -103,12 +105,20 @@ public:
     // The playlist in playlist order. Assigning it restarts the debounced playlist save.
     const std::vector<Track> &tracks() const { return m_tracks; }
     void setTracks(std::vector<Track> tracks);
-    // The visible list after filter, grouping and sort.
-    const std::vector<Track> &order() const { return m_order; }
-    void setOrder(std::vector<Track> order);
-    // The album groups of the visible list; empty when not grouping.
-    const std::vector<AlbumGroup> &groups() const { return m_groups; }
-    void setGroups(std::vector<AlbumGroup> groups);
+    // The visible list after filter, grouping and sort, as positions in `tracks` (a track is
+    // never copied for it); rebuilt only by `refreshOrder`, which also tells when a track in
+    // it changed. Between a change of the playlist and the rebuild that follows it may lag
+    // behind, but never points past the end of `tracks`.
+    const TrackIndices &order() const { return m_order; }
+    // The visible list read as tracks: row r is tracks()[order()[r]].
+    TrackRows orderRows() const { return {m_tracks, m_order}; }
+    // The album groups of the visible list, each a run of `order`; empty when not grouping.
+    const std::vector<AlbumGrouping::Group> &groups() const { return m_groups; }
+    // The positions in `tracks` of one group's tracks.
+    std::span<const TrackIndex> tracksOf(const AlbumGrouping::Group &group) const
+    {
+        return std::span<const TrackIndex>(m_order).subspan(group.first, group.count);
+    }
     // Setting it alone does not rebuild the list; `refreshOrder` follows.
     const TrackSort &sort() const { return m_sort; }
     void setSort(TrackSort sort);
@@ -436,6 +446,7 @@ private:
     void restoreSavedPlaylist();         // PlayerSessionSaving.cpp
     void trackEnded();                   // PlayerSessionPlayback.cpp
 
+    void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups);
     void rebuildShuffleOrder();
     void updateNowPlaying();
     void applyPlayerVolume();
@@ -451,8 +462,10 @@ private:
 
     // List.
     std::vector<Track> m_tracks;
-    std::vector<Track> m_order;
-    std::vector<AlbumGroup> m_groups;
+    TrackIndices m_order;
+    std::vector<AlbumGrouping::Group> m_groups;
+    // The tracks changed since the visible list was last built.
+    bool m_tracksChangedSinceOrder = false;
     TrackSort m_sort;
     bool m_isGrouping = true;
     QSet<QUrl> m_selectedIDs;

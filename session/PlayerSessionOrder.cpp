@@ -6,6 +6,8 @@
 #include "core/tracks/TrackFilter.h"
 #include "core/tracks/TrackSorter.h"
 
+#include <utility>
+
 namespace moravel {
 
 bool PlayerSession::groupsByAlbum() const
@@ -17,31 +19,35 @@ bool PlayerSession::groupsByAlbum() const
 void PlayerSession::refreshOrder()
 {
     refreshHeardIDs();
-    // A blank filter keeps every track: the playlist itself is the input, uncopied.
-    const bool filtering = !m_filterText.trimmed().isEmpty();
-    const std::vector<Track> matching = filtering ? TrackFilter::apply(m_tracks, m_filterText) : std::vector<Track>();
-    const std::vector<Track> &filtered = filtering ? matching : m_tracks;
-    std::vector<Track> order;
+    // Positions in the playlist throughout: no track is copied.
+    TrackIndices positions = TrackFilter::matching(m_tracks, m_filterText);
     if (groupsByAlbum()) {
-        std::vector<AlbumGroup> groups;
+        AlbumGrouping grouping;
         if (m_sort.key == TrackSortKey::album) {
-            groups = AlbumGrouper::groupByAlbum(filtered, m_sort.direction);
+            grouping = AlbumGrouper::groupingByAlbum(m_tracks, positions, m_sort.direction);
         } else {
             // Folder order descending and every other key sort inside the albums and order the
             // albums by their first tracks; plain folder order keeps the playlist's order.
             const bool plain = m_sort.key == TrackSortKey::folderOrder && m_sort.direction == SortDirection::ascending;
-            groups = AlbumGrouper::group(filtered, plain ? std::nullopt : std::optional(m_sort.key), m_sort.direction);
+            grouping = AlbumGrouper::grouping(m_tracks, positions, plain ? std::nullopt : std::optional(m_sort.key),
+                                              m_sort.direction);
         }
-        order.reserve(filtered.size());
-        for (const AlbumGroup &group : groups)
-            order.insert(order.end(), group.tracks.begin(), group.tracks.end());
-        setGroups(std::move(groups));
+        setOrder(std::move(grouping.order), std::move(grouping.groups));
     } else {
-        setGroups({});
-        order = TrackSorter::sorted(filtered, m_sort.key, m_sort.direction);
+        TrackSorter::sort(m_tracks, positions, m_sort.key, m_sort.direction);
+        setOrder(std::move(positions), {});
     }
-    setOrder(std::move(order));
     planAnalysis();
+}
+
+void PlayerSession::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups)
+{
+    // The same positions show other tracks when the playlist changed since the last build.
+    const bool tracksChanged = std::exchange(m_tracksChangedSinceOrder, false);
+    if (assign(m_groups, std::move(groups)))
+        emit groupsChanged();
+    if (assign(m_order, std::move(order)) || tracksChanged)
+        emit orderChanged();
 }
 
 void PlayerSession::toggleGrouping()
@@ -62,9 +68,9 @@ std::vector<Track> PlayerSession::selectedTracks() const
 {
     std::vector<Track> selected;
     if (!m_selectedIDs.isEmpty()) {
-        for (const Track &t : m_order)
-            if (m_selectedIDs.contains(t.url))
-                selected.push_back(t);
+        for (const TrackIndex i : m_order)
+            if (m_selectedIDs.contains(m_tracks[i].url))
+                selected.push_back(m_tracks[i]);
     }
     // A selection the filter hides falls back to the cursor track.
     if (selected.empty()) {

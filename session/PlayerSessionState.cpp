@@ -10,6 +10,7 @@
 #include "session/NowPlayingSink.h"
 #include "session/SettingsDefaults.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace moravel {
@@ -24,8 +25,6 @@ namespace K = SettingKey;
             emit name##Changed();                                                                                      \
     }
 
-MORAVEL_PLAIN_SETTER(std::vector<Track>, order, Order)
-MORAVEL_PLAIN_SETTER(std::vector<AlbumGroup>, groups, Groups)
 MORAVEL_PLAIN_SETTER(TrackSort, sort, Sort)
 MORAVEL_PLAIN_SETTER(QSet<QUrl>, selectedIDs, SelectedIDs)
 MORAVEL_PLAIN_SETTER(std::optional<QUrl>, selectedID, SelectedID)
@@ -67,8 +66,17 @@ MORAVEL_PLAIN_SETTER(int, convertLastRequest, ConvertLastRequest)
 
 void PlayerSession::setTracks(std::vector<Track> tracks)
 {
-    if (assign(m_tracks, std::move(tracks)))
+    if (assign(m_tracks, std::move(tracks))) {
+        m_tracksChangedSinceOrder = true;
+        // A shorter playlist would leave positions pointing past its end until the rebuild
+        // that follows: the visible list is empty until then instead.
+        const TrackIndex count = TrackIndex(m_tracks.size());
+        if (std::any_of(m_order.begin(), m_order.end(), [&](TrackIndex i) { return i >= count; })) {
+            m_order.clear();
+            m_groups.clear();
+        }
         emit tracksChanged();
+    }
     scheduleSave();
 }
 
@@ -103,7 +111,7 @@ void PlayerSession::rebuildShuffleOrder()
     if (!m_isShuffling)
         return;
     // The playing track, when it is in the list, comes first.
-    for (const Track &t : ShuffleOrder::make(m_order, m_playingID))
+    for (const Track &t : ShuffleOrder::make(tracksAt(m_tracks, m_order), m_playingID))
         m_shuffledIDs.push_back(t.url);
 }
 

@@ -28,11 +28,25 @@ QString names(const std::vector<Track> &tracks)
     return out.join(' ');
 }
 
-QString groupNames(const std::vector<AlbumGroup> &groups)
+// The visible list by file name.
+QString names(const PlayerSession &s)
 {
     QStringList out;
-    for (const AlbumGroup &g : groups)
-        out << names(g.tracks);
+    const TrackRows rows = s.orderRows();
+    for (size_t r = 0; r < rows.size(); ++r)
+        out << rows[r].fileStem();
+    return out.join(' ');
+}
+
+QString groupNames(const PlayerSession &s)
+{
+    QStringList out;
+    for (const AlbumGrouping::Group &g : s.groups()) {
+        QStringList group;
+        for (const TrackIndex i : s.tracksOf(g))
+            group << s.tracks()[i].fileStem();
+        out << group.join(' ');
+    }
     return out.join(" | ");
 }
 
@@ -111,8 +125,8 @@ TEST_F(PlayerSessionOrder, filterTimesGroupingTimesSort)
         SCOPED_TRACE(testing::Message() << "filter \"" << c.filter << "\", grouping " << c.grouping << ", inside "
                                         << c.inside << ", key " << qPrintable(TrackSortKeys::rawValue(c.sort.key))
                                         << (c.sort.direction == up ? " up" : " down"));
-        EXPECT_EQ(names(s.order()), c.order);
-        EXPECT_EQ(groupNames(s.groups()), c.groups);
+        EXPECT_EQ(names(s), c.order);
+        EXPECT_EQ(groupNames(s), c.groups);
         EXPECT_EQ(s.groupsByAlbum(), c.inEffect);
     }
 }
@@ -127,7 +141,7 @@ TEST_F(PlayerSessionOrder, theSortInsideAlbumsSwitchRebuildsTheListAtOnce)
     QSignalSpy rebuilt(&s, &PlayerSession::orderChanged);
     insideAlbums(true);
     EXPECT_EQ(rebuilt.count(), 1);
-    EXPECT_EQ(groupNames(s.groups()), "A2 A1 | B1 B2");
+    EXPECT_EQ(groupNames(s), "A2 A1 | B1 B2");
     rig.defaults->set(SettingKey::seekStep, 5.0);
     EXPECT_EQ(rebuilt.count(), 1) << "another setting leaves the list alone";
     insideAlbums(false);
@@ -148,13 +162,13 @@ TEST_F(PlayerSessionOrder, toggleGroupingTakesTheAlbumSortWhenTheSortWouldSplitA
     fresh.toggleGrouping();
     EXPECT_TRUE(fresh.isGrouping());
     EXPECT_EQ(fresh.sort(), (TrackSort{TrackSortKey::album, SortDirection::ascending}));
-    EXPECT_EQ(groupNames(fresh.groups()), "A1 A2 | B1 B2");
+    EXPECT_EQ(groupNames(fresh), "A1 A2 | B1 B2");
     EXPECT_EQ(rig.defaults->boolValue(SettingKey::groupByAlbum), false) << "the toggle is not stored";
 
     fresh.toggleGrouping();
     EXPECT_FALSE(fresh.isGrouping());
     EXPECT_EQ(fresh.sort().key, TrackSortKey::album) << "the album sort stays on a flat list";
-    EXPECT_EQ(names(fresh.order()), "A1 A2 B1 B2");
+    EXPECT_EQ(names(fresh), "A1 A2 B1 B2");
     EXPECT_TRUE(fresh.groups().empty());
 
     fresh.toggleGrouping();
@@ -200,4 +214,28 @@ TEST_F(PlayerSessionOrder, selectedTracksAreInVisibleOrderElseTheCursorTrack)
     s.select(QUrl::fromLocalFile("/m/gone.mp3"));
     EXPECT_FALSE(s.cursorTrack());
     EXPECT_TRUE(s.selectedTracks().empty());
+}
+
+// The visible list holds positions in the playlist, so what they show can change without them.
+TEST_F(PlayerSessionOrder, aRebuildTellsOfChangedTracksAtTheSamePositionsAndNeverPointsPastTheEnd)
+{
+    load();
+    QSignalSpy rebuilt(&s, &PlayerSession::orderChanged);
+    s.refreshOrder();
+    EXPECT_EQ(rebuilt.count(), 0) << "nothing changed";
+
+    std::vector<Track> retagged = s.tracks();
+    retagged[0].title = "Renamed";
+    s.setTracks(retagged);
+    s.refreshOrder();
+    EXPECT_EQ(rebuilt.count(), 1) << "same positions, another track at one of them";
+    EXPECT_EQ(s.orderRows()[0].title, QString("Renamed"));
+
+    s.setTracks({taggedTrack("/m/B/B1.mp3", 0, "Bob", "Alpha", "Beta")});
+    EXPECT_TRUE(s.order().empty()) << "positions past the end are dropped until the rebuild";
+    EXPECT_TRUE(s.groups().empty());
+    s.rebuildIndex();
+    s.refreshOrder();
+    EXPECT_EQ(names(s), "B1");
+    EXPECT_EQ(groupNames(s), "B1");
 }

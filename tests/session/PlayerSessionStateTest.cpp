@@ -49,14 +49,14 @@ TEST_F(PlayerSessionState, theEffectsRunOnEveryAssignmentAndObserversHearOnlyOfC
     s.setIsGrouping(true);
     EXPECT_EQ(grouping.count(), 0);
     ASSERT_EQ(s.order().size(), 1u);
-    EXPECT_EQ(s.order()[0].url, url("/m/C/9.mp3"));
+    EXPECT_EQ(s.orderRows()[0].url, url("/m/C/9.mp3"));
 
     // filterText: the same text rebuilds nothing.
-    s.setTracks({});
+    s.setTracks({taggedTrack("/m/C/9.mp3", 0, "Cat", "Nine", "Gamma"), taggedTrack("/m/C/8.mp3", 1, "Cat", "Eight", "Gamma")});
     s.setFilterText("");
     EXPECT_EQ(s.order().size(), 1u) << "not rebuilt";
-    s.setFilterText("x");
-    EXPECT_TRUE(s.order().empty());
+    s.setFilterText("eight");
+    EXPECT_EQ(s.order(), TrackIndices{1});
 
     // repeatMode and showsDestinations store their values each time.
     QSignalSpy repeat(&s, &PlayerSession::repeatModeChanged);
