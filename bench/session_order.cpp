@@ -99,17 +99,19 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath("settings.json"));
+    FolderAccess access(false, std::make_shared<FileStore>(QUrl::fromLocalFile(dir.filePath("grants"))),
+                        std::make_shared<SecurityScopedBookmarks>());
     NoPrompts prompts;
     SessionServices services{
         .defaults = defaults,
-        .clock = Fade::Clock::steady(),
+        .clock = Clock::steady(),
         .prompts = prompts,
-        .folderAccess = FolderAccess::shared(),
+        .folderAccess = access,
         .volumes = nullptr,
         .files = FileActions(),
         .places = {QUrl::fromLocalFile(dir.filePath("heard.sqlite")), QUrl::fromLocalFile(dir.filePath("waveforms.sqlite")),
                    QUrl::fromLocalFile(dir.filePath("playlist.json")), {}},
-        .makePlayer = [] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), Fade::Clock::steady()); },
+        .makePlayer = [] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), Clock::steady()); },
         .makeNowPlaying = nullptr,
         .findOutputDevice = nullptr,
         .detach = [](std::function<void()>) {},

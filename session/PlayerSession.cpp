@@ -272,11 +272,8 @@ void PlayerSession::observeDrives()
 void PlayerSession::observeFolderAccess()
 {
     // Grants change on any thread; the notice arrives here on the main thread.
-    m_accessObserver = connect(&FolderAccessNotifier::instance(), &FolderAccessNotifier::folderAccessDidChange, this,
-                               [this](FolderAccess *registry) {
-                                   if (registry == &m_folderAccess)
-                                       accessChanged();
-                               });
+    m_accessObserver = connect(&m_folderAccess.notifier(), &FolderAccessNotifier::folderAccessDidChange, this,
+                               [this] { accessChanged(); });
 }
 
 // Compares the three watched settings with what the session last saw; the session's own

@@ -8,7 +8,7 @@
 #include "core/commands/KeyBindings.h"
 #include "core/files/FileActions.h"
 #include "core/playback/AudioPlayer.h"
-#include "core/playback/Fade.h"
+#include "core/base/Clock.h"
 #include "core/playback/ListenMeter.h"
 #include "core/playback/OutputDevices.h"
 #include "core/tracks/AlbumGrouping.h"
@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -453,7 +454,7 @@ private:
 
     // What the session was given.
     UserDefaults &m_defaults;
-    Fade::Clock &m_clock;
+    Clock &m_clock;
     SessionPrompts &m_prompts;
     FolderAccess &m_folderAccess;
     Volumes *const m_volumes;
@@ -494,11 +495,12 @@ private:
     CommandMap m_commands;
     std::unique_ptr<AudioPlayer> m_player;
     QHash<QUrl, int> m_indexByID;
-    // Tasks, each the newest of its kind; a task handle is cancelled to stop it.
-    Fade::TaskHandle m_tagTask;
-    Fade::TaskHandle m_ratingWrites;
-    Fade::TaskHandle m_ticker;
-    Fade::TaskHandle m_artworkTask;
+    // Work on workers is stopped through its stop source; timers on the main thread through
+    // their handle. Each is the newest of its kind; none at start.
+    std::stop_source m_tagTask{std::nostopstate};
+    std::stop_source m_ratingWrites{std::nostopstate};
+    TimerHandle m_ticker;
+    std::stop_source m_artworkTask{std::nostopstate};
     std::unique_ptr<NowPlayingSink> m_nowPlaying;
     // Heard marks.
     std::unique_ptr<HeardTracks> m_heardStore;
@@ -512,7 +514,7 @@ private:
     QHash<QUrl, double> m_loudnessByURL;
     std::optional<double> m_playingLoudness;
     QHash<QUrl, TrackFacts> m_pendingFacts;
-    Fade::TaskHandle m_factsFlush;
+    TimerHandle m_factsFlush;
     std::vector<QUrl> m_shuffledIDs;
     // Observers; kept for the life of the session.
     QMetaObject::Connection m_settingsObserver;
@@ -521,14 +523,15 @@ private:
     // The cache is shared with the queue and with detached pruning and copies.
     std::shared_ptr<WaveformCache> m_waveformCache;
     std::unique_ptr<WaveformQueue> m_waveforms;
-    Fade::TaskHandle m_planTask;
-    Fade::TaskHandle m_saveTask;
+    // (Plans go to the queue as they are made: its `schedule` never waits, so no delivery task
+    // is needed to keep them in order.)
+    TimerHandle m_saveTask;
     std::optional<SavedPlaylist> m_lastSaved;
     std::unique_ptr<ToastCenter> m_toasts;
     // Files and destinations.
     Destinations m_destinations;
     std::optional<int> m_activeSlot;
-    Fade::TaskHandle m_activeSlotTask;
+    TimerHandle m_activeSlotTask;
     std::vector<std::optional<Resolution>> m_slotStates = std::vector<std::optional<Resolution>>(Destinations::slotCount);
     // Interface.
     bool m_isKeyGuideShown = false;

@@ -1,12 +1,10 @@
 #include "session/SessionServices.h"
 
-#include "core/access/FolderAccess.h"
 #include "core/analysis/WaveformCache.h"
 #include "core/tracks/AlbumFolder.h"
 #include "core/tracks/HeardTracks.h"
 #include "core/tracks/SavedPlaylist.h"
-#include "platform/UserDefaults.h"
-#include "platform/Volumes.h"
+#include "session/AppServices.h"
 
 #include <QThreadPool>
 
@@ -18,23 +16,22 @@ SessionPlaces SessionPlaces::standard()
             AlbumFolder::standardFolders()};
 }
 
-SessionServices SessionServices::standard(SessionPrompts &prompts,
+SessionServices SessionServices::standard(AppServices &app, SessionPrompts &prompts,
                                           std::function<std::unique_ptr<NowPlayingSink>(PlayerSession &)> makeNowPlaying)
 {
-    SessionServices services{
-        .defaults = UserDefaults::standard(),
-        .clock = Fade::Clock::steady(),
+    return {
+        .defaults = app.defaults,
+        .clock = app.clock,
         .prompts = prompts,
-        .folderAccess = FolderAccess::shared(),
-        .volumes = &Volumes::shared(),
+        .folderAccess = app.folderAccess,
+        .volumes = &app.volumes,
         .files = FileActions(),
         .places = SessionPlaces::standard(),
-        .makePlayer = [] { return std::make_unique<AudioPlayer>(); },
+        .makePlayer = [&clock = app.clock] { return std::make_unique<AudioPlayer>(std::make_unique<AudioEngine>(), clock); },
         .makeNowPlaying = std::move(makeNowPlaying),
         .findOutputDevice = &OutputDevices::find,
         .detach = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
     };
-    return services;
 }
 
 } // namespace moravel

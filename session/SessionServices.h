@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/base/Clock.h"
 #include "core/files/FileActions.h"
 #include "core/playback/AudioPlayer.h"
-#include "core/playback/Fade.h"
 #include "core/playback/OutputDevices.h"
 
 #include <QUrl>
@@ -14,6 +14,7 @@
 
 namespace moravel {
 
+struct AppServices;
 class FolderAccess;
 class NowPlayingSink;
 class PlayerSession;
@@ -37,14 +38,14 @@ struct SessionPlaces {
 };
 
 // Everything from outside that the session works with, handed over once when it is built.
-// Production wiring is `standard`; tests put in a store in a temporary folder, a virtual
-// clock, scripted prompts, a player on a manual engine and a recording now-playing sink.
+// The program's own come from `standard`; tests put in a store and grants in a temporary
+// folder, a virtual clock, scripted prompts, a player on a manual engine and a now-playing
+// sink that records.
 struct SessionServices {
     // The settings.
     UserDefaults &defaults;
-    // The time and timers of debounces, the position ticker and toasts. (The fades' clock for
-    // now; it is the one clock of the program.)
-    Fade::Clock &clock;
+    // The time and timers of debounces, the position ticker and toasts.
+    Clock &clock;
     SessionPrompts &prompts;
     // The folder grants; its change notices reach the session.
     FolderAccess &folderAccess;
@@ -62,9 +63,10 @@ struct SessionServices {
     // Runs work that nobody waits for (cache pruning and copies) off the main thread.
     std::function<void(std::function<void()>)> detach;
 
-    // The program's own: the settings file, the steady clock, the process's folder grants and
-    // drive watcher, the real Trash, the sound output, the thread pool.
-    static SessionServices standard(SessionPrompts &prompts,
+    // The program's: the services main() made once (settings, grants, drives, the steady
+    // clock), the user's folders, the real Trash, the sound output and the thread pool; the
+    // prompts and the now-playing bridge are the interface's.
+    static SessionServices standard(AppServices &app, SessionPrompts &prompts,
                                     std::function<std::unique_ptr<NowPlayingSink>(PlayerSession &)> makeNowPlaying);
 };
 

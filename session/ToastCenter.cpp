@@ -4,7 +4,7 @@
 
 namespace moravel {
 
-ToastCenter::ToastCenter(Fade::Clock &clock, QObject *parent)
+ToastCenter::ToastCenter(Clock &clock, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
 {
@@ -12,7 +12,7 @@ ToastCenter::ToastCenter(Fade::Clock &clock, QObject *parent)
 
 ToastCenter::~ToastCenter()
 {
-    for (const Fade::TaskHandle &timer : std::as_const(m_timers))
+    for (const TimerHandle &timer : std::as_const(m_timers))
         timer->cancel();
 }
 
@@ -70,18 +70,13 @@ void ToastCenter::dismiss(const QUuid &id)
 void ToastCenter::scheduleDismiss(const QUuid &id)
 {
     cancelTimer(id);
-    auto timer = std::make_shared<Fade::Task>();
-    m_timers.insert(id, timer);
     // The centre is the timer's context, so a timer that outlives it never fires.
-    m_clock.callAfter(dismissDelay, this, [this, id, timer] {
-        if (!timer->isCancelled())
-            dismiss(id);
-    });
+    m_timers.insert(id, m_clock.singleShot(dismissDelay, this, [this, id] { dismiss(id); }));
 }
 
 void ToastCenter::cancelTimer(const QUuid &id)
 {
-    if (const Fade::TaskHandle timer = m_timers.take(id))
+    if (const TimerHandle timer = m_timers.take(id))
         timer->cancel();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/playback/Fade.h"
+#include "core/base/Clock.h"
 #include "session/Toast.h"
 
 #include <QHash>
@@ -25,7 +25,7 @@ public:
     static constexpr double dismissDelay = 4.0;
     static constexpr int maximumShown = 3;
 
-    explicit ToastCenter(Fade::Clock &clock, QObject *parent = nullptr);
+    explicit ToastCenter(Clock &clock, QObject *parent = nullptr);
     ~ToastCenter() override;
 
     const std::vector<Toast> &toasts() const { return m_toasts; }
@@ -47,9 +47,9 @@ private:
     void cancelTimer(const QUuid &id);
     void setToasts(std::vector<Toast> toasts);
 
-    Fade::Clock &m_clock;
+    Clock &m_clock;
     std::vector<Toast> m_toasts;
-    QHash<QUuid, Fade::TaskHandle> m_timers;
+    QHash<QUuid, TimerHandle> m_timers;
 };
 
 } // namespace moravel

@@ -138,16 +138,22 @@ TEST(PlayerSessionDrives, aSlotWhoseFolderMovedIsFollowedAndStored)
     EXPECT_EQ(Destinations::read(*rig.defaults).slot(0)->path, now) << "stored again";
 }
 
-TEST(PlayerSessionFolderAccess, aChangeOfTheSessionsGrantsReresolvesTheSlots)
+TEST(PlayerSessionFolderAccess, aChangeOfTheGrantsReresolvesTheSlots)
 {
     SessionRig rig;
+    const QString sorted = rig.dir.makeFolder("Sorted");
+    Destinations stored;
+    stored.setSlot(DestinationSlot::make(QUrl::fromLocalFile(sorted), TransferMode::move), 0);
+    {
+        UserDefaults seed(rig.settingsPath);
+        stored.write(seed);
+    }
     PlayerSession &s = rig.start();
-    emit FolderAccessNotifier::instance().folderAccessDidChange(&FolderAccess::shared());
+    ASSERT_EQ(s.slotStates()[0], Resolution::available(QUrl::fromLocalFile(sorted)));
+    ASSERT_TRUE(QDir(sorted).removeRecursively());
+    emit rig.folderAccess.notifier().folderAccessDidChange(&rig.folderAccess);
     EXPECT_EQ(s.volumesChanged(), 1);
-
-    FolderAccess other(false, std::make_shared<FileStore>(rig.dir.url("grants")), std::make_shared<SecurityScopedBookmarks>());
-    emit FolderAccessNotifier::instance().folderAccessDidChange(&other);
-    EXPECT_EQ(s.volumesChanged(), 1) << "another registry's grants are not the session's";
+    EXPECT_EQ(s.slotStates()[0], Resolution::missing());
 }
 
 // Files trashed in the run lose their cached analysis at quit, unless their step was undone.

@@ -1,6 +1,5 @@
 #include "tests/session/SessionRig.h"
 
-#include "core/access/FolderAccess.h"
 #include "core/tracks/TrackTags.h"
 #include "platform/AudioEngine.h"
 
@@ -43,7 +42,8 @@ std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const QString &label)
 }
 
 SessionRig::SessionRig()
-    : settingsPath(dir.path("config/settings.json"))
+    : folderAccess(false, std::make_shared<FileStore>(dir.url("grants")), std::make_shared<SecurityScopedBookmarks>())
+    , settingsPath(dir.path("config/settings.json"))
     , places{dir.url("data/heard.sqlite"), dir.url("cache/waveforms.sqlite"), dir.url("data/playlist.json"), {}}
 {
     files.testTrash = QUrl::fromLocalFile(dir.makeFolder("trash"));
@@ -78,7 +78,7 @@ PlayerSession &SessionRig::start()
         .defaults = *defaults,
         .clock = clock,
         .prompts = prompts,
-        .folderAccess = FolderAccess::shared(),
+        .folderAccess = folderAccess,
         .volumes = volumes,
         .files = files,
         .places = places,

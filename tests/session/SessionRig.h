@@ -3,12 +3,13 @@
 // A session on a settings file, heard store and cache in a temporary folder, with a virtual
 // clock, scripted prompts, a player on a manual engine and a now-playing sink that counts.
 
+#include "core/access/FolderAccess.h"
 #include "platform/UserDefaults.h"
 #include "session/NowPlayingSink.h"
 #include "session/PlayerSession.h"
 #include "session/SessionPrompts.h"
-#include "tests/session/VirtualClock.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/VirtualClock.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -49,8 +50,10 @@ struct SessionRig {
     void runDetached();
 
     TempFolder dir;
-    SessionClock clock;
+    VirtualClock clock;
     ScriptedPrompts prompts;
+    // Not enforced, as outside a sandbox.
+    FolderAccess folderAccess;
     QString settingsPath;
     SessionPlaces places;
     FileActions files;

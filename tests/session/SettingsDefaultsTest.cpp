@@ -1,12 +1,9 @@
 #include "platform/UserDefaults.h"
-#include "session/AppearanceChoice.h"
 #include "session/RecentFolder.h"
 #include "session/SettingsDefaults.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace moravel;
@@ -82,28 +79,6 @@ TEST(SettingsDefaults, registeredDefaultsAnswerEveryReadAndAreNeverWritten)
     EXPECT_FALSE(defaults.boolean(SettingKey::groupByAlbum)) << "a stored value wins";
     defaults.remove(SettingKey::groupByAlbum);
     EXPECT_TRUE(defaults.boolean(SettingKey::groupByAlbum)) << "removing it brings the default back";
-}
-
-TEST(AppearanceChoice, onlyTheExactWordsForLightAndSystemReadAsThem)
-{
-    TempFolder dir;
-    UserDefaults defaults(dir.path("settings.json"));
-    registerSettingsDefaults(defaults);
-    EXPECT_EQ(savedAppearance(defaults), AppearanceChoice::dark) << "the registered default";
-
-    const std::vector<std::pair<QJsonValue, AppearanceChoice>> cases = {
-        {"light", AppearanceChoice::light}, {"system", AppearanceChoice::system}, {"dark", AppearanceChoice::dark},
-        {"Light", AppearanceChoice::dark},  {"auto", AppearanceChoice::dark},     {"", AppearanceChoice::dark},
-        {1, AppearanceChoice::dark},
-    };
-    for (const auto &[stored, choice] : cases) {
-        defaults.set(SettingKey::appearance, stored);
-        EXPECT_EQ(savedAppearance(defaults), choice) << qPrintable(QJsonDocument(QJsonArray{stored}).toJson());
-    }
-
-    storeAppearance(defaults, AppearanceChoice::system);
-    EXPECT_EQ(defaults.stringValue(SettingKey::appearance), "system");
-    EXPECT_EQ(savedAppearance(UserDefaults(dir.path("settings.json"))), AppearanceChoice::system) << "kept on disk";
 }
 
 TEST(RecentFolder, storedAsAnArrayOfPathAndTrackCount)

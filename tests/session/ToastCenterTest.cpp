@@ -1,11 +1,11 @@
 #include "session/ToastCenter.h"
-#include "tests/session/VirtualClock.h"
+#include "tests/support/VirtualClock.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace moravel;
-using moravel::test::SessionClock;
+using moravel::test::VirtualClock;
 
 namespace {
 
@@ -26,7 +26,7 @@ const Toast *find(const ToastCenter &center, const QUuid &id)
 }
 
 struct ToastCenterTest : ::testing::Test {
-    SessionClock clock;
+    VirtualClock clock;
     ToastCenter center{clock};
 };
 
