@@ -19,11 +19,13 @@ namespace {
 // text.
 QByteArray seed(const SessionRig &rig, const QJsonObject &values, const std::vector<std::pair<QString, QByteArray>> &data = {})
 {
-    UserDefaults stored(rig.settingsPath);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        stored.set(it.key(), it.value());
-    for (const auto &[key, json] : data)
-        stored.setData(key, json);
+    {
+        UserDefaults stored(rig.settingsPath); // written out when it goes
+        for (auto it = values.begin(); it != values.end(); ++it)
+            stored.set(it.key(), it.value());
+        for (const auto &[key, json] : data)
+            stored.setData(key, json);
+    }
     return rig.settingsText();
 }
 
@@ -165,6 +167,9 @@ TEST(PlayerSessionStart, aSettingsFileThatIsNotJsonStaysUntilTheUserChangesASett
 
     s.setRepeatMode(RepeatMode::all);
     EXPECT_EQ(rig.settingsObject(), QJsonObject({{"repeatMode", "all"}}));
+    QFile kept(rig.settingsPath + ".unreadable");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "what the user had is kept beside";
+    EXPECT_EQ(kept.readAll(), "{\"shuffle\": tru");
 }
 
 TEST(PlayerSessionStart, bindingsOfAnOlderLayoutAreUpgradedAndWrittenBeforeTheirVersion)

@@ -56,6 +56,9 @@ SessionRig::~SessionRig()
 
 QByteArray SessionRig::settingsText() const
 {
+    // The store writes behind; what it took is on disk once flushed.
+    if (defaults)
+        defaults->flush();
     QFile file(settingsPath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -65,14 +68,17 @@ QJsonObject SessionRig::settingsObject() const
     return QJsonDocument::fromJson(settingsText()).object();
 }
 
-void SessionRig::writeSettings(const QByteArray &text) const
+void SessionRig::writeSettings(const QByteArray &text)
 {
-    const_cast<TempFolder &>(dir).write(QStringLiteral("config/settings.json"), text);
+    session.reset();
+    defaults.reset();
+    dir.write(QStringLiteral("config/settings.json"), text);
 }
 
 PlayerSession &SessionRig::start()
 {
     session.reset();
+    defaults.reset();
     defaults = std::make_unique<UserDefaults>(settingsPath);
     SessionServices services{
         .defaults = *defaults,

@@ -42,9 +42,11 @@ struct SessionRig {
     // The settings file's text; empty when there is none.
     QByteArray settingsText() const;
     QJsonObject settingsObject() const;
-    void writeSettings(const QByteArray &text) const;
+    // Ends the session and its store first, so that nothing it still had to write lands on top.
+    void writeSettings(const QByteArray &text);
 
-    // Builds the session; the settings store is read from its file afresh.
+    // Builds the session; the settings store is read from its file afresh (the previous one
+    // written out first).
     PlayerSession &start();
     // Runs the detached work (pruning, cache copies) queued so far.
     void runDetached();
