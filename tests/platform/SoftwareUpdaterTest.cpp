@@ -46,8 +46,10 @@ TEST(SoftwareUpdater, keepsItsAutomaticCheckSettingAcrossRunsInItsOwnFile)
         EXPECT_FALSE(first.automaticallyChecksForUpdates());
         first.setAutomaticallyChecksForUpdates(true);
     }
-    SoftwareUpdater second(delegate, dir.path("updates.json"));
-    EXPECT_TRUE(second.automaticallyChecksForUpdates());
-    second.setAutomaticallyChecksForUpdates(false);
+    {
+        SoftwareUpdater second(delegate, dir.path("updates.json"));
+        EXPECT_TRUE(second.automaticallyChecksForUpdates());
+        second.setAutomaticallyChecksForUpdates(false);
+    }
     EXPECT_FALSE(SoftwareUpdater(delegate, dir.path("updates.json")).automaticallyChecksForUpdates());
 }
