@@ -1,5 +1,6 @@
 #include "core/bridge/TagBridge.h"
 
+#include "platform/AssetMetadata.h"
 #include "platform/FileDescriptor.h"
 
 #include <taglib/aifffile.h>
@@ -46,8 +47,11 @@ namespace {
 // writing.
 class PosixStream final : public IOStream {
 public:
-    explicit PosixStream(const char *path) : m_name(path)
+    // A null path makes a stream that is not open.
+    explicit PosixStream(const char *path) : m_name(path ? path : "")
     {
+        if (!path)
+            return;
         // Non-blocking so that a FIFO cannot hang the open; only regular files are taken.
         m_fd.reset(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (!m_fd.isOpen())
@@ -531,13 +535,15 @@ struct moravel::tagb_handle {
     // Declared before the reference, so that it outlives the file reading from it.
     PosixStream stream;
     FileRef reference;
+    // Another's parse, read only, in place of the reference.
+    File *borrowed = nullptr;
     PropertyMap properties;
     bool propertiesChanged = false;
     std::optional<std::vector<Picture>> stagedPictures;
     std::optional<StagedRating> stagedRating;
     std::map<std::string, String> stagedMp4Items;
 
-    File *file() const { return reference.file(); }
+    File *file() const { return borrowed ? borrowed : reference.file(); }
     MP4::Tag *mp4Tag() const
     {
         auto *mp4 = dynamic_cast<MP4::File *>(file());
@@ -546,6 +552,29 @@ struct moravel::tagb_handle {
 };
 
 namespace moravel {
+
+namespace {
+
+// The handle over its file once parsed: its properties read, the MP4 key among them.
+tagb_handle *opened(std::unique_ptr<tagb_handle> handle, IOStream *stream)
+{
+    if (!handle->file() || !handle->file()->isValid())
+        return nullptr;
+    if (!looksLikeItsType(handle->file(), stream))
+        return nullptr;
+    handle->properties = handle->file()->properties();
+    if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
+        for (const auto &[name, item] : tag->itemMap()) {
+            if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
+                handle->properties.insert(keyProperty, item.toStringList());
+                break;
+            }
+        }
+    }
+    return handle.release();
+}
+
+} // namespace
 
 tagb_handle *tagb_open(const char *path)
 {
@@ -557,20 +586,24 @@ tagb_handle *tagb_open(const char *path)
         if (!handle->stream.isOpen())
             return nullptr;
         handle->reference = FileRef(&handle->stream, false);
-        if (handle->reference.isNull())
+        IOStream *stream = &handle->stream;
+        return opened(std::move(handle), stream);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+tagb_handle *tagb_open_asset(AssetMetadata &asset)
+{
+    try {
+        warmUpTagLib();
+        File *file = asset.tagFile();
+        IOStream *stream = asset.tagStream();
+        if (!file || !stream)
             return nullptr;
-        if (!looksLikeItsType(handle->file(), &handle->stream))
-            return nullptr;
-        handle->properties = handle->file()->properties();
-        if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
-            for (const auto &[name, item] : tag->itemMap()) {
-                if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
-                    handle->properties.insert(keyProperty, item.toStringList());
-                    break;
-                }
-            }
-        }
-        return handle.release();
+        auto handle = std::make_unique<tagb_handle>(nullptr);
+        handle->borrowed = file;
+        return opened(std::move(handle), stream);
     } catch (...) {
         return nullptr;
     }
@@ -799,7 +832,8 @@ bool saveFile(File *file, ID3v2::Version version)
 
 bool tagb_save(tagb_handle *handle)
 {
-    if (!handle)
+    // A borrowed parse is only ever read: writing into it would change what its owner reads.
+    if (!handle || handle->borrowed)
         return false;
     try {
         File *file = handle->file();

@@ -134,13 +134,18 @@ EditableTags read(const QUrl &url, bool withArtwork)
     const Handle handle = open(url);
     if (!handle)
         throw TagFileError::unreadable(url);
+    return readFrom(handle.get(), withArtwork);
+}
+
+EditableTags readFrom(tagb_handle *handle, bool withArtwork)
+{
     EditableTags tags;
-    if (const auto stars = readRating(handle.get()))
+    if (const auto stars = readRating(handle))
         tags.values[TagField::rating] = QString::number(*stars);
     for (TagField field : TagFields::allCases) {
         if (field == TagField::rating)
             continue;
-        const auto text = taken(tagb_get_property(handle.get(), TagFields::propertyKey(field).toUtf8().constData()));
+        const auto text = taken(tagb_get_property(handle, TagFields::propertyKey(field).toUtf8().constData()));
         if (!text)
             continue;
         const QString trimmed = text->trimmed();
@@ -148,7 +153,7 @@ EditableTags read(const QUrl &url, bool withArtwork)
             tags.values[field] = trimmed;
     }
     if (withArtwork)
-        tags.artwork = readArtwork(handle.get());
+        tags.artwork = readArtwork(handle);
     return tags;
 }
 
