@@ -208,8 +208,8 @@ std::optional<Facts> mp3(int fd, std::int64_t start, std::int64_t fileSize)
     // follows; only where that is the very next frame is its place known without a search.
     const qsizetype second = info->frame.length;
     const std::optional<MP3Frame> next = MP3Frame::parse(*head, second);
-    if (!next || head->size() < second + next->length + 4 || !sameStream(head->constData(), head->constData() + second)
-        || !sameStream(head->constData() + second, head->constData() + second + next->length))
+    if (!next || head->size() < second + next->length + 4 || next->sampleRate != info->frame.sampleRate
+        || next->version != info->frame.version || !sameStream(head->constData() + second, head->constData() + second + next->length))
         return std::nullopt;
     const int rate = info->frame.sampleRate;
     if (rate <= 0 || mp3TimeBase % rate != 0)
@@ -498,8 +498,11 @@ std::optional<std::int64_t> aacLowComplexityRate(const char *p, const char *end)
     p += 13;
     if (p >= end || std::uint8_t(*p++) != 0x05)
         return std::nullopt;
+    // The object type, rate and channels, and nothing more than the extension FFmpeg's own
+    // encoder adds to say that there is no spectral band replication.
     const auto length = descriptorLength(p, end);
-    if (!length || *length != 2 || end - p < 2)
+    static const char noReplication[] = {0x56, char(0xE5), 0x00};
+    if (!length || (*length != 2 && !(*length == 5 && end - p >= 5 && std::memcmp(p + 2, noReplication, 3) == 0)) || end - p < 2)
         return std::nullopt;
     const int objectType = std::uint8_t(p[0]) >> 3;
     const int rateIndex = (std::uint8_t(p[0]) & 7) << 1 | std::uint8_t(p[1]) >> 7;
@@ -648,7 +651,8 @@ std::optional<Facts> mp4(int fd, std::int64_t fileSize)
         }
 
         // The stream's length: the media header's, the sample times' if shorter, and the
-        // edit's if shorter still.
+        // edit's if shorter still. The demuxer keeps every sample from the start (audio
+        // decoders want what comes before the edit) to the first that starts after the edit.
         if (times->end - times->content < 8)
             return std::nullopt;
         const char *t = contentOf(*times);
@@ -661,6 +665,7 @@ std::optional<Facts> mp4(int fd, std::int64_t fileSize)
         std::int64_t streamDuration = mediaDuration;
         if (sampleTime > 0)
             streamDuration = std::min(streamDuration, sampleTime);
+        std::optional<std::int64_t> editEnd;
         if (const Box *edits = child(trackBoxes, "edts")) {
             const std::vector<Box> editBoxes = boxes(*bytes, base, edits->content, edits->end);
             const Box *list = child(editBoxes, "elst");
@@ -671,25 +676,33 @@ std::optional<Facts> mp4(int fd, std::int64_t fileSize)
                 return std::nullopt;
             const std::int64_t editDuration = bigEndian(l + 8, 4);
             const std::int64_t mediaTime = std::int32_t(bigEndian(l + 12, 4));
-            if (mediaTime < 0 || bigEndian(l + 16, 4) != 0x00010000)
+            if (mediaTime < 0 || mediaTime > mediaScale || bigEndian(l + 16, 4) != 0x00010000 || editDuration <= 0)
                 return std::nullopt;
-            streamDuration = std::min(streamDuration, rescale(editDuration, mediaScale, movieScale));
+            const std::int64_t editLength = rescale(editDuration, mediaScale, movieScale);
+            streamDuration = std::min(streamDuration, editLength);
+            editEnd = mediaTime + editLength;
         }
 
-        // The stream's bytes: its sample sizes.
+        // The stream's bytes: the sizes of the samples the demuxer keeps.
         if (sizes->end - sizes->content < 12)
             return std::nullopt;
         const char *s = contentOf(*sizes);
-        const std::int64_t commonSize = bigEndian(s + 4, 4);
         const std::int64_t count = bigEndian(s + 8, 4);
-        std::int64_t audioBytes = 0;
-        if (commonSize != 0) {
+        if (bigEndian(s + 4, 4) != 0 || sizes->end - sizes->content < 12 + 4 * count)
             return std::nullopt;
-        } else {
-            if (sizes->end - sizes->content < 12 + 4 * count)
-                return std::nullopt;
-            for (std::int64_t i = 0; i < count; ++i)
-                audioBytes += bigEndian(s + 12 + 4 * i, 4);
+        std::int64_t audioBytes = 0;
+        std::int64_t sample = 0;
+        std::int64_t dts = 0;
+        for (std::int64_t entry = 0; entry < timeEntries && sample < count; ++entry) {
+            const std::int64_t run = bigEndian(t + 8 + 8 * entry, 4);
+            const std::int64_t delta = bigEndian(t + 12 + 8 * entry, 4);
+            for (std::int64_t i = 0; i < run && sample < count; ++i, ++sample, dts += delta) {
+                if (editEnd && dts >= *editEnd)
+                    break;
+                audioBytes += bigEndian(s + 12 + 4 * sample, 4);
+            }
+            if (editEnd && dts >= *editEnd)
+                break;
         }
         const double length = double(rescale(movieDuration, microseconds, movieScale)) / double(microseconds);
         const double streamSeconds = streamDuration > 0 ? seconds(streamDuration, mediaScale) : length;
