@@ -673,6 +673,12 @@ std::optional<std::int64_t> AssetMetadata::fileSize()
     return parsed->stream->size();
 }
 
+int AssetMetadata::fileDescriptor()
+{
+    const Parse *parsed = parse();
+    return parsed->stream ? parsed->stream->descriptor() : -1;
+}
+
 const std::optional<std::vector<AssetMetadata::Item>> &AssetMetadata::metadata()
 {
     if (!m_metadataRead) {

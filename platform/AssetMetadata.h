@@ -117,6 +117,9 @@ public:
 
     // The file's size when it was opened; none when it is no regular file that can be read.
     std::optional<std::int64_t> fileSize();
+    // The open file, for positioned reads beside this object (which owns it); -1 when it is
+    // no regular file that can be read.
+    int fileDescriptor();
 
     // TagLib's parse of the file (audio properties included) and the stream it reads from,
     // for reading the same parse through the tag bridge; null when the file cannot be read as

@@ -189,8 +189,9 @@ bool sameStream(const char *a, const char *b)
 
 std::optional<Facts> mp3(int fd, std::int64_t start, std::int64_t fileSize)
 {
-    // The encoder header's frame and the two frames after it, each at most 1441 bytes.
-    const auto head = readAt(fd, start, 4096);
+    // The encoder header's frame and the header of the two frames after it, each frame at most
+    // 1441 bytes.
+    const auto head = readAt(fd, start, 2 * 1441 + 8);
     if (!head)
         return std::nullopt;
     const std::optional<MP3InfoFrame> info = MP3InfoFrame::parse(*head, 0);
@@ -227,7 +228,7 @@ std::optional<Facts> mp3(int fd, std::int64_t start, std::int64_t fileSize)
 std::optional<Facts> flac(int fd, std::int64_t start, std::int64_t fileSize)
 {
     const std::int64_t headStart = start;
-    const auto head = readAt(fd, start, 8192);
+    const auto head = readAt(fd, start, 2048);
     if (!head || head->size() < 42 || !head->startsWith("fLaC"))
         return std::nullopt;
     const char *b = head->constData();
@@ -271,7 +272,7 @@ const char extensibleGuidTail[12] = {0x00, 0x00, 0x10, 0x00, char(0x80), 0x00, 0
 
 std::optional<Facts> wav(int fd, std::int64_t fileSize)
 {
-    const auto head = readAt(fd, 0, 4096);
+    const auto head = readAt(fd, 0, 1024);
     if (!head || head->size() < 12 || !head->startsWith("RIFF") || head->mid(8, 4) != "WAVE")
         return std::nullopt;
     std::optional<QByteArray> format;
@@ -362,7 +363,7 @@ std::optional<std::int64_t> extendedRate(const char *b)
 
 std::optional<Facts> aiff(int fd, std::int64_t fileSize)
 {
-    const auto head = readAt(fd, 0, 4096);
+    const auto head = readAt(fd, 0, 1024);
     if (!head || head->size() < 12 || !head->startsWith("FORM"))
         return std::nullopt;
     const bool isCompressed = head->mid(8, 4) == "AIFC";
@@ -728,7 +729,7 @@ std::optional<OggPage> oggPage(int fd, QByteArray &window, std::int64_t &windowS
     const auto ensure = [&](std::int64_t from, qsizetype count) {
         if (from >= windowStart && from + count <= windowStart + window.size())
             return true;
-        auto read = readAt(fd, from, std::max<qsizetype>(count, 65536));
+        auto read = readAt(fd, from, std::max<qsizetype>(count, 16384));
         if (!read || read->size() < count)
             return false;
         window = std::move(*read);

@@ -446,7 +446,15 @@ std::optional<EditableTags> FileSource::editableTags()
 
 std::optional<MP3Header::Stream> FileSource::mp3Stream()
 {
-    return MP3Header::read(m_url);
+    if (m_path.isEmpty() || FileName::extension(m_path).toLower() != u"mp3")
+        return std::nullopt;
+    // Through the file the asset has open.
+    const int fd = m_asset.fileDescriptor();
+    const std::optional<std::int64_t> size = m_asset.fileSize();
+    if (fd < 0 || !size)
+        return std::nullopt;
+    MP3Header::DescriptorInput input(fd, *size);
+    return MP3Header::readQuickly(input);
 }
 
 std::optional<double> FileSource::duration()
