@@ -647,10 +647,9 @@ AssetMetadata::Parse *AssetMetadata::parse()
     // Without waiting, so that a FIFO cannot hang the open; only regular files are read.
     FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
+    // Reads of a regular file never wait for want of data, so the flag may stay.
     if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return m_parse.get();
-    if (const int flags = ::fcntl(fd.get(), F_GETFL); flags >= 0)
-        (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     m_parse->stream = std::make_unique<ReadStream>(std::move(fd), std::int64_t(status.st_size), name);
     return m_parse.get();
 }

@@ -187,11 +187,13 @@ bool sameStream(const char *a, const char *b)
     return (bigEndian(a, 4) & mask) == (bigEndian(b, 4) & mask);
 }
 
-std::optional<Facts> mp3(int fd, std::int64_t start, std::int64_t fileSize)
+std::optional<Facts> mp3(int fd, std::int64_t start, std::int64_t fileSize, const QByteArray &fileHead)
 {
     // The encoder header's frame and the header of the two frames after it, each frame at most
     // 1441 bytes.
-    const auto head = readAt(fd, start, 2 * 1441 + 8);
+    constexpr qsizetype needed = 2 * 1441 + 8;
+    const auto head = start == 0 && fileHead.size() >= std::min<std::int64_t>(needed, fileSize) ? std::optional(fileHead)
+                                                                                                 : readAt(fd, start, needed);
     if (!head)
         return std::nullopt;
     const std::optional<MP3InfoFrame> info = MP3InfoFrame::parse(*head, 0);
@@ -225,10 +227,10 @@ std::optional<Facts> mp3(int fd, std::int64_t start, std::int64_t fileSize)
 
 // FLAC ----------------------------------------------------------------------------------------
 
-std::optional<Facts> flac(int fd, std::int64_t start, std::int64_t fileSize)
+std::optional<Facts> flac(int fd, std::int64_t start, std::int64_t fileSize, const QByteArray &fileHead)
 {
     const std::int64_t headStart = start;
-    const auto head = readAt(fd, start, 2048);
+    const auto head = start == 0 ? std::optional(fileHead) : readAt(fd, start, 2048);
     if (!head || head->size() < 42 || !head->startsWith("fLaC"))
         return std::nullopt;
     const char *b = head->constData();
@@ -270,9 +272,9 @@ std::optional<Facts> flac(int fd, std::int64_t start, std::int64_t fileSize)
 // The tail of the GUID of every format tag written as a WAVE_FORMAT_EXTENSIBLE sub-format.
 const char extensibleGuidTail[12] = {0x00, 0x00, 0x10, 0x00, char(0x80), 0x00, 0x00, char(0xAA), 0x00, 0x38, char(0x9B), 0x71};
 
-std::optional<Facts> wav(int fd, std::int64_t fileSize)
+std::optional<Facts> wav(int fd, std::int64_t fileSize, const QByteArray &start)
 {
-    const auto head = readAt(fd, 0, 1024);
+    const std::optional<QByteArray> head = start;
     if (!head || head->size() < 12 || !head->startsWith("RIFF") || head->mid(8, 4) != "WAVE")
         return std::nullopt;
     std::optional<QByteArray> format;
@@ -361,9 +363,9 @@ std::optional<std::int64_t> extendedRate(const char *b)
     return std::int64_t(value);
 }
 
-std::optional<Facts> aiff(int fd, std::int64_t fileSize)
+std::optional<Facts> aiff(int fd, std::int64_t fileSize, const QByteArray &start)
 {
-    const auto head = readAt(fd, 0, 1024);
+    const std::optional<QByteArray> head = start;
     if (!head || head->size() < 12 || !head->startsWith("FORM"))
         return std::nullopt;
     const bool isCompressed = head->mid(8, 4) == "AIFC";
@@ -513,12 +515,12 @@ std::optional<std::int64_t> aacLowComplexityRate(const char *p, const char *end)
     return rates[rateIndex];
 }
 
-std::optional<Facts> mp4(int fd, std::int64_t fileSize)
+std::optional<Facts> mp4(int fd, std::int64_t fileSize, const QByteArray &start)
 {
     // The top-level boxes, to the movie box.
     std::optional<Box> movie;
     for (std::int64_t at = 0; at + 8 <= fileSize;) {
-        const auto header = readAt(fd, at, 16);
+        const auto header = bytesAt(fd, start, 0, at, qsizetype(std::min<std::int64_t>(16, fileSize - at)));
         if (!header || header->size() < 8)
             return std::nullopt;
         const std::vector<Box> one = boxes(*header, at, at, fileSize);
@@ -771,11 +773,11 @@ void appendLacing(QByteArray &out, qsizetype length)
     out.append(char(length));
 }
 
-std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const std::function<TagLib::File *()> &tagFile)
+std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const QByteArray &fileHead, const std::function<TagLib::File *()> &tagFile)
 {
     // The headers: identification, comment (which may be large, and is skipped) and setup,
     // each ending where its page ends, then the first page of audio.
-    QByteArray window;
+    QByteArray window = fileHead;
     std::int64_t windowStart = 0;
     std::int64_t at = 0;
     std::uint32_t serial = 0;
@@ -810,10 +812,14 @@ std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const std::function<T
             if (packets == 3)
                 return std::nullopt; // audio begins inside a header page
             if (packets != 1) {
-                const auto bytes = bytesAt(fd, window, windowStart, segmentAt, lace);
-                if (!bytes)
-                    return std::nullopt;
-                packet += *bytes;
+                if (segmentAt >= windowStart && segmentAt + lace <= windowStart + window.size()) {
+                    packet.append(window.constData() + (segmentAt - windowStart), lace);
+                } else {
+                    const auto bytes = readAt(fd, segmentAt, lace);
+                    if (!bytes || bytes->size() < lace)
+                        return std::nullopt;
+                    packet += *bytes;
+                }
             }
             packetLength += lace;
             segmentAt += lace;
@@ -875,8 +881,8 @@ std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const std::function<T
             packetStart = segmentAt;
         }
     }
-    const std::int64_t start = std::max<std::int64_t>(audio->granule - firstPageDuration, 0);
-    const std::int64_t duration = lastGranule - start;
+    const std::int64_t startTime = std::max<std::int64_t>(audio->granule - firstPageDuration, 0);
+    const std::int64_t duration = lastGranule - startTime;
     if (duration <= 0)
         return std::nullopt;
     const double length = seconds(duration, rate);
@@ -892,29 +898,33 @@ std::optional<AssetMetadata::Facts> read(int fd, std::int64_t fileSize, const st
 {
     if (fd < 0 || fileSize <= 0)
         return std::nullopt;
+    // The file's first bytes serve most containers' headers as well.
+    const auto head = readAt(fd, 0, 4096);
+    if (!head || head->size() < 12)
+        return std::nullopt;
     // The container the bytes after the leading tags call for, as the demuxer is chosen.
-    std::int64_t start = StreamFacts::leadingTagBytes(fd);
+    const std::int64_t start = head->startsWith("ID3") ? StreamFacts::leadingTagBytes(fd) : 0;
     if (start >= fileSize)
         return std::nullopt;
-    const auto magic = readAt(fd, start, 12);
+    const auto magic = start == 0 ? head : readAt(fd, start, 12);
     if (!magic || magic->size() < 12)
         return std::nullopt;
     const auto at = [&](int offset, const char *word) { return std::memcmp(magic->constData() + offset, word, 4) == 0; };
     const auto *b = reinterpret_cast<const std::uint8_t *>(magic->constData());
     if (at(0, "fLaC"))
-        return flac(fd, start, fileSize);
+        return flac(fd, start, fileSize, *head);
     if (start > 0)
-        return b[0] == 0xFF ? mp3(fd, start, fileSize) : std::nullopt;
+        return b[0] == 0xFF ? mp3(fd, start, fileSize, *head) : std::nullopt;
     if (at(0, "RIFF") && at(8, "WAVE"))
-        return wav(fd, fileSize);
+        return wav(fd, fileSize, *head);
     if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
-        return aiff(fd, fileSize);
+        return aiff(fd, fileSize, *head);
     if (at(4, "ftyp"))
-        return mp4(fd, fileSize);
+        return mp4(fd, fileSize, *head);
     if (at(0, "OggS"))
-        return vorbis(fd, fileSize, tagFile);
+        return vorbis(fd, fileSize, *head, tagFile);
     if (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0xF6) != 0xF0)
-        return mp3(fd, start, fileSize);
+        return mp3(fd, start, fileSize, *head);
     return std::nullopt;
 }
 
