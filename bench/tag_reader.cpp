@@ -2,7 +2,8 @@
 // time as the tag loading does, next to a bare TagLib FileRef loop (tags and audio
 // properties) over the same files in the same run. The two are measured in turns, so that a
 // change in the machine's load meets both. Then each source the reader consults, alone; the
-// MP3 header also next to the bare loop over the MP3s only.
+// MP3 header also next to the bare loop over the MP3s only. The stream facts come from the
+// container headers for all five kinds, so FFmpeg is never opened here.
 #include "bench/BenchSupport.h"
 #include "core/tags/MP3Header.h"
 #include "core/tags/TagFile.h"
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
         std::printf("  %-36s  %9.0f files/s  %5.1f %%\n", what, rate, 100 * rate / reference);
     };
     part("metadata items (TagLib)", items);
-    part("duration and stream facts (FFmpeg)", streams);
+    part("duration and stream facts", streams);
     part("items and stream facts", itemsAndStreams);
     part("tag bridge", bridge);
     part("MP3 header", header);
