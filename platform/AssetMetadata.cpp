@@ -4,6 +4,8 @@
 #include "platform/ContainerFacts.h"
 #include "platform/FfmpegCommon.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ReadView.h"
+#include "platform/ReadViewStream.h"
 #include "platform/StreamFacts.h"
 
 #include <QFile>
@@ -53,6 +55,17 @@ QString text(const TagLib::String &s)
     return QString::fromUtf8(s.toCString(true));
 }
 
+// Text longer than the program reads (tagTextLimit) counts as absent and is never converted.
+bool isTooLong(const TagLib::String &s)
+{
+    return qint64(s.size()) > tagTextLimit;
+}
+
+bool anyTooLong(const TagLib::StringList &values)
+{
+    return std::any_of(values.begin(), values.end(), isTooLong);
+}
+
 QByteArray bytes(const TagLib::ByteVector &v)
 {
     return QByteArray(v.data(), qsizetype(v.size()));
@@ -95,6 +108,8 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
         Item item;
         item.identifier = QStringLiteral("id3/") + QString::fromLatin1(id.data(), qsizetype(id.size()));
         if (const auto *user = dynamic_cast<const UserTextIdentificationFrame *>(frame)) {
+            if (anyTooLong(user->fieldList()))
+                continue;
             item.info = text(user->description());
             TagLib::StringList values = user->fieldList();
             if (!values.isEmpty())
@@ -102,6 +117,8 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
             item.stringValue = joined(values);
         } else if (const auto *textFrame = dynamic_cast<const TextIdentificationFrame *>(frame)) {
             const TagLib::StringList values = textFrame->fieldList();
+            if (anyTooLong(values))
+                continue;
             if (id == "TCON") {
                 QStringList genres;
                 for (const TagLib::String &v : values)
@@ -111,9 +128,13 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
                 item.stringValue = joined(values);
             }
         } else if (const auto *comment = dynamic_cast<const CommentsFrame *>(frame)) {
+            if (isTooLong(comment->text()) || isTooLong(comment->description()))
+                continue;
             item.info = text(comment->description());
             item.stringValue = text(comment->text());
         } else if (const auto *lyrics = dynamic_cast<const UnsynchronizedLyricsFrame *>(frame)) {
+            if (isTooLong(lyrics->text()) || isTooLong(lyrics->description()))
+                continue;
             item.info = text(lyrics->description());
             item.stringValue = text(lyrics->text());
         } else if (const auto *userLink = dynamic_cast<const UserUrlLinkFrame *>(frame)) {
@@ -197,7 +218,9 @@ void addMP4(const TagLib::MP4::Tag *tag, std::vector<Item> &items)
             item.numberValue = QString::number(value.toByte());
             break;
         case MP4Kind::text:
-            if (const TagLib::StringList strings = value.toStringList(); !strings.isEmpty())
+            if (const TagLib::StringList strings = value.toStringList(); anyTooLong(strings))
+                continue;
+            else if (!strings.isEmpty())
                 item.stringValue = joined(strings);
             else if (const TagLib::ByteVectorList data = value.toByteVectorList(); !data.isEmpty())
                 item.dataValue = bytes(data.front());
@@ -213,6 +236,8 @@ void addXiph(TagLib::Ogg::XiphComment *comment, std::vector<Item> &items)
         return;
     for (const auto &[name, values] : comment->fieldListMap()) {
         for (const TagLib::String &value : values) {
+            if (isTooLong(value))
+                continue;
             Item item;
             item.identifier = QStringLiteral("xiph/") + text(name);
             item.stringValue = text(value);
@@ -547,71 +572,14 @@ AssetMetadata::Facts demuxerFacts(const QString &path)
     return facts;
 }
 
-// What TagLib reads the file through: positioned reads of one descriptor, and the size taken
-// once when it was opened (the file is only read, so asking the file system before every read
-// would only cost time). Writing is refused.
-class ReadStream final : public TagLib::IOStream {
-public:
-    ReadStream(FileDescriptor fd, std::int64_t size, QByteArray name)
-        : m_fd(std::move(fd)), m_size(size), m_name(std::move(name))
-    {
-    }
-
-    int descriptor() const { return m_fd.get(); }
-    std::int64_t size() const { return m_size; }
-
-    TagLib::FileName name() const override { return m_name.constData(); }
-    bool readOnly() const override { return true; }
-    bool isOpen() const override { return m_fd.isOpen(); }
-    long tell() const override { return long(m_position); }
-    void clear() override {}
-    long length() override { return long(m_size); }
-
-    void seek(long offset, Position from) override
-    {
-        const std::int64_t base = from == Current ? m_position : from == End ? m_size : 0;
-        if (base + offset >= 0)
-            m_position = base + offset;
-    }
-
-    TagLib::ByteVector readBlock(unsigned long length) override
-    {
-        // Damaged files can announce blocks of any size: never ask for more than is there.
-        const std::int64_t wanted = std::min<std::int64_t>({std::int64_t(length), std::max<std::int64_t>(0, m_size - m_position), 0x7fffffff});
-        if (wanted <= 0)
-            return {};
-        TagLib::ByteVector block(static_cast<unsigned int>(wanted), 0);
-        std::int64_t done = 0;
-        while (done < wanted) {
-            const ssize_t n = ::pread(m_fd.get(), block.data() + done, size_t(wanted - done), off_t(m_position + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        block.resize(static_cast<unsigned int>(done));
-        m_position += done;
-        return block;
-    }
-
-    void writeBlock(const TagLib::ByteVector &) override {}
-    void insert(const TagLib::ByteVector &, unsigned long, unsigned long) override {}
-    void removeBlock(unsigned long, unsigned long) override {}
-    void truncate(long) override {}
-
-private:
-    FileDescriptor m_fd;
-    std::int64_t m_size = 0;
-    QByteArray m_name;
-    std::int64_t m_position = 0;
-};
-
 } // namespace
 
 struct AssetMetadata::Parse {
-    // Declared before the reference, so that it outlives the file reading from it.
-    std::unique_ptr<ReadStream> stream;
+    // What TagLib reads: the file's read view, so that tag text too long to be read is never
+    // read. Declared before the reference, so that it outlives the file reading from it.
+    std::unique_ptr<ReadViewStream> stream;
+    // The view inside the stream: its file, for the container's headers.
+    const ReadView *view = nullptr;
     TagLib::FileRef reference;
     bool tagsParsed = false;
 
@@ -644,13 +612,12 @@ AssetMetadata::Parse *AssetMetadata::parse()
     if (m_path.isEmpty())
         return m_parse.get();
     const QByteArray name = QFile::encodeName(m_path);
-    // Without waiting, so that a FIFO cannot hang the open; only regular files are read.
-    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat status {};
-    // Reads of a regular file never wait for want of data, so the flag may stay.
-    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    // Opened without waiting (a FIFO never blocks), and only when it is a regular file.
+    std::unique_ptr<ReadView> view = ReadView::open(name);
+    if (!view)
         return m_parse.get();
-    m_parse->stream = std::make_unique<ReadStream>(std::move(fd), std::int64_t(status.st_size), name);
+    m_parse->view = view.get();
+    m_parse->stream = std::make_unique<ReadViewStream>(std::move(view), name.toStdString());
     return m_parse.get();
 }
 
@@ -667,15 +634,15 @@ TagLib::IOStream *AssetMetadata::tagStream()
 std::optional<std::int64_t> AssetMetadata::fileSize()
 {
     const Parse *parsed = parse();
-    if (!parsed->stream)
+    if (!parsed->view)
         return std::nullopt;
-    return parsed->stream->size();
+    return parsed->view->fileSize();
 }
 
 int AssetMetadata::fileDescriptor()
 {
     const Parse *parsed = parse();
-    return parsed->stream ? parsed->stream->descriptor() : -1;
+    return parsed->view ? parsed->view->descriptor() : -1;
 }
 
 const std::optional<std::vector<AssetMetadata::Item>> &AssetMetadata::metadata()
@@ -725,11 +692,11 @@ void AssetMetadata::probe()
     if (m_factSource == FactSource::tagParseFirst) {
         Parse *parsed = parse();
         // What is no regular file that can be read holds no sound.
-        if (!parsed->stream) {
+        if (!parsed->view) {
             m_facts = Facts{};
             return;
         }
-        if (auto facts = ContainerFacts::read(parsed->stream->descriptor(), parsed->stream->size(),
+        if (auto facts = ContainerFacts::read(parsed->view->descriptor(), parsed->view->fileSize(),
                                               [parsed] { return parsed->file(); })) {
             m_facts = std::move(facts);
             return;
