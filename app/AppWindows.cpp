@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 
+#include "app/AboutView.h"
 #include "app/PlaceholderView.h"
 
 #include <QVBoxLayout>
@@ -33,7 +34,6 @@ AppWindows::~AppWindows()
 {
     delete m_properties.data();
     delete m_settings.data();
-    delete m_about.data();
 }
 
 QWidget *AppWindows::present(QPointer<QWidget> &slot, const std::function<QWidget *()> &make)
@@ -58,9 +58,11 @@ QWidget *AppWindows::showSettings()
 
 QWidget *AppWindows::showAbout()
 {
-    return present(m_about, [] {
-        return windowWith(QStringLiteral("About Moravel Player"), QStringLiteral("AboutView"), {420, 360});
-    });
+    // The About window keeps its one instance itself.
+    m_about = AboutView::showWindow();
+    // Like the other windows it leaves the program running only while the main window is open.
+    m_about->setAttribute(Qt::WA_QuitOnClose, false);
+    return m_about;
 }
 
 } // namespace moravel

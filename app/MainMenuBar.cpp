@@ -33,16 +33,28 @@ void MainMenuBar::refresh(const MenuCommands::State &state)
 {
     m_state = state;
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
+        if (m_handedOver.contains(it.key()))
+            continue;
         it.value()->setEnabled(MenuCommands::isEnabled(it.key(), state));
         if (it.value()->isCheckable())
             it.value()->setChecked(MenuCommands::isChecked(it.key(), state));
     }
 }
 
+QAction *MainMenuBar::handOver(MenuCommands::Item item)
+{
+    QAction *action = m_actions.value(item);
+    if (action && !m_handedOver.contains(item)) {
+        m_handedOver.insert(item);
+        disconnect(action, &QAction::triggered, this, nullptr);
+    }
+    return action;
+}
+
 bool MainMenuBar::runKey(const KeyStroke &stroke)
 {
     const std::optional<MenuCommands::Item> item = MenuCommands::itemForKey(stroke);
-    if (!item || !MenuCommands::isEnabled(*item, m_state))
+    if (!item || m_handedOver.contains(*item) || !MenuCommands::isEnabled(*item, m_state))
         return false;
     choose(*item);
     return true;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
@@ -32,12 +33,17 @@ public:
 
     QAction *action(MenuCommands::Item item) const { return m_actions.value(item); }
 
+    // Leaves an item to another owner that sets its title and enabled state and runs it (the
+    // update item follows the updater); `refresh` and `run` no longer touch it.
+    QAction *handOver(MenuCommands::Item item);
+
 private:
     void choose(MenuCommands::Item item);
 
     Run m_run;
     QHash<MenuCommands::Item, QAction *> m_actions;
     MenuCommands::State m_state;
+    QSet<MenuCommands::Item> m_handedOver;
 };
 
 } // namespace moravel

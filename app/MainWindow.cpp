@@ -1,9 +1,11 @@
 #include "app/MainWindow.h"
 
 #include "app/AppWindows.h"
+#include "app/CheckForUpdatesCommand.h"
 #include "app/Hairline.h"
 #include "app/HeaderPlaceholder.h"
 #include "app/KeyCommandHost.h"
+#include "app/KeyGuideView.h"
 #include "app/MainMenuBar.h"
 #include "app/PlaceholderView.h"
 #include "app/SessionOperations.h"
@@ -145,12 +147,13 @@ protected:
     }
 };
 
-MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows,
+MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows, Updater *updater,
                        std::function<bool()> reducesMotion, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_defaults(defaults)
     , m_windows(windows)
+    , m_updater(updater)
     , m_reducesMotion(std::move(reducesMotion))
 {
     setWindowTitle(QStringLiteral("Moravel Player"));
@@ -160,6 +163,8 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
     setContextMenuPolicy(Qt::NoContextMenu);
 
     m_menus = new MainMenuBar(menuBar(), [this](MenuCommands::Item item) { run(item); }, this);
+    if (m_updater)
+        CheckForUpdatesCommand::follow(*m_menus->handOver(MenuCommands::Item::checkForUpdates), *m_updater);
     m_toolbar = buildToolbar();
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 
@@ -172,6 +177,9 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
     m_keys = std::make_unique<KeyCommandHost>(this);
     m_keys->setHandler([this](const KeyStroke &stroke) { return handleKey(stroke); });
     m_keys->setMenuHandler([this](const KeyStroke &stroke) { return m_menus->runKey(stroke); });
+
+    // The key guide opens over the window while the session asks for it.
+    KeyGuideView::attach(this, m_session, m_defaults);
 
     watchSession();
     watchRequests();
@@ -271,7 +279,6 @@ void MainWindow::watchSession()
     connect(s, &PlayerSession::orderChanged, this, &MainWindow::showListContent);
     connect(s, &PlayerSession::showsDestinationsChanged, this, &MainWindow::showDestinations);
     connect(s, &PlayerSession::isLightboxShownChanged, this, &MainWindow::showLightbox);
-    connect(s, &PlayerSession::isKeyGuideShownChanged, this, &MainWindow::syncKeyGuide);
     connect(s, &PlayerSession::messageChanged, this, [this] {
         static_cast<PlaceholderView *>(m_emptyState)->setNote(m_session.message().value_or(QString()));
     });
@@ -365,8 +372,8 @@ void MainWindow::closeSheets()
     m_renaming.reset();
     m_converting.reset();
     m_analyzing.reset();
-    if (m_keyGuide)
-        m_keyGuide->close();
+    if (QDialog *guide = keyGuideSheet())
+        guide->reject();
 }
 
 bool MainWindow::handleKey(const KeyStroke &stroke)
@@ -403,7 +410,7 @@ void MainWindow::run(MenuCommands::Item item)
         m_session.setIsKeyGuideShown(true);
         break;
     case Item::checkForUpdates:
-        // The update check has no framework on Linux; the item stays disabled.
+        // The item runs the updater's check itself (CheckForUpdatesCommand).
         break;
     case Item::about:
         m_windows.showAbout();
@@ -462,10 +469,8 @@ void MainWindow::showMode()
     }
     m_modes->setCurrentWidget(compact ? m_compact : static_cast<QWidget *>(m_full));
     m_toolbar->setVisible(!compact);
-    if (!compact) {
+    if (!compact)
         showLightbox();
-        syncKeyGuide();
-    }
 }
 
 void MainWindow::showListContent()
@@ -506,36 +511,16 @@ void MainWindow::showLightbox()
         m_lightbox->raise();
 }
 
-void MainWindow::syncKeyGuide()
+QDialog *MainWindow::keyGuideSheet() const
 {
-    const bool wanted = m_session.isKeyGuideShown() && m_hasShown && !showsCompactPlayer();
-    if (wanted && !m_keyGuide) {
-        QDialog *sheet = placeholderSheet(this, QStringLiteral("KeyGuideView"), QStringLiteral("Keyboard Guide"));
-        m_keyGuide = sheet;
-        // Closing the sheet, however it closes, says the guide is no longer shown.
-        connect(sheet, &QDialog::finished, this, [this] { m_session.setIsKeyGuideShown(false); });
-        sheet->open();
-    } else if (!m_session.isKeyGuideShown() && m_keyGuide) {
-        m_keyGuide->close();
-    }
+    return findChild<KeyGuideView *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void MainWindow::refreshMenus()
 {
     m_menus->refresh({.hasTracks = !m_session.tracks().empty(),
                       .groupsByAlbum = m_session.groupsByAlbum(),
-                      .showsDestinations = m_session.showsDestinations(),
-                      .canCheckForUpdates = false});
-}
-
-void MainWindow::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (!m_hasShown) {
-        m_hasShown = true;
-        // The key guide of a first start opens over the window once it is there.
-        QMetaObject::invokeMethod(this, &MainWindow::syncKeyGuide, Qt::QueuedConnection);
-    }
+                      .showsDestinations = m_session.showsDestinations()});
 }
 
 } // namespace moravel

@@ -26,6 +26,7 @@ class KeyCommandHost;
 class MainMenuBar;
 class PlayerSession;
 class ToastStack;
+class Updater;
 class UserDefaults;
 
 // The main window. It shows the full window or, while the session is compact, the compact
@@ -48,9 +49,10 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // `reducesMotion` says whether the desktop asks for less motion (the toasts then come and go
-    // without sliding); none means it does not.
-    MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows,
+    // `updater` is the update wrapper the menu item and the status bar follow (none: the item
+    // stays disabled). `reducesMotion` says whether the desktop asks for less motion (the toasts
+    // then come and go without sliding); none means it does not.
+    MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows, Updater *updater = nullptr,
                std::function<bool()> reducesMotion = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -59,6 +61,7 @@ public:
     KeyCommandHost &keyHost() const { return *m_keys; }
     ToastStack &toastStack() const { return *m_toastStack; }
     HeaderPlaceholder &header() const { return *m_header; }
+    Updater *updater() const { return m_updater; }
 
     // The key handler of the keyboard host: the session's commands.
     bool handleKey(const KeyStroke &stroke);
@@ -76,7 +79,8 @@ public:
     QWidget *waveformWell() const { return m_well; }
     bool isDropTargeted() const { return m_isDropTargeted; }
     QWidget *lightbox() const { return m_lightbox; }
-    QDialog *keyGuideSheet() const { return m_keyGuide; }
+    // The key guide sheet while it is open.
+    QDialog *keyGuideSheet() const;
     const std::optional<RenameJob> &renaming() const { return m_renaming; }
     const std::optional<ConvertJob> &converting() const { return m_converting; }
     const std::optional<AnalyzeJob> &analyzing() const { return m_analyzing; }
@@ -84,9 +88,6 @@ public:
     QDialog *trackSheet() const { return m_trackSheet; }
 
     void setDropTargeted(bool targeted);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     class FullWindow;
@@ -102,7 +103,6 @@ private:
     void showDestinations();
     void showWaveformHeight();
     void showLightbox();
-    void syncKeyGuide();
     void refreshMenus();
 
     std::vector<QUrl> selectedURLs() const;
@@ -113,6 +113,7 @@ private:
     PlayerSession &m_session;
     UserDefaults &m_defaults;
     AppWindows &m_windows;
+    Updater *m_updater;
     std::function<bool()> m_reducesMotion;
 
     std::unique_ptr<KeyCommandHost> m_keys;
@@ -136,8 +137,6 @@ private:
 
     MainWindowRules::ListContent m_content = MainWindowRules::ListContent::emptyState;
     bool m_isDropTargeted = false;
-    bool m_hasShown = false;
-    QPointer<QDialog> m_keyGuide;
     QPointer<QDialog> m_trackSheet;
     std::optional<RenameJob> m_renaming;
     std::optional<ConvertJob> m_converting;

@@ -8,6 +8,7 @@
 #include "session/NowPlayingSink.h"
 #include "session/PlayerSession.h"
 #include "session/SessionServices.h"
+#include "session/Updater.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,8 +24,9 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, const QStr
     // The session is the first reader of the settings, so its start-up registers their
     // defaults before anything else reads one. The now-playing bridge comes with its own work.
     m_session = std::make_unique<PlayerSession>(SessionServices::standard(services, m_prompts, {}));
+    m_updater = std::make_unique<Updater>(Updater::standardService(), services.clock);
     m_windows = std::make_unique<AppWindows>(*m_session);
-    m_main = std::make_unique<MainWindow>(*m_session, services.defaults, *m_windows,
+    m_main = std::make_unique<MainWindow>(*m_session, services.defaults, *m_windows, m_updater.get(),
                                           [&appearance] { return appearance.reducesMotion(); });
     m_prompts.setWindow(m_main.get());
 
@@ -37,6 +39,7 @@ MoravelApp::~MoravelApp()
 {
     m_main.reset();
     m_windows.reset();
+    m_updater.reset();
 }
 
 QList<QUrl> MoravelApp::filesFrom(const QStringList &arguments, const QString &workingFolder)
@@ -57,6 +60,8 @@ QList<QUrl> MoravelApp::filesFrom(const QStringList &arguments, const QString &w
 void MoravelApp::start()
 {
     m_main->show();
+    // Once the window is there, the updater may ask whether a track plays.
+    m_updater->setIsPlaying([this] { return m_session->isPlaying(); });
     // After the window has appeared.
     QTimer::singleShot(0, this, &MoravelApp::openPending);
 }

@@ -16,9 +16,11 @@ class Appearance;
 struct AppServices;
 class MainWindow;
 class PlayerSession;
+class Updater;
 
-// The program: the one session of the run, kept for the whole process, and its windows (the
-// main window, and the properties, settings and About windows, each a single instance). Files
+// The program: the one session of the run and the update wrapper, both kept for the whole
+// process, and its windows (the main window, and the properties, settings and About windows,
+// each a single instance). Files
 // named on the command line wait until the main window has appeared, then open: they replace
 // an empty playlist and are added to one that holds tracks.
 //
@@ -46,6 +48,7 @@ private:
 
     DialogPrompts m_prompts;
     std::unique_ptr<PlayerSession> m_session;
+    std::unique_ptr<Updater> m_updater;
     std::unique_ptr<AppWindows> m_windows;
     std::unique_ptr<MainWindow> m_main;
     QList<QUrl> m_pending;

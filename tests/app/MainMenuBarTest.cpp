@@ -73,5 +73,17 @@ TEST(MainMenuBar, runsEnabledItemsByTheirKeys)
     EXPECT_EQ(b.ran, (std::vector<Item>{Item::open, Item::showDestinations}));
 }
 
+TEST(MainMenuBar, anItemHandedOverIsLeftToItsOwner)
+{
+    Bar b;
+    QAction *update = b.menus.handOver(Item::checkForUpdates);
+    ASSERT_EQ(update, b.menus.action(Item::checkForUpdates));
+    update->setEnabled(true);
+    b.menus.refresh({.hasTracks = true, .canCheckForUpdates = false});
+    EXPECT_TRUE(update->isEnabled());
+    update->trigger();
+    EXPECT_TRUE(b.ran.empty());
+}
+
 } // namespace
 } // namespace moravel
