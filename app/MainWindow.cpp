@@ -86,6 +86,15 @@ private:
     PlayerSession &m_session;
 };
 
+// The window toolbar's bar: the raised surface across the window, without the style's frame.
+class ToolbarBar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::surfaceRaised()); }
+};
+
 } // namespace
 
 // The full window: the bands on `Theme::bg`, and the drop target for files over all of it.
@@ -199,7 +208,7 @@ MainWindow::~MainWindow()
 
 QToolBar *MainWindow::buildToolbar()
 {
-    auto *toolbar = new QToolBar(QStringLiteral("Toolbar"));
+    auto *toolbar = new ToolbarBar(QStringLiteral("Toolbar"));
     toolbar->setObjectName(QStringLiteral("WindowToolbar"));
     toolbar->setMovable(false);
     toolbar->setFloatable(false);

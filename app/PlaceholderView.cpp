@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace moravel {
@@ -36,6 +37,9 @@ void PlaceholderView::paintEvent(QPaintEvent *)
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
+    // A band too low for its name shows only its frame.
+    if (height() < QFontMetrics(Theme::system11()).height() + 6)
+        return;
     painter.setPen(Theme::inkFaint());
     painter.setFont(Theme::system11());
     const QString text = m_note.isEmpty() ? objectName() : objectName() + QLatin1Char('\n') + m_note;
