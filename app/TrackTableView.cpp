@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -71,7 +72,7 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    viewport()->setAutoFillBackground(true);
+    viewport()->setAutoFillBackground(false);
 
     QHeaderView *h = header();
     h->setStretchLastSection(false);
@@ -107,7 +108,6 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     m_spinnerTimer.setInterval(spinnerFrameMs);
     connect(&m_spinnerTimer, &QTimer::timeout, this, &TrackTableView::spinnerTick);
     m_spinnerClock.start();
-    changeEvent(nullptr);
 }
 
 TrackTableView::~TrackTableView()
@@ -154,10 +154,15 @@ TrackColumnLayout TrackTableView::columnLayout() const
 
 std::optional<TrackColumn> TrackTableView::firstContentColumn() const
 {
+    return firstContentColumn(-1);
+}
+
+std::optional<TrackColumn> TrackTableView::firstContentColumn(int hiding) const
+{
     const QHeaderView *h = header();
     for (int v = 0; v < h->count(); ++v) {
         const int logical = h->logicalIndex(v);
-        if (logical < 0 || logical >= TrackColumns::count || h->isSectionHidden(logical))
+        if (logical < 0 || logical >= TrackColumns::count || logical == hiding || h->isSectionHidden(logical))
             continue;
         const auto column = TrackColumn(logical);
         if (!TrackColumns::isCover(column))
@@ -185,9 +190,10 @@ void TrackTableView::sectionResized(int logical, int oldSize, int newSize)
     if (m_restoringLayout || logical < 0 || logical >= TrackColumns::count)
         return;
     const auto column = TrackColumn(logical);
-    // Hiding a section resizes it to nothing, and showing it brings its width back.
+    // Hiding a section resizes it to nothing (before it counts as hidden), and showing it
+    // brings its width back.
     if (newSize == 0 || oldSize == 0) {
-        m_model->setHeaderColumn(firstContentColumn());
+        m_model->setHeaderColumn(firstContentColumn(newSize == 0 ? logical : -1));
         scheduleSave();
         return;
     }
@@ -333,7 +339,9 @@ int TrackTableView::rowTop(int row) const
 
 void TrackTableView::scrollRowIntoView(int row)
 {
-    // Only vertically: the columns stay where the user scrolled them.
+    // Only vertically: the columns stay where the user scrolled them. Rows just loaded are laid
+    // out first, so that the scroll range reaches them.
+    executeDelayedItemsLayout();
     const int h = int(m_model->state().rowHeight());
     const int top = row * h;
     QScrollBar *bar = verticalScrollBar();
@@ -468,18 +476,14 @@ void TrackTableView::setHoveredRow(int row)
         updateRows(row, row);
 }
 
-void TrackTableView::changeEvent(QEvent *event)
+void TrackTableView::paintEvent(QPaintEvent *event)
 {
-    if (event)
-        QTreeView::changeEvent(event);
-    if (!event || event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        // Below the last row the list shows its surface.
-        QPalette palette = viewport()->palette();
-        palette.setColor(QPalette::Base, Theme::surface());
-        palette.setColor(QPalette::Window, Theme::surface());
-        viewport()->setPalette(palette);
-        viewport()->update();
+    // Below the last row the list shows its surface, in the scheme of the moment.
+    {
+        QPainter painter(viewport());
+        painter.fillRect(event->rect(), Theme::surface());
     }
+    QTreeView::paintEvent(event);
 }
 
 void TrackTableView::setReducesMotion(bool reduces)

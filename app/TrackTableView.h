@@ -68,10 +68,12 @@ protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void applyLayout(const TrackColumnLayout &layout);
+    // The same, with section `hiding` counted as hidden already.
+    std::optional<TrackColumn> firstContentColumn(int hiding) const;
     void applyCoverColumns(bool showsCovers, bool grouped, double rowHeight);
     void sectionResized(int logical, int oldSize, int newSize);
     void sectionMoved();
