@@ -256,6 +256,11 @@ AlbumHeaderText albumHeader(const AlbumGroup::HeaderTitle &title, const std::opt
     return header;
 }
 
+int ratingAfterStarClick(std::optional<int> current, int clicked)
+{
+    return current == clicked ? 0 : clicked;
+}
+
 std::vector<ThemeColour> rowHighlights(bool playing, bool selected, bool hovered, bool isTrack)
 {
     std::vector<ThemeColour> fills;

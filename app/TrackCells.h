@@ -108,6 +108,10 @@ TrackCell cell(TrackColumn column, const Track &track, const TrackRowState &row,
 AlbumHeaderText albumHeader(const AlbumGroup::HeaderTitle &title, const std::optional<QString> &artist,
                             const ListFonts &fonts);
 
+// The rating a click on star `clicked` (1 to 5) of a track rated `current` asks for: that many
+// stars, or 0 (no rating) when the track already has exactly that many.
+int ratingAfterStarClick(std::optional<int> current, int clicked);
+
 // The colours a row's highlight is filled with, in the order they are painted over each other:
 // the playing colour for the playing row, the hover colour for a hovered track row that is not
 // selected; then, when selected, the playing colour again for the playing row, else the

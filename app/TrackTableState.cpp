@@ -78,7 +78,6 @@ TrackTableState::Plan TrackTableState::plan(const TrackTableValue &value, const 
         }
         plan.changed.push_back(int(i));
     }
-    bool sameGroups = true;
     for (size_t g = 0; g < m_groups.size(); ++g) {
         const AlbumGrouping::Group &a = m_groups[g];
         const AlbumGrouping::Group &b = value.groups[g];
@@ -87,9 +86,10 @@ TrackTableState::Plan TrackTableState::plan(const TrackTableValue &value, const 
             plan.changed.clear();
             return plan;
         }
-        sameGroups = sameGroups && a.folderRelease == b.folderRelease;
+        if (a.folderRelease != b.folderRelease)
+            plan.changedGroups.push_back(int(g));
     }
-    plan.rows = plan.changed.empty() && sameGroups ? Plan::Rows::unchanged : Plan::Rows::inPlace;
+    plan.rows = plan.changed.empty() && plan.changedGroups.empty() ? Plan::Rows::unchanged : Plan::Rows::inPlace;
     return plan;
 }
 
@@ -147,7 +147,8 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
         // are taken over, and their rows drawn again where they are on screen.
         for (const int i : plan.changed)
             m_tracks[size_t(i)] = value.track(size_t(i));
-        m_groups.assign(value.groups.begin(), value.groups.end());
+        for (const int g : plan.changedGroups)
+            m_groups[size_t(g)] = value.groups[size_t(g)];
         const auto visible = facts.visibleRows;
         for (const int i : plan.changed) {
             if (const auto row = m_rows.row(m_tracks[size_t(i)].url))

@@ -58,8 +58,10 @@ public:
     struct Plan {
         enum class Rows { full, unchanged, inPlace };
         Rows rows = Rows::full;
-        // For an in-place refresh: the places in the visible list whose track changed.
+        // For an in-place refresh: the places in the visible list whose track changed, and the
+        // albums whose folder release name changed.
         std::vector<int> changed;
+        std::vector<int> changedGroups;
         double rowHeight = 24;
         int rowsPerCover = 1;
     };

@@ -69,6 +69,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Typing does not jump to rows: keys belong to the player's commands.
+    void keyboardSearch(const QString &) override {}
 
 private:
     void applyLayout(const TrackColumnLayout &layout);

@@ -4,6 +4,8 @@
 #include "core/base/FiniteNumber.h"
 #include "core/base/Text.h"
 
+#include <tuple>
+
 namespace moravel {
 
 Track::Track(QUrl url, int folderIndex, std::optional<QString> artist, std::optional<QString> title,
@@ -101,6 +103,34 @@ void Track::applyTags(const TrackTags &tags)
     if (!tags.isPlayable)
         isUnplayable = true;
     tagsLoaded = true;
+}
+
+namespace {
+
+bool sameUrl(const QUrl &a, const QUrl &b)
+{
+    // data_ptr is QUrl's public handle on its shared data; reading it changes nothing.
+    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
+}
+
+// The fields as one tuple, the URL left out.
+auto fieldsOf(const Track &t)
+{
+    return std::tie(t.folderIndex, t.artist, t.title, t.album, t.genre, t.duration, t.bpm, t.key, t.bpmSource,
+                    t.keySource, t.year, t.bitrate, t.isLossless, t.isVariableBitrate, t.bitDepth, t.sampleRate,
+                    t.comment, t.rating, t.size, t.dateAdded, t.loudness, t.cutoff, t.measured, t.tagsLoaded,
+                    t.isUnplayable);
+}
+
+// A field added to Track changes its size: this stops the build until the new field joins
+// fieldsOf (and qHash), and the size here is brought up to date.
+static_assert(sizeof(Track) == 488, "Track's fields changed: compare the new ones in operator== and qHash");
+
+} // namespace
+
+bool operator==(const Track &a, const Track &b)
+{
+    return sameUrl(a.url, b.url) && fieldsOf(a) == fieldsOf(b);
 }
 
 size_t qHash(const Track &t, size_t seed)

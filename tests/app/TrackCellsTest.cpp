@@ -483,3 +483,10 @@ TEST(TrackCells, rowHighlightsPaintPlayingOverSelectedOverHovered)
     for (const Row &row : rows)
         EXPECT_EQ(TrackCells::rowHighlights(row.playing, row.selected, row.hovered, row.isTrack), row.fills);
 }
+
+TEST(TrackCells, clickingTheCurrentRatingClearsIt)
+{
+    EXPECT_EQ(TrackCells::ratingAfterStarClick(3, 3), 0);
+    EXPECT_EQ(TrackCells::ratingAfterStarClick(3, 4), 4);
+    EXPECT_EQ(TrackCells::ratingAfterStarClick(std::nullopt, 1), 1);
+}
