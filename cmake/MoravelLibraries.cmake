@@ -10,6 +10,7 @@ pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(TAGLIB REQUIRED IMPORTED_TARGET taglib)
 find_package(SQLiteCpp REQUIRED)
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
 find_path(MP3LAME_INCLUDE_DIR lame/lame.h REQUIRED)
 add_library(mp3lame::mp3lame UNKNOWN IMPORTED)
@@ -57,7 +58,7 @@ endfunction()
 
 moravel_layer(moravel_platform platform
   PUBLIC SQLiteCpp
-  PRIVATE PkgConfig::FFMPEG PkgConfig::SDL2 PkgConfig::TAGLIB)
+  PRIVATE PkgConfig::FFMPEG PkgConfig::SDL2 PkgConfig::TAGLIB PkgConfig::SNDFILE)
 
 moravel_layer(moravel_base     core/base     PUBLIC moravel_platform)
 moravel_layer(moravel_music    core/music    PUBLIC moravel_base)
@@ -65,15 +66,14 @@ moravel_layer(moravel_dsp      core/dsp      PUBLIC moravel_music PRIVATE PkgCon
 moravel_layer(moravel_bridge   core/bridge   PUBLIC moravel_platform
   PRIVATE PkgConfig::TAGLIB mp3lame::mp3lame)
 moravel_layer(moravel_tracks   core/tracks   PUBLIC moravel_music)
-moravel_layer(moravel_files    core/files    PUBLIC moravel_tracks)
+moravel_layer(moravel_files    core/files    PUBLIC moravel_tracks PRIVATE OpenSSL::Crypto)
 moravel_layer(moravel_access   core/access   PUBLIC moravel_files)
 moravel_layer(moravel_tags     core/tags     PUBLIC moravel_tracks moravel_bridge)
 moravel_layer(moravel_playback core/playback PUBLIC moravel_base)
 moravel_layer(moravel_analysis core/analysis PUBLIC moravel_dsp moravel_files moravel_playback)
 moravel_layer(moravel_display  core/display  PUBLIC moravel_analysis moravel_tracks)
 moravel_layer(moravel_commands core/commands PUBLIC moravel_base)
-moravel_layer(moravel_convert  core/convert  PUBLIC moravel_tags moravel_files
-  PRIVATE PkgConfig::SNDFILE)
+moravel_layer(moravel_convert  core/convert  PUBLIC moravel_tags moravel_files)
 
 # Everything of the core, for the session and the tools above it.
 add_library(moravel_core INTERFACE)

@@ -2,6 +2,10 @@
 
 #include "platform/AudioCodecs.h"
 #include "platform/FfmpegCommon.h"
+#include "platform/FileDescriptor.h"
+#include "platform/ReadView.h"
+#include "platform/ReadViewStream.h"
+#include "platform/StreamFacts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +37,7 @@ extern "C" {
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -46,6 +51,17 @@ using Item = AssetMetadata::Item;
 QString text(const TagLib::String &s)
 {
     return QString::fromUtf8(s.toCString(true));
+}
+
+// Text longer than the program reads (tagTextLimit) counts as absent and is never converted.
+bool isTooLong(const TagLib::String &s)
+{
+    return qint64(s.size()) > tagTextLimit;
+}
+
+bool anyTooLong(const TagLib::StringList &values)
+{
+    return std::any_of(values.begin(), values.end(), isTooLong);
 }
 
 QByteArray bytes(const TagLib::ByteVector &v)
@@ -90,6 +106,8 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
         Item item;
         item.identifier = QStringLiteral("id3/") + QString::fromLatin1(id.data(), qsizetype(id.size()));
         if (const auto *user = dynamic_cast<const UserTextIdentificationFrame *>(frame)) {
+            if (anyTooLong(user->fieldList()))
+                continue;
             item.info = text(user->description());
             TagLib::StringList values = user->fieldList();
             if (!values.isEmpty())
@@ -97,6 +115,8 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
             item.stringValue = joined(values);
         } else if (const auto *textFrame = dynamic_cast<const TextIdentificationFrame *>(frame)) {
             const TagLib::StringList values = textFrame->fieldList();
+            if (anyTooLong(values))
+                continue;
             if (id == "TCON") {
                 QStringList genres;
                 for (const TagLib::String &v : values)
@@ -106,9 +126,13 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
                 item.stringValue = joined(values);
             }
         } else if (const auto *comment = dynamic_cast<const CommentsFrame *>(frame)) {
+            if (isTooLong(comment->text()) || isTooLong(comment->description()))
+                continue;
             item.info = text(comment->description());
             item.stringValue = text(comment->text());
         } else if (const auto *lyrics = dynamic_cast<const UnsynchronizedLyricsFrame *>(frame)) {
+            if (isTooLong(lyrics->text()) || isTooLong(lyrics->description()))
+                continue;
             item.info = text(lyrics->description());
             item.stringValue = text(lyrics->text());
         } else if (const auto *userLink = dynamic_cast<const UserUrlLinkFrame *>(frame)) {
@@ -192,7 +216,9 @@ void addMP4(const TagLib::MP4::Tag *tag, std::vector<Item> &items)
             item.numberValue = QString::number(value.toByte());
             break;
         case MP4Kind::text:
-            if (const TagLib::StringList strings = value.toStringList(); !strings.isEmpty())
+            if (const TagLib::StringList strings = value.toStringList(); anyTooLong(strings))
+                continue;
+            else if (!strings.isEmpty())
                 item.stringValue = joined(strings);
             else if (const TagLib::ByteVectorList data = value.toByteVectorList(); !data.isEmpty())
                 item.dataValue = bytes(data.front());
@@ -208,6 +234,8 @@ void addXiph(TagLib::Ogg::XiphComment *comment, std::vector<Item> &items)
         return;
     for (const auto &[name, values] : comment->fieldListMap()) {
         for (const TagLib::String &value : values) {
+            if (isTooLong(value))
+                continue;
             Item item;
             item.identifier = QStringLiteral("xiph/") + text(name);
             item.stringValue = text(value);
@@ -221,7 +249,12 @@ void addXiph(TagLib::Ogg::XiphComment *comment, std::vector<Item> &items)
 std::optional<std::vector<Item>> readTags(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    TagLib::FileRef ref(name.constData(), false);
+    // Through the file's read view: tag text too long to be read is never read.
+    std::unique_ptr<ReadView> view = ReadView::open(name);
+    if (!view)
+        return std::nullopt;
+    ReadViewStream stream(std::move(view), name.toStdString());
+    TagLib::FileRef ref(&stream, false);
     TagLib::File *file = ref.file();
     if (!file || !file->isValid())
         return std::nullopt;
@@ -321,24 +354,28 @@ struct FormatCloser {
 };
 using FormatPointer = std::unique_ptr<AVFormatContext, FormatCloser>;
 
-FormatPointer openFormat(const QByteArray &name, const AVInputFormat *demuxer)
+// Opens the file for FFmpeg from `start`: leading ID3v2 tags are stepped over, since FFmpeg's
+// parsing of them costs time that grows with the square of their frames, and TagLib reads
+// them.
+FormatPointer openFormat(const QByteArray &name, const AVInputFormat *demuxer, std::int64_t start)
 {
     AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, name.constData(), demuxer, nullptr) < 0)
+    AVDictionary *options = nullptr;
+    if (start > 0)
+        av_dict_set_int(&options, "skip_initial_bytes", start, 0);
+    const int rc = avformat_open_input(&format, name.constData(), demuxer, &options);
+    av_dict_free(&options);
+    if (rc < 0)
         return nullptr;
     return FormatPointer(format);
 }
 
-// The demuxer that the first bytes of a file call for; null when they call for none of the
-// program's formats, so that FFmpeg's own probe decides.
-const AVInputFormat *sniffedFormat(const QByteArray &name, const QString &path)
+// The demuxer that the bytes at `start` (after the leading tags) call for; null when they call
+// for none of the program's formats, so that FFmpeg's own probe decides.
+const AVInputFormat *sniffedFormat(int fd, std::int64_t start, const QString &path)
 {
     unsigned char b[12] = {};
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    const ssize_t n = ::pread(fd, b, sizeof b, 0);
-    ::close(fd);
+    const ssize_t n = ::pread(fd, b, sizeof b, off_t(start));
     if (n < 12)
         return nullptr;
     const auto at = [&](int offset, const char *word) { return std::memcmp(b + offset, word, 4) == 0; };
@@ -356,7 +393,7 @@ const AVInputFormat *sniffedFormat(const QByteArray &name, const QString &path)
     else if (at(0, "caff"))
         demuxer = "caf";
     else if (std::memcmp(b, "ID3", 3) == 0) {
-        // A leading ID3v2 tag says nothing of what follows it; the name does.
+        // A tag that could not be stepped over says nothing of what follows it; the name does.
         const QString extension = QFileInfo(path).suffix().toLower();
         demuxer = extension == u"aac" ? "aac" : extension == u"flac" ? "flac" : "mp3";
     } else if (b[0] == 0xFF && (b[1] & 0xF6) == 0xF0)
@@ -501,11 +538,18 @@ void AssetMetadata::probe()
     // by hand. Where that leaves the rate or the length unknown, FFmpeg probes the file and
     // decodes its first frames, which costs several times as much.
     const QByteArray name = QFile::encodeName(m_path);
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0)
+        return;
+    std::int64_t start = StreamFacts::leadingTagBytes(fd.get());
+    if (start >= status.st_size)
+        start = 0;
     FormatPointer format;
     AVStream *stream = nullptr;
     std::optional<FirstPacket> first;
-    if (const AVInputFormat *guess = sniffedFormat(name, m_path)) {
-        format = openFormat(name, guess);
+    if (const AVInputFormat *guess = sniffedFormat(fd.get(), start, m_path)) {
+        format = openFormat(name, guess, start);
         stream = format ? firstAudioStream(format.get()) : nullptr;
         if (stream) {
             completeFromHeaders(stream->codecpar);
@@ -519,13 +563,23 @@ void AssetMetadata::probe()
     }
     if (!stream) {
         first.reset();
-        format = openFormat(name, nullptr);
+        format = openFormat(name, nullptr, start);
         if (!format || avformat_find_stream_info(format.get(), nullptr) < 0)
             return;
         stream = firstAudioStream(format.get());
     }
 
     m_probe->duration = knownDuration(format.get(), stream);
+    // An encoder header may count more frames than the file can hold (2^32 − 1 of them make
+    // years); then the duration is what the bytes last at the stream's bitrate.
+    const QByteArray container(format->iformat->name);
+    if (container == "mp3") {
+        if (const auto seconds = StreamFacts::mp3SecondsForImpossibleCount(fd.get(), start, status.st_size)) {
+            m_probe->duration = *seconds;
+            if (stream)
+                stream->duration = AV_NOPTS_VALUE;
+        }
+    }
     // A stream without a rate (what an empty file probes as) carries no sound.
     if (!stream || stream->codecpar->sample_rate <= 0)
         return;
@@ -541,7 +595,6 @@ void AssetMetadata::probe()
 
     // The stream's bytes: the sample table of an MP4, the stated rate of PCM, else what lies
     // between the first packet and the end of the file (less a trailing ID3v1 tag).
-    const QByteArray container(format->iformat->name);
     std::optional<std::int64_t> audioBytes;
     if (container.contains("mp4") || container.contains("mov")) {
         std::int64_t total = 0;

@@ -1,11 +1,12 @@
 #include "core/base/FileStore.h"
 
+#include "core/base/FileName.h"
 #include "platform/FileStatus.h"
+#include "platform/StateFile.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -19,12 +20,12 @@ QUrl applicationSupportFolder()
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    return QUrl::fromLocalFile(QDir::cleanPath(base) + QStringLiteral("/Moravel/"));
+    return QUrl::fromLocalFile(FileName::childPath(FileName::standardizedPath(base), QStringLiteral("Moravel/")));
 }
 
 QString FileStore::filePath(const QString &name) const
 {
-    return QDir::cleanPath(m_folder.toLocalFile()) + '/' + name + QStringLiteral(".json");
+    return FileName::childPath(FileName::standardizedPath(m_folder.toLocalFile()), name + QStringLiteral(".json"));
 }
 
 std::optional<QByteArray> FileStore::read(const QString &name) const
@@ -47,7 +48,7 @@ void FileStore::remove(const QString &name)
 
 void FileStore::makeFolder(const QString &path)
 {
-    const QString clean = QDir::cleanPath(path);
+    const QString clean = FileName::standardizedPath(path);
     if (!QDir::isAbsolutePath(clean))
         throw SystemError(EINVAL, path);
     // Walk down from the root so that the error names the folder that could not be made.
@@ -76,30 +77,20 @@ void FileStore::makeFolder(const QString &path)
 
 std::optional<QByteArray> FileStore::readWhole(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    StateFile::Contents contents = StateFile::read(filePath);
+    if (contents.status != StateFile::Contents::Status::read)
         return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    return std::move(contents.data);
 }
 
 void FileStore::writeAtomically(const QString &filePath, const QByteArray &data)
 {
-    QSaveFile file(filePath);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw SystemError(errno ? errno : EIO, filePath);
-    errno = 0;
-    if (file.write(data) != data.size()) {
-        const int code = errno ? errno : EIO;
-        file.cancelWriting();
-        throw SystemError(code, filePath);
-    }
-    errno = 0;
-    if (!file.commit())
-        throw SystemError(errno ? errno : EIO, filePath);
+    StateFile::write(filePath, data);
+}
+
+void FileStore::keepBeforeNextWrite(const QString &name)
+{
+    StateFile::keepBeforeNextWrite(filePath(name));
 }
 
 } // namespace moravel

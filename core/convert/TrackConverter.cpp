@@ -4,15 +4,13 @@
 #include "core/bridge/Mp3Encoder.h"
 #include "core/tags/TagFile.h"
 #include "core/tracks/Track.h"
+#include "platform/AudioFileWriter.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/SampleConverter.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
-#include <QUuid>
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -58,8 +56,9 @@ constexpr std::int64_t mp3ChunkFrames = 16384;
 // per call, so every call is given at most this many frames.
 constexpr int32_t encodedBufferSize = 49152;
 constexpr std::int64_t maxFramesPerEncode = 16384;
-// The temporary file is this, a fresh UUID and the format's extension.
-const QString temporaryPrefix = QStringLiteral("moravel-convert-");
+// The temporary file is ".moravel-convert-", a fresh UUID and the format's extension: hidden,
+// so that a folder scan never lists it as a track, also when a killed run left it behind.
+const QString temporaryKind = QStringLiteral("convert");
 // Two conversions racing for one free name: the later one takes the next.
 constexpr int nameAttempts = 100;
 
@@ -106,25 +105,24 @@ struct Source {
     }
 };
 
-// Reads the source in chunks, hands each to `consume`, and reports progress after it when
-// `consume` says the chunk produced output. Ends at the length or at an empty chunk.
+// Reads the source to its end in chunks, hands each to `consume`, and reports progress after
+// it when `consume` says the chunk produced output. What was read is the source's length from
+// then on: where a damaged file ends sooner than measured, the frames it held are the truth
+// that the result is checked against.
 template<typename Consume>
 void readChunks(const QUrl &url, Source &source, std::int64_t chunkFrames, const Progress &progress,
                 const std::stop_token &cancellation, Consume &&consume)
 {
-    if (source.length <= 0)
-        return;
     std::vector<std::vector<float>> buffers(size_t(source.channels), std::vector<float>(size_t(chunkFrames)));
     std::vector<float *> channels;
     for (auto &buffer : buffers)
         channels.push_back(buffer.data());
     std::int64_t done = 0;
-    while (done < source.length) {
+    for (;;) {
         throwIfCancelled(cancellation);
-        const std::int64_t wanted = std::min(chunkFrames, source.length - done);
         std::int64_t got = 0;
         try {
-            got = source.reader->read(channels.data(), wanted);
+            got = source.reader->read(channels.data(), chunkFrames);
         } catch (const AudioFileError &) {
             throw ConvertError::unreadable(url);
         }
@@ -135,6 +133,7 @@ void readChunks(const QUrl &url, Source &source, std::int64_t chunkFrames, const
         if (produced && progress)
             progress(std::min(0.99, double(done) / double(std::max<std::int64_t>(1, source.length))));
     }
+    source.length = done;
 }
 
 // The duration test of both writers.
@@ -184,16 +183,17 @@ bool writeAll(int fd, const unsigned char *data, size_t size, std::optional<off_
     return true;
 }
 
-int sndfileFormat(const WriterSettings &settings)
+AudioFileWriter::Format writerFormat(const WriterSettings &settings)
 {
-    const int depth = settings.bitDepth >= 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16;
+    AudioFileWriter::Format format;
     if (settings.formatID == WriterSettings::FormatID::flac)
-        return SF_FORMAT_FLAC | depth;
-    // Each container in its own byte order: plain AIFF is big-endian, RIFF WAV little-endian.
-    // (Asking libsndfile for big-endian explicitly would give AIFF-C, which fewer programs read.)
-    if (settings.isBigEndian.value_or(false))
-        return SF_FORMAT_AIFF | depth;
-    return SF_FORMAT_WAV | depth;
+        format.container = AudioFileWriter::Container::flac;
+    else if (settings.isBigEndian.value_or(false))
+        format.container = AudioFileWriter::Container::aiff;
+    format.sampleRate = int(std::lround(settings.sampleRate));
+    format.channels = settings.channels;
+    format.bitDepth = settings.bitDepth;
+    return format;
 }
 
 } // namespace
@@ -239,36 +239,26 @@ void writePCM(const QUrl &source, const QString &temporary, const ConvertSetting
         FileDescriptor file(createExclusively(temporary));
         if (!file.isOpen())
             throw ConvertError::notWritten(source);
-        SF_INFO info{};
-        info.samplerate = int(std::lround(writer.sampleRate));
-        info.channels = writer.channels;
-        info.format = sndfileFormat(writer);
-        std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> sound(sf_open_fd(file.get(), SFM_WRITE, &info, SF_FALSE), sf_close);
-        if (!sound)
-            throw ConvertError::notWritten(source);
-        // Samples beyond full scale (a float source, or a resampled peak) are clipped rather than
-        // wrapped round to the opposite sign.
-        sf_command(sound.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        // Samples beyond full scale (a float source, or a resampled peak) are clipped by the
+        // writer rather than wrapped round to the opposite sign.
+        const AudioFileWriter::Format format = writerFormat(writer);
+        AudioFileWriter sound(file.get(), format);
 
         std::unique_ptr<SampleConverter> converter;
         try {
             converter = std::make_unique<SampleConverter>(int(std::lround(input.processingRate)), input.channels,
-                                                          info.samplerate, channels);
+                                                          format.sampleRate, channels);
         } catch (const SampleConverterError &) {
             throw ConvertError::notWritten(source);
         }
-        const auto write = [&](SampleConverter::Block block) {
-            if (block.frames > 0 && sf_writef_float(sound.get(), block.samples, block.frames) != block.frames)
-                throw ConvertError::notWritten(source);
-        };
+        const auto write = [&](SampleConverter::Block block) { sound.write(block.samples, block.frames); };
         readChunks(source, input, pcmChunkFrames, progress, cancellation,
                    [&](const float *const *samples, std::int64_t frames) {
                        write(converter->convert(samples, frames));
                        return true;
                    });
         write(converter->flush());
-        if (sf_close(sound.release()) != 0)
-            throw ConvertError::notWritten(source);
+        sound.finish();
     } catch (const ConvertError &) {
         throw;
     } catch (const std::exception &) {
@@ -363,9 +353,9 @@ ConvertResult convert(const QUrl &source, const ConvertSettings &settings, const
     if (!source.isLocalFile() || !FileSystem::exists(sourcePath))
         throw ConvertError::unreadable(source);
     const QString folder = FileName::parentPath(sourcePath);
-    const QString temporaryName = temporaryPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.'
-        + ConvertFormats::rawValue(settings.format);
-    const QString temporary = FileName::childPath(folder, temporaryName);
+    FileSystem::removeStaleTemporariesOnce(folder);
+    const QString temporary
+        = FileName::childPath(folder, FileSystem::temporaryName(temporaryKind, ConvertFormats::rawValue(settings.format)));
 
     try {
         if (settings.format == ConvertFormat::mp3)

@@ -2,12 +2,12 @@
 
 #include "core/base/FileName.h"
 #include "core/base/FileStore.h"
+#include "platform/StateFile.h"
 #include "core/tracks/AudioFormats.h"
 #include "core/tracks/FolderScanner.h"
 #include "core/tracks/Playlist.h"
 #include "platform/FileStatus.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,7 +87,7 @@ std::optional<SavedPlaylist> SavedPlaylist::decoded(const QByteArray &json)
 
 void SavedPlaylist::save(const QUrl &file) const
 {
-    const QString path = QDir::cleanPath(file.toLocalFile());
+    const QString path = FileName::standardizedPath(file.toLocalFile());
     FileStore::makeFolder(FileName::parentPath(path));
     FileStore::writeAtomically(path, encoded());
 }
@@ -97,7 +97,11 @@ std::optional<SavedPlaylist> SavedPlaylist::load(const QUrl &file)
     const std::optional<QByteArray> data = FileStore::readWhole(file.toLocalFile());
     if (!data)
         return std::nullopt;
-    return decoded(*data);
+    auto playlist = decoded(*data);
+    // A file that cannot be decoded is kept beside the new one when the next save comes.
+    if (!playlist)
+        StateFile::keepBeforeNextWrite(file.toLocalFile());
+    return playlist;
 }
 
 std::vector<Track> SavedPlaylist::tracks() const

@@ -2,6 +2,7 @@
 // file is afterwards whole at its source or whole at its destination, never lost and never
 // half-copied. Faults are made to happen mid-copy from the progress callback, which runs on
 // the copying thread between pieces of the copy.
+#include "core/base/Cancellation.h"
 #include "core/files/FileActions.h"
 #include "platform/SystemError.h"
 #include "tests/support/FileTree.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -275,6 +277,32 @@ TEST_F(Faults, aCopyStoppedHalfWayLeavesNothingBehind)
     expectEachWholeSomewhere(album, {root.path("Inbox/Album")});
 }
 
+// The same through the stop token: nothing stops a send but a copy's own token.
+TEST_F(Faults, aCopyStoppedThroughItsTokenLeavesNothingBehind)
+{
+    root.write("Tracks/x.mp3", track);
+    writeAll(root, "Inbox/Album", album);
+    for (bool folder : {false, true}) {
+        std::stop_source stop;
+        auto acted = std::make_shared<bool>(false);
+        const ProgressCallback progress = halfWay([&stop] { stop.request_stop(); }, acted);
+        EXPECT_EQ(outcomeOf([&] {
+                      return folder ? files.moveFolder(url("Inbox/Album"), url("Keepers"), NameClash::keepBoth, progress,
+                                                       stop.get_token())
+                                    : files.move(url("Tracks/x.mp3"), url("Keepers"), NameClash::keepBoth, progress,
+                                                 stop.get_token());
+                  }),
+                  "stopped: cancelled");
+        EXPECT_TRUE(*acted);
+    }
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_THROW(FileActions::copyVerified(url("Tracks/x.mp3"), url("Keepers/x.mp3"), {}, before.get_token()), Cancelled);
+    EXPECT_TRUE(QDir(root.path("Keepers")).isEmpty());
+    expectEachWholeSomewhere({{"x.mp3", track}}, {root.path("Tracks")});
+    expectEachWholeSomewhere(album, {root.path("Inbox/Album")});
+}
+
 TEST_F(Faults, aProgramKilledMidCopyLeavesNoHalfFile)
 {
     root.write("Tracks/x.mp3", track);
@@ -339,4 +367,41 @@ TEST_F(Faults, aSourceThatCannotBeRemovedLeavesOneItem)
     EXPECT_TRUE(QDir(root.path("Out")).isEmpty());
     expectEachWholeSomewhere({{"x.mp3", "locked"}}, {root.path("Locked")});
     expectEachWholeSomewhere({{"y.mp3", track}}, {root.path("Mine")});
+}
+
+// A callback that throws on its final report of 1 stops the send like any other throw: the
+// verified copy goes again, and a move across drives keeps its source.
+TEST_F(Faults, aProgressCallbackThatThrowsAtTheEndTakesTheCopyBack)
+{
+    root.write("Tracks/x.mp3", track);
+    writeAll(root, "Inbox/Album", album);
+    const ProgressCallback throwsAtTheEnd = [](double fraction) {
+        if (fraction == 1.0)
+            throw std::runtime_error("at the end");
+    };
+    const QByteArray stopped = "stopped: at the end";
+    EXPECT_EQ(outcomeOf([&] { return files.move(url("Tracks/x.mp3"), url("Keepers"), NameClash::keepBoth, throwsAtTheEnd); }), stopped);
+    EXPECT_EQ(outcomeOf([&] { return files.copy(url("Tracks/x.mp3"), url("Keepers"), NameClash::keepBoth, throwsAtTheEnd); }), stopped);
+    EXPECT_EQ(outcomeOf([&] { return files.moveFolder(url("Inbox/Album"), url("Keepers"), NameClash::keepBoth, throwsAtTheEnd); }), stopped);
+    EXPECT_EQ(outcomeOf([&] { return files.copyFolder(url("Inbox/Album"), url("Keepers"), NameClash::keepBoth, throwsAtTheEnd); }), stopped);
+    EXPECT_EQ(test::entries(root.path("Keepers")), QStringList());
+    EXPECT_EQ(test::filesIn(root.path("Tracks")), (test::Tree {{"x.mp3", track}}));
+    EXPECT_EQ(test::filesIn(root.path("Inbox/Album")), album);
+}
+
+// An empty file sent where a FIFO holds its name: sizes agree, but only a regular file can be
+// the same file, so the FIFO is never opened (an open would wait for a writer for ever).
+TEST_F(Faults, aFifoUnderTheNameAtTheDestinationIsNeverOpened)
+{
+    root.write("Tracks/x.mp3", "");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.path("Keepers/x.mp3")).constData(), 0600), 0);
+    const ChildEnd end = inChildProcess([&] {
+        ::alarm(60); // a hang ends the child instead of the test run
+        QByteArray answer = outcomeOf([&] { return files.copy(url("Tracks/x.mp3"), url("Keepers"), NameClash::skip); });
+        return answer + " / " + outcomeOf([&] { return files.move(url("Tracks/x.mp3"), url("Keepers"), NameClash::keepBoth); });
+    });
+    EXPECT_FALSE(end.killed);
+    EXPECT_EQ(end.output, "not done / done");
+    EXPECT_EQ(test::entries(root.path("Keepers")), QStringList({"x (2).mp3", "x.mp3"}));
+    EXPECT_EQ(test::entries(root.path("Tracks")), QStringList());
 }
