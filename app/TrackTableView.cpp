@@ -19,7 +19,6 @@ namespace moravel {
 
 namespace {
 
-constexpr int layoutSaveDelayMs = 250;
 constexpr int spinnerFrameMs = 33;
 constexpr double spinnerTurnMs = 900;
 
@@ -102,19 +101,12 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     connect(h, &QHeaderView::sectionResized, this, &TrackTableView::sectionResized);
     connect(h, &QHeaderView::sectionMoved, this, &TrackTableView::sectionMoved);
 
-    m_saveTimer.setSingleShot(true);
-    m_saveTimer.setInterval(layoutSaveDelayMs);
-    connect(&m_saveTimer, &QTimer::timeout, this, &TrackTableView::saveColumnLayout);
     m_spinnerTimer.setInterval(spinnerFrameMs);
     connect(&m_spinnerTimer, &QTimer::timeout, this, &TrackTableView::spinnerTick);
     m_spinnerClock.start();
 }
 
-TrackTableView::~TrackTableView()
-{
-    if (m_saveTimer.isActive())
-        saveColumnLayout();
-}
+TrackTableView::~TrackTableView() = default;
 
 // ---- columns
 
@@ -139,6 +131,11 @@ void TrackTableView::applyLayout(const TrackColumnLayout &layout)
 
 TrackColumnLayout TrackTableView::columnLayout() const
 {
+    return columnLayout(-1);
+}
+
+TrackColumnLayout TrackTableView::columnLayout(int hiding) const
+{
     TrackColumnLayout layout;
     const QHeaderView *h = header();
     for (int v = 0; v < h->count(); ++v) {
@@ -147,7 +144,7 @@ TrackColumnLayout TrackTableView::columnLayout() const
             continue;
         const auto column = TrackColumn(logical);
         // A hidden section reports no width, so the one it shows with is kept here.
-        layout.columns.push_back({column, m_widths[size_t(logical)], h->isSectionHidden(logical)});
+        layout.columns.push_back({column, m_widths[size_t(logical)], logical == hiding || h->isSectionHidden(logical)});
     }
     return layout;
 }
@@ -171,16 +168,21 @@ std::optional<TrackColumn> TrackTableView::firstContentColumn(int hiding) const
     return std::nullopt;
 }
 
-void TrackTableView::scheduleSave()
+void TrackTableView::scheduleSave(int hiding)
 {
+    // The store writes its file behind, so each step of a drag only changes memory.
     if (!m_restoringLayout)
-        m_saveTimer.start();
+        saveColumnLayout(hiding);
 }
 
 void TrackTableView::saveColumnLayout()
 {
-    m_saveTimer.stop();
-    const QByteArray text = columnLayout().encoded();
+    saveColumnLayout(-1);
+}
+
+void TrackTableView::saveColumnLayout(int hiding)
+{
+    const QByteArray text = columnLayout(hiding).encoded();
     if (m_defaults.dataValue(autosaveKey()) != text)
         m_defaults.setData(autosaveKey(), text);
 }
@@ -193,8 +195,9 @@ void TrackTableView::sectionResized(int logical, int oldSize, int newSize)
     // Hiding a section resizes it to nothing (before it counts as hidden), and showing it
     // brings its width back.
     if (newSize == 0 || oldSize == 0) {
-        m_model->setHeaderColumn(firstContentColumn(newSize == 0 ? logical : -1));
-        scheduleSave();
+        const int hiding = newSize == 0 ? logical : -1;
+        m_model->setHeaderColumn(firstContentColumn(hiding));
+        scheduleSave(hiding);
         return;
     }
     const int allowed = clampedColumnWidth(column, newSize);

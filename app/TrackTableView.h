@@ -22,8 +22,8 @@ class UserDefaults;
 // by TrackCellPainter. It shows what `updateTable` hands it and changes nothing of the model;
 // the update pass reloads only what changed (see TrackTableState).
 //
-// The column layout (order, widths, hidden columns) is kept in the user defaults under
-// `trackListAutosaveName` and restored when the table is made; whatever was kept, the small
+// The column layout (order, widths, hidden columns) is stored in the user defaults under
+// `trackListAutosaveName` on every change and restored when the table is made; whatever was kept, the small
 // cover column never stands further right than second, and every width stays within its
 // column's limits.
 //
@@ -50,8 +50,7 @@ public:
     static int section(TrackColumn column) { return int(column); }
     // The first shown column that is not a cover column: where album headers put their label.
     std::optional<TrackColumn> firstContentColumn() const;
-    // Writes the column layout now instead of after the short pause that gathers a drag's
-    // many steps into one write.
+    // Stores the column layout as it stands (every change of it does).
     void saveColumnLayout();
 
     // The rows on screen, first and last.
@@ -79,7 +78,10 @@ private:
     void applyCoverColumns(bool showsCovers, bool grouped, double rowHeight);
     void sectionResized(int logical, int oldSize, int newSize);
     void sectionMoved();
-    void scheduleSave();
+    // Section `hiding` is being hidden and counts as hidden already (-1 for none).
+    void scheduleSave(int hiding = -1);
+    void saveColumnLayout(int hiding);
+    TrackColumnLayout columnLayout(int hiding) const;
     void applySelection(const QSet<QUrl> &ids);
     void scrollRowIntoView(int row);
     std::optional<double> coverWidth() const;
@@ -99,7 +101,6 @@ private:
     bool m_reducesMotion = false;
     // Each column's width, also while it is hidden.
     std::array<int, TrackColumns::count> m_widths{};
-    QTimer m_saveTimer;
     QTimer m_spinnerTimer;
     QElapsedTimer m_spinnerClock;
 };

@@ -98,7 +98,7 @@ TEST_F(TrackTableViewTest, aColumnResizeSurvivesARestart)
         view->header()->resizeSection(TrackTableView::section(C::title), 333);
         view->header()->moveSection(view->header()->visualIndex(TrackTableView::section(C::artist)), 8);
         view->header()->setSectionHidden(TrackTableView::section(C::genre), true);
-    } // closing the table writes what is pending
+    }
     ASSERT_TRUE(defaults.hasStoredValue("TrackList.v2"));
     auto view = makeView();
     EXPECT_EQ(width(*view, C::title), 333);

@@ -90,7 +90,7 @@ int main(int argc, char **argv)
         groups = std::move(grouping.groups);
     }
 
-    UserDefaults defaults(parser.isSet(settings) ? parser.value(settings) : UserDefaults::standard().filePath());
+    UserDefaults defaults(parser.isSet(settings) ? parser.value(settings) : UserDefaults::standardFilePath());
     TrackTableView view(defaults);
     view.setWindowTitle("Track list");
     view.resize(1280, 720);
