@@ -125,11 +125,16 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
 
     const bool keyStyleChanged = value.keyStyle != m_keyStyle;
     m_keyStyle = value.keyStyle;
-    QSet<QUrl> heardChanged = value.heard;
-    for (const QUrl &url : std::as_const(m_heardIDs))
-        if (!heardChanged.remove(url))
-            heardChanged.insert(url);
-    m_heardIDs = value.heard;
+    // The tracks whose heard state changed; the same set (usually the very same data) spares
+    // the walk.
+    QSet<QUrl> heardChanged;
+    if (value.heard != m_heardIDs) {
+        heardChanged = value.heard;
+        for (const QUrl &url : std::as_const(m_heardIDs))
+            if (!heardChanged.remove(url))
+                heardChanged.insert(url);
+        m_heardIDs = value.heard;
+    }
 
     switch (plan.rows) {
     case Plan::Rows::full:

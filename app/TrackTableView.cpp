@@ -98,6 +98,12 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     if (stored && layout.encoded() != *stored)
         saveColumnLayout();
 
+    // A selection made by the user, or rows built anew, must be looked at by the next pass.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_isUpdating)
+            m_selectionUnknown = true;
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_selectionUnknown = true; });
     connect(h, &QHeaderView::sectionResized, this, &TrackTableView::sectionResized);
     connect(h, &QHeaderView::sectionMoved, this, &TrackTableView::sectionMoved);
 
@@ -306,6 +312,10 @@ void TrackTableView::applySelection(const QSet<QUrl> &ids)
     QItemSelectionModel *selection = selectionModel();
     if (!selection)
         return;
+    // The set applied last, with the rows and the table's selection unchanged since, needs
+    // no look.
+    if (!m_selectionUnknown && ids == m_appliedSelection)
+        return;
     std::vector<int> wanted;
     wanted.reserve(size_t(ids.size()));
     for (const QUrl &id : ids)
@@ -320,8 +330,11 @@ void TrackTableView::applySelection(const QSet<QUrl> &ids)
             current.push_back(row);
     std::sort(current.begin(), current.end());
     current.erase(std::unique(current.begin(), current.end()), current.end());
-    if (current == wanted)
+    m_appliedSelection = ids;
+    if (current == wanted) {
+        m_selectionUnknown = false;
         return;
+    }
 
     QItemSelection rows;
     const int last = TrackColumns::count - 1;
@@ -333,6 +346,7 @@ void TrackTableView::applySelection(const QSet<QUrl> &ids)
         i = j + 1;
     }
     selection->select(rows, QItemSelectionModel::ClearAndSelect);
+    m_selectionUnknown = false;
 }
 
 int TrackTableView::rowTop(int row) const

@@ -96,6 +96,9 @@ private:
     bool m_restoringLayout = false;
     TrackTableReloads m_lastReloads;
     std::optional<QUrl> m_cursorID;
+    // The selection the last pass applied, and whether the table's may differ from it since.
+    QSet<QUrl> m_appliedSelection;
+    bool m_selectionUnknown = true;
     int m_scrollRequest = 0;
     int m_hoveredRow = -1;
     bool m_reducesMotion = false;

@@ -164,6 +164,11 @@ int main(int argc, char **argv)
     base.playlist = tracks;
     base.order = grouping.order;
     base.groups = grouping.groups;
+    // One track in ten heard, and a few selected: what a pass compares on every change.
+    for (size_t i = 0; i < tracks.size(); i += 10)
+        base.heard.insert(tracks[i].url);
+    for (size_t row = 100; row < 120; ++row)
+        base.selectedIDs.insert(tracks[grouping.order[row]].url);
     view.updateTable(base);
     QCoreApplication::processEvents();
     const int visibleTrack = 3; // a track row on screen
