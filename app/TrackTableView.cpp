@@ -4,6 +4,7 @@
 #include "app/TrackCellPainter.h"
 #include "platform/UserDefaults.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QMouseEvent>
@@ -385,9 +386,19 @@ std::optional<std::pair<int, int>> TrackTableView::visibleRows() const
 void TrackTableView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
     Q_UNUSED(roles);
-    // A row draws its highlight and all its cells together, so a reload redraws whole rows.
-    if (topLeft.isValid() && bottomRight.isValid())
-        updateRows(topLeft.row(), bottomRight.row());
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    // A row draws its highlight and all its cells together, so a reload redraws whole rows
+    // (the base class would redraw the whole list for more than one cell).
+    updateRows(topLeft.row(), bottomRight.row());
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::DataChanged);
+        event.setFirstRow(topLeft.row());
+        event.setLastRow(bottomRight.row());
+        event.setFirstColumn(topLeft.column());
+        event.setLastColumn(bottomRight.column());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TrackTableView::updateRows(int first, int last)
