@@ -5,7 +5,7 @@ namespace moravel::TrackColumns {
 namespace {
 
 // identifier, title, width, min, max, right-aligned header, hidden when new
-constexpr std::array<Spec, count> specs{{
+constexpr std::array<Definition, count> definitions{{
     {"cover", "", 120, 56, 320, false, false},
     {"index", "#", 40, 32, 2000, true, false},
     {"artist", "Artist", 180, 40, 2000, false, false},
@@ -42,27 +42,27 @@ const std::array<TrackColumn, count> &allCases()
     return columns;
 }
 
-const Spec &spec(TrackColumn column)
+const Definition &definition(TrackColumn column)
 {
-    return specs[size_t(column)];
+    return definitions[size_t(column)];
 }
 
 QString rawValue(TrackColumn column)
 {
-    return QString::fromLatin1(spec(column).identifier);
+    return QString::fromLatin1(definition(column).identifier);
 }
 
 std::optional<TrackColumn> fromRawValue(QStringView identifier)
 {
-    for (size_t i = 0; i < specs.size(); ++i)
-        if (identifier == QLatin1String(specs[i].identifier))
+    for (size_t i = 0; i < definitions.size(); ++i)
+        if (identifier == QLatin1String(definitions[i].identifier))
             return TrackColumn(i);
     return std::nullopt;
 }
 
 QString title(TrackColumn column)
 {
-    return QString::fromLatin1(spec(column).title);
+    return QString::fromLatin1(definition(column).title);
 }
 
 std::optional<TrackSortKey> sortKey(TrackColumn column)

@@ -41,7 +41,7 @@ namespace TrackColumns {
 inline constexpr int count = 21;
 
 // What a column is when a table is made; the saved layout overrides width, order and hidden.
-struct Spec {
+struct Definition {
     const char *identifier;
     const char *title;
     int width; // points
@@ -52,7 +52,7 @@ struct Spec {
 };
 
 const std::array<TrackColumn, count> &allCases();
-const Spec &spec(TrackColumn column);
+const Definition &definition(TrackColumn column);
 
 // "cover", "index", "rowCover" …
 QString rawValue(TrackColumn column);

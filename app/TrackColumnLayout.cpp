@@ -12,18 +12,18 @@ namespace moravel {
 
 int clampedColumnWidth(TrackColumn column, double width)
 {
-    const TrackColumns::Spec &spec = TrackColumns::spec(column);
+    const TrackColumns::Definition &def = TrackColumns::definition(column);
     if (!std::isfinite(width))
-        return spec.width;
-    return int(std::clamp(std::round(width), double(spec.minimumWidth), double(spec.maximumWidth)));
+        return def.width;
+    return int(std::clamp(std::round(width), double(def.minimumWidth), double(def.maximumWidth)));
 }
 
 TrackColumnLayout TrackColumnLayout::standard()
 {
     TrackColumnLayout layout;
     for (const TrackColumn column : TrackColumns::allCases()) {
-        const TrackColumns::Spec &spec = TrackColumns::spec(column);
-        layout.columns.push_back({column, spec.width, spec.hiddenWhenNew});
+        const TrackColumns::Definition &def = TrackColumns::definition(column);
+        layout.columns.push_back({column, def.width, def.hiddenWhenNew});
     }
     return layout;
 }

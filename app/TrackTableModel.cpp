@@ -181,7 +181,7 @@ QVariant TrackTableModel::headerData(int section, Qt::Orientation orientation, i
             return *tip;
         return {};
     case Qt::TextAlignmentRole:
-        return int(Qt::AlignVCenter | (TrackColumns::spec(column).headerAlignsRight ? Qt::AlignRight : Qt::AlignLeft));
+        return int(Qt::AlignVCenter | (TrackColumns::definition(column).headerAlignsRight ? Qt::AlignRight : Qt::AlignLeft));
     default:
         return {};
     }

@@ -83,7 +83,7 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     h->setSortIndicatorShown(true);
     h->setSortIndicator(-1, Qt::AscendingOrder);
     h->setSectionResizeMode(QHeaderView::Interactive);
-    h->setMinimumSectionSize(TrackColumns::spec(TrackColumn::rowCover).minimumWidth);
+    h->setMinimumSectionSize(TrackColumns::definition(TrackColumn::rowCover).minimumWidth);
     h->setMaximumSectionSize(2000);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 

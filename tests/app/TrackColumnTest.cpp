@@ -47,14 +47,14 @@ TEST(TrackColumn, theTwentyOneColumnsInTheirFixedOrder)
         EXPECT_EQ(TrackColumns::rawValue(column), row.identifier);
         EXPECT_EQ(TrackColumns::fromRawValue(QString::fromLatin1(row.identifier)), column);
         EXPECT_EQ(TrackColumns::title(column), row.title);
-        const TrackColumns::Spec &spec = TrackColumns::spec(column);
-        EXPECT_EQ(spec.width, row.width);
-        EXPECT_EQ(spec.minimumWidth, row.minimum);
-        EXPECT_EQ(spec.maximumWidth, row.maximum);
-        EXPECT_EQ(spec.headerAlignsRight, row.right);
+        const TrackColumns::Definition &def = TrackColumns::definition(column);
+        EXPECT_EQ(def.width, row.width);
+        EXPECT_EQ(def.minimumWidth, row.minimum);
+        EXPECT_EQ(def.maximumWidth, row.maximum);
+        EXPECT_EQ(def.headerAlignsRight, row.right);
         // The right-aligned headers are exactly the numeric columns.
         EXPECT_EQ(TrackColumns::isNumeric(column), row.right);
-        EXPECT_EQ(spec.hiddenWhenNew, row.hidden);
+        EXPECT_EQ(def.hiddenWhenNew, row.hidden);
         EXPECT_EQ(TrackColumns::sortKey(column), row.key);
         EXPECT_EQ(TrackColumns::firstClickDirection(column), row.first);
     }
