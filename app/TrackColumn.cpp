@@ -97,6 +97,11 @@ SortDirection firstClickDirection(TrackColumn column)
     return column == TrackColumn::rating ? SortDirection::descending : SortDirection::ascending;
 }
 
+bool showsSort(TrackColumn column, TrackSortKey key)
+{
+    return fromSortKey(key) == column || (column == TrackColumn::cover && key == TrackSortKey::album);
+}
+
 std::optional<QString> headerToolTip(TrackColumn column)
 {
     switch (column) {

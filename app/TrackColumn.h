@@ -72,6 +72,10 @@ std::optional<TrackColumn> fromSortKey(TrackSortKey key);
 // The direction of a first click: descending for "rating" only.
 SortDirection firstClickDirection(TrackColumn column);
 
+// Whether the column's header shows the sort of the list: the column of the sort key ("#" for
+// folder order), and the album cover column as well while the list is sorted by album.
+bool showsSort(TrackColumn column, TrackSortKey key);
+
 // The header's tooltip; none for every column but the two cover columns.
 std::optional<QString> headerToolTip(TrackColumn column);
 

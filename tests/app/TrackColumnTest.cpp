@@ -93,3 +93,13 @@ TEST(TrackColumn, onlyTheCoverColumnsHaveHeaderTooltips)
         }
     }
 }
+
+TEST(TrackColumn, theSortShowsOnItsColumnAndOnTheCoverForAlbums)
+{
+    EXPECT_TRUE(TrackColumns::showsSort(TrackColumn::index, TrackSortKey::folderOrder));
+    EXPECT_TRUE(TrackColumns::showsSort(TrackColumn::album, TrackSortKey::album));
+    EXPECT_TRUE(TrackColumns::showsSort(TrackColumn::cover, TrackSortKey::album));
+    EXPECT_FALSE(TrackColumns::showsSort(TrackColumn::rowCover, TrackSortKey::album));
+    EXPECT_FALSE(TrackColumns::showsSort(TrackColumn::cover, TrackSortKey::title));
+    EXPECT_FALSE(TrackColumns::showsSort(TrackColumn::title, TrackSortKey::artist));
+}

@@ -158,6 +158,17 @@ TEST_F(TrackTableViewTest, rowsAreAsHighAsTheDensityAndTextAsk)
     view->updateTable(value);
     EXPECT_EQ(view->visualRect(view->model()->index(1, 1)).height(), 28);
     EXPECT_EQ(width(*view, C::rowCover), 28);
+    // The small covers keep up with the rows while hidden, too.
+    VisibleList grouped = VisibleList::of(4);
+    grouped.groupBy({4});
+    TrackTableValue groupedValue = grouped.value();
+    groupedValue.rowHeight = 20;
+    view->updateTable(groupedValue);
+    EXPECT_TRUE(hidden(*view, C::rowCover));
+    TrackTableValue compact = list.value();
+    compact.rowHeight = 20;
+    view->updateTable(compact);
+    EXPECT_EQ(width(*view, C::rowCover), 20);
 }
 
 TEST_F(TrackTableViewTest, theSessionsSelectionIsAppliedWithoutReportingBack)
