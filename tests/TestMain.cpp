@@ -30,6 +30,12 @@ int main(int argc, char **argv)
     qputenv("XDG_RUNTIME_DIR", (root + "/runtime").toLocal8Bit());
     QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QStandardPaths::setTestModeEnabled(true);
+#ifdef MORAVEL_TEST_GUI
+    // Views are tested without a display, also when CTest lists the tests, which it does
+    // without the tests' environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
 
     TestApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
