@@ -1,3 +1,5 @@
+#include "app/Appearance.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -6,6 +8,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Moravel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Moravel Player"));
+    moravel::applyAppearance(moravel::savedAppearance());
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Moravel Player"));

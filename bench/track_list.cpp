@@ -1,6 +1,10 @@
-// Track list model speed at 20,000 tracks in 2,000 folders (in memory): what the session
-// reruns on every keystroke of the filter field. Goal: each under 16 ms, one frame.
-// References in the same run: copying the list, and a plain code-unit sort of the titles.
+// Track list model speed in memory, at 20,000 tracks in 2,000 folders and at 100,000 tracks
+// in 10,000 folders: what the session reruns on every keystroke of the filter field. Each
+// operation gives positions into the list of tracks, as the session uses them.
+// Goals: at 20,000 tracks each operation under 16 ms, one frame; at 100,000 the filter under
+// 16 ms, any sort under 50 ms, grouping under 30 ms.
+// References in the same run: copying the list (what each call cost when it gave copies of
+// the tracks), and a plain code-unit sort of the titles.
 #include "bench/BenchSupport.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "core/tracks/AlbumRowLayout.h"
@@ -12,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 using namespace moravel;
@@ -20,12 +25,14 @@ using Bench::timed;
 
 namespace {
 
-void report(const char *what, Timing t)
+void report(const char *what, Timing t, double goalMs)
 {
-    std::printf("%-32s %7.2f ms  (median %6.2f ms)\n", what, 1000 * t.fastest, 1000 * t.median);
+    std::printf("%-36s %7.2f ms  (median %6.2f ms)%s\n", what, 1000 * t.fastest, 1000 * t.median,
+                goalMs > 0 && 1000 * t.fastest > goalMs ? "  over the goal" : "");
 }
 
-std::vector<Track> makeTracks()
+// Ten tracks per folder; one folder in seven untagged.
+std::vector<Track> makeTracks(int folders)
 {
     const QStringList words{"love", "night", "Café", "river", "Dream", "fire", "Ångström", "city", "light", "Blue",
                             "heart", "Summer", "ghost", "Électrique", "machine", "rain", "gold", "echo", "Sky", "zero"};
@@ -33,9 +40,9 @@ std::vector<Track> makeTracks()
     std::mt19937 random(2024);
     auto word = [&] { return words[int(random() % words.size())]; };
     std::vector<Track> tracks;
-    tracks.reserve(20'000);
+    tracks.reserve(size_t(folders) * 10);
     int index = 0;
-    for (int folder = 0; folder < 2000; ++folder) {
+    for (int folder = 0; folder < folders; ++folder) {
         const QString artist = QString("%1 %2").arg(word()).arg(folder / 10);
         const QString album = QString("%1 %2 (Deluxe)").arg(word(), word());
         const QString path = QString("/home/user/Music/%1/%2 %3").arg(artist).arg(album).arg(folder);
@@ -44,7 +51,7 @@ std::vector<Track> makeTracks()
             Track t(QUrl::fromLocalFile(QString("%1/%2 %3.%4").arg(path).arg(n, 2, 10, QChar('0')).arg(title).arg(n % 4 ? "mp3" : "flac")),
                     index++);
             TrackTags tags;
-            if (folder % 7) { // some folders are untagged
+            if (folder % 7) {
                 tags.artist = artist;
                 tags.title = title;
                 tags.album = album;
@@ -66,53 +73,47 @@ std::vector<Track> makeTracks()
     return tracks;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+TrackIndices sortedBy(const std::vector<Track> &tracks, TrackSortKey key, SortDirection direction)
 {
-    QCoreApplication app(argc, argv);
-    const std::vector<Track> tracks = makeTracks();
-    const int runs = 15;
+    TrackIndices positions = allTrackIndices(tracks.size());
+    TrackSorter::sort(tracks, positions, key, direction);
+    return positions;
+}
 
-    // "bench_track_list filter|title|artist|group|album [times]" repeats one operation, for a profiler.
-    if (argc > 1) {
-        const QString only = QString::fromLocal8Bit(argv[1]);
-        const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
-        for (int i = 0; i < repeats; ++i) {
-            if (only == "filter")
-                TrackFilter::apply(tracks, u"river");
-            else if (only == "title")
-                TrackSorter::sorted(tracks, TrackSortKey::title, SortDirection::ascending);
-            else if (only == "artist")
-                TrackSorter::sorted(tracks, TrackSortKey::artist, SortDirection::ascending);
-            else if (only == "group")
-                AlbumRowLayout::rows(AlbumGrouper::group(tracks, std::nullopt, SortDirection::ascending), 3);
-            else if (only == "album")
-                AlbumRowLayout::rows(AlbumGrouper::groupByAlbum(tracks, SortDirection::ascending), 3);
-        }
-        return 0;
-    }
+void measure(int folders, int runs, bool big)
+{
+    const std::vector<Track> tracks = makeTracks(folders);
+    const TrackIndices all = allTrackIndices(tracks.size());
+    // Goals: one frame everywhere at 20,000 tracks; at 100,000 a looser one for sorts and grouping.
+    const double filterGoal = 16;
+    const double sortGoal = big ? 50 : 16;
+    const double groupGoal = big ? 30 : 16;
 
     // Tables built once per run (folding, collation weights) are built before timing.
     const std::vector<Track> few(tracks.begin(), tracks.begin() + 100);
-    TrackFilter::apply(few, u"warm-up Ångström");
-    TrackSorter::sorted(few, TrackSortKey::title, SortDirection::ascending);
-    AlbumGrouper::group(few, std::nullopt, SortDirection::ascending);
+    TrackFilter::matching(few, u"warm-up Ångström");
+    sortedBy(few, TrackSortKey::title, SortDirection::ascending);
+    AlbumGrouper::grouping(few, allTrackIndices(few.size()), std::nullopt, SortDirection::ascending);
 
     size_t kept = 0;
-    const Timing filter = timed(runs, [&] { kept = TrackFilter::apply(tracks, u"river").size(); });
-    const Timing filterMiss = timed(runs, [&] { TrackFilter::apply(tracks, u"xylophone"); });
-    const Timing title = timed(runs, [&] { TrackSorter::sorted(tracks, TrackSortKey::title, SortDirection::ascending); });
-    const Timing artist = timed(runs, [&] { TrackSorter::sorted(tracks, TrackSortKey::artist, SortDirection::descending); });
-    const Timing bpm = timed(runs, [&] { TrackSorter::sorted(tracks, TrackSortKey::bpm, SortDirection::ascending); });
+    const Timing filter = timed(runs, [&] { kept = TrackFilter::matching(tracks, u"river").size(); });
+    const Timing filterMiss = timed(runs, [&] { TrackFilter::matching(tracks, u"xylophone"); });
+    const Timing title = timed(runs, [&] { sortedBy(tracks, TrackSortKey::title, SortDirection::ascending); });
+    const Timing artist = timed(runs, [&] { sortedBy(tracks, TrackSortKey::artist, SortDirection::descending); });
+    const Timing bpm = timed(runs, [&] { sortedBy(tracks, TrackSortKey::bpm, SortDirection::ascending); });
+    const Timing fileName = timed(runs, [&] { sortedBy(tracks, TrackSortKey::fileName, SortDirection::ascending); });
     size_t rows = 0;
     const Timing group = timed(runs, [&] {
-        const auto groups = AlbumGrouper::group(tracks, std::nullopt, SortDirection::ascending);
-        rows = AlbumRowLayout::rows(groups, 3).size();
+        const auto grouped = AlbumGrouper::grouping(tracks, all, std::nullopt, SortDirection::ascending);
+        rows = AlbumRowLayout::rows(grouped, 3).size();
+    });
+    const Timing insideAlbums = timed(runs, [&] {
+        const auto grouped = AlbumGrouper::grouping(tracks, all, TrackSortKey::title, SortDirection::ascending);
+        AlbumRowLayout::rows(grouped, 3);
     });
     const Timing byAlbum = timed(runs, [&] {
-        const auto groups = AlbumGrouper::groupByAlbum(tracks, SortDirection::ascending);
-        AlbumRowLayout::rows(groups, 3);
+        const auto grouped = AlbumGrouper::groupingByAlbum(tracks, all, SortDirection::ascending);
+        AlbumRowLayout::rows(grouped, 3);
     });
 
     const Timing copy = timed(runs, [&] { const std::vector<Track> copy = tracks; (void)copy; });
@@ -124,16 +125,53 @@ int main(int argc, char **argv)
         std::stable_sort(copy.begin(), copy.end());
     });
 
-    std::printf("%zu tracks in 2,000 folders; the filter keeps %zu; grouped into %zu rows\n", tracks.size(), kept, rows);
-    report("filter by one word", filter);
-    report("filter, a word found nowhere", filterMiss);
-    report("sort by title", title);
-    report("sort by artist", artist);
-    report("sort by BPM", bpm);
-    report("grouping plus row layout", group);
-    report("grouping by album plus rows", byAlbum);
-    report("reference: copy of the list", copy);
-    report("reference: plain title sort", plainSort);
-    std::printf("goal: each model operation under 16 ms; the plain sort compares code units only\n");
+    std::printf("\n%zu tracks in %d folders; the filter keeps %zu; grouped into %zu rows\n", tracks.size(), folders,
+                kept, rows);
+    report("filter by one word", filter, filterGoal);
+    report("filter, a word found nowhere", filterMiss, filterGoal);
+    report("sort by title", title, sortGoal);
+    report("sort by artist, descending", artist, sortGoal);
+    report("sort by BPM", bpm, sortGoal);
+    report("sort by file name", fileName, sortGoal);
+    report("grouping plus row layout", group, groupGoal);
+    report("grouping sorted inside by title", insideAlbums, groupGoal);
+    report("grouping by album plus rows", byAlbum, groupGoal);
+    report("reference: copy of the list", copy, 0);
+    report("reference: plain title sort", plainSort, 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+
+    // "bench_track_list filter|title|artist|group|album [times] [big]" repeats one operation
+    // at 20,000 tracks (100,000 with "big"), for a profiler.
+    if (argc > 1) {
+        const bool big = argc > 3 && std::strcmp(argv[3], "big") == 0;
+        const std::vector<Track> tracks = makeTracks(big ? 10'000 : 2'000);
+        const TrackIndices all = allTrackIndices(tracks.size());
+        const QString only = QString::fromLocal8Bit(argv[1]);
+        const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+        for (int i = 0; i < repeats; ++i) {
+            if (only == "filter")
+                TrackFilter::matching(tracks, u"river");
+            else if (only == "title")
+                sortedBy(tracks, TrackSortKey::title, SortDirection::ascending);
+            else if (only == "artist")
+                sortedBy(tracks, TrackSortKey::artist, SortDirection::ascending);
+            else if (only == "group")
+                AlbumRowLayout::rows(AlbumGrouper::grouping(tracks, all, std::nullopt, SortDirection::ascending), 3);
+            else if (only == "album")
+                AlbumRowLayout::rows(AlbumGrouper::groupingByAlbum(tracks, all, SortDirection::ascending), 3);
+        }
+        return 0;
+    }
+
+    measure(2'000, 15, false);
+    measure(10'000, 9, true);
+    std::printf("\ngoals: at 20,000 tracks each operation under 16 ms; at 100,000 the filter under 16 ms,\n"
+                "any sort under 50 ms, grouping under 30 ms. The plain sort compares code units only.\n");
     return 0;
 }

@@ -4,7 +4,7 @@
 set -eu
 
 packages="
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-svg-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
   libfftw3-dev
@@ -16,6 +16,7 @@ packages="
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev
   ffmpeg lame
+  xvfb xauth xdotool imagemagick dbus-daemon
 "
 
 missing=""

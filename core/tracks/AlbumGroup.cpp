@@ -8,14 +8,21 @@ namespace moravel {
 
 AlbumGroup::HeaderTitle AlbumGroup::headerTitle() const
 {
+    const bool loading = std::any_of(tracks.begin(), tracks.end(), [](const Track &t) { return !t.tagsLoaded; });
+    return headerTitleOf(title, folderRelease, tracks.empty() ? nullptr : &tracks.front(), loading);
+}
+
+AlbumGroup::HeaderTitle AlbumGroup::headerTitleOf(const std::optional<QString> &title,
+                                                  const std::optional<QString> &folderRelease, const Track *firstTrack,
+                                                  bool anyLoading)
+{
     if (title)
         return {*title, true};
     if (folderRelease)
         return {*folderRelease, false};
-    const bool loading = std::any_of(tracks.begin(), tracks.end(), [](const Track &t) { return !t.tagsLoaded; });
-    if (loading && !tracks.empty()) {
+    if (anyLoading && firstTrack) {
         // The folder stands in while the tags load.
-        return {FileName::lastComponent(FileName::parentPath(FileName::pathOf(tracks.front().url))), false};
+        return {FileName::lastComponent(FileName::parentPath(FileName::pathOf(firstTrack->url))), false};
     }
     return {QStringLiteral("No album"), false};
 }

@@ -32,6 +32,10 @@ struct AlbumGroup {
     // The album title; else the folder's release name; else, while tags still load, the
     // folder's name; else "No album".
     HeaderTitle headerTitle() const;
+    // The same rule for any group so named: `firstTrack` is none for a group without tracks,
+    // `anyLoading` tells whether the tags of one of its tracks still load.
+    static HeaderTitle headerTitleOf(const std::optional<QString> &title, const std::optional<QString> &folderRelease,
+                                     const Track *firstTrack, bool anyLoading);
     // The path of the first track, which keys the album's cover.
     std::optional<QString> firstTrackPath() const;
 

@@ -4,7 +4,8 @@
 #include "core/base/Text.h"
 #include "core/base/TextFolding.h"
 #include "core/tracks/AlbumFolder.h"
-#include "core/tracks/TrackSorter.h"
+#include "core/tracks/TrackParts.h"
+#include "core/tracks/TrackSortValues.h"
 
 #include <QChar>
 
@@ -66,56 +67,82 @@ std::optional<QString> artistKeyOf(const Track &track, QStringView path)
 // What grouping needs of each track and its folder, worked out once per grouping. Folders
 // and normalised albums are numbered, so the tables and keys compare numbers, not texts.
 struct TrackInfo {
-    QString path;
     int folder = 0;
     int album = -1; // the normalised album; -1 when the tag is blank
+    // For a loaded track without album tag, which may be a group of its own: its path, and
+    // what the release tables look at.
+    QString path;
+    std::optional<int> number;
+    std::optional<QString> artistKey;
 };
 
+// The tracks grouped are given as positions; infos[p] is of the track at positions[p].
 struct Analysis {
     std::vector<QString> folders;
     std::vector<QString> albums;
     std::vector<TrackInfo> infos;
 };
 
-Analysis analyse(const std::vector<Track> &tracks)
+Analysis analyse(const std::vector<Track> &tracks, const TrackIndices &positions)
 {
     Analysis a;
-    a.infos.reserve(tracks.size());
+    a.infos.resize(positions.size());
+    // First what each track needs on its own, in parts on several threads: for a long list
+    // that is most of the work. Tracks of one folder, and of one album tag, mostly come
+    // together, so a folder or an album is written down only where it changes.
+    std::vector<std::optional<QString>> newFolders(positions.size());
+    std::vector<std::optional<QString>> newAlbums(positions.size());
+    const size_t parts = TrackParts::partsFor(positions.size());
+    TrackParts::run(positions.size(), parts, [&](size_t, size_t begin, size_t end) {
+        QString previousPath;
+        const QString *previousAlbumTag = nullptr;
+        for (size_t p = begin; p < end; ++p) {
+            const Track &t = tracks[positions[p]];
+            TrackInfo &info = a.infos[p];
+            QString path = FileName::pathOf(t.url);
+            const QStringView folder = folderOfPath(path);
+            if (p == begin || folder != folderOfPath(previousPath))
+                newFolders[p] = folder.toString();
+            if (isNotBlank(t.album)) {
+                info.album = 0; // numbered below
+                if (!previousAlbumTag || *previousAlbumTag != *t.album)
+                    newAlbums[p] = normalized(*t.album);
+                previousAlbumTag = &*t.album;
+            } else if (t.tagsLoaded) {
+                info.number = leadingTrackNumber(FileName::nameParts(path).name);
+                info.artistKey = artistKeyOf(t, path);
+                info.path = path;
+            }
+            previousPath = std::move(path);
+        }
+    });
+    // Then folders and albums numbered in order.
     QHash<QString, int> idOfFolder;
     QHash<QString, int> idOfAlbum;
-    const QString *lastAlbumTag = nullptr;
     int lastAlbum = -1;
-    for (const Track &t : tracks) {
-        TrackInfo info;
-        info.path = FileName::pathOf(t.url);
-        const QStringView folder = folderOfPath(info.path);
-        // Tracks of one folder mostly come together: only a new folder costs a lookup.
-        const QString *previous = a.infos.empty() ? nullptr : &a.folders[size_t(a.infos.back().folder)];
-        if (previous && QStringView(*previous) == folder) {
-            info.folder = a.infos.back().folder;
+    for (size_t p = 0; p < a.infos.size(); ++p) {
+        TrackInfo &info = a.infos[p];
+        if (!newFolders[p]) {
+            info.folder = a.infos[p - 1].folder;
         } else {
-            const QString name = folder.toString();
-            auto found = idOfFolder.constFind(name);
+            auto found = idOfFolder.constFind(*newFolders[p]);
             if (found == idOfFolder.cend()) {
-                found = idOfFolder.insert(name, int(a.folders.size()));
-                a.folders.push_back(name);
+                found = idOfFolder.insert(*newFolders[p], int(a.folders.size()));
+                a.folders.push_back(*newFolders[p]);
             }
             info.folder = *found;
         }
-        if (isNotBlank(t.album)) {
-            if (!lastAlbumTag || *lastAlbumTag != *t.album) {
-                const QString album = normalized(*t.album);
-                auto found = idOfAlbum.constFind(album);
-                if (found == idOfAlbum.cend()) {
-                    found = idOfAlbum.insert(album, int(a.albums.size()));
-                    a.albums.push_back(album);
-                }
-                lastAlbum = *found;
+        if (info.album < 0)
+            continue;
+        if (newAlbums[p]) {
+            auto found = idOfAlbum.constFind(*newAlbums[p]);
+            if (found == idOfAlbum.cend()) {
+                found = idOfAlbum.insert(*newAlbums[p], int(a.albums.size()));
+                a.albums.push_back(*newAlbums[p]);
             }
-            lastAlbumTag = &*t.album;
-            info.album = lastAlbum;
+            lastAlbum = *found;
         }
-        a.infos.push_back(std::move(info));
+        info.album = lastAlbum;
     }
     return a;
 }
@@ -154,12 +181,13 @@ bool numbersMakeOneRun(const std::vector<std::optional<int>> &entries)
     return numbers.back() - numbers.front() == int(numbers.size()) - 1; // no gaps
 }
 
-FolderTables tablesOf(const std::vector<Track> &tracks, const Analysis &a, const QSet<QString> &standardPaths)
+FolderTables tablesOf(const std::vector<Track> &tracks, const TrackIndices &positions, const Analysis &a,
+                      const QSet<QString> &standardPaths)
 {
     std::vector<FolderStats> stats(a.folders.size());
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        const Track &t = tracks[i];
-        const TrackInfo &info = a.infos[i];
+    for (size_t p = 0; p < positions.size(); ++p) {
+        const Track &t = tracks[positions[p]];
+        const TrackInfo &info = a.infos[p];
         FolderStats &s = stats[size_t(info.folder)];
         if (info.album >= 0) {
             if (s.album < 0)
@@ -169,13 +197,12 @@ FolderTables tablesOf(const std::vector<Track> &tracks, const Analysis &a, const
             ++s.tagged;
         } else if (t.tagsLoaded) {
             ++s.untagged;
-            s.numbers.push_back(leadingTrackNumber(FileName::nameParts(info.path).name));
-            const auto artist = artistKeyOf(t, info.path);
-            if (!artist)
+            s.numbers.push_back(info.number);
+            if (!info.artistKey)
                 s.artistMissing = true;
             else if (!s.artist)
-                s.artist = artist;
-            else if (*s.artist != *artist)
+                s.artist = info.artistKey;
+            else if (*s.artist != *info.artistKey)
                 s.severalArtists = true;
         }
     }
@@ -253,10 +280,11 @@ QString keyText(const KeyParts &k, const Analysis &a)
     return spelled(a.folders[size_t(k.folder)], k.kind, rest);
 }
 
-std::optional<QString> artistOf(const std::vector<Track> &tracks)
+std::optional<QString> artistOf(const std::vector<Track> &tracks, std::span<const TrackIndex> positions)
 {
     std::optional<QString> artist;
-    for (const Track &t : tracks) {
+    for (const TrackIndex position : positions) {
+        const Track &t = tracks[position];
         if (!isNotBlank(t.artist))
             continue;
         const QString stripped = strippingTrackNumber(*t.artist);
@@ -274,66 +302,87 @@ QSet<QString> standardPathSet()
     return QSet<QString>(paths.begin(), paths.end());
 }
 
-// Groups the tracks in the order `order` gives (positions in `tracks`).
-std::vector<AlbumGroup> groupWith(const std::vector<Track> &tracks, const std::vector<size_t> &order, const Analysis &a,
-                                  const FolderTables &tables, std::optional<TrackSortKey> key, SortDirection direction)
+// A group's title, artist and folder release, from its tracks; `folder` is its first track's.
+void name(AlbumGrouping::Group &g, std::span<const TrackIndex> runTracks, const std::vector<Track> &tracks, int folder,
+          const Analysis &a, const FolderTables &tables)
 {
-    // Runs of one key: [begin, end) of `order`.
-    std::vector<std::pair<size_t, size_t>> runs;
+    for (const TrackIndex position : runTracks) {
+        if (isNotBlank(tracks[position].album)) {
+            g.title = tracks[position].album;
+            break;
+        }
+    }
+    if (!g.title && tracks[runTracks.front()].tagsLoaded && tables.isRelease[size_t(folder)])
+        g.folderRelease = FileName::lastComponent(a.folders[size_t(folder)]);
+    g.artist = artistOf(tracks, runTracks);
+}
+
+// Groups the tracks in the order `places` gives (places in `positions`, and so in `a.infos`).
+AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &positions,
+                        const std::vector<size_t> &places, const Analysis &a, const FolderTables &tables,
+                        std::optional<TrackSortKey> key, SortDirection direction)
+{
+    AlbumGrouping result;
+    result.order.reserve(places.size());
+    // Runs of one key, each a group whose tracks lie together in the order.
     std::vector<KeyParts> runKeys;
-    for (size_t o = 0; o < order.size(); ++o) {
-        const size_t i = order[o];
-        KeyParts k = keyPartsOf(tracks[i], a.infos[i], tables);
-        if (runs.empty() || !(k == runKeys.back())) {
-            runs.emplace_back(o, o);
+    for (const size_t p : places) {
+        KeyParts k = keyPartsOf(tracks[positions[p]], a.infos[p], tables);
+        if (result.groups.empty() || !(k == runKeys.back())) {
+            result.groups.push_back({{}, {}, {}, {}, result.order.size(), 0});
             runKeys.push_back(std::move(k));
         }
-        runs.back().second = o + 1;
+        result.order.push_back(positions[p]);
+        ++result.groups.back().count;
     }
 
-    std::vector<AlbumGroup> groups(runs.size());
     QHash<QString, int> runsOfKey;
-    runsOfKey.reserve(qsizetype(runs.size()));
-    for (size_t r = 0; r < runs.size(); ++r) {
-        AlbumGroup &g = groups[r];
+    runsOfKey.reserve(qsizetype(result.groups.size()));
+    for (size_t r = 0; r < result.groups.size(); ++r) {
+        AlbumGrouping::Group &g = result.groups[r];
         const QString k = keyText(runKeys[r], a);
         const int run = ++runsOfKey[k];
         g.id = run == 1 ? k : k + keySeparator + u'#' + QString::number(run);
-        const auto [begin, end] = runs[r];
-        g.tracks.reserve(end - begin);
-        for (size_t o = begin; o < end; ++o) {
-            const Track &t = tracks[order[o]];
-            if (!g.title && isNotBlank(t.album))
-                g.title = t.album;
-            g.tracks.push_back(t);
-        }
-        const Track &first = tracks[order[begin]];
-        const int folder = a.infos[order[begin]].folder;
-        if (!g.title && first.tagsLoaded && tables.isRelease[size_t(folder)])
-            g.folderRelease = FileName::lastComponent(a.folders[size_t(folder)]);
-        g.artist = artistOf(g.tracks);
-        if (key)
-            g.tracks = TrackSorter::sorted(g.tracks, *key, direction);
     }
+    // Naming reads every track's tags: in parts on several threads for a long list.
+    const size_t parts = TrackParts::partsFor(result.order.size());
+    TrackParts::run(result.groups.size(), parts, [&](size_t, size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            AlbumGrouping::Group &g = result.groups[r];
+            name(g, result.tracksOf(g), tracks, a.infos[places[g.first]].folder, a, tables);
+        }
+    });
     if (!key)
-        return groups;
+        return result;
 
-    std::vector<std::optional<TrackSorter::SortValue>> values;
-    values.reserve(groups.size());
-    for (const AlbumGroup &g : groups)
-        values.push_back(g.tracks.empty() ? std::nullopt : TrackSorter::sortValue(g.tracks.front(), *key));
-    std::vector<size_t> groupOrder(groups.size());
+    // Each group's tracks sorted by the key, then the groups by the values of their first
+    // tracks: groups without one last, ties in run order.
+    TrackSortValues values(tracks, result.order, *key);
+    for (const AlbumGrouping::Group &g : result.groups)
+        values.sort(g.first, g.first + g.count, direction);
+    std::vector<size_t> groupOrder(result.groups.size());
     std::iota(groupOrder.begin(), groupOrder.end(), size_t(0));
     std::stable_sort(groupOrder.begin(), groupOrder.end(), [&](size_t x, size_t y) {
-        if (!values[x] || !values[y])
-            return values[x] && !values[y];
-        const int c = TrackSorter::compareValues(*values[x], *values[y]);
+        const size_t px = result.groups[x].first;
+        const size_t py = result.groups[y].first;
+        const bool hasX = result.groups[x].count > 0 && values.hasValueAt(px);
+        const bool hasY = result.groups[y].count > 0 && values.hasValueAt(py);
+        if (!hasX || !hasY)
+            return hasX && !hasY;
+        const int c = values.compareAt(px, py);
         return direction == SortDirection::ascending ? c < 0 : c > 0;
     });
-    std::vector<AlbumGroup> ordered;
-    ordered.reserve(groups.size());
-    for (size_t i : groupOrder)
-        ordered.push_back(std::move(groups[i]));
+    AlbumGrouping ordered;
+    ordered.order.reserve(result.order.size());
+    ordered.groups.reserve(result.groups.size());
+    for (const size_t r : groupOrder) {
+        AlbumGrouping::Group g = std::move(result.groups[r]);
+        const size_t first = g.first;
+        g.first = ordered.order.size();
+        for (size_t place = first; place < first + g.count; ++place)
+            ordered.order.push_back(values.positionAt(place));
+        ordered.groups.push_back(std::move(g));
+    }
     return ordered;
 }
 
@@ -344,36 +393,39 @@ bool isAsciiDigit(QChar c)
 
 } // namespace
 
-std::vector<AlbumGroup> group(const std::vector<Track> &tracks, std::optional<TrackSortKey> key,
-                              SortDirection direction)
+AlbumGrouping grouping(const std::vector<Track> &tracks, const TrackIndices &positions,
+                       std::optional<TrackSortKey> key, SortDirection direction)
 {
-    const Analysis a = analyse(tracks);
-    const FolderTables tables = tablesOf(tracks, a, standardPathSet());
-    std::vector<size_t> order(tracks.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    return groupWith(tracks, order, a, tables, key, direction);
+    const Analysis a = analyse(tracks, positions);
+    const FolderTables tables = tablesOf(tracks, positions, a, standardPathSet());
+    std::vector<size_t> places(positions.size());
+    std::iota(places.begin(), places.end(), size_t(0));
+    return groupWith(tracks, positions, places, a, tables, key, direction);
 }
 
-std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirection direction)
+AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndices &positions,
+                              SortDirection direction)
 {
-    const Analysis a = analyse(tracks);
-    const FolderTables tables = tablesOf(tracks, a, standardPathSet());
+    const Analysis a = analyse(tracks, positions);
+    const FolderTables tables = tablesOf(tracks, positions, a, standardPathSet());
 
     // Folder order; a list in it already (the usual case) is left as it is.
-    std::vector<size_t> byFolder(tracks.size());
+    std::vector<size_t> byFolder(positions.size());
     std::iota(byFolder.begin(), byFolder.end(), size_t(0));
-    const auto folderLess = [&](size_t x, size_t y) { return tracks[x].folderIndex < tracks[y].folderIndex; };
+    const auto folderLess = [&](size_t x, size_t y) {
+        return tracks[positions[x]].folderIndex < tracks[positions[y]].folderIndex;
+    };
     if (!std::is_sorted(byFolder.begin(), byFolder.end(), folderLess))
         std::stable_sort(byFolder.begin(), byFolder.end(), folderLess);
 
     // Each key's tracks gathered in folder order, keys in the order they first occur.
     QHash<KeyParts, size_t> runOfKey;
-    runOfKey.reserve(qsizetype(tracks.size() / 4));
+    runOfKey.reserve(qsizetype(positions.size() / 4));
     std::vector<std::vector<size_t>> keyRuns;
     std::optional<KeyParts> previous;
     size_t previousRun = 0;
-    for (size_t i : byFolder) {
-        KeyParts k = keyPartsOf(tracks[i], a.infos[i], tables);
+    for (const size_t p : byFolder) {
+        KeyParts k = keyPartsOf(tracks[positions[p]], a.infos[p], tables);
         if (!previous || !(k == *previous)) {
             auto found = runOfKey.constFind(k);
             if (found == runOfKey.cend()) {
@@ -383,40 +435,58 @@ std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirec
             previousRun = *found;
             previous = std::move(k);
         }
-        keyRuns[previousRun].push_back(i);
+        keyRuns[previousRun].push_back(p);
     }
     std::vector<size_t> gathered;
-    gathered.reserve(tracks.size());
+    gathered.reserve(positions.size());
     for (const auto &run : keyRuns)
         gathered.insert(gathered.end(), run.begin(), run.end());
-    std::vector<AlbumGroup> groups = groupWith(tracks, gathered, a, tables, std::nullopt, direction);
+    AlbumGrouping grouped = groupWith(tracks, positions, gathered, a, tables, std::nullopt, direction);
 
-    const auto untitled = std::stable_partition(groups.begin(), groups.end(), [](const AlbumGroup &g) { return bool(g.title); });
-    // Titles compare lower-cased in the file browser's order; sort keys settle most pairs.
-    const size_t titled = size_t(untitled - groups.begin());
-    std::vector<QString> lowered(titled);
-    std::vector<size_t> keyStart(titled);
+    // Titled groups by title, then the untitled ones in their order. Titles compare
+    // lower-cased in the file browser's order; sort keys settle most pairs.
+    std::vector<size_t> titled;
+    std::vector<size_t> untitled;
+    for (size_t g = 0; g < grouped.groups.size(); ++g)
+        (grouped.groups[g].title ? titled : untitled).push_back(g);
+    std::vector<QString> lowered(grouped.groups.size());
+    std::vector<size_t> keyStart(grouped.groups.size());
     std::vector<quint32> keys;
-    for (size_t i = 0; i < titled; ++i) {
-        lowered[i] = groups[i].title->toLower();
-        keyStart[i] = keys.size();
-        Text::appendSortKey(lowered[i], keys);
+    for (const size_t g : titled) {
+        lowered[g] = grouped.groups[g].title->toLower();
+        keyStart[g] = keys.size();
+        Text::appendSortKey(lowered[g], keys);
     }
-    std::vector<size_t> order(titled);
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+    std::stable_sort(titled.begin(), titled.end(), [&](size_t x, size_t y) {
         int c = Text::compareSortKeys(keys.data() + keyStart[x], keys.data() + keyStart[y]);
         if (c == 0)
             c = Text::compare(lowered[x], lowered[y]);
         return direction == SortDirection::ascending ? c < 0 : c > 0;
     });
-    std::vector<AlbumGroup> result;
-    result.reserve(groups.size());
-    for (size_t i : order)
-        result.push_back(std::move(groups[i]));
-    for (auto it = untitled; it != groups.end(); ++it)
-        result.push_back(std::move(*it));
+    titled.insert(titled.end(), untitled.begin(), untitled.end());
+
+    AlbumGrouping result;
+    result.order.reserve(grouped.order.size());
+    result.groups.reserve(grouped.groups.size());
+    for (const size_t g : titled) {
+        AlbumGrouping::Group group = std::move(grouped.groups[g]);
+        const auto run = grouped.tracksOf(group);
+        group.first = result.order.size();
+        result.order.insert(result.order.end(), run.begin(), run.end());
+        result.groups.push_back(std::move(group));
+    }
     return result;
+}
+
+std::vector<AlbumGroup> group(const std::vector<Track> &tracks, std::optional<TrackSortKey> key,
+                              SortDirection direction)
+{
+    return grouping(tracks, allTrackIndices(tracks.size()), key, direction).albumGroups(tracks);
+}
+
+std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirection direction)
+{
+    return groupingByAlbum(tracks, allTrackIndices(tracks.size()), direction).albumGroups(tracks);
 }
 
 QString groupKey(const Track &track, const ReleaseTables *tables)
@@ -443,9 +513,10 @@ QString defaultGroupKey(const Track &track)
 
 ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<QString> &standardFolderPaths)
 {
-    const Analysis a = analyse(tracks);
+    const TrackIndices positions = allTrackIndices(tracks.size());
+    const Analysis a = analyse(tracks, positions);
     const FolderTables byNumber =
-        tablesOf(tracks, a, QSet<QString>(standardFolderPaths.begin(), standardFolderPaths.end()));
+        tablesOf(tracks, positions, a, QSet<QString>(standardFolderPaths.begin(), standardFolderPaths.end()));
     ReleaseTables tables;
     for (size_t f = 0; f < a.folders.size(); ++f) {
         if (byNumber.albumOf[f] >= 0)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/tracks/AlbumGroup.h"
+#include "core/tracks/AlbumGrouping.h"
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
 #include "core/tracks/TrackSortKey.h"
 
 #include <QHash>
@@ -30,12 +32,25 @@ struct ReleaseTables {
     friend bool operator==(const ReleaseTables &, const ReleaseTables &) = default;
 };
 
-// The tracks cut into runs of one group key, in the given order. With a sort key the tracks
-// inside each group are sorted by it, and the groups ordered by their first tracks, groups
-// without a value last in both directions.
+// The tracks at `positions` (into `tracks`, in the order given: the filtered playlist, say)
+// cut into runs of one group key. With a sort key the tracks inside each group are sorted by
+// it as TrackSorter::sort does, and the groups ordered by the values of their first tracks,
+// groups without a value last in both directions, ties in run order. Without one, groups and
+// tracks keep the given order. The release tables are worked out from these tracks alone.
+//
+// The track list's grouped views: folder order ascending is grouping(…, none, ascending);
+// any other key, with the albums kept together and sorted inside, grouping(…, key, direction);
+// sorted by album, groupingByAlbum.
+AlbumGrouping grouping(const std::vector<Track> &tracks, const TrackIndices &positions,
+                       std::optional<TrackSortKey> key, SortDirection direction);
+// One group per key, tracks in folder order, groups ordered by title in the direction;
+// untitled groups last in both directions. The tracks are taken in folder order, so the order
+// of the positions matters only between tracks that share a folderIndex.
+AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndices &positions,
+                              SortDirection direction);
+// The same two over the whole list, with copies of the tracks.
 std::vector<AlbumGroup> group(const std::vector<Track> &tracks, std::optional<TrackSortKey> key,
                               SortDirection direction);
-// One group per key, tracks in folder order, groups ordered by title; untitled groups last.
 std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirection direction);
 
 // The folder path, a line break, then the normalised album; nothing while tags load; U+0001

@@ -6,23 +6,40 @@
 
 namespace moravel::AlbumRowLayout {
 
-std::vector<AlbumRow> rows(const std::vector<AlbumGroup> &groups, int minimumRows)
+namespace {
+
+// The rows of groups of these track counts.
+template<typename Groups, typename CountOf>
+std::vector<AlbumRow> rowsOf(const Groups &groups, CountOf countOf, int minimumRows)
 {
     std::vector<AlbumRow> result;
     size_t total = 0;
-    for (const AlbumGroup &g : groups)
-        total += std::max(g.tracks.size() + 1, size_t(std::max(minimumRows, 1)));
+    for (const auto &g : groups)
+        total += std::max(size_t(countOf(g)) + 1, size_t(std::max(minimumRows, 1)));
     result.reserve(total);
-    for (size_t i = 0; i < groups.size(); ++i) {
-        const int group = int(i);
+    int group = 0;
+    for (const auto &g : groups) {
         result.push_back({AlbumRow::Kind::header(), group, 0});
-        const int count = int(groups[i].tracks.size());
+        const int count = int(countOf(g));
         for (int j = 0; j < count; ++j)
             result.push_back({AlbumRow::Kind::track(j), group, j + 1});
         for (int slice = count + 1; slice < minimumRows; ++slice)
             result.push_back({AlbumRow::Kind::filler(), group, slice});
+        ++group;
     }
     return result;
+}
+
+} // namespace
+
+std::vector<AlbumRow> rows(const std::vector<AlbumGroup> &groups, int minimumRows)
+{
+    return rowsOf(groups, [](const AlbumGroup &g) { return g.tracks.size(); }, minimumRows);
+}
+
+std::vector<AlbumRow> rows(const AlbumGrouping &grouping, int minimumRows)
+{
+    return rowsOf(grouping.groups, [](const AlbumGrouping::Group &g) { return g.count; }, minimumRows);
 }
 
 int rowsPerCover(double coverSize, double rowHeight)

@@ -32,13 +32,49 @@ std::ptrdiff_t positionOf(const std::vector<Track> &tracks, const QUrl &url)
     return found == tracks.end() ? -1 : found - tracks.begin();
 }
 
-// The first playable track from `start`, moving by `step` while inside the order.
-std::optional<Track> firstPlayable(const std::vector<Track> &order, std::ptrdiff_t start, int step)
+// The first playable row from `start`, moving by `step` while inside the order.
+template<typename Rows>
+std::optional<std::size_t> firstPlayableRow(const Rows &order, std::ptrdiff_t start, int step)
 {
     for (std::ptrdiff_t p = start; p >= 0 && p < std::ptrdiff_t(order.size()); p += step)
         if (!order[std::size_t(p)].isUnplayable)
-            return order[std::size_t(p)];
+            return std::size_t(p);
     return std::nullopt;
+}
+
+// The row of the track to play next in `order`; both forms of adjacentTrack follow it.
+template<typename Rows>
+std::optional<std::size_t> adjacentRow(const std::optional<QUrl> &current, const Rows &order, int offset,
+                                       RepeatMode repeat, bool automatic)
+{
+    const int step = offset > 0 ? 1 : -1;
+    std::ptrdiff_t at = -1;
+    if (current) {
+        for (std::size_t row = 0; row < order.size() && at < 0; ++row)
+            if (order[row].url == *current)
+                at = std::ptrdiff_t(row);
+    }
+
+    if (repeat == RepeatMode::one && automatic && at >= 0 && !order[std::size_t(at)].isUnplayable)
+        return std::size_t(at);
+
+    if (offset == 0 || order.size() == 0)
+        return std::nullopt;
+
+    const std::ptrdiff_t last = std::ptrdiff_t(order.size()) - 1;
+    const std::ptrdiff_t start = at >= 0 ? at + offset : (offset > 0 ? 0 : last);
+    if (auto found = firstPlayableRow(order, start, step))
+        return found;
+
+    if (repeat != RepeatMode::all)
+        return std::nullopt;
+    auto wrapped = firstPlayableRow(order, offset > 0 ? 0 : last, step);
+    if (!wrapped)
+        return std::nullopt;
+    // Coming round to the track that is playing only makes sense when it has just ended.
+    if (current && order[*wrapped].url == *current && !automatic)
+        return std::nullopt;
+    return wrapped;
 }
 
 // The same file reached through "." or ".." parts, or doubled slashes, has one key.
@@ -94,29 +130,15 @@ namespace Playlist {
 std::optional<Track> adjacentTrack(const std::optional<QUrl> &current, const std::vector<Track> &order, int offset,
                                    RepeatMode repeat, bool automatic)
 {
-    const int step = offset > 0 ? 1 : -1;
-    const std::ptrdiff_t at = current ? positionOf(order, *current) : -1;
+    const auto row = adjacentRow(current, order, offset, repeat, automatic);
+    return row ? std::optional(order[*row]) : std::nullopt;
+}
 
-    if (repeat == RepeatMode::one && automatic && at >= 0 && !order[std::size_t(at)].isUnplayable)
-        return order[std::size_t(at)];
-
-    if (offset == 0 || order.empty())
-        return std::nullopt;
-
-    const std::ptrdiff_t last = std::ptrdiff_t(order.size()) - 1;
-    const std::ptrdiff_t start = at >= 0 ? at + offset : (offset > 0 ? 0 : last);
-    if (auto found = firstPlayable(order, start, step))
-        return found;
-
-    if (repeat != RepeatMode::all)
-        return std::nullopt;
-    auto wrapped = firstPlayable(order, offset > 0 ? 0 : last, step);
-    if (!wrapped)
-        return std::nullopt;
-    // Coming round to the track that is playing only makes sense when it has just ended.
-    if (current && wrapped->url == *current && !automatic)
-        return std::nullopt;
-    return wrapped;
+std::optional<TrackIndex> adjacentTrack(const std::optional<QUrl> &current, const std::vector<Track> &tracks,
+                                        const TrackIndices &order, int offset, RepeatMode repeat, bool automatic)
+{
+    const auto row = adjacentRow(current, TrackRows{tracks, order}, offset, repeat, automatic);
+    return row ? std::optional(order[*row]) : std::nullopt;
 }
 
 std::vector<Track> appendingNew(const std::vector<Track> &playlist, const std::vector<Track> &newTracks)

@@ -2,6 +2,7 @@
 
 #include "core/tracks/RepeatMode.h"
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
 
 #include <QSet>
 #include <QUrl>
@@ -46,6 +47,10 @@ namespace Playlist {
 // play the same track again, and only then may repeat all come round to the current track.
 std::optional<Track> adjacentTrack(const std::optional<QUrl> &current, const std::vector<Track> &order, int offset,
                                    RepeatMode repeat, bool automatic);
+// The same over a play order given as positions into `tracks` (the visible order): the
+// position, in `tracks`, of the track to play.
+std::optional<TrackIndex> adjacentTrack(const std::optional<QUrl> &current, const std::vector<Track> &tracks,
+                                        const TrackIndices &order, int offset, RepeatMode repeat, bool automatic);
 
 // The playlist followed by those new tracks, in folder order, whose file is not in it yet
 // (paths compared once redundant parts are removed), numbered after its highest index. A file

@@ -4,6 +4,7 @@
 #include "core/base/FiniteNumber.h"
 #include "core/base/Text.h"
 #include "core/base/TextFolding.h"
+#include "core/tracks/TrackParts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,20 +153,32 @@ private:
 
 } // namespace
 
+TrackIndices matching(const std::vector<Track> &tracks, QStringView text)
+{
+    if (Text::isBlank(text))
+        return allTrackIndices(tracks.size());
+    // Each part of a long list on its own thread, with its own matcher.
+    const size_t parts = TrackParts::partsFor(tracks.size());
+    std::vector<TrackIndices> keptByPart(parts);
+    TrackParts::run(tracks.size(), parts, [&](size_t part, size_t begin, size_t end) {
+        Matcher matcher(text);
+        for (size_t i = begin; i < end; ++i)
+            if (matcher.matches(tracks[i]))
+                keptByPart[part].push_back(TrackIndex(i));
+    });
+    if (parts == 1)
+        return std::move(keptByPart.front());
+    TrackIndices kept;
+    for (const TrackIndices &some : keptByPart)
+        kept.insert(kept.end(), some.begin(), some.end());
+    return kept;
+}
+
 std::vector<Track> apply(const std::vector<Track> &tracks, QStringView text)
 {
     if (Text::isBlank(text))
         return tracks;
-    Matcher matcher(text);
-    std::vector<size_t> matching;
-    for (size_t i = 0; i < tracks.size(); ++i)
-        if (matcher.matches(tracks[i]))
-            matching.push_back(i);
-    std::vector<Track> kept;
-    kept.reserve(matching.size());
-    for (size_t i : matching)
-        kept.push_back(tracks[i]);
-    return kept;
+    return tracksAt(tracks, matching(tracks, text));
 }
 
 bool matches(const Track &track, QStringView text)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
 
 #include <QStringView>
 
@@ -14,7 +15,9 @@ namespace moravel {
 // number.
 namespace TrackFilter {
 
-// The matching tracks in their given order; a text of blanks keeps the list as it is.
+// The positions of the matching tracks, ascending; every position for a text of blanks.
+TrackIndices matching(const std::vector<Track> &tracks, QStringView text);
+// The matching tracks themselves, in their given order; a text of blanks keeps the list as it is.
 std::vector<Track> apply(const std::vector<Track> &tracks, QStringView text);
 bool matches(const Track &track, QStringView text);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
 
 #include <QUrl>
 
@@ -22,6 +23,14 @@ std::optional<Track> firstPlayable(const std::vector<Track> &tracks);
 // The track `offset` rows away, held to the list; unplayable tracks count. Without a known
 // `url`: the last track for an offset of 0 or below, the first for a positive one.
 std::optional<Track> clampedStep(const std::optional<QUrl> &url, const std::vector<Track> &tracks, int offset);
+
+// The same three over a list given as positions into `tracks` (the visible order): they
+// walk `order` and give the position, in `tracks`, of the track they land on.
+std::optional<TrackIndex> nextPlayable(const std::optional<QUrl> &url, const std::vector<Track> &tracks,
+                                       const TrackIndices &order, int offset);
+std::optional<TrackIndex> firstPlayable(const std::vector<Track> &tracks, const TrackIndices &order);
+std::optional<TrackIndex> clampedStep(const std::optional<QUrl> &url, const std::vector<Track> &tracks,
+                                      const TrackIndices &order, int offset);
 
 } // namespace TrackNavigator
 } // namespace moravel

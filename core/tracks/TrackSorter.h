@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
 #include "core/tracks/TrackSortKey.h"
 
 #include <QString>
@@ -35,7 +36,11 @@ std::optional<SortValue> sortValue(const Track &track, TrackSortKey key);
 // <0, 0 or >0. Texts compare like names in the file browser; a number and a text are equal.
 int compareValues(const SortValue &a, const SortValue &b);
 bool precedes(const Track &a, const Track &b, TrackSortKey key, SortDirection direction);
-// A stable sort under `precedes`.
+// Puts the positions (into `tracks`) in the order `precedes` gives their tracks. Stable:
+// positions whose tracks compare equal (only tracks that share a folderIndex can) keep their
+// order. A filtered list's positions sort as they are, with no copy of a track.
+void sort(const std::vector<Track> &tracks, TrackIndices &positions, TrackSortKey key, SortDirection direction);
+// The tracks themselves in that order.
 std::vector<Track> sorted(const std::vector<Track> &tracks, TrackSortKey key, SortDirection direction);
 
 } // namespace TrackSorter

@@ -1,5 +1,6 @@
 #include "core/tracks/AlbumGrouper.h"
 
+#include "core/tracks/AlbumRowLayout.h"
 #include "core/tracks/FolderScanner.h"
 #include "tests/support/LocaleScope.h"
 #include "tests/support/Readable.h"
@@ -365,4 +366,74 @@ TEST(AlbumGrouper, releaseTables)
     EXPECT_TRUE(AlbumGrouper::releaseTables({}, {}).albumOfFolder.isEmpty());
     // A standard folder given by the caller is never a release.
     EXPECT_TRUE(AlbumGrouper::releaseTables(tracks, {"/m/Demos"}).releaseFolders.isEmpty());
+}
+
+// The grouped views of the track list are groupings of positions into the playlist: they
+// must be the groups of exactly those tracks, with release tables of those tracks alone.
+TEST(AlbumGrouper, groupingOverPositionsGroupsThoseTracksAlone)
+{
+    std::vector<Track> store = release("/m/Demos");
+    for (int i = 0; i < 4; ++i)
+        store.push_back(loaded(QString("/m/LP/%1.mp3").arg(i), 20 + i, {i < 3 ? std::optional<QString>("LP") : std::nullopt}));
+    store.push_back(loading("/m/New/1.mp3", 30));
+    store.push_back(loaded("/m/Other/1.mp3", 31, {QString("Other"), QString("Someone")}));
+    store.push_back(loaded("/m/LP/9.mp3", 32, {QString("lp")})); // a second run of the LP
+    for (size_t i = 0; i < store.size(); ++i)
+        store[i].bpm = double((i * 37) % 11) + 120;
+    // Tracks the filter hides: counted, this one would break the release (a gap in its numbers).
+    store.push_back(loaded("/m/Demos/14 Name - Song 14.mp3", 40, {std::nullopt, QString("Name")}));
+
+    TrackIndices shown = allTrackIndices(store.size() - 1);
+    std::reverse(shown.begin() + 3, shown.begin() + 9); // and not quite in folder order
+    const std::vector<Track> shownTracks = tracksAt(store, shown);
+
+    const std::pair<std::optional<TrackSortKey>, SortDirection> sorts[] = {
+        {std::nullopt, SortDirection::ascending}, {std::nullopt, SortDirection::descending},
+        {TrackSortKey::bpm, SortDirection::ascending}, {TrackSortKey::title, SortDirection::descending},
+        {TrackSortKey::folderOrder, SortDirection::descending},
+    };
+    for (const auto &[key, direction] : sorts) {
+        const AlbumGrouping grouped = AlbumGrouper::grouping(store, shown, key, direction);
+        const auto expected = AlbumGrouper::group(shownTracks, key, direction);
+        EXPECT_EQ(grouped.albumGroups(store), expected);
+        ASSERT_EQ(grouped.groups.size(), expected.size());
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                [](const AlbumGroup &g) { return g.folderRelease == QString("Demos"); }));
+        TrackIndices concatenated;
+        for (size_t g = 0; g < grouped.groups.size(); ++g) {
+            const auto positions = grouped.tracksOf(grouped.groups[g]);
+            concatenated.insert(concatenated.end(), positions.begin(), positions.end());
+            EXPECT_EQ(grouped.headerTitle(grouped.groups[g], store), expected[g].headerTitle());
+            EXPECT_EQ(grouped.firstTrackPath(grouped.groups[g], store), expected[g].firstTrackPath());
+        }
+        EXPECT_EQ(concatenated, grouped.order);
+        EXPECT_EQ(AlbumRowLayout::rows(grouped, 3), AlbumRowLayout::rows(expected, 3));
+    }
+    for (const SortDirection direction : {SortDirection::ascending, SortDirection::descending}) {
+        const AlbumGrouping grouped = AlbumGrouper::groupingByAlbum(store, shown, direction);
+        EXPECT_EQ(grouped.albumGroups(store), AlbumGrouper::groupByAlbum(shownTracks, direction));
+    }
+    EXPECT_TRUE(AlbumGrouper::grouping(store, {}, TrackSortKey::bpm, SortDirection::ascending).order.empty());
+    EXPECT_TRUE(AlbumGrouper::groupingByAlbum(store, {}, SortDirection::ascending).groups.empty());
+}
+
+// Long lists are worked through in parts on several threads; a folder and an album that run
+// across the parts' borders still make one group each.
+TEST(AlbumGrouper, longListsGroupAcrossThePartsTheyAreWorkedIn)
+{
+    std::vector<Track> tracks;
+    for (int i = 0; i < 10'001; ++i) {
+        const bool first = i < 4999;
+        // The same album written three ways, which normalise alike.
+        const QString album = i % 3 == 0 ? "Kid A" : i % 3 == 1 ? "KID A" : "Kid  A ";
+        tracks.push_back(loaded(QString("/m/%1/%2.mp3").arg(first ? "A" : "B").arg(i), i, {album}));
+    }
+    const AlbumGrouping grouped =
+        AlbumGrouper::grouping(tracks, allTrackIndices(tracks.size()), std::nullopt, SortDirection::ascending);
+    ASSERT_EQ(grouped.groups.size(), 2u);
+    EXPECT_EQ(readable(grouped.groups[0].id), "/m/A\nkid a");
+    EXPECT_EQ(readable(grouped.groups[1].id), "/m/B\nkid a");
+    EXPECT_EQ(grouped.groups[0].count, 4999u);
+    EXPECT_EQ(grouped.groups[1].count, 5002u);
+    EXPECT_EQ(grouped.order, allTrackIndices(tracks.size()));
 }

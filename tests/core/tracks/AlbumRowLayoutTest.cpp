@@ -36,7 +36,7 @@ std::vector<std::string> describe(const std::vector<AlbumRow> &rows)
 TEST(AlbumRowLayout, blocksAreAtLeastAsTallAsTheCover)
 {
     using Rows = std::vector<std::string>;
-    EXPECT_TRUE(AlbumRowLayout::rows({}, 4).empty());
+    EXPECT_TRUE(AlbumRowLayout::rows(std::vector<AlbumGroup>{}, 4).empty());
     EXPECT_EQ(describe(AlbumRowLayout::rows({groupOf(1)}, 4)), (Rows{"0:h0", "0:t0@1", "0:f2", "0:f3"}));
     EXPECT_EQ(describe(AlbumRowLayout::rows({groupOf(0)}, 3)), (Rows{"0:h0", "0:f1", "0:f2"}));
     EXPECT_EQ(describe(AlbumRowLayout::rows({groupOf(2), groupOf(1)}, 3)),

@@ -126,6 +126,16 @@ TEST(Playlist, findsTheAdjacentPlayableTrackByRepeatMode)
         EXPECT_EQ(nameOf(Playlist::adjacentTrack(currentURL, c.order, c.offset, c.repeat, c.automatic)), c.expected)
             << "current " << c.current << ", offset " << c.offset << ", repeat "
             << RepeatModes::rawValue(c.repeat).toStdString() << (c.automatic ? ", automatic" : "");
+        // The same order as positions into a list holding its tracks the other way round,
+        // after a playable track the order leaves out.
+        std::vector<Track> store = tracks("outside");
+        store.insert(store.end(), c.order.rbegin(), c.order.rend());
+        TrackIndices positions;
+        for (size_t i = 0; i < c.order.size(); ++i)
+            positions.push_back(TrackIndex(c.order.size() - i));
+        const auto position = Playlist::adjacentTrack(currentURL, store, positions, c.offset, c.repeat, c.automatic);
+        EXPECT_EQ(nameOf(position ? std::optional(store[*position]) : std::nullopt), c.expected)
+            << "over positions: current " << c.current << ", offset " << c.offset;
     }
 }
 

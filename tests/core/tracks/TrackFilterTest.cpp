@@ -128,3 +128,25 @@ TEST(TextFolding, foldsCaseAccentsAndOptionallyWidth)
         EXPECT_EQ(TextFolding::folded(QStringView(c.text), c.width), QString::fromUtf16(c.folded))
             << QString::fromUtf16(c.text).toStdString();
 }
+
+TEST(TrackFilter, matchingGivesThePositionsOfTheMatchingTracks)
+{
+    // Long enough to be worked through in several parts.
+    std::vector<Track> tracks;
+    for (int i = 0; i < 10'000; ++i) {
+        Track t = named(QString("%1 %2.mp3").arg(i % 7 == 0 ? "Café" : "Plain").arg(i), i);
+        if (i % 11 == 0)
+            t.artist = "Cafe Tacvba";
+        tracks.push_back(t);
+    }
+    TrackIndices expected;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (TrackFilter::matches(tracks[i], u"CAFE"))
+            expected.push_back(TrackIndex(i));
+    ASSERT_EQ(expected.size(), 2209u);
+    EXPECT_EQ(TrackFilter::matching(tracks, u"CAFE"), expected);
+    EXPECT_EQ(TrackFilter::apply(tracks, u"CAFE"), tracksAt(tracks, expected));
+    EXPECT_EQ(TrackFilter::matching(tracks, u" \t"), allTrackIndices(tracks.size()));
+    EXPECT_TRUE(TrackFilter::matching(tracks, u"xylophone").empty());
+    EXPECT_TRUE(TrackFilter::matching({}, u"").empty());
+}

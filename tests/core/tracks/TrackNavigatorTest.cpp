@@ -31,6 +31,28 @@ QString nameOf(const std::optional<Track> &t)
 {
     return t ? t->fileStem() : QString("none");
 }
+
+// A list as a visible order over a store that holds its tracks the other way round, with a
+// playable track "z" that the order leaves out (filtered away).
+struct Stored {
+    std::vector<Track> tracks;
+    TrackIndices order;
+};
+
+Stored stored(const std::vector<Track> &list)
+{
+    Stored s;
+    s.tracks.emplace_back(QUrl::fromLocalFile("/m/z.mp3"), 99);
+    s.tracks.insert(s.tracks.end(), list.rbegin(), list.rend());
+    for (size_t i = 0; i < list.size(); ++i)
+        s.order.push_back(TrackIndex(list.size() - i));
+    return s;
+}
+
+QString nameOf(const Stored &s, std::optional<TrackIndex> position)
+{
+    return position ? s.tracks[*position].fileStem() : QString("none");
+}
 } // namespace
 
 TEST(TrackNavigator, nextPlayable)
@@ -59,10 +81,15 @@ TEST(TrackNavigator, nextPlayable)
         {"", "a", INT_MAX, "none"},
         {"", "e", INT_MIN, "none"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(nameOf(TrackNavigator::nextPlayable(at(c.from), list(c.unplayable), c.offset)), c.expected)
             << (c.from ? c.from : "-") << " " << c.offset << " unplayable " << c.unplayable;
+        const Stored s = stored(list(c.unplayable));
+        EXPECT_EQ(nameOf(s, TrackNavigator::nextPlayable(at(c.from), s.tracks, s.order, c.offset)), c.expected)
+            << (c.from ? c.from : "-") << " " << c.offset << " unplayable " << c.unplayable << " over positions";
+    }
     EXPECT_FALSE(TrackNavigator::nextPlayable(at("a"), {}, 1));
+    EXPECT_FALSE(TrackNavigator::nextPlayable(at("z"), stored(list()).tracks, {}, 1));
 }
 
 TEST(TrackNavigator, firstPlayable)
@@ -71,6 +98,11 @@ TEST(TrackNavigator, firstPlayable)
     EXPECT_EQ(nameOf(TrackNavigator::firstPlayable(list("ab"))), "c");
     EXPECT_EQ(nameOf(TrackNavigator::firstPlayable(list("abcde"))), "none");
     EXPECT_EQ(nameOf(TrackNavigator::firstPlayable({})), "none");
+    for (const char *unplayable : {"", "ab", "abcde"}) {
+        const Stored s = stored(list(unplayable));
+        EXPECT_EQ(nameOf(s, TrackNavigator::firstPlayable(s.tracks, s.order)),
+                  nameOf(TrackNavigator::firstPlayable(list(unplayable))));
+    }
 }
 
 TEST(TrackNavigator, clampedStep)
@@ -83,8 +115,12 @@ TEST(TrackNavigator, clampedStep)
         {"b", -5, "a"}, {"b", 1, "c"},   {"d", 9, "e"},  {"c", 0, "c"},   {"x", 0, "e"},
         {"x", -1, "e"}, {"x", 1, "a"},   {nullptr, 2, "a"}, {"a", INT_MIN, "a"}, {"e", INT_MAX, "e"},
     };
-    for (const auto &c : cases)
+    const Stored s = stored(list("abcde"));
+    for (const auto &c : cases) {
         EXPECT_EQ(nameOf(TrackNavigator::clampedStep(at(c.from), list("abcde"), c.offset)), c.expected)
             << (c.from ? c.from : "-") << " " << c.offset;
+        EXPECT_EQ(nameOf(s, TrackNavigator::clampedStep(at(c.from), s.tracks, s.order, c.offset)), c.expected)
+            << (c.from ? c.from : "-") << " " << c.offset << " over positions";
+    }
     EXPECT_FALSE(TrackNavigator::clampedStep(at("a"), {}, 1));
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <random>
@@ -322,6 +323,52 @@ TEST(TrackSorter, sortKeysAgreeWithTheTextOrder)
             std::stable_sort(expected.begin(), expected.end(),
                              [&](const Track &a, const Track &b) { return TrackSorter::precedes(a, b, key, d); });
             EXPECT_EQ(urls(TrackSorter::sorted(tracks, key, d)), urls(expected));
+        }
+    }
+}
+
+// Long lists are sorted by key words held in the entries, several at a time and deeper only
+// for texts that begin alike, on several threads: whatever the texts (long shared beginnings,
+// accents, scripts whose key words do not fit the entries, digits, blanks) and however many
+// tracks share a folder index, positions sort as a stable sort under the pairwise rule does,
+// for the whole list and for a part of it given in any order.
+TEST(TrackSorter, positionsOfALongListSortAsThePairwiseRuleDoes)
+{
+    std::mt19937 random(11);
+    const QStringList beginnings{"", "", "A long common beginning that runs past several key words ", "The ",
+                                 "\u6771\u4eac\u306e\u591c ", "\u00C5ngstr\u00F6m "};
+    const QStringList words{"résumé", "resume", "Résumé", "RESUME", "Track 2", "track 10", "Track 02", "a", "Zebra",
+                            "\u4e00b", "\u4e00a", "\u6771\u4eac", "\u4eac\u6771", "\U0001F3B5 song", "\u0416\u0443\u043a",
+                            "  ", ""};
+    auto pick = [&random](const QStringList &options) { return options[int(random() % options.size())]; };
+    std::vector<Track> tracks;
+    for (int i = 0; i < 9000; ++i) {
+        Track t(QUrl::fromLocalFile(QString("/m/%1%2 %3.mp3").arg(pick(beginnings), pick(words)).arg(i % 50)),
+                int(random() % 6000)); // many tracks share a folder index
+        t.title = pick(beginnings) + pick(words) + (random() % 3 ? QString() : QString::number(random() % 30));
+        if (random() % 4)
+            t.artist = pick(words);
+        if (random() % 3)
+            t.bpm = random() % 5 ? double(random() % 40) + 100 : std::numeric_limits<double>::quiet_NaN();
+        tracks.push_back(t);
+    }
+    TrackIndices some;
+    for (TrackIndex i = 0; i < tracks.size(); ++i)
+        if (random() % 3)
+            some.push_back(i);
+    std::shuffle(some.begin(), some.end(), random);
+
+    for (TrackSortKey key : {TrackSortKey::title, TrackSortKey::artist, TrackSortKey::bpm, TrackSortKey::fileName}) {
+        for (SortDirection d : {SortDirection::ascending, SortDirection::descending}) {
+            for (const TrackIndices &given : {allTrackIndices(tracks.size()), some}) {
+                TrackIndices expected = given;
+                std::stable_sort(expected.begin(), expected.end(), [&](TrackIndex a, TrackIndex b) {
+                    return TrackSorter::precedes(tracks[a], tracks[b], key, d);
+                });
+                TrackIndices sorted = given;
+                TrackSorter::sort(tracks, sorted, key, d);
+                EXPECT_EQ(sorted, expected) << TrackSortKeys::rawValue(key).toStdString() << " of " << given.size();
+            }
         }
     }
 }
