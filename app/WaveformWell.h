@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/WaveformLayout.h"
+#include "core/tracks/Track.h"
+
+#include <QStringView>
+
+#include <optional>
+
+namespace moravel {
+
+class UserDefaults;
+
+// The waveform of the playing track, as the main window and the compact player show it: the
+// session's waveform, position and track, and the waveform settings, turned into the inputs
+// of a WaveformView. It has no size of its own.
+class WaveformWell {
+public:
+    // The look the four waveform settings of `defaults` describe; unknown or malformed values
+    // give each setting's default.
+    static WaveformLook look(const UserDefaults &defaults);
+    // The "readouts" setting of `defaults`, or the default corners when none is stored.
+    static QString readoutSetting(const UserDefaults &defaults);
+
+    // The played fraction: the position over the duration while the duration is above 0, else 0;
+    // anything but a finite number counts as 0.
+    static double progress(double position, double duration);
+
+    // The four corner texts for the playing track (none without one), by the corners the
+    // "readouts" setting names, with the track's measured loudness and the position and duration
+    // in seconds.
+    static WaveformCornerTexts cornerTexts(const std::optional<Track> &playing, QStringView readoutSetting,
+                                           std::optional<double> loudness, double position, double duration);
+
+    // The quality corner of the well: the bit depth of a lossless track or the bitrate of another,
+    // then the sample rate, as in 320 kbps · 44.1 kHz or 24 bit · 96 kHz.
+    static std::optional<QString> qualityText(const Track &track);
+};
+
+} // namespace moravel
