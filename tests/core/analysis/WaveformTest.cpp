@@ -193,14 +193,14 @@ TEST(Waveform, smoothingAveragesPresentNeighboursOnly)
 TEST(Waveform, smoothingBandsAveragesEachBandWithinTheRadius)
 {
     using Bands = std::vector<std::optional<BandLevels>>;
-    const Bands bands{BandLevels{0.3f, 0, 0}, BandLevels{0, 0.6f, 0}, std::nullopt, BandLevels{0, 0, 0.9f}};
+    const Bands bands{BandLevels{0.75f, 0, 0}, BandLevels{0, 1.5f, 0}, std::nullopt, BandLevels{0, 0, 2.25f}};
     const Bands smooth = smoothedColumns(bands, 2);
     ASSERT_EQ(smooth.size(), 4u);
     // Column 0 sees 0, 1 (2 is absent); column 1 sees 0, 1, 3; column 3 sees 1 and itself.
-    EXPECT_EQ(smooth[0], (BandLevels{0.15f, 0.3f, 0}));
-    EXPECT_EQ(smooth[1], (BandLevels{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(smooth[0], (BandLevels{0.375f, 0.75f, 0}));
+    EXPECT_EQ(smooth[1], (BandLevels{0.25f, 0.5f, 0.75f}));
     EXPECT_FALSE(smooth[2]);
-    EXPECT_EQ(smooth[3], (BandLevels{0, 0.3f, 0.45f}));
+    EXPECT_EQ(smooth[3], (BandLevels{0, 0.75f, 1.125f}));
 }
 
 TEST(BandLevels, stackingOrdersTheLayers)
