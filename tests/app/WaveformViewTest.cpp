@@ -121,6 +121,21 @@ TEST_F(WaveformViewTest, playedCopyOnlyWithATrack)
     EXPECT_TRUE(view.bars().played.isNull());
 }
 
+TEST_F(WaveformViewTest, anotherPixelScaleRendersAgain)
+{
+    WaveformView view;
+    view.resize(400, 60);
+    view.setInputs(playing(4096));
+    painted(view);
+    ASSERT_EQ(view.bars().full.size(), QSize(800, 120)) << "no window: scale 2";
+    view.show(); // on the test screen, one pixel per point
+    painted(view);
+    EXPECT_EQ(view.renderCount(), 2);
+    EXPECT_EQ(view.bars().full.size(), QSize(400, 60) * view.devicePixelRatioF());
+    painted(view);
+    EXPECT_EQ(view.renderCount(), 2);
+}
+
 TEST_F(WaveformViewTest, pressAndDragSeek)
 {
     WaveformView view;
