@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -26,6 +27,19 @@
 namespace moravel::Bench {
 
 using Clock = std::chrono::steady_clock;
+
+// The processor time of the calling thread, a clock for `timed` and `secondsSince`: on a busy
+// machine wall-clock times swing with the load, while the time actually spent computing stays
+// put.
+struct ThreadCpuClock {
+    using time_point = std::chrono::duration<double>;
+    static time_point now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
+    }
+};
 
 // Seconds since `start` on the clock `C` (the wall clock unless told otherwise).
 template<typename C = Clock>

@@ -1,40 +1,30 @@
 // The cost of the analysis meters (loudness, spectrum, band splitting, tempo and key) over
-// 10 minutes of stereo audio at 44.1 kHz, next to the time it takes only to decode the same
-// audio from FLAC, WAV and MP3 in the same run (all through libsndfile). Blocks of 65,536 frames, one lane, as the
-// waveform analysis reads a file; and all of them fed as that analysis feeds them. Times are
-// processor time of the measuring thread.
+// 10 minutes of stereo audio at 44.1 kHz, on the path the waveform analysis feeds them: the
+// program's own reader decodes FLAC, WAV and MP3 in blocks of the analysis's size, planar, and
+// the meters take the blocks as the analysis hands them over (one mono mix for the bands and
+// the music, the band filters in the loudness meter's pass). The decoding alone is the
+// reference, measured in the same run; each meter alone is shown too. Times are processor
+// time of the measuring thread.
 #include "bench/BenchSupport.h"
+#include "core/analysis/WaveformAnalyzer.h"
 #include "core/dsp/BandSplitter.h"
 #include "core/dsp/Dsp.h"
 #include "core/dsp/LoudnessMeter.h"
 #include "core/dsp/MusicMeter.h"
 #include "core/dsp/SpectrumMeter.h"
+#include "platform/AudioFileReader.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <sndfile.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace moravel;
 
-// The processor time of this thread: on a busy machine wall-clock times swing with the load,
-// while the time actually spent computing stays put.
-struct Clock {
-    using time_point = std::chrono::duration<double>;
-    static time_point now()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(double(t.tv_sec) + double(t.tv_nsec) * 1e-9);
-    }
-};
+using Clock = Bench::ThreadCpuClock;
 
 namespace {
 
@@ -42,36 +32,33 @@ constexpr int rate = 44100;
 constexpr int channels = 2;
 constexpr long seconds = 600;
 constexpr long totalFrames = rate * seconds;
-constexpr qsizetype blockFrames = 65536;
+constexpr qsizetype blockFrames = qsizetype(WaveformAnalyzer::blockFrames);
 
 double secondsSince(Clock::time_point start) { return (Clock::now() - start).count(); }
 
-// Reads the file block by block into planar runs, as the analysis reader hands them over,
-// and passes each block to `use`.
+// Reads the file through the program's reader block by block into planar runs, as the
+// analysis reads it, and passes each block to `use`.
 template<typename Use>
 long decode(const QString &path, Use &&use)
 {
-    SF_INFO info{};
-    SNDFILE *file = sf_open(path.toLocal8Bit().constData(), SFM_READ, &info);
-    if (!file)
+    std::unique_ptr<AudioFileReader> reader;
+    try {
+        reader = AudioFileReader::open(path);
+    } catch (const AudioFileError &) {
         return -1;
-    std::vector<float> interleaved(size_t(blockFrames) * size_t(info.channels));
-    std::vector<Dsp::FloatBuffer> planar(size_t(info.channels), Dsp::FloatBuffer(size_t(blockFrames)));
-    std::vector<const float *> runs;
-    for (const auto &p : planar)
+    }
+    std::vector<Dsp::FloatBuffer> planar(size_t(reader->channelCount()), Dsp::FloatBuffer(size_t(blockFrames)));
+    std::vector<float *> runs;
+    for (auto &p : planar)
         runs.push_back(p.data());
     long frames = 0;
     for (;;) {
-        const sf_count_t n = sf_readf_float(file, interleaved.data(), blockFrames);
+        const std::int64_t n = reader->read(runs.data(), blockFrames);
         if (n <= 0)
             break;
-        for (sf_count_t i = 0; i < n; ++i)
-            for (int c = 0; c < info.channels; ++c)
-                planar[size_t(c)][size_t(i)] = interleaved[size_t(i) * size_t(info.channels) + size_t(c)];
-        use(qsizetype(n), runs.data());
+        use(qsizetype(n), static_cast<const float *const *>(runs.data()));
         frames += long(n);
     }
-    sf_close(file);
     return frames;
 }
 
@@ -95,7 +82,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write the test audio\n");
         return 1;
     }
-    // MP3 only where this libsndfile was built with an MPEG encoder and decoder.
+    // MP3 only where this libsndfile was built with an MPEG encoder.
     const bool hasMp3 = Bench::writeMusic(mp3, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, totalFrames);
 
     long decoded = 0;
@@ -195,10 +182,10 @@ int main(int argc, char **argv)
     });
 
     std::printf("\nReference (same audio, same run, best of 3):\n");
-    line("decode FLAC (libsndfile)", flacDecode);
-    line("decode WAV (libsndfile)", wavDecode);
+    line("decode FLAC (the program's reader)", flacDecode);
+    line("decode WAV (the program's reader)", wavDecode);
     if (hasMp3)
-        line("decode MP3 (libsndfile, mpg123)", mp3Decode);
+        line("decode MP3 (the program's reader)", mp3Decode);
     std::printf("\nMeters (best of 3):\n");
     line("loudness meter", loudnessTime);
     line("spectrum meter", spectrumTime);
@@ -208,13 +195,12 @@ int main(int argc, char **argv)
     line("all meters", meters);
     line("all, as the analysis feeds them", sharedTime);
     line("column statistics (for comparison)", columnTime);
-    std::printf("\nAll meters cost %.1f%% of FLAC decoding (goal: under 33%%), %.1f%% of WAV decoding",
-                100 * meters / flacDecode, 100 * meters / wavDecode);
+    std::printf("\nAs the analysis feeds them, the meters cost %.1f%% of FLAC decoding (goal: under 33%%), "
+                "%.1f%% of WAV decoding",
+                100 * sharedTime / flacDecode, 100 * sharedTime / wavDecode);
     if (hasMp3)
-        std::printf(" and %.1f%% of MP3 decoding", 100 * meters / mp3Decode);
-    std::printf(".\n");
-    std::printf("As the analysis runs them (one mix, loudness and bands in one pass): %.1f%% of FLAC decoding.\n",
-                100 * sharedTime / flacDecode);
+        std::printf(" and %.1f%% of MP3 decoding", 100 * sharedTime / mp3Decode);
+    std::printf(".\nEach fed on its own, they would cost %.1f%% of FLAC decoding.\n", 100 * meters / flacDecode);
     std::printf("Measured: %.2f LUFS, cutoff %.0f Hz, %.2f BPM (confidence %.2f), key %s (confidence %.2f)\n",
                 loudness.value_or(NAN), cutoff.value_or(NAN), facts.bpm.value_or(NAN), facts.bpmConfidence,
                 facts.key ? qPrintable(facts.key->description()) : "none", facts.keyConfidence);

@@ -6,7 +6,8 @@ set -eu
 seeds=$1
 corpus=$2
 rm -rf "$seeds" "$corpus"
-mkdir -p "$seeds/mp3_header" "$seeds/music_hints" "$corpus/mp3_header" "$corpus/music_hints"
+mkdir -p "$seeds/mp3_header" "$seeds/music_hints" "$seeds/stream_facts" \
+  "$corpus/mp3_header" "$corpus/music_hints" "$corpus/stream_facts"
 
 mp3=$seeds/mp3_header
 encode() {
@@ -34,6 +35,17 @@ head -c 2000 "$mp3/bare.mp3" >> "$mp3/crc.mp3"
   head -c 5 /dev/zero
   head -c 3000 "$mp3/bare.mp3"
 } > "$mp3/two-tags-footer.mp3"
+
+# Stated lengths: the MP3 seeds, FLAC files with one frame and with several, one behind a tag.
+facts=$seeds/stream_facts
+cp "$mp3"/*.mp3 "$facts/"
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=0.05" -c:a flac "$facts/one-frame.flac"
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=8000:duration=1" -c:a flac -frame_size 1152 "$facts/frames.flac"
+{
+  printf 'ID3\003\000\000\000\000\000\005'
+  head -c 5 /dev/zero
+  cat "$facts/frames.flac"
+} > "$facts/tagged.flac"
 
 hints=$seeds/music_hints
 n=0

@@ -2,6 +2,8 @@
 
 #include "platform/AudioCodecs.h"
 #include "platform/FfmpegCommon.h"
+#include "platform/FileDescriptor.h"
+#include "platform/StreamFacts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,7 @@ extern "C" {
 #include <cstring>
 #include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -321,24 +324,28 @@ struct FormatCloser {
 };
 using FormatPointer = std::unique_ptr<AVFormatContext, FormatCloser>;
 
-FormatPointer openFormat(const QByteArray &name, const AVInputFormat *demuxer)
+// Opens the file for FFmpeg from `start`: leading ID3v2 tags are stepped over, since FFmpeg's
+// parsing of them costs time that grows with the square of their frames, and TagLib reads
+// them.
+FormatPointer openFormat(const QByteArray &name, const AVInputFormat *demuxer, std::int64_t start)
 {
     AVFormatContext *format = nullptr;
-    if (avformat_open_input(&format, name.constData(), demuxer, nullptr) < 0)
+    AVDictionary *options = nullptr;
+    if (start > 0)
+        av_dict_set_int(&options, "skip_initial_bytes", start, 0);
+    const int rc = avformat_open_input(&format, name.constData(), demuxer, &options);
+    av_dict_free(&options);
+    if (rc < 0)
         return nullptr;
     return FormatPointer(format);
 }
 
-// The demuxer that the first bytes of a file call for; null when they call for none of the
-// program's formats, so that FFmpeg's own probe decides.
-const AVInputFormat *sniffedFormat(const QByteArray &name, const QString &path)
+// The demuxer that the bytes at `start` (after the leading tags) call for; null when they call
+// for none of the program's formats, so that FFmpeg's own probe decides.
+const AVInputFormat *sniffedFormat(int fd, std::int64_t start, const QString &path)
 {
     unsigned char b[12] = {};
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    const ssize_t n = ::pread(fd, b, sizeof b, 0);
-    ::close(fd);
+    const ssize_t n = ::pread(fd, b, sizeof b, off_t(start));
     if (n < 12)
         return nullptr;
     const auto at = [&](int offset, const char *word) { return std::memcmp(b + offset, word, 4) == 0; };
@@ -356,7 +363,7 @@ const AVInputFormat *sniffedFormat(const QByteArray &name, const QString &path)
     else if (at(0, "caff"))
         demuxer = "caf";
     else if (std::memcmp(b, "ID3", 3) == 0) {
-        // A leading ID3v2 tag says nothing of what follows it; the name does.
+        // A tag that could not be stepped over says nothing of what follows it; the name does.
         const QString extension = QFileInfo(path).suffix().toLower();
         demuxer = extension == u"aac" ? "aac" : extension == u"flac" ? "flac" : "mp3";
     } else if (b[0] == 0xFF && (b[1] & 0xF6) == 0xF0)
@@ -501,11 +508,18 @@ void AssetMetadata::probe()
     // by hand. Where that leaves the rate or the length unknown, FFmpeg probes the file and
     // decodes its first frames, which costs several times as much.
     const QByteArray name = QFile::encodeName(m_path);
+    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0)
+        return;
+    std::int64_t start = StreamFacts::leadingTagBytes(fd.get());
+    if (start >= status.st_size)
+        start = 0;
     FormatPointer format;
     AVStream *stream = nullptr;
     std::optional<FirstPacket> first;
-    if (const AVInputFormat *guess = sniffedFormat(name, m_path)) {
-        format = openFormat(name, guess);
+    if (const AVInputFormat *guess = sniffedFormat(fd.get(), start, m_path)) {
+        format = openFormat(name, guess, start);
         stream = format ? firstAudioStream(format.get()) : nullptr;
         if (stream) {
             completeFromHeaders(stream->codecpar);
@@ -519,13 +533,23 @@ void AssetMetadata::probe()
     }
     if (!stream) {
         first.reset();
-        format = openFormat(name, nullptr);
+        format = openFormat(name, nullptr, start);
         if (!format || avformat_find_stream_info(format.get(), nullptr) < 0)
             return;
         stream = firstAudioStream(format.get());
     }
 
     m_probe->duration = knownDuration(format.get(), stream);
+    // An encoder header may count more frames than the file can hold (2^32 − 1 of them make
+    // years); then the duration is what the bytes last at the stream's bitrate.
+    const QByteArray container(format->iformat->name);
+    if (container == "mp3") {
+        if (const auto seconds = StreamFacts::mp3SecondsForImpossibleCount(fd.get(), start, status.st_size)) {
+            m_probe->duration = *seconds;
+            if (stream)
+                stream->duration = AV_NOPTS_VALUE;
+        }
+    }
     // A stream without a rate (what an empty file probes as) carries no sound.
     if (!stream || stream->codecpar->sample_rate <= 0)
         return;
@@ -541,7 +565,6 @@ void AssetMetadata::probe()
 
     // The stream's bytes: the sample table of an MP4, the stated rate of PCM, else what lies
     // between the first packet and the end of the file (less a trailing ID3v1 tag).
-    const QByteArray container(format->iformat->name);
     std::optional<std::int64_t> audioBytes;
     if (container.contains("mp4") || container.contains("mov")) {
         std::int64_t total = 0;

@@ -1,6 +1,8 @@
 #include "platform/AudioFileReader.h"
 
 #include "platform/FfmpegCommon.h"
+#include "platform/FileDescriptor.h"
+#include "platform/StreamFacts.h"
 
 #include <QFile>
 
@@ -8,10 +10,18 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace moravel {
 
@@ -20,7 +30,7 @@ AudioFileError::AudioFileError(Kind kind, QString path, QString detail)
     , m_path(std::move(path))
     , m_detail(std::move(detail))
 {
-    static const char *const names[] = {"cannot open", "no audio stream", "no decoder", "read failed"};
+    static const char *const names[] = {"cannot open", "no audio stream", "no decoder", "read failed", "cancelled"};
     m_what = std::string(names[int(kind)]) + ": " + m_path.toStdString();
     if (!m_detail.isEmpty())
         m_what += " (" + m_detail.toStdString() + ")";
@@ -79,34 +89,126 @@ void convertChannel(const AVFrame *frame, int channel, int channels, int offset,
     }
 }
 
+// Both channels of a packed stereo frame at once, which reads the samples in the order they
+// lie; false for other formats.
+bool convertPackedStereo(const AVFrame *frame, int offset, int count, float *left, float *right)
+{
+    const auto convert = [&](const auto *s, float scale) {
+        s += std::ptrdiff_t(offset) * 2;
+        for (int i = 0; i < count; ++i) {
+            left[i] = float(s[2 * i]) * scale;
+            right[i] = float(s[2 * i + 1]) * scale;
+        }
+    };
+    switch (AVSampleFormat(frame->format)) {
+    case AV_SAMPLE_FMT_S16:
+        convert(reinterpret_cast<const int16_t *>(frame->extended_data[0]), 1.0f / 32768.0f);
+        return true;
+    case AV_SAMPLE_FMT_S32:
+        convert(reinterpret_cast<const int32_t *>(frame->extended_data[0]), 1.0f / 2147483648.0f);
+        return true;
+    case AV_SAMPLE_FMT_FLT:
+        convert(reinterpret_cast<const float *>(frame->extended_data[0]), 1.0f);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A layout that names its channels: one given only by its count gets the usual one.
+AVChannelLayout namedLayout(const AVChannelLayout &layout)
+{
+    AVChannelLayout named{};
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_copy(&named, &layout) < 0)
+        av_channel_layout_default(&named, layout.nb_channels);
+    return named;
+}
+
+// Up to `count` bytes from `offset` of the open file; fewer at its end.
+QByteArray readAt(int fd, std::int64_t offset, qsizetype count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(count - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+// The demuxer for what follows the leading tags, judged from the bytes there, so that the
+// decoding library need not read the tags at all; null when the bytes do not tell.
+const AVInputFormat *demuxerAfterTags(int fd, std::int64_t offset, const QByteArray &pathBytes)
+{
+    constexpr qsizetype probeBytes = 64 * 1024;
+    QByteArray buffer = readAt(fd, offset, probeBytes);
+    const int size = int(buffer.size());
+    buffer.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+    AVProbeData probe{};
+    probe.filename = pathBytes.constData();
+    probe.buf = reinterpret_cast<unsigned char *>(buffer.data());
+    probe.buf_size = size;
+    int score = 0;
+    const AVInputFormat *format = av_probe_input_format3(&probe, 1, &score);
+    return score >= AVPROBE_SCORE_RETRY ? format : nullptr;
+}
+
 } // namespace
 
 struct AudioFileReader::Impl {
     QString path;
     QByteArray pathBytes;
+    std::stop_token stop;
+    // Leading ID3v2 tags are stepped over before the decoding library sees the file: parsing
+    // thousands of tag frames costs it time that grows with their square, and the tags are
+    // read elsewhere.
+    std::int64_t tagBytes = 0;
+    const AVInputFormat *demuxer = nullptr;
+
     AVFormatContext *format = nullptr;
     AVCodecContext *codec = nullptr;
     AVPacket *packet = nullptr;
     AVFrame *frame = nullptr;
     int stream = -1;
     AVRational timeBase{1, 1};
-    std::int64_t startPts = 0; // the timestamp of the first frame a full read delivers
+    std::int64_t startPts = 0;  // the timestamp of the first frame a full read delivers
+    std::int64_t dataStart = 0; // where the demuxer stood after reading the container's header
 
     double sampleRate = 0;
     int channels = 0;
+    AVChannelLayout layout{}; // what every decoded frame is handed out in
     FileFormat fileFormat;
-    std::int64_t length = 0;
+    std::atomic<std::int64_t> length = 0;
+
+    // A decoded frame in another layout, converted to `layout`.
+    SwrContext *remixer = nullptr;
+    AVChannelLayout remixFrom{};
+    int remixFormat = -1;
+    std::vector<std::vector<float>> remixed;
+    bool remixing = false;
 
     // The decoded frame being handed out, and which file frame its next sample is.
     int frameOffset = 0;
     bool frameValid = false;
     std::int64_t nextSample = 0; // the file frame that frame[frameOffset] stands for
     bool aligned = true;         // false after a seek until a decoded frame tells where it is
+    bool fromStart = true;       // the position was counted from the start, not taken from a timestamp
     bool demuxerDone = false;
     bool decoderDone = false;
     std::int64_t position = 0;
 
-    ~Impl() { close(); }
+    ~Impl()
+    {
+        close();
+        swr_free(&remixer);
+        av_channel_layout_uninit(&remixFrom);
+        av_channel_layout_uninit(&layout);
+    }
 
     void close()
     {
@@ -122,13 +224,24 @@ struct AudioFileReader::Impl {
         throw AudioFileError(kind, path, code ? QString::fromStdString(FfmpegCommon::errorText(code)) : QString());
     }
 
+    void throwIfStopped()
+    {
+        if (stop.stop_requested())
+            fail(AudioFileError::Kind::cancelled);
+    }
+
     // Opens the container and the decoder, positioned at the start.
     void openStreams()
     {
         close();
-        int rc = avformat_open_input(&format, pathBytes.constData(), nullptr, nullptr);
+        AVDictionary *options = nullptr;
+        if (tagBytes > 0)
+            av_dict_set_int(&options, "skip_initial_bytes", tagBytes, 0);
+        int rc = avformat_open_input(&format, pathBytes.constData(), demuxer, &options);
+        av_dict_free(&options);
         if (rc < 0)
             fail(AudioFileError::Kind::cannotOpen, rc);
+        dataStart = format->pb ? avio_tell(format->pb) : 0;
         rc = avformat_find_stream_info(format, nullptr);
         if (rc < 0)
             fail(AudioFileError::Kind::cannotOpen, rc);
@@ -159,6 +272,7 @@ struct AudioFileReader::Impl {
         decoderDone = false;
         nextSample = 0;
         aligned = true;
+        fromStart = true;
     }
 
     // Decodes the next frame into `frame`. False at the end of the stream.
@@ -191,8 +305,14 @@ struct AudioFileReader::Impl {
                 fail(AudioFileError::Kind::readFailed, rc);
             if (packet->stream_index == stream) {
                 rc = avcodec_send_packet(codec, packet);
-                // A damaged packet is passed over, as every player does; the frames around
-                // it still play.
+                // A damaged packet (or what lies between files joined end to end: the next
+                // one's tag) is passed over, as every player does, and the frames around it
+                // still play. Its time is kept as silence, so that the frames after it stay
+                // where their timestamps and the packet count put them.
+                if (rc == AVERROR_INVALIDDATA && silenceFor(packet)) {
+                    av_packet_unref(packet);
+                    return true;
+                }
                 if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
                     av_packet_unref(packet);
                     fail(AudioFileError::Kind::readFailed, rc);
@@ -200,6 +320,75 @@ struct AudioFileReader::Impl {
             }
             av_packet_unref(packet);
         }
+    }
+
+    // Makes `frame` the silence that stands for a packet the decoder refused; false when the
+    // packet does not say how long it is.
+    bool silenceFor(const AVPacket *p)
+    {
+        size_t size = 0;
+        if (p->duration <= 0 || av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &size))
+            return false;
+        const std::int64_t samples = av_rescale_q(p->duration, timeBase, AVRational{1, int(sampleRate)});
+        if (samples <= 0 || samples > std::int64_t(sampleRate) * 10)
+            return false;
+        av_frame_unref(frame);
+        frame->format = AV_SAMPLE_FMT_FLTP;
+        frame->nb_samples = int(samples);
+        frame->sample_rate = int(sampleRate);
+        if (av_channel_layout_copy(&frame->ch_layout, &layout) < 0 || av_frame_get_buffer(frame, 0) < 0) {
+            av_frame_unref(frame);
+            return false;
+        }
+        av_samples_set_silence(frame->extended_data, 0, frame->nb_samples, channels, AV_SAMPLE_FMT_FLTP);
+        frame->pts = p->pts;
+        frame->best_effort_timestamp = p->pts;
+        return true;
+    }
+
+    // Brings a frame with another channel count than the reader's into its layout, in
+    // `remixed`: a single channel is copied to every channel at full level (as mono plays),
+    // anything else goes through the resampling library's mixing matrix.
+    void remixFrame()
+    {
+        remixing = frame->ch_layout.nb_channels != channels;
+        if (!remixing)
+            return;
+        const int count = frame->nb_samples;
+        remixed.resize(size_t(channels));
+        for (auto &c : remixed)
+            c.resize(size_t(count));
+        if (frame->ch_layout.nb_channels == 1) {
+            convertChannel(frame, 0, 1, 0, count, remixed[0].data());
+            for (int c = 1; c < channels; ++c)
+                std::copy(remixed[0].begin(), remixed[0].end(), remixed[size_t(c)].begin());
+            return;
+        }
+        if (!remixer || remixFormat != frame->format || av_channel_layout_compare(&remixFrom, &frame->ch_layout) != 0) {
+            swr_free(&remixer);
+            av_channel_layout_uninit(&remixFrom);
+            AVChannelLayout from = namedLayout(frame->ch_layout);
+            // The rates are the same on both sides: nothing is resampled and nothing held back.
+            const int rate = frame->sample_rate > 0 ? frame->sample_rate : int(sampleRate);
+            if (swr_alloc_set_opts2(&remixer, &layout, AV_SAMPLE_FMT_FLTP, rate, &from, AVSampleFormat(frame->format),
+                                    rate, 0, nullptr) < 0
+                || swr_init(remixer) < 0) {
+                av_channel_layout_uninit(&from);
+                swr_free(&remixer);
+                fail(AudioFileError::Kind::readFailed, AVERROR(EINVAL));
+            }
+            av_channel_layout_uninit(&from);
+            av_channel_layout_copy(&remixFrom, &frame->ch_layout);
+            remixFormat = frame->format;
+        }
+        std::vector<uint8_t *> out;
+        for (auto &c : remixed)
+            out.push_back(reinterpret_cast<uint8_t *>(c.data()));
+        const int made = swr_convert(remixer, out.data(), count, const_cast<const uint8_t **>(frame->extended_data), count);
+        if (made < 0)
+            fail(AudioFileError::Kind::readFailed, made);
+        for (auto &c : remixed)
+            std::fill(c.begin() + made, c.end(), 0.0f);
     }
 
     std::int64_t samplesOf(std::int64_t pts) const
@@ -217,6 +406,7 @@ struct AudioFileReader::Impl {
             }
             if (decoderDone || !decodeFrame())
                 return false;
+            remixFrame();
             frameValid = true;
             frameOffset = 0;
             if (!aligned) {
@@ -225,6 +415,7 @@ struct AudioFileReader::Impl {
                     return false;
                 nextSample = samplesOf(pts);
                 aligned = true;
+                fromStart = false;
             }
         }
         return true;
@@ -234,10 +425,15 @@ struct AudioFileReader::Impl {
     std::int64_t deliver(float *const *channelsOut, std::int64_t frames)
     {
         std::int64_t done = 0;
-        frames = std::min(frames, length - position);
+        frames = std::min(frames, length.load() - position);
         while (done < frames) {
-            if (!ensureFrame())
+            if (!ensureFrame()) {
+                // The stream ended before the length it was measured at: what it holds is
+                // the length.
+                if (decoderDone && fromStart)
+                    length = position;
                 break;
+            }
             // Samples before the wanted position (after a seek) are dropped.
             if (nextSample < position) {
                 const std::int64_t skip = std::min<std::int64_t>(position - nextSample, frame->nb_samples - frameOffset);
@@ -246,7 +442,12 @@ struct AudioFileReader::Impl {
                 continue;
             }
             const int count = int(std::min<std::int64_t>(frames - done, frame->nb_samples - frameOffset));
-            if (channelsOut) {
+            if (channelsOut && remixing) {
+                for (int c = 0; c < channels; ++c)
+                    std::copy_n(remixed[size_t(c)].data() + frameOffset, count, channelsOut[c] + done);
+            } else if (channelsOut
+                       && !(channels == 2
+                            && convertPackedStereo(frame, frameOffset, count, channelsOut[0] + done, channelsOut[1] + done))) {
                 for (int c = 0; c < channels; ++c)
                     convertChannel(frame, c, channels, frameOffset, count, channelsOut[c] + done);
             }
@@ -258,30 +459,102 @@ struct AudioFileReader::Impl {
         return done;
     }
 
-    // The exact length: counted from the packets unless the container states it exactly.
-    std::int64_t countLength()
+    std::int64_t toSamples(std::int64_t ticks) const
+    {
+        return av_rescale_q(ticks, timeBase, AVRational{1, int(sampleRate)});
+    }
+
+    static std::int64_t skipAtEnd(const AVPacket *p)
+    {
+        size_t size = 0;
+        const uint8_t *skip = av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &size);
+        if (!skip || size < 10)
+            return 0;
+        std::uint32_t end = 0;
+        std::memcpy(&end, skip + 4, 4);
+        return end;
+    }
+
+    // The length that the file states in a form that can be checked against it; none when it
+    // states none, or it does not fit. An MP4 sample table gives where the stream ends
+    // (`*streamEnd`, in samples, the end trimming deducted), from which the length follows
+    // once the first frame has been decoded.
+    std::optional<std::int64_t> statedLength(int fd, std::int64_t fileSize, std::optional<std::int64_t> *streamEnd)
     {
         AVStream *st = format->streams[stream];
         const AVCodecID id = st->codecpar->codec_id;
-        const bool exactHeader = format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM
-            && (FfmpegCommon::isPcm(id) || id == AV_CODEC_ID_FLAC) && st->duration > 0;
-        if (exactHeader)
-            return av_rescale_q(st->duration, st->time_base, AVRational{1, int(sampleRate)});
+        const QByteArray container(format->iformat->name);
+        if (FfmpegCommon::isPcm(id)) {
+            if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || st->duration <= 0)
+                return std::nullopt;
+            // A header that promises more than the file holds belongs to a cut file.
+            const int frameBytes = st->codecpar->block_align > 0
+                ? st->codecpar->block_align
+                : st->codecpar->ch_layout.nb_channels * av_get_bits_per_sample(id) / 8;
+            std::int64_t stated = toSamples(st->duration);
+            if (frameBytes > 0 && fileSize > dataStart)
+                stated = std::min(stated, (fileSize - dataStart) / frameBytes);
+            return stated;
+        }
+        if (id == AV_CODEC_ID_FLAC && container == "flac")
+            return StreamFacts::flacLength(fd, tagBytes, fileSize);
+        if (id == AV_CODEC_ID_MP3 && container == "mp3")
+            return StreamFacts::mp3Length(fd, tagBytes, fileSize);
+        if (container.contains("mp4") && streamEnd)
+            *streamEnd = sampleTableEnd(fileSize);
+        return std::nullopt;
+    }
 
+    // Where the stream of an MP4 ends by its sample table: the last sample's end less what the
+    // decoder trims from it. Reads that one packet and comes back to the start. None when the
+    // table does not cover the whole stream (a fragmented file) or points beyond the file.
+    std::optional<std::int64_t> sampleTableEnd(std::int64_t fileSize)
+    {
+        AVStream *st = format->streams[stream];
+        const int count = avformat_index_get_entries_count(st);
+        if (count <= 0 || st->nb_frames != count)
+            return std::nullopt;
+        const AVIndexEntry *first = avformat_index_get_entry(st, 0);
+        const AVIndexEntry *last = avformat_index_get_entry(st, count - 1);
+        if (!first || !last || last->pos < 0 || last->pos + last->size > fileSize)
+            return std::nullopt;
+        const std::int64_t firstTimestamp = first->timestamp;
+        const std::int64_t lastTimestamp = last->timestamp;
+        std::optional<std::int64_t> end;
+        if (av_seek_frame(format, stream, lastTimestamp, AVSEEK_FLAG_ANY) >= 0) {
+            while (av_read_frame(format, packet) >= 0) {
+                const bool ours = packet->stream_index == stream;
+                if (ours && packet->pts == lastTimestamp && packet->duration > 0)
+                    end = toSamples(packet->pts + packet->duration) - skipAtEnd(packet);
+                av_packet_unref(packet);
+                if (ours)
+                    break;
+            }
+        }
+        if (av_seek_frame(format, stream, firstTimestamp, AVSEEK_FLAG_BACKWARD) < 0)
+            openStreams();
+        return end;
+    }
+
+    // The exact length by counting packets, for files that state none that can be believed.
+    std::int64_t countLength()
+    {
+        AVStream *st = format->streams[stream];
         std::int64_t total = 0;
         std::int64_t trimmed = 0;
         bool durationsKnown = true;
-        AVPacket *p = av_packet_alloc();
-        for (;;) {
-            const int rc = av_read_frame(format, p);
+        for (int n = 0;; ++n) {
+            if ((n & 255) == 0)
+                throwIfStopped();
+            const int rc = av_read_frame(format, packet);
             if (rc < 0)
                 break;
-            if (p->stream_index == stream) {
-                if (p->duration <= 0)
+            if (packet->stream_index == stream) {
+                if (packet->duration <= 0)
                     durationsKnown = false;
-                total += p->duration;
+                total += packet->duration;
                 size_t size = 0;
-                if (const uint8_t *skip = av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 10) {
+                if (const uint8_t *skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 10) {
                     std::uint32_t start = 0;
                     std::uint32_t end = 0;
                     std::memcpy(&start, skip, 4);
@@ -289,31 +562,51 @@ struct AudioFileReader::Impl {
                     trimmed += std::int64_t(start) + std::int64_t(end);
                 }
             }
-            av_packet_unref(p);
+            av_packet_unref(packet);
         }
-        av_packet_free(&p);
         if (durationsKnown)
             return std::max<std::int64_t>(0, av_rescale_q(total, st->time_base, AVRational{1, int(sampleRate)}) - trimmed);
 
         // Some packets did not say how long they are: count by decoding.
         openStreams();
         std::int64_t frames = 0;
-        while (decodeFrame()) {
+        for (int n = 0; decodeFrame(); ++n) {
+            if ((n & 255) == 0)
+                throwIfStopped();
             frames += frame->nb_samples;
             av_frame_unref(frame);
         }
         return frames;
     }
 
-    // The timestamp of the first frame a full read delivers.
-    void findStartPts()
+    // Decodes the first frame, takes its timestamp for the start of the file and keeps it as
+    // the frame to hand out first.
+    void decodeFirstFrame()
     {
         startPts = 0;
+        position = 0;
         if (decodeFrame()) {
             if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
                 startPts = frame->best_effort_timestamp;
-            av_frame_unref(frame);
+            remixFrame();
+            frameValid = true;
+            frameOffset = 0;
+            nextSample = 0;
         }
+    }
+
+    // Drops the decoded samples before `target`, decoding on as needed; false when the stream
+    // ends first.
+    bool decodeTo(std::int64_t target)
+    {
+        while (ensureFrame()) {
+            const std::int64_t skip = std::min<std::int64_t>(target - nextSample, frame->nb_samples - frameOffset);
+            if (skip <= 0)
+                return true;
+            frameOffset += int(skip);
+            nextSample += skip;
+        }
+        return false;
     }
 
     void restartAtBeginning()
@@ -351,8 +644,9 @@ struct AudioFileReader::Impl {
             aligned = false;
             position = target;
             // Landing past the target (an estimating seek) is caught by the frame's own
-            // timestamp; then the only exact way is from the start.
-            if (ensureFrame() && nextSample <= target)
+            // timestamp, and timestamps that start again part way (a chained Ogg) by the
+            // stream ending before the target; then the only exact way is from the start.
+            if (ensureFrame() && nextSample <= target && decodeTo(target))
                 return;
         }
         restartAtBeginning();
@@ -367,12 +661,32 @@ AudioFileReader::AudioFileReader(std::unique_ptr<Impl> impl)
 
 AudioFileReader::~AudioFileReader() = default;
 
-std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString &path)
+std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString &path, std::stop_token stop)
 {
     FfmpegCommon::silenceLog();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     impl->pathBytes = QFile::encodeName(path);
+    impl->stop = std::move(stop);
+    impl->throwIfStopped();
+
+    // The file's own bytes are read beside the decoding library: its leading tags and the
+    // lengths its headers state.
+    int opened;
+    do
+        opened = ::open(impl->pathBytes.constData(), O_RDONLY | O_CLOEXEC);
+    while (opened < 0 && errno == EINTR);
+    FileDescriptor fd(opened);
+    struct stat st {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0)
+        throw AudioFileError(AudioFileError::Kind::cannotOpen, path, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode))
+        throw AudioFileError(AudioFileError::Kind::cannotOpen, path, QStringLiteral("not a file"));
+    const std::int64_t fileSize = st.st_size;
+    if (const std::int64_t tags = StreamFacts::leadingTagBytes(fd.get()); tags > 0 && tags < fileSize) {
+        impl->tagBytes = tags;
+        impl->demuxer = demuxerAfterTags(fd.get(), tags, impl->pathBytes);
+    }
     impl->openStreams();
 
     const AVCodecParameters *par = impl->format->streams[impl->stream]->codecpar;
@@ -380,6 +694,7 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString &path)
     impl->channels = impl->codec->ch_layout.nb_channels;
     if (impl->sampleRate <= 0 || impl->channels <= 0)
         throw AudioFileError(AudioFileError::Kind::noAudioStream, path);
+    impl->layout = namedLayout(impl->codec->ch_layout);
 
     FileFormat &ff = impl->fileFormat;
     ff.sampleRate = par->sample_rate;
@@ -393,10 +708,18 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString &path)
         ff.bitsPerSample = 0;
     ff.bitRate = par->bit_rate > 0 ? par->bit_rate : impl->format->bit_rate;
 
-    impl->length = impl->countLength();
-    impl->openStreams();
-    impl->findStartPts();
-    impl->openStreams();
+    std::optional<std::int64_t> streamEnd;
+    std::optional<std::int64_t> stated = impl->statedLength(fd.get(), fileSize, &streamEnd);
+    fd.reset();
+    if (!stated && !streamEnd) {
+        impl->length = impl->countLength();
+        impl->openStreams();
+    }
+    impl->decodeFirstFrame();
+    if (streamEnd)
+        stated = std::max<std::int64_t>(0, *streamEnd - impl->toSamples(impl->startPts));
+    if (stated)
+        impl->length = *stated;
     return std::unique_ptr<AudioFileReader>(new AudioFileReader(std::move(impl)));
 }
 
@@ -405,10 +728,13 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openAnother() const
     auto impl = std::make_unique<Impl>();
     impl->path = d->path;
     impl->pathBytes = d->pathBytes;
+    impl->tagBytes = d->tagBytes;
+    impl->demuxer = d->demuxer;
     impl->sampleRate = d->sampleRate;
     impl->channels = d->channels;
+    av_channel_layout_copy(&impl->layout, &d->layout);
     impl->fileFormat = d->fileFormat;
-    impl->length = d->length;
+    impl->length = d->length.load();
     impl->startPts = d->startPts;
     impl->openStreams();
     // A file replaced under the same name since `open` is not the file that was measured.

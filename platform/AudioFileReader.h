@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace moravel {
 // An audio file could not be opened or read as audio.
 class AudioFileError : public std::exception {
 public:
-    enum class Kind { cannotOpen, noAudioStream, noDecoder, readFailed };
+    enum class Kind { cannotOpen, noAudioStream, noDecoder, readFailed, cancelled };
 
     AudioFileError(Kind kind, QString path, QString detail = {});
 
@@ -29,10 +30,16 @@ private:
     std::string m_what;
 };
 
-// Reads one audio file as 32-bit float samples per channel at the file's own rate.
+// Reads one audio file as 32-bit float samples per channel at the file's own rate, in the
+// channel layout it starts with: a stream whose channel count changes on the way (files
+// joined end to end, a chained Ogg) is mixed down or spread out to that layout frame by frame.
 //
-// `length` is exact: it is the number of frames that reading the whole file delivers, even
-// where the container only estimates its duration (MP3 without a Xing header, ADTS AAC).
+// `length` is exact: it is the number of frames that reading the whole file delivers. Where
+// the file states it in a form that can be checked against the file (a PCM header, the frame
+// headers of FLAC, an MP3 encoder header, the sample table of an MP4) it is taken from there;
+// elsewhere (MP3 without such a header, ADTS AAC, Ogg) the packets are counted. A damaged
+// file that ends sooner than that when read is as long as what was read: when a read reaches
+// the end early, `length` of that reader becomes the frames delivered.
 // Setting `framePosition` lands on that exact frame. Several readers may read one file at
 // the same time; one reader belongs to one thread at a time.
 class AudioFileReader {
@@ -48,8 +55,9 @@ public:
         std::int64_t bitRate = 0; // bits per second as the container states it; 0 when unknown
     };
 
-    // Throws AudioFileError when the file cannot be opened for audio reading.
-    static std::unique_ptr<AudioFileReader> open(const QString &path);
+    // Throws AudioFileError when the file cannot be opened for audio reading; `cancelled` when
+    // `stop` was requested before the file was measured.
+    static std::unique_ptr<AudioFileReader> open(const QString &path, std::stop_token stop = {});
 
     // Opens the same file once more, positioned at frame 0, trusting what `open` measured
     // instead of measuring again (so it costs one container open, not a pass over the file).

@@ -106,25 +106,24 @@ struct Source {
     }
 };
 
-// Reads the source in chunks, hands each to `consume`, and reports progress after it when
-// `consume` says the chunk produced output. Ends at the length or at an empty chunk.
+// Reads the source to its end in chunks, hands each to `consume`, and reports progress after
+// it when `consume` says the chunk produced output. What was read is the source's length from
+// then on: where a damaged file ends sooner than measured, the frames it held are the truth
+// that the result is checked against.
 template<typename Consume>
 void readChunks(const QUrl &url, Source &source, std::int64_t chunkFrames, const Progress &progress,
                 const std::stop_token &cancellation, Consume &&consume)
 {
-    if (source.length <= 0)
-        return;
     std::vector<std::vector<float>> buffers(size_t(source.channels), std::vector<float>(size_t(chunkFrames)));
     std::vector<float *> channels;
     for (auto &buffer : buffers)
         channels.push_back(buffer.data());
     std::int64_t done = 0;
-    while (done < source.length) {
+    for (;;) {
         throwIfCancelled(cancellation);
-        const std::int64_t wanted = std::min(chunkFrames, source.length - done);
         std::int64_t got = 0;
         try {
-            got = source.reader->read(channels.data(), wanted);
+            got = source.reader->read(channels.data(), chunkFrames);
         } catch (const AudioFileError &) {
             throw ConvertError::unreadable(url);
         }
@@ -135,6 +134,7 @@ void readChunks(const QUrl &url, Source &source, std::int64_t chunkFrames, const
         if (produced && progress)
             progress(std::min(0.99, double(done) / double(std::max<std::int64_t>(1, source.length))));
     }
+    source.length = done;
 }
 
 // The duration test of both writers.

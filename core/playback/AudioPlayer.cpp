@@ -30,12 +30,19 @@ AudioPlayer::AudioPlayer(std::unique_ptr<AudioEngine> engine, Fade::Clock &clock
 {
     m_node = m_engine->attachNode();
     m_nodes.push_back(m_node);
+    // One at a time, so that results come back in the order asked for; a superseded file
+    // stops being measured at once, so it does not hold up the next one for long.
+    m_loads.setMaxThreadCount(1);
     m_engine->setOnDeviceLost([this] { QMetaObject::invokeMethod(this, [this] { deviceLost(); }, Qt::QueuedConnection); });
 }
 
 AudioPlayer::~AudioPlayer()
 {
-    // The engine's worker calls into this object; it must be gone before the object is.
+    // The workers call into this object; they must be done before it is gone. A file being
+    // measured stops at its next step.
+    cancelLoad();
+    m_loads.clear();
+    m_loads.waitForDone();
     m_engine.reset();
 }
 
@@ -176,13 +183,50 @@ void AudioPlayer::silenceAllNodes()
         m_engine->stop(n);
 }
 
+void AudioPlayer::cancelLoad()
+{
+    ++m_loadGeneration;
+    m_loading = false;
+    m_loadStop.request_stop();
+    m_loadStop = std::stop_source();
+}
+
 void AudioPlayer::load(const QUrl &url)
 {
-    if (!url.isLocalFile())
-        throw AudioFileError(AudioFileError::Kind::cannotOpen, url.toString());
-    std::shared_ptr<const AudioFileReader> file = AudioFileReader::open(url.toLocalFile());
-    if (file->length() <= 0)
-        throw AudioFileError(AudioFileError::Kind::noAudioStream, url.toLocalFile(), QStringLiteral("no audio frames"));
+    cancelLoad();
+    const std::uint64_t generation = m_loadGeneration;
+    m_loading = true;
+    const std::stop_token stop = m_loadStop.get_token();
+    m_loads.start([this, generation, url, stop] {
+        std::shared_ptr<const AudioFileReader> file;
+        std::optional<AudioFileError> error;
+        try {
+            if (!url.isLocalFile())
+                throw AudioFileError(AudioFileError::Kind::cannotOpen, url.toString());
+            file = AudioFileReader::open(url.toLocalFile(), stop);
+            if (file->length() <= 0)
+                throw AudioFileError(AudioFileError::Kind::noAudioStream, url.toLocalFile(), QStringLiteral("no audio frames"));
+        } catch (const AudioFileError &e) {
+            file.reset();
+            error = e;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation, url, file = std::move(file), error] { finishLoad(generation, url, file, error); },
+            Qt::QueuedConnection);
+    });
+}
+
+void AudioPlayer::finishLoad(std::uint64_t generation, const QUrl &url, std::shared_ptr<const AudioFileReader> file,
+                             const std::optional<AudioFileError> &error)
+{
+    if (generation != m_loadGeneration)
+        return;
+    m_loading = false;
+    if (error) {
+        if (onLoadFailed)
+            onLoadFailed(url, *error);
+        return;
+    }
 
     fadeOut(Fade::quick, {});
     m_file = std::move(file);
@@ -194,6 +238,8 @@ void AudioPlayer::load(const QUrl &url)
     else
         connectNode(m_node);
     // The engine keeps running, so that the old node's fade-out is heard.
+    if (onLoaded)
+        onLoaded(url);
 }
 
 void AudioPlayer::play()
@@ -227,6 +273,7 @@ void AudioPlayer::playPause()
 
 void AudioPlayer::stop()
 {
+    cancelLoad();
     silenceAllNodes();
     m_engine->pause();
     m_file.reset();

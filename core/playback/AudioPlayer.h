@@ -5,6 +5,7 @@
 #include "platform/AudioEngine.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <cstdint>
@@ -12,10 +13,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace moravel {
 
+class AudioFileError;
 class AudioFileReader;
 
 // Plays one audio file at a time, and never cuts the sound abruptly: loading, seeking,
@@ -28,8 +31,9 @@ class AudioFileReader;
 // volume, the loudness gain) and the user volume (the engine's output volume).
 //
 // Confined to the thread that created it (the main thread): every call, fade, ramp and
-// callback runs there. The engine's completions arrive on its worker thread and are handed
-// over with queued calls; the player's tasks hold it weakly (they end with it).
+// callback runs there. Files are opened (and measured) on a worker of the player's own, and
+// the engine's completions arrive on the engine's worker; both are handed over with queued
+// calls. The player's tasks hold it weakly (they end with it).
 class AudioPlayer : public QObject {
     Q_OBJECT
 
@@ -52,10 +56,20 @@ public:
     bool fades() const { return m_fades; }
     void setFades(bool fades) { m_fades = fades; }
 
-    // Opens the file and makes it the loaded file, stopped at position 0. Throws
-    // AudioFileError when it cannot be read as audio (or holds no audio frames); then nothing
-    // has changed and a playing track goes on playing.
+    // Called when the file of the latest `load` has become the loaded file.
+    std::function<void(const QUrl &url)> onLoaded;
+    // Called when the file of the latest `load` cannot be read as audio (or holds no audio
+    // frames), with the reason; then nothing has changed and a playing track goes on playing.
+    std::function<void(const QUrl &url, const AudioFileError &error)> onLoadFailed;
+
+    // Opens the file on a worker and returns at once; until it is open everything goes on
+    // with the file loaded before (a playing track plays on). Then, on this thread, the file
+    // becomes the loaded file, stopped at position 0 (the sound before fades out), and
+    // `onLoaded` is called; or `onLoadFailed`. Only the latest load counts: one superseded by
+    // another `load` or by `stop` before it finished is dropped without a call.
     void load(const QUrl &url);
+    // Whether a load is under way.
+    bool isLoading() const { return m_loading; }
     // Starts or resumes the loaded file from the held position. Does nothing without a file
     // or while playing. Throws AudioEngineError when the output cannot start; then the state
     // is unchanged.
@@ -64,7 +78,8 @@ public:
     void pause();
     // `play` when not playing, else `pause`.
     void playPause();
-    // Ends playback at once, without a fade or `onFinished`, and forgets the file.
+    // Ends playback at once, without a fade or `onFinished`, and forgets the file and any
+    // load under way.
     void stop();
     // Moves to a time in seconds (clamped to 0…duration); does nothing without a file.
     void seek(double seconds);
@@ -94,6 +109,9 @@ public:
 private:
     using NodeId = AudioEngine::NodeId;
 
+    void finishLoad(std::uint64_t generation, const QUrl &url, std::shared_ptr<const AudioFileReader> file,
+                    const std::optional<AudioFileError> &error);
+    void cancelLoad();
     void fadeOut(double duration, std::function<void()> completion);
     void connectNode(NodeId node);
     void handOver();
@@ -118,6 +136,12 @@ private:
     std::int64_t m_startFrame = 0;
     std::int64_t m_heldFrame = 0;
     std::uint64_t m_generation = 0;
+    // Loads: the latest one's number (earlier ones are dropped) and the stop of the one under
+    // way, so that a superseded file stops being measured.
+    std::uint64_t m_loadGeneration = 0;
+    bool m_loading = false;
+    std::stop_source m_loadStop;
+    QThreadPool m_loads;
 };
 
 } // namespace moravel

@@ -18,9 +18,6 @@ namespace moravel {
 
 namespace {
 
-constexpr std::array<int, 15> mpeg1Kbps{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-constexpr std::array<int, 15> mpeg2Kbps{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
-
 std::uint8_t byteAt(QByteArrayView bytes, qsizetype i)
 {
     return std::uint8_t(bytes[i]);
@@ -61,47 +58,6 @@ bool sameStream(const MP3Frame &a, const MP3Frame &b)
 }
 
 } // namespace
-
-std::optional<MP3Frame> MP3Frame::parse(QByteArrayView bytes, qsizetype position)
-{
-    if (!hasBytes(bytes, position, 4))
-        return std::nullopt;
-    const std::uint8_t b0 = byteAt(bytes, position);
-    const std::uint8_t b1 = byteAt(bytes, position + 1);
-    const std::uint8_t b2 = byteAt(bytes, position + 2);
-    const std::uint8_t b3 = byteAt(bytes, position + 3);
-    if (b0 != 0xFF || b1 < 0xE0)
-        return std::nullopt;
-    const int layer = (b1 >> 1) & 3;
-    const int version = (b1 >> 3) & 3;
-    if (layer != 1 || version == 1)
-        return std::nullopt;
-    const int bitrateIndex = b2 >> 4;
-    const int rateIndex = (b2 >> 2) & 3;
-    if (bitrateIndex < 1 || bitrateIndex > 14 || rateIndex == 3)
-        return std::nullopt;
-
-    MP3Frame frame;
-    frame.isMPEG1 = version == 3;
-    frame.version = std::uint8_t(version);
-    frame.kbps = frame.isMPEG1 ? mpeg1Kbps[size_t(bitrateIndex)] : mpeg2Kbps[size_t(bitrateIndex)];
-    frame.sampleRate = sampleRates()[size_t(version)][size_t(rateIndex)];
-    frame.length = (frame.isMPEG1 ? 144 : 72) * frame.kbps * 1000 / frame.sampleRate + ((b2 >> 1) & 1);
-    frame.isMono = b3 >= 0xC0;
-    frame.hasChecksum = (b1 & 1) == 0;
-    return frame;
-}
-
-const std::array<std::array<int, 3>, 4> &MP3Frame::sampleRates()
-{
-    static const std::array<std::array<int, 3>, 4> rates{{
-        {11025, 12000, 8000},  // MPEG-2.5
-        {0, 0, 0},             // reserved
-        {22050, 24000, 16000}, // MPEG-2
-        {44100, 48000, 32000}, // MPEG-1
-    }};
-    return rates;
-}
 
 namespace MP3Header {
 

@@ -1,38 +1,18 @@
 #pragma once
 
 #include "platform/FileDescriptor.h"
+#include "platform/MP3Frame.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QUrl>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 namespace moravel {
-
-// One MPEG audio Layer III frame header (MPEG-1, MPEG-2 and MPEG-2.5).
-struct MP3Frame {
-    bool isMPEG1 = false;
-    std::uint8_t version = 0; // the raw version bits: 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
-    int kbps = 0;
-    int sampleRate = 0;
-    bool isMono = false;
-    bool hasChecksum = false; // a 16-bit CRC follows the header
-    int length = 0;           // bytes, padding included
-
-    // The frame whose header starts at `position`; none when there is no valid Layer III
-    // header there (free-format and reserved values are rejected).
-    static std::optional<MP3Frame> parse(QByteArrayView bytes, qsizetype position);
-
-    // Hz by version bits and sample-rate index; the reserved version 1 has zeros.
-    static const std::array<std::array<int, 3>, 4> &sampleRates();
-
-    friend bool operator==(const MP3Frame &, const MP3Frame &) = default;
-};
 
 // The facts of an MP3 stream read from the head and tail of the file, without decoding.
 // Pure functions over a file; nothing is written and nothing is thrown.

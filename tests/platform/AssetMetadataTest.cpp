@@ -2,6 +2,7 @@
 #include "platform/AudioCodecs.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
@@ -424,6 +425,45 @@ TEST(AssetMetadata, audioBytesLeaveTagsOut)
     ASSERT_TRUE(count);
     EXPECT_LT(*count, framesAndInfo);
     EXPECT_GE(*count, framesAndInfo - 418); // one Info frame at 128 kbps
+}
+
+// Tens of thousands of tag frames before the audio cost FFmpeg time that grows with their
+// square; it is handed the file past them, and the facts stay what they are without them.
+TEST(AssetMetadata, aLeadingTagOfManyFramesLeavesTheStreamFactsAlone)
+{
+    TempFolder dir;
+    for (const char *extension : {"mp3", "flac"}) {
+        SCOPED_TRACE(extension);
+        const QString plain = dir.path(QString("plain.") + extension);
+        ASSERT_TRUE(encode(plain, {}, 2.0));
+        const QByteArray tag = test::id3v2UserTextTag(40000);
+        const QString tagged = dir.write(QString("tagged.") + extension, tag + test::contents(plain));
+        AssetMetadata a(plain);
+        AssetMetadata b(tagged);
+        ASSERT_TRUE(a.duration());
+        EXPECT_EQ(b.duration(), a.duration());
+        EXPECT_EQ(b.firstAudioTrack(), a.firstAudioTrack());
+        EXPECT_EQ(b.audioDataByteCount(), a.audioDataByteCount());
+    }
+}
+
+// An encoder header that counts 2^32 − 1 frames would make a few seconds last three and a
+// half years.
+TEST(AssetMetadata, anMp3HeaderCountingMoreFramesThanTheFileHoldsIsNotBelieved)
+{
+    TempFolder dir;
+    const QString path = dir.path("tone.mp3");
+    ASSERT_TRUE(encode(path, {"-c:a", "libmp3lame", "-b:a", "128k"}, 3.0));
+    QByteArray bytes = test::contents(path);
+    const qsizetype info = bytes.indexOf("Info");
+    ASSERT_GT(info, 0);
+    ASSERT_EQ(std::uint8_t(bytes[info + 7]) & 1, 1);
+    bytes.replace(info + 8, 4, QByteArray(4, '\xFF'));
+    const QString claimed = dir.write("claims.mp3", bytes);
+
+    AssetMetadata asset(claimed);
+    ASSERT_TRUE(asset.duration());
+    EXPECT_NEAR(*asset.duration(), 3.0, 0.1);
 }
 
 TEST(AssetMetadata, whatIsNotAudioHasNoFacts)

@@ -1,11 +1,14 @@
 #include "platform/AudioFileReader.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stop_token>
 
 using namespace moravel;
 using moravel::test::TempFolder;
@@ -18,6 +21,10 @@ struct Fixture {
     int sampleRate;
     bool lossless;
     double seconds = 3.0;
+    // The encoder marks its delay and padding (or has none), so the length is the seconds
+    // it was given to the frame.
+    bool gapless = true;
+    QByteArray prefix = {}; // put before the encoded file: a leading tag
 };
 
 // A two-channel sweep that never repeats, so that a frame read from the wrong place shows.
@@ -27,7 +34,16 @@ bool makeFixture(const QString &path, const Fixture &f)
     QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
                      QString("aevalsrc=0.5*sin(2*PI*(200+300*t)*t)|0.4*sin(2*PI*(900-100*t)*t):s=%1:d=%2").arg(f.sampleRate).arg(seconds)};
     args << f.encoder << path;
-    return test::runFfmpeg(args);
+    if (!test::runFfmpeg(args))
+        return false;
+    if (f.prefix.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.prefix + file.readAll();
+    file.close();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 std::vector<std::vector<float>> readAll(AudioFileReader &r)
@@ -40,20 +56,30 @@ std::vector<std::vector<float>> readAll(AudioFileReader &r)
     return all;
 }
 
+const QByteArray smallTag = test::id3v2UserTextTag(3);
+
 const Fixture fixtures[] = {
     {"wav", {"-c:a", "pcm_s16le"}, 44100, true},
     {"aiff", {"-c:a", "pcm_s16be"}, 44100, true},
     {"flac", {"-c:a", "flac"}, 48000, true},
+    {"flac", {"-c:a", "flac"}, 44100, true, 3.0, true, smallTag},
     {"caf", {"-c:a", "pcm_s24le"}, 44100, true},
-    {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, 44100, false},
+    {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, 44100, false, 3.0, false},
+    {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, 44100, false, 3.0, false, smallTag},
     {"mp3", {"-c:a", "libmp3lame", "-q:a", "4"}, 44100, false},
-    {"mp3", {"-c:a", "libmp3lame", "-b:a", "64k", "-ac", "2", "-write_xing", "0"}, 22050, false, 40.0},
+    {"mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, 48000, false, 3.0, true, smallTag},
+    {"mp3", {"-c:a", "libmp3lame", "-b:a", "64k", "-ac", "2", "-write_xing", "0"}, 22050, false, 40.0, false},
+    {"mp3", {"-c:a", "libmp3lame", "-q:a", "6"}, 22050, false, 10.4},
     // Noise substitution draws from a random state that a seek cannot restore, so it is off
     // here: with it, the same frames decode to different noise, wherever the seek lands.
     {"m4a", {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"}, 44100, false},
-    {"aac", {"-c:a", "aac", "-b:a", "96k", "-aac_pns", "0"}, 44100, false},
-    {"ogg", {"-c:a", "libvorbis", "-q:a", "3"}, 44100, false},
-    {"opus", {"-c:a", "libopus", "-b:a", "96k"}, 48000, false},
+    {"m4a", {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"}, 48000, false, 10.37},
+    {"m4a", {"-c:a", "alac"}, 44100, true, 10.37},
+    {"m4a", {"-c:a", "aac", "-b:a", "96k", "-aac_pns", "0", "-movflags", "frag_keyframe+empty_moov"}, 44100, false, 3.0, false},
+    {"aac", {"-c:a", "aac", "-b:a", "96k", "-aac_pns", "0"}, 44100, false, 3.0, false},
+    {"aac", {"-c:a", "aac", "-b:a", "96k", "-aac_pns", "0"}, 44100, false, 3.0, false, smallTag},
+    {"ogg", {"-c:a", "libvorbis", "-q:a", "3"}, 44100, false, 3.0, false},
+    {"opus", {"-c:a", "libopus", "-b:a", "96k"}, 48000, false, 3.0, false},
 };
 
 class AudioFileReaderFormats : public ::testing::TestWithParam<Fixture> {};
@@ -71,11 +97,18 @@ TEST_P(AudioFileReaderFormats, lengthIsExactAndSeeksLandOnTheFrame)
     EXPECT_EQ(reader->channelCount(), 2);
     EXPECT_EQ(reader->sampleRate(), f.sampleRate);
     EXPECT_EQ(reader->fileFormat().isLossless, f.lossless);
-    const auto all = readAll(*reader);
     const std::int64_t length = reader->length();
+    auto another = reader->openAnother();
+    const auto all = readAll(*reader);
     EXPECT_EQ(std::int64_t(all[0].size()), length) << f.encoder.join(' ').toStdString();
-    EXPECT_NEAR(double(length) / f.sampleRate, f.seconds, 0.1);
+    if (f.gapless)
+        EXPECT_EQ(length, std::llround(f.seconds * f.sampleRate));
+    else
+        EXPECT_NEAR(double(length) / f.sampleRate, f.seconds, 0.1);
     EXPECT_EQ(reader->framePosition(), length);
+    EXPECT_EQ(reader->length(), length);
+    // A second reader, which measures nothing, reads the very same frames.
+    EXPECT_EQ(readAll(*another), all);
 
     const std::int64_t positions[] = {0, 1, 1500, length / 3, length / 2 + 17, length - 2500, 700, length - 1};
     for (std::int64_t n : positions) {
@@ -100,26 +133,52 @@ TEST(AudioFileReader, refusesWhatIsNotAudio)
     TempFolder dir;
     const QString text = dir.write("notes.mp3", "this is not audio at all, just text pretending to be an mp3 file");
     const QString empty = dir.write("empty.wav", "");
+    const QString tagOnly = dir.write("tag.mp3", test::id3v2UserTextTag(5));
     EXPECT_THROW(AudioFileReader::open(text), AudioFileError);
     EXPECT_THROW(AudioFileReader::open(empty), AudioFileError);
+    EXPECT_THROW(AudioFileReader::open(tagOnly), AudioFileError);
     EXPECT_THROW(AudioFileReader::open(dir.path("missing.flac")), AudioFileError);
     EXPECT_THROW(AudioFileReader::open(dir.path()), AudioFileError);
 }
 
-TEST(AudioFileReader, aTruncatedFileReadsWhatIsThere)
+TEST(AudioFileReader, aStoppedOpeningIsCancelled)
 {
     TempFolder dir;
-    const QString path = dir.path("whole.mp3");
-    ASSERT_TRUE(makeFixture(path, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, 44100, false}));
-    QFile whole(path);
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray bytes = whole.readAll();
-    const QString cut = dir.write("cut.mp3", bytes.left(bytes.size() / 2 + 101));
+    const QString path = dir.path("tone.aac");
+    ASSERT_TRUE(makeFixture(path, {"aac", {"-c:a", "aac"}, 44100, false}));
+    std::stop_source stop;
+    stop.request_stop();
+    try {
+        AudioFileReader::open(path, stop.get_token());
+        FAIL() << "opened";
+    } catch (const AudioFileError &error) {
+        EXPECT_EQ(error.kind(), AudioFileError::Kind::cancelled);
+    }
+}
 
-    auto reader = AudioFileReader::open(cut);
-    const auto all = readAll(*reader);
-    EXPECT_EQ(std::int64_t(all[0].size()), reader->length());
-    EXPECT_NEAR(double(reader->length()) / 44100, 1.5, 0.1);
+// Cut in the middle: the headers state more than the file holds.
+TEST(AudioFileReader, aTruncatedFileReadsWhatIsThere)
+{
+    const Fixture cases[] = {
+        {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, 44100, false},
+        {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false},
+        {"flac", {"-c:a", "flac"}, 44100, true},
+        {"wav", {"-c:a", "pcm_s16le"}, 44100, true},
+    };
+    for (const Fixture &f : cases) {
+        SCOPED_TRACE(f.encoder.join(' ').toStdString());
+        TempFolder dir;
+        const QString path = dir.path(QString("whole.") + f.name);
+        ASSERT_TRUE(makeFixture(path, f));
+        const QByteArray bytes = test::contents(path);
+        const QString cut = dir.write(QString("cut.") + f.name, bytes.left(bytes.size() / 2 + 101));
+
+        auto reader = AudioFileReader::open(cut);
+        const std::int64_t length = reader->length();
+        const auto all = readAll(*reader);
+        EXPECT_EQ(std::int64_t(all[0].size()), length);
+        EXPECT_NEAR(double(length) / 44100, 1.5, 0.1);
+    }
 }
 
 TEST(AudioFileReader, anotherReaderOfTheSameFileReadsTheSameFramesAlongside)
@@ -144,4 +203,176 @@ TEST(AudioFileReader, anotherReaderOfTheSameFileReadsTheSameFramesAlongside)
     }
     QFile::remove(path);
     EXPECT_THROW(reader->openAnother(), AudioFileError);
+}
+
+namespace {
+
+struct Joined {
+    const char *name;
+    const char *extension;
+    QStringList encoder;
+    int firstChannels;
+    int secondChannels;
+};
+
+// One tone file of `channels` channels, encoded as told.
+QByteArray part(const TempFolder &dir, const Joined &j, int channels, int index)
+{
+    const QString path = dir.path(QString("part%1.%2").arg(index).arg(j.extension));
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                     "-ac", QString::number(channels)};
+    args << j.encoder << path;
+    return test::runFfmpeg(args) ? test::contents(path) : QByteArray();
+}
+
+} // namespace
+
+// Files joined end to end (a chained Ogg, two MP3s or ADTS streams one after the other) whose
+// parts differ in channels: each part is read in the first part's layout.
+TEST(AudioFileReader, aStreamWhoseChannelsChangeIsReadInItsFirstLayout)
+{
+    const Joined cases[] = {
+        {"MP3, stereo then mono", "mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 2, 1},
+        {"MP3, mono then stereo", "mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 1, 2},
+        {"Ogg, stereo then mono", "ogg", {"-c:a", "libvorbis"}, 2, 1},
+        {"Ogg, 5.1 then stereo", "ogg", {"-c:a", "libvorbis"}, 6, 2},
+        {"ADTS, stereo then mono", "aac", {"-c:a", "aac", "-aac_pns", "0"}, 2, 1},
+    };
+    for (const Joined &j : cases) {
+        SCOPED_TRACE(j.name);
+        TempFolder dir;
+        const QByteArray first = part(dir, j, j.firstChannels, 1);
+        const QByteArray second = part(dir, j, j.secondChannels, 2);
+        ASSERT_FALSE(first.isEmpty());
+        ASSERT_FALSE(second.isEmpty());
+        const QString path = dir.write(QString("joined.") + j.extension, first + second);
+
+        auto reader = AudioFileReader::open(path);
+        ASSERT_EQ(reader->channelCount(), j.firstChannels);
+        const std::int64_t length = reader->length();
+        const auto all = readAll(*reader);
+        EXPECT_EQ(std::int64_t(all[0].size()), length);
+        EXPECT_NEAR(double(length) / 44100, 4.0, 0.1);
+        for (const auto &channel : all)
+            for (float v : channel)
+                ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f);
+        // Mono spread to stereo plays at full level on both sides, as mono does.
+        if (j.secondChannels == 1) {
+            const size_t tail = all[0].size() - 20000;
+            for (size_t i = tail; i < all[0].size(); ++i)
+                ASSERT_EQ(all[0][i], all[1][i]) << i;
+            float peak = 0;
+            for (size_t i = tail; i < all[0].size(); ++i)
+                peak = std::max(peak, std::fabs(all[1][i]));
+            EXPECT_GT(peak, 0.05f);
+        }
+        // Reading from the middle of the second part works the same.
+        reader->setFramePosition(length - 30000);
+        std::vector<std::vector<float>> block;
+        ASSERT_EQ(reader->read(block, 10000), 10000);
+        for (int c = 0; c < reader->channelCount(); ++c)
+            for (size_t i = 0; i < 10000; ++i)
+                ASSERT_EQ(block[size_t(c)][i], all[size_t(c)][size_t(length - 30000) + i]);
+    }
+}
+
+// The stream header's total of samples may be wrong (a damaged or hand-edited file) or 0
+// (unknown): the frames are what count.
+TEST(AudioFileReader, aFlacHeaderThatMisstatesTheLengthIsNotBelieved)
+{
+    TempFolder dir;
+    const QString path = dir.path("true.flac");
+    ASSERT_TRUE(makeFixture(path, {"flac", {"-c:a", "flac"}, 44100, true}));
+    const QByteArray bytes = test::contents(path);
+    ASSERT_TRUE(bytes.startsWith("fLaC"));
+    // STREAMINFO follows the four-byte block header; its total is the 36 bits from byte 13.
+    constexpr int at = 8 + 13;
+    const std::int64_t truth = 3 * 44100;
+    for (const std::int64_t stated : {truth / 2, truth * 2, std::int64_t(0)}) {
+        SCOPED_TRACE(stated);
+        QByteArray edited = bytes;
+        edited[at] = char((std::uint8_t(edited[at]) & 0xF0) | ((stated >> 32) & 0x0F));
+        for (int i = 0; i < 4; ++i)
+            edited[at + 1 + i] = char((stated >> (24 - 8 * i)) & 0xFF);
+        const QString misstated = dir.write("misstated.flac", edited);
+
+        auto reader = AudioFileReader::open(misstated);
+        EXPECT_EQ(reader->length(), truth);
+        EXPECT_EQ(std::int64_t(readAll(*reader)[0].size()), truth);
+    }
+}
+
+// An encoder header that counts 2^32 − 1 frames in a file of a few kilobytes: the frames are
+// counted instead.
+TEST(AudioFileReader, anMp3HeaderClaimingMoreFramesThanTheFileHoldsIsNotBelieved)
+{
+    TempFolder dir;
+    const QString path = dir.path("tone.mp3");
+    ASSERT_TRUE(makeFixture(path, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false}));
+    QByteArray bytes = test::contents(path);
+    const qsizetype info = bytes.indexOf("Info");
+    ASSERT_GT(info, 0);
+    ASSERT_EQ(std::uint8_t(bytes[info + 7]) & 1, 1); // a frame count follows the flags
+    bytes.replace(info + 8, 4, QByteArray(4, '\xFF'));
+    const QString claimed = dir.write("claims.mp3", bytes);
+
+    auto reader = AudioFileReader::open(claimed);
+    EXPECT_NEAR(double(reader->length()) / 44100, 3.0, 0.1);
+    EXPECT_EQ(std::int64_t(readAll(*reader)[0].size()), reader->length());
+}
+
+// Tens of thousands of tag frames in front of the audio, as some taggers leave them: the
+// tag is stepped over and the audio read as without it.
+TEST(AudioFileReader, aLeadingTagOfManyFramesIsSteppedOver)
+{
+    TempFolder dir;
+    const QString plain = dir.path("plain.mp3");
+    ASSERT_TRUE(makeFixture(plain, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false}));
+    const QByteArray tag = test::id3v2UserTextTag(40000);
+    ASSERT_GT(tag.size(), 800 * 1000);
+    const QString tagged = dir.write("tagged.mp3", tag + test::contents(plain));
+
+    auto a = AudioFileReader::open(plain);
+    auto b = AudioFileReader::open(tagged);
+    EXPECT_EQ(b->length(), a->length());
+    EXPECT_EQ(b->length(), 3 * 44100);
+    EXPECT_EQ(readAll(*b), readAll(*a));
+    b->setFramePosition(100000);
+    a->setFramePosition(100000);
+    std::vector<std::vector<float>> x;
+    std::vector<std::vector<float>> y;
+    EXPECT_EQ(b->read(x, 1000), 1000);
+    a->read(y, 1000);
+    EXPECT_EQ(x, y);
+}
+
+// Tags after the audio (ID3v1, APE) and a second file joined after the first: the encoder
+// header's counts describe only the first case.
+TEST(AudioFileReader, whatFollowsAnMp3StreamDecidesWhetherItsHeaderIsBelieved)
+{
+    TempFolder dir;
+    const QString path = dir.path("tone.mp3");
+    ASSERT_TRUE(makeFixture(path, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false}));
+    const QByteArray bytes = test::contents(path);
+    QByteArray id3v1("TAG");
+    id3v1 += QByteArray(125, ' ');
+    QByteArray ape("APETAGEX");
+    ape += QByteArray("\xD0\x07\x00\x00\x20\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16) + QByteArray(8, '\0');
+    const struct {
+        const char *name;
+        QByteArray file;
+        double seconds;
+    } cases[] = {
+        {"ID3v1 after the audio", bytes + id3v1, 3.0},
+        {"APE tag and ID3v1 after the audio", bytes + ape + id3v1, 3.0},
+        {"another file after it", bytes + bytes, 6.0},
+        {"the same file after it, tagged", bytes + test::id3v2UserTextTag(2) + bytes, 6.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reader = AudioFileReader::open(dir.write("case.mp3", c.file));
+        const std::int64_t length = reader->length();
+        EXPECT_EQ(std::int64_t(readAll(*reader)[0].size()), length);
+        EXPECT_NEAR(double(length) / 44100, c.seconds, 0.1);
+    }
 }

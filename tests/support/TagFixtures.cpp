@@ -237,4 +237,24 @@ std::optional<QString> mp4Item(const QString &path, const QString &name)
     return QString::number(item.toInt());
 }
 
+QByteArray id3v2UserTextTag(int count)
+{
+    QByteArray frames;
+    for (int n = 0; n < count; ++n) {
+        // Latin-1 text: the description, its terminator, the value.
+        const QByteArray body = '\0' + QByteArray("k") + QByteArray::number(n) + '\0' + QByteArray("v") + QByteArray::number(n);
+        const auto size = std::uint32_t(body.size());
+        frames += "TXXX";
+        for (int shift = 24; shift >= 0; shift -= 8)
+            frames += char((size >> shift) & 0xFF);
+        frames += QByteArray(2, '\0');
+        frames += body;
+    }
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    const auto size = std::uint32_t(frames.size());
+    for (int shift = 21; shift >= 0; shift -= 7)
+        tag += char((size >> shift) & 0x7F);
+    return tag + frames;
+}
+
 } // namespace moravel::test

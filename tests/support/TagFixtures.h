@@ -45,4 +45,8 @@ QStringList propertyValues(const QString &path, const QString &key);
 void setMp4IntegerItem(const QString &path, const QString &name, int value);
 std::optional<QString> mp4Item(const QString &path, const QString &name);
 
+// The bytes of an ID3v2.3 tag of `count` user text frames ("TXXX", description "k<n>",
+// value "v<n>"), to put before a file's audio by hand.
+QByteArray id3v2UserTextTag(int count);
+
 } // namespace moravel::test

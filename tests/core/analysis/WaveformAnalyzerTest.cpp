@@ -3,6 +3,7 @@
 #include "platform/AudioFileReader.h"
 #include "platform/ContinuousClock.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/MusicSignals.h"
 #include "tests/support/TempFolder.h"
@@ -405,5 +406,28 @@ TEST(WaveformAnalyzer, tempoAndKeyDoNotDependOnTheLaneCount)
             EXPECT_EQ(*w.music->bpm, bpm) << lanes << " lanes";
             EXPECT_EQ(w.music->key->description(), "8A") << lanes << " lanes";
         }
+    }
+}
+
+// Two MP3s joined end to end, stereo then mono: every lane reads in the first part's layout,
+// and the mono part sounds on both channels.
+TEST(WaveformAnalyzer, aFileWhoseChannelsChangeIsAnalysedWhole)
+{
+    TempFolder dir;
+    QByteArray joined;
+    for (const char *channels : {"2", "1"}) {
+        const QString part = dir.path(QString("part%1.mp3").arg(channels));
+        ASSERT_TRUE(test::runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                                     "-ac", channels, "-c:a", "libmp3lame", part}));
+        joined += test::contents(part);
+    }
+    const QString path = dir.write("joined.mp3", joined);
+    for (int lanes : {1, 4}) {
+        const Waveform w = analyze(path, lanes);
+        EXPECT_TRUE(w.isComplete()) << lanes;
+        ASSERT_EQ(w.channels, 2);
+        const size_t last = w.maxs[1].size() * 9 / 10; // in the mono part
+        EXPECT_GT(w.maxs[1][last], 0.05f) << lanes;
+        EXPECT_EQ(w.maxs[0][last], w.maxs[1][last]) << lanes;
     }
 }

@@ -548,3 +548,48 @@ TEST(TrackConverter, aFolderThatMayNotBeWrittenGivesNotWritten)
     EXPECT_EQ(*result, notWritten + ' ' + notWritten + ' ');
     EXPECT_EQ(entries(dir.path("Locked")), QStringList{"a.wav"});
 }
+
+// A FLAC stream header whose total of samples is wrong: the conversion takes every frame the
+// file holds and checks its result against them, whatever the header said.
+TEST(TrackConverter, aFlacHeaderThatMisstatesTheLengthConvertsWhole)
+{
+    TempFolder dir;
+    const QString original = writeSoundFile(dir.path("true.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 2.0);
+    const QByteArray bytes = contents(original);
+    ASSERT_TRUE(bytes.startsWith("fLaC"));
+    constexpr int at = 8 + 13; // the 36-bit total in the stream information
+    const std::int64_t truth = 2 * 44100;
+    for (const std::int64_t stated : {truth / 2, truth * 2}) {
+        SCOPED_TRACE(stated);
+        QByteArray edited = bytes;
+        edited[at] = char((std::uint8_t(edited[at]) & 0xF0) | ((stated >> 32) & 0x0F));
+        for (int i = 0; i < 4; ++i)
+            edited[at + 1 + i] = char((stated >> (24 - 8 * i)) & 0xFF);
+        const QString source = dir.write(QString("stated %1.flac").arg(stated), edited);
+        for (ConvertFormat format : {ConvertFormat::wav, ConvertFormat::mp3}) {
+            SCOPED_TRACE(ConvertFormats::rawValue(format).toStdString());
+            const ConvertResult result = TrackConverter::convert(url(source), settingsFor(format), FileActions{});
+            EXPECT_NEAR(seconds(factsOf(result.output.toLocalFile())), 2.0, 0.01);
+            QFile::remove(result.output.toLocalFile());
+        }
+    }
+}
+
+// Two MP3s joined end to end, stereo then mono: the result is stereo throughout and as long as
+// both.
+TEST(TrackConverter, aSourceWhoseChannelsChangeConvertsWhole)
+{
+    TempFolder dir;
+    QByteArray joined;
+    for (const char *channels : {"2", "1"}) {
+        const QString part = dir.path(QString("part%1.mp3").arg(channels));
+        ASSERT_TRUE(runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2",
+                               "-ac", channels, "-c:a", "libmp3lame", part}));
+        joined += contents(part);
+    }
+    const QString source = dir.write("joined.mp3", joined);
+    const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::wav), FileActions{});
+    const Facts out = factsOf(result.output.toLocalFile());
+    EXPECT_EQ(out.channels, 2);
+    EXPECT_NEAR(seconds(out), 4.0, 0.1);
+}

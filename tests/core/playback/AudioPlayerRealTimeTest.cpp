@@ -2,6 +2,7 @@
 #include "core/playback/AudioPlayer.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FloatWav.h"
+#include "tests/support/PlayerLoads.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
@@ -36,7 +37,7 @@ TEST(AudioPlayerRealTime, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilenc
     const QString track = test::writeLevelWav(dir.path("level.wav"), rate, 2, 2 * rate, level);
     {
         AudioPlayer player;
-        player.load(QUrl::fromLocalFile(track));
+        ASSERT_FALSE(test::loadNow(player, QUrl::fromLocalFile(track)));
         player.play();
         QTest::qWait(150);
         player.seek(1.0);
@@ -89,7 +90,7 @@ TEST(AudioPlayerRealTime, aDeviceThatFailsWhilePlayingLeavesThePlayerPausedAndUs
     AudioPlayer player;
     int finished = 0;
     player.onFinished = [&] { ++finished; };
-    player.load(QUrl::fromLocalFile(track));
+    ASSERT_FALSE(test::loadNow(player, QUrl::fromLocalFile(track)));
     player.play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::paused; }, 2000));
     EXPECT_LT(player.currentTime(), 0.5);

@@ -2,11 +2,13 @@
 #include "platform/AudioFileReader.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FloatWav.h"
+#include "tests/support/PlayerLoads.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::loadNow;
 using moravel::test::writeLevelWav;
 
 namespace {
@@ -95,7 +98,7 @@ struct Rig {
     // Loads the track, plays it and renders `ms` milliseconds of it.
     void playFor(const QUrl &url, double ms)
     {
-        player.load(url);
+        ASSERT_FALSE(loadNow(player, url));
         player.play();
         run(ms);
     }
@@ -149,7 +152,7 @@ TEST(AudioPlayer, aTrackPlayedFromItsFirstFrameStartsAtFullLevel)
 {
     Track track;
     Rig rig;
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     EXPECT_EQ(rig.player.state(), AudioPlayer::State::stopped);
     EXPECT_DOUBLE_EQ(rig.player.duration(), 1.0);
     rig.player.play();
@@ -225,7 +228,7 @@ TEST(AudioPlayer, fiftyQuickSeeksNeverMakeAFifthNode)
 {
     Track track;
     Rig rig;
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     rig.player.play();
     rig.step();
     for (int i = 0; i < 50; ++i) {
@@ -245,7 +248,7 @@ TEST(AudioPlayer, aTrackPlayedToItsEndCallsOnFinishedOnce)
 {
     Track track(0.1);
     Rig rig;
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     rig.player.play();
     rig.run(99);
     EXPECT_EQ(rig.finished, 0);
@@ -278,7 +281,7 @@ TEST(AudioPlayer, anEndOfSegmentCallbackFromAnOlderGenerationDoesNothing)
 {
     Track track;
     Rig rig;
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     rig.player.play();
     rig.step();
     rig.player.seek(0.99); // 10 ms before the end
@@ -295,7 +298,7 @@ TEST(AudioPlayer, anEndOfSegmentCallbackFromAnOlderGenerationDoesNothing)
     EXPECT_EQ(rig.finished, 0);
     EXPECT_EQ(rig.player.state(), AudioPlayer::State::paused);
     rig.player.play();
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     rig.run(60);
     EXPECT_EQ(rig.finished, 0);
     rig.player.seek(0.995);
@@ -309,7 +312,7 @@ TEST(AudioPlayer, aLevelRampRuns300ms)
 {
     Track track(2.0);
     Rig rig;
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     rig.player.play();
     rig.step();
     rig.player.setLevel(0.2f, true);
@@ -375,7 +378,7 @@ TEST(AudioPlayer, callsThatDoNothing)
     EXPECT_EQ(rig.player.duration(), 0);
     EXPECT_EQ(rig.player.currentTime(), 0);
 
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     rig.player.seek(-5);
     EXPECT_EQ(rig.player.framePosition(), 0);
     rig.player.seek(7);
@@ -413,7 +416,7 @@ TEST(AudioPlayer, playPauseToggles)
 {
     Track track;
     Rig rig;
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     rig.player.playPause();
     EXPECT_EQ(rig.player.state(), AudioPlayer::State::playing);
     rig.run(30);
@@ -431,7 +434,7 @@ TEST(AudioPlayer, loadingAnotherTrackFadesTheOldOneOutAndHoldsAtZero)
     Track second(2.0, 44100);
     Rig rig;
     rig.playFor(first.url, 30);
-    rig.player.load(second.url);
+    ASSERT_FALSE(loadNow(rig.player, second.url));
     EXPECT_EQ(rig.player.state(), AudioPlayer::State::stopped);
     EXPECT_DOUBLE_EQ(rig.player.duration(), 2.0);
     EXPECT_EQ(rig.player.currentTime(), 0);
@@ -448,7 +451,7 @@ TEST(AudioPlayer, longFilesPlayInPiecesWithoutAGapAndEndOnce)
 {
     Track track(0.5);
     Rig rig(5000); // a segment holds at most 5000 frames here
-    rig.player.load(track.url);
+    ASSERT_FALSE(loadNow(rig.player, track.url));
     rig.player.play();
     for (int i = 0; i < 166; ++i) {
         rig.step();
@@ -486,15 +489,86 @@ TEST(AudioPlayer, loadRefusesWhatIsNotPlayableAndChangesNothing)
     };
     Rig rig;
     rig.playFor(playing.url, 30);
-    for (const QString &path : bad) {
-        SCOPED_TRACE(path.toStdString());
-        EXPECT_THROW(rig.player.load(QUrl::fromLocalFile(path)), AudioFileError);
+    QList<QUrl> failed;
+    rig.player.onLoadFailed = [&](const QUrl &url, const AudioFileError &) { failed << url; };
+    QList<QUrl> urls{QUrl("https://example.com/song.mp3")};
+    for (const QString &path : bad)
+        urls << QUrl::fromLocalFile(path);
+    QList<QUrl> expected;
+    for (const QUrl &url : urls) {
+        SCOPED_TRACE(url.toString().toStdString());
+        EXPECT_TRUE(loadNow(rig.player, url));
+        expected << url;
+        EXPECT_EQ(failed, expected);
+        EXPECT_FALSE(rig.player.isLoading());
         EXPECT_EQ(rig.player.state(), AudioPlayer::State::playing);
         EXPECT_DOUBLE_EQ(rig.player.duration(), 1.0);
         EXPECT_NEAR(rig.step(), level, 1e-6);
     }
-    EXPECT_THROW(rig.player.load(QUrl("https://example.com/song.mp3")), AudioFileError);
     EXPECT_EQ(rig.playingNodes(), 1);
+}
+
+TEST(AudioPlayer, aLoadFinishesLaterAndUntilThenTheTrackBeforePlaysOn)
+{
+    Track first;
+    Track second(2.0);
+    Rig rig;
+    rig.playFor(first.url, 30);
+    QList<QUrl> loaded;
+    rig.player.onLoaded = [&](const QUrl &url) {
+        loaded << url;
+        EXPECT_EQ(rig.player.state(), AudioPlayer::State::stopped);
+        EXPECT_DOUBLE_EQ(rig.player.duration(), 2.0);
+    };
+    rig.player.load(second.url);
+    EXPECT_TRUE(rig.player.isLoading());
+    EXPECT_EQ(rig.player.state(), AudioPlayer::State::playing);
+    EXPECT_DOUBLE_EQ(rig.player.duration(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
+    EXPECT_EQ(loaded, QList<QUrl>{second.url});
+    EXPECT_FALSE(rig.player.isLoading());
+    EXPECT_GT(rig.step(), 0.4f) << "the track before fades out";
+}
+
+// A load asked for again before it finished, or stopped, never arrives: only the latest one
+// does.
+TEST(AudioPlayer, onlyTheLatestLoadArrives)
+{
+    Track a;
+    Track b(2.0);
+    Track c(3.0);
+    Rig rig;
+    QList<QUrl> loaded;
+    QList<QUrl> failed;
+    rig.player.onLoaded = [&](const QUrl &url) { loaded << url; };
+    rig.player.onLoadFailed = [&](const QUrl &url, const AudioFileError &) { failed << url; };
+
+    rig.player.load(a.url);
+    rig.player.load(QUrl::fromLocalFile(a.dir.path("missing.wav")));
+    ASSERT_FALSE(loadNow(rig.player, b.url));
+    EXPECT_EQ(loaded, QList<QUrl>{b.url});
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_DOUBLE_EQ(rig.player.duration(), 2.0);
+
+    rig.player.load(a.url);
+    rig.player.stop();
+    EXPECT_FALSE(rig.player.isLoading());
+    ASSERT_FALSE(loadNow(rig.player, c.url));
+    EXPECT_EQ(loaded, (QList<QUrl>{b.url, c.url}));
+    EXPECT_DOUBLE_EQ(rig.player.duration(), 3.0);
+}
+
+TEST(AudioPlayer, aPlayerGoneWithALoadUnderWayCallsNothing)
+{
+    Track track;
+    bool called = false;
+    {
+        Rig rig;
+        rig.player.onLoaded = [&](const QUrl &) { called = true; };
+        rig.player.load(track.url);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
 }
 
 TEST(AudioPlayer, aFileThatBecomesUnreadableWhilePlayingEndsTheTrack)

@@ -1,6 +1,7 @@
 #include "core/playback/AudioPlayer.h"
 #include "core/playback/OutputDevices.h"
 #include "tests/support/FloatWav.h"
+#include "tests/support/PlayerLoads.h"
 #include "tests/support/TempFolder.h"
 
 #include <QTest>
@@ -36,7 +37,7 @@ TEST(OutputDevicesRealTime, routingWhilePlayingPausesWithAFadeAndPlaysOnTheNewDe
     TempFolder dir;
     const QString path = test::writeLevelWav(dir.path("level.wav"), 48000, 2, 96000, 0.5f);
     AudioPlayer player;
-    player.load(QUrl::fromLocalFile(path));
+    ASSERT_FALSE(test::loadNow(player, QUrl::fromLocalFile(path)));
     player.play();
     QTest::qWait(60);
 
