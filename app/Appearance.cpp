@@ -3,8 +3,6 @@
 #include "app/AppearanceSetting.h"
 #include "app/DesktopPreferences.h"
 
-#include <QCoreApplication>
-#include <QDBusConnection>
 
 namespace moravel {
 
@@ -31,24 +29,16 @@ AppearanceChoice fromStored(std::optional<QStringView> text)
 
 } // namespace AppearanceChoices
 
-Appearance::Appearance(DesktopPreferences &desktop, QObject *parent) : QObject(parent), m_desktop(desktop)
+Appearance::Appearance(UserDefaults &defaults, DesktopPreferences &desktop, QObject *parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_desktop(desktop)
 {
-    m_choice = savedAppearance();
+    m_choice = savedAppearance(m_defaults);
     m_scheme = schemeFor(m_choice, m_desktop.colourScheme());
     connect(&m_desktop, &DesktopPreferences::colourSchemeChanged, this, &Appearance::follow);
     connect(&m_desktop, &DesktopPreferences::reducesMotionChanged, this,
             [this] { emit reducesMotionChanged(m_desktop.reducesMotion()); });
-}
-
-Appearance &Appearance::shared()
-{
-    // Made once, with the application as parent of the desktop reader so that both go before
-    // the bus connection does.
-    static Appearance *appearance = [] {
-        auto *desktop = new DesktopPreferences(QDBusConnection::sessionBus(), QCoreApplication::instance());
-        return new Appearance(*desktop, desktop);
-    }();
-    return *appearance;
 }
 
 bool Appearance::reducesMotion() const
@@ -68,7 +58,7 @@ ColourScheme Appearance::schemeFor(AppearanceChoice choice, std::optional<Colour
 
 void Appearance::apply(AppearanceChoice choice)
 {
-    AppearanceSetting::store(AppearanceChoices::rawValue(choice));
+    AppearanceSetting::store(m_defaults, AppearanceChoices::rawValue(choice));
     m_choice = choice;
     const ColourScheme before = m_scheme;
     m_scheme = schemeFor(m_choice, m_desktop.colourScheme());
@@ -96,20 +86,10 @@ void Appearance::follow()
     emit schemeChanged(m_scheme);
 }
 
-AppearanceChoice savedAppearance()
+AppearanceChoice savedAppearance(const UserDefaults &defaults)
 {
-    const std::optional<QString> stored = AppearanceSetting::stored();
+    const std::optional<QString> stored = AppearanceSetting::stored(defaults);
     return AppearanceChoices::fromStored(stored ? std::optional<QStringView>(*stored) : std::nullopt);
-}
-
-void applyAppearance(AppearanceChoice choice)
-{
-    Appearance::shared().apply(choice);
-}
-
-void toggleAppearance()
-{
-    Appearance::shared().toggle();
 }
 
 } // namespace moravel

@@ -11,6 +11,7 @@
 namespace moravel {
 
 class DesktopPreferences;
+class UserDefaults;
 
 // The theme the user chose, stored as its case name under "appearance"; 0, 1, 2 in this order.
 enum class AppearanceChoice { dark, light, system };
@@ -29,12 +30,10 @@ class Appearance : public QObject {
     Q_OBJECT
 
 public:
-    // Follows `desktop` (not owned; it must outlive this object); starts from the stored choice
-    // without storing anything and without touching the palette until `apply` is called.
-    explicit Appearance(DesktopPreferences &desktop, QObject *parent = nullptr);
-
-    // The program's one appearance, following the desktop over the session bus.
-    static Appearance &shared();
+    // Keeps the choice in `defaults` and follows `desktop` (neither owned; both must outlive
+    // this object); starts from the stored choice without storing anything and without touching
+    // the palette until `apply` is called. The program makes one, in main().
+    Appearance(UserDefaults &defaults, DesktopPreferences &desktop, QObject *parent = nullptr);
 
     AppearanceChoice choice() const { return m_choice; }
     ColourScheme scheme() const { return m_scheme; }
@@ -56,6 +55,7 @@ signals:
 private:
     void follow();
 
+    UserDefaults &m_defaults;
     DesktopPreferences &m_desktop;
     AppearanceChoice m_choice = AppearanceChoice::dark;
     ColourScheme m_scheme = ColourScheme::dark;
@@ -63,10 +63,6 @@ private:
 };
 
 // The stored choice (see `AppearanceChoices::fromStored`).
-AppearanceChoice savedAppearance();
-// `Appearance::shared().apply(choice)`: stores the choice and draws in it.
-void applyAppearance(AppearanceChoice choice);
-// `Appearance::shared().toggle()`.
-void toggleAppearance();
+AppearanceChoice savedAppearance(const UserDefaults &defaults);
 
 } // namespace moravel

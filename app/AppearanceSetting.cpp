@@ -4,14 +4,14 @@
 
 namespace moravel::AppearanceSetting {
 
-std::optional<QString> stored()
+std::optional<QString> stored(const UserDefaults &defaults)
 {
-    return UserDefaults::standard().stringValue(key);
+    return defaults.stringValue(key);
 }
 
-void store(const QString &text)
+void store(UserDefaults &defaults, const QString &text)
 {
-    UserDefaults::standard().set(key, text);
+    defaults.set(key, text);
 }
 
 } // namespace moravel::AppearanceSetting

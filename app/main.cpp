@@ -1,6 +1,9 @@
 #include "app/Appearance.h"
+#include "app/DesktopPreferences.h"
+#include "session/AppServices.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMainWindow>
 
 int main(int argc, char **argv)
@@ -8,7 +11,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Moravel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Moravel Player"));
-    moravel::applyAppearance(moravel::savedAppearance());
+
+    // The one place the program's services are made; everything else is handed them. Made
+    // after the application object, they go before it (the desktop reader before the bus).
+    moravel::AppServices services;
+    moravel::DesktopPreferences desktop(QDBusConnection::sessionBus());
+    moravel::Appearance appearance(services.defaults, desktop);
+    appearance.apply(appearance.choice());
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Moravel Player"));

@@ -29,7 +29,6 @@ extern "C" {
 #include <vector>
 
 using namespace moravel;
-using Bench::Clock;
 
 namespace {
 
@@ -93,14 +92,14 @@ double loadToFirstFrameMs(const QString &path)
 {
     auto owned = AudioEngine::manual({48000, UINT32_MAX});
     AudioEngine *engine = owned.get();
-    AudioPlayer player(std::move(owned), Fade::Clock::steady());
+    AudioPlayer player(std::move(owned), moravel::Clock::steady());
     player.setFades(false);
     bool loaded = false;
     bool failed = false;
     player.onLoaded = [&](const QUrl &) { loaded = true; };
     player.onLoadFailed = [&](const QUrl &, const AudioFileError &) { failed = true; };
     std::vector<float> out(size_t(AudioEngine::bufferFrames) * 2);
-    const auto start = Clock::now();
+    const auto start = Bench::Clock::now();
     player.load(QUrl::fromLocalFile(path));
     while (!loaded && !failed)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -231,9 +230,9 @@ void renderTable(const std::vector<QString> &paths)
         if (b % 2)
             for (size_t n = 0; n < nodes.size(); ++n)
                 engine->setVolume(nodes[n], float(0.5 + 0.5 * std::sin(b * 0.01 + double(n))));
-        const auto start = Clock::now();
+        const auto start = Bench::Clock::now();
         engine->renderBlock(out.data(), frames);
-        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        times.push_back(std::chrono::duration<double, std::micro>(Bench::Clock::now() - start).count());
     }
     const double bufferUs = 1e6 * frames / engine->sampleRate();
     std::printf("\nRender callback, %zu nodes, %d frames at %.0f Hz (buffer %.0f µs), %d calls:\n", nodes.size(), frames,

@@ -57,7 +57,7 @@ endfunction()
 
 moravel_layer(moravel_platform platform
   PUBLIC SQLiteCpp
-  PRIVATE PkgConfig::FFMPEG PkgConfig::SDL2 PkgConfig::TAGLIB)
+  PRIVATE PkgConfig::FFMPEG PkgConfig::SDL2 PkgConfig::TAGLIB PkgConfig::SNDFILE)
 
 moravel_layer(moravel_base     core/base     PUBLIC moravel_platform)
 moravel_layer(moravel_music    core/music    PUBLIC moravel_base)
@@ -72,8 +72,7 @@ moravel_layer(moravel_playback core/playback PUBLIC moravel_base)
 moravel_layer(moravel_analysis core/analysis PUBLIC moravel_dsp moravel_files moravel_playback)
 moravel_layer(moravel_display  core/display  PUBLIC moravel_analysis moravel_tracks)
 moravel_layer(moravel_commands core/commands PUBLIC moravel_base)
-moravel_layer(moravel_convert  core/convert  PUBLIC moravel_tags moravel_files
-  PRIVATE PkgConfig::SNDFILE)
+moravel_layer(moravel_convert  core/convert  PUBLIC moravel_tags moravel_files)
 
 # Everything of the core, for the session and the tools above it.
 add_library(moravel_core INTERFACE)

@@ -1,6 +1,7 @@
 #include "platform/Bookmarks.h"
 
 #include "platform/FileStatus.h"
+#include "platform/FolderListing.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -9,8 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <memory>
 
 namespace moravel::Bookmarks {
 
@@ -55,29 +54,22 @@ bool matches(const FileStatus &status, const Decoded &d, bool sameItem)
     return !sameItem || (quint64(status.device) == d.device && quint64(status.inode) == d.inode);
 }
 
-struct DirCloser {
-    void operator()(DIR *dir) const { closedir(dir); }
-};
-
 // The name under which the item lives in `folder` now, if it is still there.
 std::optional<QByteArray> findInFolder(const QByteArray &folder, const Decoded &d)
 {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.constData()));
-    if (!dir)
-        return std::nullopt;
-    const int fd = dirfd(dir.get());
-    while (const dirent *e = readdir(dir.get())) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
-            continue;
+    using Type = FolderListing::Entry::Type;
+    std::optional<QByteArray> found;
+    FolderListing::forEach(folder, [&](const FolderListing &listing, const FolderListing::Entry &e) {
         // The entry's inode number spares a status call for every other name; links are
         // followed, as the bookmark was made through them.
-        if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN && quint64(e->d_ino) != d.inode)
-            continue;
-        const auto status = FileStatus::at(fd, e->d_name, true);
+        if (e.type != Type::symlink && e.type != Type::unknown && quint64(e.inode) != d.inode)
+            return true;
+        const auto status = listing.status(e, true);
         if (status && matches(*status, d, true))
-            return QByteArray(e->d_name);
-    }
-    return std::nullopt;
+            found = QByteArray(e.name, qsizetype(e.length));
+        return !found;
+    });
+    return found;
 }
 
 QByteArray parentOf(const QByteArray &path)

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/FolderListing.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -43,24 +43,10 @@ QByteArray childOf(const QByteArray &folder, const QByteArray &name)
 // The names in a folder, read in one go so that no folder stays open while its tree is worked on.
 std::vector<QByteArray> namesIn(const QByteArray &folder, bool missingIsEmpty)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir) {
-        if (missingIsEmpty && errno == ENOENT)
-            return {};
-        fail(errno, folder);
-    }
-    std::vector<QByteArray> names;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    const int error = errno;
-    ::closedir(dir);
+    int error = 0;
+    std::vector<QByteArray> names = FolderListing::names(folder, error);
+    if (error == ENOENT && missingIsEmpty && names.empty())
+        return {};
     if (error != 0)
         fail(error, folder);
     return names;

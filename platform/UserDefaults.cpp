@@ -57,11 +57,9 @@ UserDefaults::UserDefaults(QString filePath, QObject *parent)
     }
 }
 
-UserDefaults &UserDefaults::standard()
+QString UserDefaults::standardFilePath()
 {
-    static UserDefaults instance(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                 + QStringLiteral("/Moravel/settings.json"));
-    return instance;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Moravel/settings.json");
 }
 
 void UserDefaults::registerDefaults(const QJsonObject &defaults)

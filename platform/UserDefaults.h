@@ -27,8 +27,9 @@ public:
     // left alone until a value is changed.
     explicit UserDefaults(QString filePath, QObject *parent = nullptr);
 
-    // The program's store: "Moravel/settings.json" in the user's config folder.
-    static UserDefaults &standard();
+    // Where the program keeps its store: "Moravel/settings.json" in the user's config folder.
+    // The program makes its store once, at start-up, and hands it to what uses it.
+    static QString standardFilePath();
 
     const QString &filePath() const { return m_filePath; }
 

@@ -257,12 +257,6 @@ std::vector<Volumes::Change> Volumes::changes(const std::vector<Mount> &before, 
     return result;
 }
 
-Volumes &Volumes::shared()
-{
-    static Volumes *instance = new Volumes; // lives as long as the process
-    return *instance;
-}
-
 Volumes::Volumes(QObject *parent)
     : QObject(parent)
 {

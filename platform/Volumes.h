@@ -76,10 +76,8 @@ public:
     // sysfs, cgroups …) are left out.
     static std::vector<Change> changes(const std::vector<Mount> &before, const std::vector<Mount> &after);
 
-    // The process's watcher, made on first use; use it from the main thread.
-    static Volumes &shared();
-
-    // Starts watching the mount table.
+    // Starts watching the mount table. The program makes one watcher at start-up and hands it
+    // on; use it from the thread that made it.
     explicit Volumes(QObject *parent = nullptr);
     ~Volumes() override;
 

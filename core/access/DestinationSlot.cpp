@@ -1,11 +1,10 @@
 #include "core/access/DestinationSlot.h"
 
 #include "core/access/FolderAccess.h"
-#include "core/base/Text.h"
+#include "core/base/FileName.h"
 #include "platform/FileStatus.h"
 #include "platform/Volumes.h"
 
-#include <QDir>
 #include <QStringList>
 
 #include <limits>
@@ -76,7 +75,7 @@ DestinationSlot DestinationSlot::make(const QUrl &folder, TransferMode mode, con
 QString DestinationSlot::defaultLabel(const QUrl &folder)
 {
     const QString path = folder.isLocalFile() ? folder.toLocalFile() : folder.path();
-    const QStringList parts = Text::standardizedPath(path).split('/', Qt::SkipEmptyParts);
+    const QStringList parts = FileName::standardizedPath(path).split('/', Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return path;
     const qsizetype n = parts.size();

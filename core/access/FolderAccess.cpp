@@ -10,7 +10,6 @@
 #include "platform/UserHome.h"
 #include "platform/Volumes.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -78,12 +77,6 @@ void SecurityScopedBookmarks::stopAccessing(const QUrl &url)
     Bookmarks::stopAccessing(url.toLocalFile());
 }
 
-FolderAccessNotifier &FolderAccessNotifier::instance()
-{
-    static FolderAccessNotifier *notifier = new FolderAccessNotifier; // lives as long as the process
-    return *notifier;
-}
-
 // --- the registry --------------------------------------------------------------------------
 
 FolderAccess::FolderAccess()
@@ -106,12 +99,6 @@ FolderAccess::FolderAccess(bool isEnforced, std::shared_ptr<SecretStore> store,
     }
 }
 
-FolderAccess &FolderAccess::shared()
-{
-    static FolderAccess *registry = new FolderAccess; // never torn down: access stays open
-    return *registry;
-}
-
 bool FolderAccess::isSandboxed()
 {
     return qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID");
@@ -119,11 +106,7 @@ bool FolderAccess::isSandboxed()
 
 QString FolderAccess::normalizedPath(const QUrl &url)
 {
-    QString path = QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
-    // The root's parent is the root itself; Qt keeps such leading "..".
-    while (path == QLatin1String("/..") || path.startsWith(QLatin1String("/../")))
-        path = path.size() == 3 ? QStringLiteral("/") : path.mid(3);
-    return path;
+    return FileName::standardizedPath(FileName::pathOf(url));
 }
 
 const FolderGrant *FolderAccess::coveringGrant(const QString &path) const
@@ -312,7 +295,7 @@ std::vector<QString> FolderAccess::grantedPaths() const
 
 QUrl FolderAccess::homeFolder()
 {
-    return QUrl::fromLocalFile(QDir::cleanPath(UserHome::path()));
+    return QUrl::fromLocalFile(FileName::standardizedPath(UserHome::path()));
 }
 
 void FolderAccess::saveLocked()
@@ -326,7 +309,7 @@ void FolderAccess::saveLocked()
 
 void FolderAccess::post()
 {
-    emit FolderAccessNotifier::instance().folderAccessDidChange(this);
+    emit m_notifier.folderAccessDidChange(this);
 }
 
 // --- folder merging ------------------------------------------------------------------------

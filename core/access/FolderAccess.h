@@ -48,13 +48,10 @@ public:
 
 class FolderAccess;
 
-// Where "MoravelFolderAccessDidChange" is posted: one object per process. The signal comes
+// Where "MoravelFolderAccessDidChange" is posted: one object per registry. The signal comes
 // on the thread that changed the grants, after the registry's lock was released.
 class FolderAccessNotifier : public QObject {
     Q_OBJECT
-
-public:
-    static FolderAccessNotifier &instance();
 
 signals:
     void folderAccessDidChange(moravel::FolderAccess *registry);
@@ -75,18 +72,18 @@ public:
     static constexpr int grantLimit = 1000;
 
     // Enforcement from the environment, the store on the application folder, the platform's
-    // bookmarks: what `shared` is made with.
+    // bookmarks: the program's registry, made once at start-up and handed to what uses it.
     FolderAccess();
     FolderAccess(bool isEnforced, std::shared_ptr<SecretStore> store, std::shared_ptr<ScopedBookmarks> bookmarks);
     FolderAccess(const FolderAccess &) = delete;
     FolderAccess &operator=(const FolderAccess &) = delete;
 
-    // The process's registry, made on first use.
-    static FolderAccess &shared();
     // Whether the environment holds APP_SANDBOX_CONTAINER_ID, whatever its value.
     static bool isSandboxed();
 
     bool isEnforced() const { return m_isEnforced; }
+    // Posts when the grants change.
+    FolderAccessNotifier &notifier() { return m_notifier; }
 
     // Whether a grant covers the URL.
     bool hasAccess(const QUrl &url) const;
@@ -110,7 +107,7 @@ public:
     // The user's real home folder, from the user database.
     static QUrl homeFolder();
 
-    // The URL's path with "." and ".." resolved, repeated and trailing slashes removed.
+    // The URL's path in its standard form (FileName::standardizedPath).
     static QString normalizedPath(const QUrl &url);
     static QString commonAncestor(const std::vector<QString> &paths);
     // The few folders to ask for so that every given folder is covered: merged toward their
@@ -131,6 +128,7 @@ private:
     const bool m_isEnforced;
     const std::shared_ptr<SecretStore> m_store;
     const std::shared_ptr<ScopedBookmarks> m_bookmarks;
+    FolderAccessNotifier m_notifier;
     mutable std::mutex m_lock;
     std::vector<FolderGrant> m_grants;
     QHash<QString, QUrl> m_opened; // by normalized path when access started

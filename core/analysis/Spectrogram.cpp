@@ -71,8 +71,7 @@ public:
                         SpectrumMeter(m_sampleRate)};
         int failures = 0;
         for (int o = first; o < end; ++o) {
-            if (stop.stop_requested())
-                throw Spectrogram::Cancelled();
+            throwIfStopped(stop);
             const std::int64_t t = columnStart(o, m_length, m_columns);
             if (t >= m_length)
                 continue;
@@ -187,8 +186,7 @@ Spectrogram Spectrogram::make(std::unique_ptr<Source> source, int mostColumns, i
 
     std::vector<std::optional<PartResult>> results(static_cast<size_t>(parts));
     ParallelParts::run(parts, stop, [&](int p, const std::stop_token &halt) {
-        if (halt.stop_requested())
-            throw Cancelled();
+        throwIfStopped(halt);
         const int first = int(std::int64_t(columns) * p / parts);
         const int end = int(std::int64_t(columns) * (p + 1) / parts);
         std::unique_ptr<Source> own = p == 0 ? nullptr : source->openAnother();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Cancellation.h"
 #include "core/playback/AudioSource.h"
 
 #include <QUrl>
@@ -51,12 +52,6 @@ struct Spectrogram {
 
     private:
         Failure m_failure;
-    };
-
-    // The caller stopped the spectrogram before it was done.
-    class Cancelled : public std::exception {
-    public:
-        const char *what() const noexcept override { return "the spectrogram was cancelled"; }
     };
 
     // An open audio file as the spectrogram reads it: float samples per channel at the file's

@@ -251,11 +251,7 @@ public:
     }
 
 private:
-    void checkCancelled() const
-    {
-        if (m_stop.stop_requested())
-            throw Cancelled();
-    }
+    void checkCancelled() const { throwIfStopped(m_stop); }
 
     // Adds the block's frames to the columns they belong to, closing every column that ends
     // within the block.
@@ -398,8 +394,7 @@ Waveform analyze(std::unique_ptr<Source> source, const QUrl &url, const Options 
 
     const int lanes = std::clamp(options.lanes, 1, maximumLanes);
     ParallelParts::run(lanes, options.stop, [&](int lane, const std::stop_token &stop) {
-        if (stop.stop_requested())
-            throw Cancelled();
+        throwIfStopped(stop);
         Lane(setup, shared, lane, lanes, stop).run();
     });
 

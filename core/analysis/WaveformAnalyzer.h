@@ -3,6 +3,7 @@
 #include "core/playback/AudioSource.h"
 
 #include "core/analysis/Waveform.h"
+#include "core/base/Cancellation.h"
 
 #include <QUrl>
 
@@ -49,12 +50,6 @@ private:
     std::string m_what;
 };
 
-// The analysis was stopped through its stop token (or by its pace).
-class Cancelled : public std::exception {
-public:
-    const char *what() const noexcept override { return "analysis cancelled"; }
-};
-
 // The finished values of one column as a lane hands them on.
 struct BucketValues {
     std::vector<float> mins; // per channel
@@ -83,7 +78,7 @@ struct Options {
     // The least time between two copies handed to `onProgress`.
     std::chrono::nanoseconds progressInterval = std::chrono::milliseconds(100);
     // Called by every lane after every block it has read and published, outside every lock;
-    // it may sleep, and may throw `Cancelled` to stop the analysis.
+    // it may sleep, and may throw Cancelled to stop the analysis.
     std::function<void()> pace;
     // Receives copies of the waveform under construction, on a lane's thread; two calls may
     // overlap. Copies never carry loudness, peak, cutoff or music, and none is sent once every
@@ -95,7 +90,7 @@ struct Options {
 
 // The complete waveform of the file. Throws the reader's AudioFileError when the file cannot be
 // opened (by the analysis or any lane) or when a lane's ninth read fails, AnalysisError
-// (`empty`) for a file without frames or channels, and `Cancelled` when stopped; nothing of an
+// (`empty`) for a file without frames or channels, and Cancelled when stopped; nothing of an
 // unfinished analysis is returned. A lane that cannot allocate its read buffer contributes
 // nothing, and its columns stay unfilled.
 Waveform analyze(const QUrl &url, const Options &options);

@@ -67,8 +67,7 @@ std::function<void()> pausing(std::optional<std::chrono::nanoseconds> pause, std
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
         wake.wait_for(lock, stop, pause, [] { return false; });
-        if (stop.stop_requested())
-            throw WaveformAnalyzer::Cancelled();
+        throwIfStopped(stop);
     };
 }
 
@@ -298,7 +297,7 @@ WaveformQueue::Outcome WaveformQueue::process(const Work &work)
     Waveform waveform;
     try {
         waveform = WaveformAnalyzer::analyze(url, options);
-    } catch (const WaveformAnalyzer::Cancelled &) {
+    } catch (const Cancelled &) {
         return Outcome::cancelled;
     } catch (const std::exception &) {
         return work.stop.stop_requested() ? Outcome::cancelled : Outcome::failed;

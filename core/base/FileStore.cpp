@@ -1,5 +1,6 @@
 #include "core/base/FileStore.h"
 
+#include "core/base/FileName.h"
 #include "platform/FileStatus.h"
 #include "platform/SystemError.h"
 
@@ -19,12 +20,12 @@ QUrl applicationSupportFolder()
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::homePath() + QStringLiteral("/.local/share");
-    return QUrl::fromLocalFile(QDir::cleanPath(base) + QStringLiteral("/Moravel/"));
+    return QUrl::fromLocalFile(FileName::childPath(FileName::standardizedPath(base), QStringLiteral("Moravel/")));
 }
 
 QString FileStore::filePath(const QString &name) const
 {
-    return QDir::cleanPath(m_folder.toLocalFile()) + '/' + name + QStringLiteral(".json");
+    return FileName::childPath(FileName::standardizedPath(m_folder.toLocalFile()), name + QStringLiteral(".json"));
 }
 
 std::optional<QByteArray> FileStore::read(const QString &name) const
@@ -47,7 +48,7 @@ void FileStore::remove(const QString &name)
 
 void FileStore::makeFolder(const QString &path)
 {
-    const QString clean = QDir::cleanPath(path);
+    const QString clean = FileName::standardizedPath(path);
     if (!QDir::isAbsolutePath(clean))
         throw SystemError(EINVAL, path);
     // Walk down from the root so that the error names the folder that could not be made.

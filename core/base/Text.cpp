@@ -1,7 +1,7 @@
 #include "core/base/Text.h"
 
 #include <QChar>
-#include <QDir>
+#include <QList>
 
 #include <algorithm>
 #include <vector>
@@ -322,20 +322,6 @@ bool codePointLess(const QString &a, const QString &b)
     const QList<uint> x = a.toUcs4();
     const QList<uint> y = b.toUcs4();
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-}
-
-QString standardizedPath(const QString &path)
-{
-    if (path.isEmpty())
-        return path;
-    return QDir::cleanPath(path);
-}
-
-QUrl standardizedFileUrl(const QUrl &url)
-{
-    if (!url.isLocalFile())
-        return url;
-    return QUrl::fromLocalFile(standardizedPath(url.toLocalFile()));
 }
 
 } // namespace moravel::Text

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringView>
-#include <QUrl>
 
 #include <charconv>
 #include <optional>
@@ -78,12 +77,6 @@ std::optional<T> plainNumber(QStringView text)
         return std::nullopt;
     return value;
 }
-
-// A path with ".", ".." and repeated separators resolved, without a trailing separator.
-QString standardizedPath(const QString &path);
-
-// The local file URL of the standardized path; other URLs are returned unchanged.
-QUrl standardizedFileUrl(const QUrl &url);
 
 } // namespace Text
 } // namespace moravel

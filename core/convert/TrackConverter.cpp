@@ -4,6 +4,7 @@
 #include "core/bridge/Mp3Encoder.h"
 #include "core/tags/TagFile.h"
 #include "core/tracks/Track.h"
+#include "platform/AudioFileWriter.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
 #include "platform/SampleConverter.h"
@@ -11,8 +12,6 @@
 
 #include <QFile>
 #include <QUuid>
-
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -184,16 +183,17 @@ bool writeAll(int fd, const unsigned char *data, size_t size, std::optional<off_
     return true;
 }
 
-int sndfileFormat(const WriterSettings &settings)
+AudioFileWriter::Format writerFormat(const WriterSettings &settings)
 {
-    const int depth = settings.bitDepth >= 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16;
+    AudioFileWriter::Format format;
     if (settings.formatID == WriterSettings::FormatID::flac)
-        return SF_FORMAT_FLAC | depth;
-    // Each container in its own byte order: plain AIFF is big-endian, RIFF WAV little-endian.
-    // (Asking libsndfile for big-endian explicitly would give AIFF-C, which fewer programs read.)
-    if (settings.isBigEndian.value_or(false))
-        return SF_FORMAT_AIFF | depth;
-    return SF_FORMAT_WAV | depth;
+        format.container = AudioFileWriter::Container::flac;
+    else if (settings.isBigEndian.value_or(false))
+        format.container = AudioFileWriter::Container::aiff;
+    format.sampleRate = int(std::lround(settings.sampleRate));
+    format.channels = settings.channels;
+    format.bitDepth = settings.bitDepth;
+    return format;
 }
 
 } // namespace
@@ -239,36 +239,26 @@ void writePCM(const QUrl &source, const QString &temporary, const ConvertSetting
         FileDescriptor file(createExclusively(temporary));
         if (!file.isOpen())
             throw ConvertError::notWritten(source);
-        SF_INFO info{};
-        info.samplerate = int(std::lround(writer.sampleRate));
-        info.channels = writer.channels;
-        info.format = sndfileFormat(writer);
-        std::unique_ptr<SNDFILE, int (*)(SNDFILE *)> sound(sf_open_fd(file.get(), SFM_WRITE, &info, SF_FALSE), sf_close);
-        if (!sound)
-            throw ConvertError::notWritten(source);
-        // Samples beyond full scale (a float source, or a resampled peak) are clipped rather than
-        // wrapped round to the opposite sign.
-        sf_command(sound.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        // Samples beyond full scale (a float source, or a resampled peak) are clipped by the
+        // writer rather than wrapped round to the opposite sign.
+        const AudioFileWriter::Format format = writerFormat(writer);
+        AudioFileWriter sound(file.get(), format);
 
         std::unique_ptr<SampleConverter> converter;
         try {
             converter = std::make_unique<SampleConverter>(int(std::lround(input.processingRate)), input.channels,
-                                                          info.samplerate, channels);
+                                                          format.sampleRate, channels);
         } catch (const SampleConverterError &) {
             throw ConvertError::notWritten(source);
         }
-        const auto write = [&](SampleConverter::Block block) {
-            if (block.frames > 0 && sf_writef_float(sound.get(), block.samples, block.frames) != block.frames)
-                throw ConvertError::notWritten(source);
-        };
+        const auto write = [&](SampleConverter::Block block) { sound.write(block.samples, block.frames); };
         readChunks(source, input, pcmChunkFrames, progress, cancellation,
                    [&](const float *const *samples, std::int64_t frames) {
                        write(converter->convert(samples, frames));
                        return true;
                    });
         write(converter->flush());
-        if (sf_close(sound.release()) != 0)
-            throw ConvertError::notWritten(source);
+        sound.finish();
     } catch (const ConvertError &) {
         throw;
     } catch (const std::exception &) {

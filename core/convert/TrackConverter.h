@@ -63,8 +63,8 @@ private:
     std::string m_what;
 };
 
-// Converting one audio file into AIFF, WAV, FLAC (through libsndfile) or MP3 (through the
-// encoder bridge). The new file is written under a temporary name beside the source
+// Converting one audio file into AIFF, WAV, FLAC (through the platform's audio-file writer) or
+// MP3 (through the encoder bridge). The new file is written under a temporary name beside the source
 // ("moravel-convert-<UUID>.<ext>"), checked by its duration, given the source's tags and
 // front cover, and then moved to a free name beside the source; when the settings say so,
 // the original goes to the Trash last. A conversion that fails or is cancelled leaves the

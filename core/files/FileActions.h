@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stop_token>
 
 namespace moravel {
 
@@ -19,7 +20,9 @@ using ProgressCallback = std::function<void(double fraction)>;
 
 // The engine every change to the user's files goes through: sends to a destination, the Trash,
 // renames, and the undo of all of these. It never replaces or merges into an existing file or
-// folder, and a copy is either whole and verified or gone.
+// folder, and a copy is either whole and verified or gone. A copy can be stopped through its
+// stop token, looked at before it starts and between its pieces: what it made is removed, the
+// source is untouched, and Cancelled is thrown. Once the copy is whole, the send goes to its end.
 //
 // A small immutable value: copies are interchangeable and may be used from any thread at once.
 // Everything here blocks on file input and output: run it off the main thread (the session runs
@@ -65,13 +68,13 @@ public:
     // ENOTDIR / ENOENT / EINVAL) before anything changes. Other failures: SystemError or
     // FileActionError::verifyFailed, with each file whole at its source or at the destination.
     FileActionOutcome move(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                           const ProgressCallback &progress = {}) const;
+                           const ProgressCallback &progress = {}, std::stop_token stop = {}) const;
     FileActionOutcome copy(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                           const ProgressCallback &progress = {}) const;
+                           const ProgressCallback &progress = {}, std::stop_token stop = {}) const;
     FileActionOutcome moveFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                 const ProgressCallback &progress = {}) const;
+                                 const ProgressCallback &progress = {}, std::stop_token stop = {}) const;
     FileActionOutcome copyFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                 const ProgressCallback &progress = {}) const;
+                                 const ProgressCallback &progress = {}, std::stop_token stop = {}) const;
 
     // ---- the parts of a send, also used by undo and redo
 
@@ -79,11 +82,13 @@ public:
     // rename within one volume, else a verified copy and the removal of the source. When the
     // source cannot be removed, the copy is taken back so that the item is not left twice;
     // only when the source was partly removed already does the whole copy stay.
-    void transfer(const QUrl &source, const QUrl &target, const ProgressCallback &progress = {}) const;
+    void transfer(const QUrl &source, const QUrl &target, const ProgressCallback &progress = {},
+                  std::stop_token stop = {}) const;
 
     // Copies the item to exactly `target`, which must be free, and checks the copy's size against
     // the source's. On failure nothing of the copy is left and the source is untouched.
-    static void copyVerified(const QUrl &source, const QUrl &target, const ProgressCallback &progress = {});
+    static void copyVerified(const QUrl &source, const QUrl &target, const ProgressCallback &progress = {},
+                             std::stop_token stop = {});
 
     // The same file already in `folder` under the source's name: same size and fingerprint.
     // A file is never its own duplicate. Throws SystemError when a fingerprint cannot be read.
@@ -128,7 +133,8 @@ private:
     static QUrl freeURL(const QUrl &folder, const QString &name, bool isFolder);
     // One file or one folder: the already-there and name-clash rules, then the move or copy.
     FileActionOutcome send(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                           const ProgressCallback &progress, bool moves, bool isFolder) const;
+                           const ProgressCallback &progress, const std::stop_token &stop, bool moves,
+                           bool isFolder) const;
 };
 
 } // namespace moravel

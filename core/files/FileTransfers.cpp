@@ -2,13 +2,14 @@
 // with their progress.
 #include "core/files/FileActions.h"
 
+#include "core/base/Cancellation.h"
 #include "core/base/FileName.h"
-#include "core/base/Text.h"
 #include "core/files/Fingerprint.h"
 #include "core/tracks/Track.h"
 #include "platform/ContinuousClock.h"
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
+#include "platform/FolderListing.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace moravel {
@@ -95,15 +95,21 @@ private:
 };
 
 FileSystem::CopiedItems copyChecked(const QString &source, const QString &target, const ProgressCallback &progress,
-                                    bool durable)
+                                    const std::stop_token &stop, bool durable)
 {
     refuseIntoItself(source, FileName::parentPath(target));
+    throwIfStopped(stop);
     const qint64 expected = FileActions::itemSize(QUrl::fromLocalFile(source)).value_or(0);
     ProgressReporter reporter(progress, expected);
     reporter.begin();
     FileSystem::CopyObserver observer;
-    if (reporter.reportsWhileCopying())
-        observer = [&reporter](qint64 bytes) { reporter.copied(bytes); };
+    if (reporter.reportsWhileCopying() || stop.stop_possible()) {
+        observer = [&reporter, &stop](qint64 bytes) {
+            throwIfStopped(stop);
+            if (reporter.reportsWhileCopying())
+                reporter.copied(bytes);
+        };
+    }
     FileSystem::CopiedItems copy = FileSystem::copyItem(source, target, observer, durable);
     const auto size = FileActions::itemSize(QUrl::fromLocalFile(target));
     if (!size || *size != expected) {
@@ -116,15 +122,10 @@ FileSystem::CopiedItems copyChecked(const QString &source, const QString &target
 
 void collectContents(const QByteArray &folder, const QString &prefix, FileActions::FolderContents &contents)
 {
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    std::vector<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir))
-        if (entry->d_name[0] != '.') // hidden items, "." and ".." alike
-            names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const QByteArray &name : names) {
+    int error = 0;
+    for (const QByteArray &name : FolderListing::names(folder, error)) {
+        if (name.startsWith('.'))
+            continue; // hidden
         const QByteArray path = folder + '/' + name;
         const auto status = FileStatus::of(path, false);
         if (!status)
@@ -140,31 +141,32 @@ void collectContents(const QByteArray &folder, const QString &prefix, FileAction
 } // namespace
 
 FileActionOutcome FileActions::move(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                    const ProgressCallback &progress) const
+                                    const ProgressCallback &progress, std::stop_token stop) const
 {
-    return send(source, destinationFolder, clash, progress, true, false);
+    return send(source, destinationFolder, clash, progress, stop, true, false);
 }
 
 FileActionOutcome FileActions::copy(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                    const ProgressCallback &progress) const
+                                    const ProgressCallback &progress, std::stop_token stop) const
 {
-    return send(source, destinationFolder, clash, progress, false, false);
+    return send(source, destinationFolder, clash, progress, stop, false, false);
 }
 
 FileActionOutcome FileActions::moveFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                          const ProgressCallback &progress) const
+                                          const ProgressCallback &progress, std::stop_token stop) const
 {
-    return send(source, destinationFolder, clash, progress, true, true);
+    return send(source, destinationFolder, clash, progress, stop, true, true);
 }
 
 FileActionOutcome FileActions::copyFolder(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                          const ProgressCallback &progress) const
+                                          const ProgressCallback &progress, std::stop_token stop) const
 {
-    return send(source, destinationFolder, clash, progress, false, true);
+    return send(source, destinationFolder, clash, progress, stop, false, true);
 }
 
 FileActionOutcome FileActions::send(const QUrl &source, const QUrl &destinationFolder, NameClash clash,
-                                    const ProgressCallback &progress, bool moves, bool isFolder) const
+                                    const ProgressCallback &progress, const std::stop_token &stop, bool moves,
+                                    bool isFolder) const
 {
     requireFolder(destinationFolder);
     if (isFolder)
@@ -179,14 +181,15 @@ FileActionOutcome FileActions::send(const QUrl &source, const QUrl &destinationF
         return FileActionOutcome::nameTaken(QUrl::fromLocalFile(plain));
     const QUrl target = freeURL(destinationFolder, name, isFolder);
     if (moves) {
-        transfer(source, target, progress);
+        transfer(source, target, progress, stop);
         return FileActionOutcome::done(FileAction::moved(source, target));
     }
-    copyVerified(source, target, progress);
+    copyVerified(source, target, progress, stop);
     return FileActionOutcome::done(FileAction::copied(source, target));
 }
 
-void FileActions::transfer(const QUrl &source, const QUrl &target, const ProgressCallback &progress) const
+void FileActions::transfer(const QUrl &source, const QUrl &target, const ProgressCallback &progress,
+                           std::stop_token stop) const
 {
     const QString from = source.toLocalFile();
     const QString to = target.toLocalFile();
@@ -205,20 +208,21 @@ void FileActions::transfer(const QUrl &source, const QUrl &target, const Progres
     // again before removing.
     if (const int blocker = FileSystem::removalBlocker(from))
         throw SystemError(blocker, from);
-    FileSystem::CopiedItems copy = copyChecked(from, to, progress, true);
+    FileSystem::CopiedItems copy = copyChecked(from, to, progress, stop, true);
     FileSystem::removeCopiedSource(from, copy);
 }
 
-void FileActions::copyVerified(const QUrl &source, const QUrl &target, const ProgressCallback &progress)
+void FileActions::copyVerified(const QUrl &source, const QUrl &target, const ProgressCallback &progress,
+                               std::stop_token stop)
 {
-    copyChecked(source.toLocalFile(), target.toLocalFile(), progress, false);
+    copyChecked(source.toLocalFile(), target.toLocalFile(), progress, stop, false);
 }
 
 std::optional<QUrl> FileActions::existingDuplicate(const QUrl &file, const QUrl &folder)
 {
     const QString source = file.toLocalFile();
     const QString candidate = FileName::childPath(folder.toLocalFile(), FileName::lastComponent(source));
-    if (Text::standardizedPath(candidate) == Text::standardizedPath(source))
+    if (FileName::standardizedPath(candidate) == FileName::standardizedPath(source))
         return std::nullopt;
     if (!FileSystem::exists(candidate))
         return std::nullopt;
@@ -236,7 +240,7 @@ std::optional<QUrl> FileActions::existingFolderDuplicate(const QUrl &folder, con
 {
     const QString source = folder.toLocalFile();
     const QString candidate = FileName::childPath(destination.toLocalFile(), FileName::lastComponent(source));
-    if (Text::standardizedPath(candidate) == Text::standardizedPath(source))
+    if (FileName::standardizedPath(candidate) == FileName::standardizedPath(source))
         return std::nullopt;
     const auto status = FileStatus::of(candidate);
     if (!status || !status->isDirectory())
@@ -250,7 +254,7 @@ std::optional<QUrl> FileActions::existingFolderDuplicate(const QUrl &folder, con
 FileActions::FolderContents FileActions::folderContents(const QUrl &folder)
 {
     FolderContents contents;
-    QByteArray root = QFile::encodeName(Text::standardizedPath(folder.toLocalFile()));
+    QByteArray root = QFile::encodeName(FileName::standardizedPath(folder.toLocalFile()));
     if (root.size() > 1 && root.endsWith('/'))
         root.chop(1);
     collectContents(root, QString(), contents);

@@ -19,11 +19,11 @@ void cancel(Fade::TaskHandle &task)
 } // namespace
 
 AudioPlayer::AudioPlayer(QObject *parent)
-    : AudioPlayer(std::make_unique<AudioEngine>(), Fade::Clock::steady(), parent)
+    : AudioPlayer(std::make_unique<AudioEngine>(), Clock::steady(), parent)
 {
 }
 
-AudioPlayer::AudioPlayer(std::unique_ptr<AudioEngine> engine, Fade::Clock &clock, QObject *parent)
+AudioPlayer::AudioPlayer(std::unique_ptr<AudioEngine> engine, Clock &clock, QObject *parent)
     : QObject(parent)
     , m_engine(std::move(engine))
     , m_clock(clock)

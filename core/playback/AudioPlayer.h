@@ -44,7 +44,7 @@ public:
     explicit AudioPlayer(QObject *parent = nullptr);
     // A player on the given engine and clock (a manual-render engine and a virtual clock in
     // tests). The clock must outlive the player.
-    AudioPlayer(std::unique_ptr<AudioEngine> engine, Fade::Clock &clock, QObject *parent = nullptr);
+    AudioPlayer(std::unique_ptr<AudioEngine> engine, Clock &clock, QObject *parent = nullptr);
     ~AudioPlayer() override;
 
     State state() const { return m_state; }
@@ -123,7 +123,7 @@ private:
     void deviceLost();
 
     std::unique_ptr<AudioEngine> m_engine;
-    Fade::Clock &m_clock;
+    Clock &m_clock;
     State m_state = State::stopped;
     bool m_fades = true;
     Fade::TaskHandle m_levelRamp;

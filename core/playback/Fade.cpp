@@ -1,9 +1,6 @@
 #include "core/playback/Fade.h"
 
-#include <QTimer>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <numbers>
 
@@ -20,20 +17,6 @@ float gain(double t, float from, float to)
 
 namespace {
 
-class SteadyClock final : public Clock {
-public:
-    double now() const override
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    }
-
-    void callAfter(double seconds, QObject *context, std::function<void()> call) override
-    {
-        const int ms = std::max(0, int(std::lround(seconds * 1000)));
-        QTimer::singleShot(ms, Qt::PreciseTimer, context, std::move(call));
-    }
-};
-
 // The state of one repeating task between its steps.
 struct Stepper {
     Clock &clock;
@@ -49,7 +32,7 @@ void takeStep(const std::shared_ptr<Stepper> &s);
 
 void scheduleStep(const std::shared_ptr<Stepper> &s, double delay)
 {
-    s->clock.callAfter(delay, s->context, [s] { takeStep(s); });
+    s->clock.singleShot(delay, s->context, [s] { takeStep(s); });
 }
 
 void takeStep(const std::shared_ptr<Stepper> &s)
@@ -72,7 +55,7 @@ void takeStep(const std::shared_ptr<Stepper> &s)
 TaskHandle repeat(Clock &clock, QObject *context, double interval, std::function<bool(double)> step,
                   std::function<void()> done)
 {
-    auto task = std::make_shared<Task>();
+    auto task = std::make_shared<Timer>();
     scheduleStep(std::make_shared<Stepper>(Stepper{clock, context, interval, std::move(step), std::move(done), task}), 0);
     return task;
 }
@@ -88,12 +71,6 @@ TaskHandle run(Clock &clock, QObject *context, std::function<void(float)> setVol
             return t >= 1;
         },
         std::move(done));
-}
-
-Clock &Clock::steady()
-{
-    static SteadyClock clock;
-    return clock;
 }
 
 } // namespace moravel::Fade

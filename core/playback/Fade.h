@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/Clock.h"
+
 #include <QObject>
 
 #include <functional>
@@ -26,31 +28,9 @@ inline constexpr double rampStep = 0.01;
 // 1 − cos for a fall, so a fade-in follows sin and a fade-out v·cos (equal power).
 float gain(double t, float from, float to);
 
-// The time and the timers that fades and ramps step on. Production uses the steady clock and
-// precise Qt timers; tests put a virtual clock in its place.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    // Seconds on a monotonic clock.
-    virtual double now() const = 0;
-    // Calls `call` once, `seconds` from now, on `context`'s thread; never once `context` is
-    // gone.
-    virtual void callAfter(double seconds, QObject *context, std::function<void()> call) = 0;
-
-    // The steady clock with Qt::PreciseTimer single shots.
-    static Clock &steady();
-};
-
-// A running task; cancelling it stops it before its next step, and it then does nothing more.
-class Task {
-public:
-    void cancel() { m_cancelled = true; }
-    bool isCancelled() const { return m_cancelled; }
-
-private:
-    bool m_cancelled = false;
-};
-using TaskHandle = std::shared_ptr<Task>;
+// A running fade or ramp: cancelling it stops it before its next step, and it then does
+// nothing more.
+using TaskHandle = TimerHandle;
 
 // Starts a task on `context`'s thread: from the next turn of the event loop on, it calls
 // `step` with the seconds elapsed since that first step, then waits `interval` and repeats,

@@ -7,12 +7,12 @@
 #include "core/tracks/AudioFormats.h"
 #include "core/tracks/Track.h"
 #include "platform/FileStatus.h"
+#include "platform/FolderListing.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,32 +174,31 @@ std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tra
         return std::nullopt;
 
     const QString folderPath = folder.toLocalFile();
-    DIR *dir = ::opendir(QFile::encodeName(folderPath).constData());
-    if (!dir)
+    FolderListing listing(QFile::encodeName(folderPath));
+    if (!listing.isOpen())
         return std::nullopt;
 
     QSet<QString> trackPaths;
     for (const QUrl &track : tracks)
-        trackPaths.insert(Text::standardizedFileUrl(track).path());
+        trackPaths.insert(FileName::standardizedFileUrl(track).path());
 
     std::vector<Candidate> candidates;
     bool belongsToAlbum = true;
-    while (const dirent *entry = ::readdir(dir)) {
-        // Hidden files are never listed, nor "." and "..".
-        if (entry->d_name[0] == '.')
+    while (const FolderListing::Entry *entry = listing.next()) {
+        if (entry->isHidden())
             continue;
         // Links are not followed: a link is not a regular file of this folder.
-        const auto status = FileStatus::at(::dirfd(dir), entry->d_name, false);
+        const auto status = listing.status(*entry, false);
         if (!status || !status->isRegular())
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = QFile::decodeName(QByteArray(entry->name, qsizetype(entry->length)));
         if (AudioFormats::isAudioFileName(name)) {
-            const QString path = Text::standardizedPath(folderPath + QLatin1Char('/') + name);
+            const QString path = FileName::standardizedPath(folderPath + QLatin1Char('/') + name);
             belongsToAlbum = belongsToAlbum && trackPaths.contains(path);
         }
         candidates.push_back({name, status->size});
     }
-    ::closedir(dir);
+    listing.close();
 
     const std::optional<QString> best = bestImage(candidates, belongsToAlbum);
     if (!best)

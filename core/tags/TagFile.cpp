@@ -9,7 +9,6 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemError.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -304,7 +303,7 @@ void discardTemporary(const QString &temporaryPath, const QString &folder, const
     (void)::unlink(QFile::encodeName(temporaryPath).constData());
     const QString targetFolder = QFileInfo(target.toLocalFile()).absolutePath();
     // Only ever an emptied folder of our own: never anything else that may lie there.
-    if (QDir::cleanPath(folder) != QDir::cleanPath(targetFolder))
+    if (FileName::standardizedPath(folder) != FileName::standardizedPath(targetFolder))
         (void)::rmdir(QFile::encodeName(folder).constData());
 }
 

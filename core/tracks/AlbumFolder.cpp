@@ -1,16 +1,15 @@
 #include "core/tracks/AlbumFolder.h"
 
 #include "core/base/FileName.h"
-#include "core/base/Text.h"
 #include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
+#include "platform/FolderListing.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
-#include <dirent.h>
 #include <memory>
 #include <utility>
 
@@ -21,7 +20,7 @@ namespace {
 // The standardized path of the folder that holds the item.
 QString parentPath(const QString &path)
 {
-    return Text::standardizedPath(path + QStringLiteral("/.."));
+    return FileName::standardizedPath(path + QStringLiteral("/.."));
 }
 
 QUrl folderOf(const QUrl &url)
@@ -33,7 +32,7 @@ QUrl folderOf(const QUrl &url)
 QString resolvedPath(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.isEmpty() ? Text::standardizedPath(path) : canonical;
+    return canonical.isEmpty() ? FileName::standardizedPath(path) : canonical;
 }
 
 int componentCount(const QString &path)
@@ -44,10 +43,6 @@ int componentCount(const QString &path)
             ++count;
     return count;
 }
-
-struct DirCloser {
-    void operator()(DIR *d) const { closedir(d); }
-};
 
 enum class Verdict { goesOn, rulesOut };
 
@@ -62,28 +57,24 @@ std::optional<Verdict> walk(const QString &folder, Judge &&judge)
     while (!pending.empty()) {
         const QString current = std::move(pending.back());
         pending.pop_back();
-        std::unique_ptr<DIR, DirCloser> dir(opendir(QFile::encodeName(current).constData()));
-        if (!dir) {
+        FolderListing listing(QFile::encodeName(current));
+        if (!listing.isOpen()) {
             if (first)
                 return std::nullopt;
             continue;
         }
         first = false;
         const QString prefix = current == QLatin1String("/") ? QString() : current;
-        while (const dirent *e = readdir(dir.get())) {
-            if (e->d_name[0] == '.')
-                continue; // hidden, and "." and ".."
-            unsigned char type = e->d_type;
-            if (type == DT_UNKNOWN) {
-                const auto status = FileStatus::at(dirfd(dir.get()), e->d_name, false);
-                if (!status)
-                    continue;
-                type = status->isDirectory() ? DT_DIR : status->isRegular() ? DT_REG : DT_LNK;
-            }
-            const QString path = prefix + u'/' + QFile::decodeName(e->d_name);
-            if (type == DT_DIR)
+        while (const FolderListing::Entry *e = listing.next()) {
+            if (e->isHidden())
+                continue;
+            const auto type = listing.typeOf(*e);
+            if (!type)
+                continue;
+            const QString path = prefix + u'/' + QFile::decodeName(QByteArray(e->name, qsizetype(e->length)));
+            if (*type == FolderListing::Entry::Type::directory)
                 pending.push_back(path);
-            else if (type == DT_REG && judge(path) == Verdict::rulesOut)
+            else if (*type == FolderListing::Entry::Type::regular && judge(path) == Verdict::rulesOut)
                 return Verdict::rulesOut;
         }
     }
@@ -148,7 +139,7 @@ std::optional<QUrl> wholeFolder(const std::vector<QUrl> &urls, const std::vector
     for (const QUrl &url : urls) {
         if (folderOf(url) != folder)
             return std::nullopt; // tracks of more than one folder
-        chosen.insert(Text::standardizedPath(FileName::pathOf(url)));
+        chosen.insert(FileName::standardizedPath(FileName::pathOf(url)));
     }
     if (isReservedFolder(folder, standardFolders))
         return std::nullopt;
@@ -174,7 +165,7 @@ std::optional<QUrl> folderToTransfer(const std::vector<QUrl> &urls, const QUrl &
     if (urls.empty())
         return std::nullopt;
     const QString folderPath = resolvedPath(parentPath(FileName::pathOf(urls.front())));
-    const QString destinationPath = resolvedPath(Text::standardizedPath(FileName::pathOf(destination)));
+    const QString destinationPath = resolvedPath(FileName::standardizedPath(FileName::pathOf(destination)));
     if (destinationPath == folderPath)
         return std::nullopt; // the destination is the folder itself
     if (destinationPath.startsWith(folderPath + u'/'))
@@ -189,7 +180,7 @@ bool isReservedFolder(const QUrl &folder, const std::vector<QUrl> &standardFolde
     const QString path = FileName::pathOf(folder);
     const QString resolved = resolvedPath(path);
     for (const QUrl &standard : standardFolders)
-        if (Text::standardizedPath(resolvedPath(FileName::pathOf(standard))) == resolved)
+        if (FileName::standardizedPath(resolvedPath(FileName::pathOf(standard))) == resolved)
             return true;
     if (componentCount(path) < 3)
         return true; // the root, or a folder directly under it
@@ -203,8 +194,8 @@ bool isReservedFolder(const QUrl &folder, const std::vector<QUrl> &standardFolde
 
 QUrl rebase(const QUrl &url, const QUrl &oldFolder, const QUrl &newFolder)
 {
-    const QString prefix = Text::standardizedPath(FileName::pathOf(oldFolder)) + u'/';
-    const QString path = Text::standardizedPath(FileName::pathOf(url));
+    const QString prefix = FileName::standardizedPath(FileName::pathOf(oldFolder)) + u'/';
+    const QString path = FileName::standardizedPath(FileName::pathOf(url));
     if (!path.startsWith(prefix))
         return url;
     QString base = FileName::pathOf(newFolder);

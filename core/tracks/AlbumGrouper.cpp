@@ -531,7 +531,7 @@ std::vector<QString> standardFolderPaths()
 {
     std::vector<QString> paths;
     for (const QUrl &url : AlbumFolder::standardFolders())
-        paths.push_back(Text::standardizedPath(url.toLocalFile()));
+        paths.push_back(FileName::standardizedPath(url.toLocalFile()));
     return paths;
 }
 
@@ -647,7 +647,7 @@ std::optional<QString> artistKey(const Track &track)
 
 bool isTopFolder(const QString &folderPath, const QSet<QString> &standardFolderPaths)
 {
-    const QString path = Text::standardizedPath(folderPath);
+    const QString path = FileName::standardizedPath(folderPath);
     if (standardFolderPaths.contains(path))
         return true;
     QStringList parts;

@@ -1,8 +1,11 @@
 #include "core/tracks/FolderScanner.h"
 
+#include "core/base/Cancellation.h"
+#include "core/base/FileName.h"
 #include "core/base/Text.h"
 #include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
+#include "platform/FolderListing.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -12,8 +15,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
-#include <memory>
 #include <numeric>
 #include <string>
 
@@ -60,42 +61,64 @@ bool hasAudioExtension(const char *name, size_t length)
     return AudioFormats::extensions().contains(QString::fromLatin1(lower, qsizetype(extLength)));
 }
 
-struct DirCloser {
-    void operator()(DIR *d) const { closedir(d); }
+// One scan's settings and what it has found so far.
+struct Walk {
+    bool deep;
+    const Progress &progress;
+    const std::stop_token &stop;
+    std::vector<Entry> &out;
+    int foldersRead = 0;
+
+    void folderRead()
+    {
+        ++foldersRead;
+        if (progress)
+            progress({foldersRead, int(out.size())});
+    }
 };
 
-// Lists one folder (and, when deep, its subfolders) into `out`. Paths are `prefix` + the
-// names met. Returns false when the folder itself could not be opened.
-bool listFolder(const std::string &fsPath, const QString &prefix, bool deep, std::vector<Entry> &out)
+// How many entries of one folder are looked at between two looks at the stop token.
+constexpr int entriesBetweenStopChecks = 1024;
+
+// Lists one folder (and, when deep, its subfolders) into the walk's entries. Paths are
+// `prefix` + the names met. Returns 0, or the error that kept the folder itself from being
+// read.
+int listFolder(const QByteArray &fsPath, const QString &prefix, Walk &walk)
 {
-    std::unique_ptr<DIR, DirCloser> dir(opendir(fsPath.c_str()));
-    if (!dir)
-        return false;
-    const int fd = dirfd(dir.get());
-    std::vector<std::pair<std::string, QString>> subfolders;
-    while (const dirent *e = readdir(dir.get())) {
-        const char *name = e->d_name;
-        if (name[0] == '.')
-            continue; // hidden, and "." and ".."
-        const size_t length = strlen(name);
-        unsigned char type = e->d_type;
+    using Type = FolderListing::Entry::Type;
+    throwIfStopped(walk.stop);
+    FolderListing listing(fsPath);
+    if (!listing.isOpen())
+        return listing.error();
+    std::vector<std::pair<QByteArray, QString>> subfolders;
+    int sinceStopCheck = 0;
+    while (const FolderListing::Entry *e = listing.next()) {
+        if (++sinceStopCheck == entriesBetweenStopChecks) {
+            sinceStopCheck = 0;
+            throwIfStopped(walk.stop);
+        }
+        if (e->isHidden())
+            continue;
+        const char *name = e->name;
+        const size_t length = e->length;
+        Type type = e->type;
         const bool candidate = hasAudioExtension(name, length);
-        if (!candidate && !(deep && (type == DT_DIR || type == DT_UNKNOWN)))
+        if (!candidate && !(walk.deep && (type == Type::directory || type == Type::unknown)))
             continue;
 
         // Symlinks are followed to files but never entered as folders, which also keeps
         // the walk out of symlink loops.
-        auto status = FileStatus::at(fd, name, type == DT_LNK);
+        auto status = listing.status(*e, type == Type::symlink);
         if (status && status->type == FileStatus::Type::symlink) {
-            type = DT_LNK;
-            status = FileStatus::at(fd, name, true);
+            type = Type::symlink;
+            status = listing.status(*e, true);
         }
         if (!status)
             continue; // vanished, a broken link or a loop
         if (status->isDirectory()) {
-            if (deep && type != DT_LNK) {
+            if (walk.deep && type != Type::symlink) {
                 if (auto decoded = decodedName(name, length))
-                    subfolders.emplace_back(fsPath + '/' + name, prefix + '/' + *decoded);
+                    subfolders.emplace_back(fsPath + '/' + QByteArray(name, qsizetype(length)), prefix + '/' + *decoded);
             }
             continue;
         }
@@ -105,32 +128,29 @@ bool listFolder(const std::string &fsPath, const QString &prefix, bool deep, std
         if (!decoded)
             continue;
         QString path = prefix + '/' + *decoded;
-        if (type == DT_LNK) {
+        if (type == Type::symlink) {
             // A linked file counts under its real path, so that it is taken only once.
             char resolved[PATH_MAX];
-            if (!realpath((fsPath + '/' + name).c_str(), resolved))
+            if (!realpath((fsPath + '/' + QByteArray(name, qsizetype(length))).constData(), resolved))
                 continue;
             path = QFile::decodeName(resolved);
         }
-        out.push_back({std::move(path), factsOf(*status)});
+        walk.out.push_back({std::move(path), factsOf(*status)});
     }
-    dir.reset();
+    listing.close();
+    walk.folderRead();
     for (const auto &[fsSub, sub] : subfolders)
-        listFolder(fsSub, sub, true, out);
-    return true;
+        listFolder(fsSub, sub, walk);
+    return 0;
 }
 
-// The folder's entries; throws when it cannot be listed and subfolders are off.
-std::vector<Entry> folderEntries(const QString &folderPath, bool includeSubfolders)
+// The folder's entries, added to the walk's; throws when it cannot be listed and subfolders
+// are off.
+void folderEntries(const QString &folderPath, Walk &walk)
 {
-    std::vector<Entry> entries;
     const QString prefix = folderPath == QLatin1String("/") ? QString() : folderPath;
-    if (!listFolder(QFile::encodeName(folderPath).toStdString(), prefix, includeSubfolders, entries)) {
-        const int code = errno;
-        if (!includeSubfolders)
-            throw SystemError(code, folderPath);
-    }
-    return entries;
+    if (const int error = listFolder(QFile::encodeName(folderPath), prefix, walk); error != 0 && !walk.deep)
+        throw SystemError(error, folderPath);
 }
 
 std::vector<Track> tracksInFolderOrder(std::vector<Entry> entries)
@@ -185,26 +205,32 @@ std::vector<Track> makeTracks(const QList<QUrl> &urls)
     return tracksInFolderOrder(std::move(entries));
 }
 
-std::vector<Track> folderTracks(const QUrl &folder, bool includeSubfolders)
+std::vector<Track> folderTracks(const QUrl &folder, bool includeSubfolders, const Progress &progress,
+                                std::stop_token stop)
 {
-    return tracksInFolderOrder(folderEntries(Text::standardizedPath(folder.toLocalFile()), includeSubfolders));
+    std::vector<Entry> entries;
+    Walk walk{includeSubfolders, progress, stop, entries};
+    folderEntries(FileName::standardizedPath(folder.toLocalFile()), walk);
+    return tracksInFolderOrder(std::move(entries));
 }
 
-std::vector<Track> scan(const QList<QUrl> &urls, bool includeSubfolders)
+std::vector<Track> scan(const QList<QUrl> &urls, bool includeSubfolders, const Progress &progress,
+                        std::stop_token stop)
 {
     std::vector<Entry> collected;
+    Walk walk{includeSubfolders, progress, stop, collected};
     for (const QUrl &url : urls) {
+        throwIfStopped(stop);
         if (!url.isLocalFile())
             continue;
-        const QString path = Text::standardizedPath(url.toLocalFile());
+        const QString path = FileName::standardizedPath(url.toLocalFile());
         const auto status = FileStatus::of(path);
         if (status && status->isDirectory()) {
             // Listing under the folder's real path gives every file its resolved path at once.
             const auto real = resolvedPath(path);
             if (!real)
                 continue;
-            std::vector<Entry> found = folderEntries(*real, includeSubfolders);
-            std::move(found.begin(), found.end(), std::back_inserter(collected));
+            folderEntries(*real, walk);
             continue;
         }
         if (!status || !status->isRegular() || !AudioFormats::isAudioFileName(path))

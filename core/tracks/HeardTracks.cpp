@@ -3,7 +3,6 @@
 #include "core/base/FileName.h"
 #include "core/base/FileStore.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace moravel {
@@ -27,7 +26,8 @@ std::string utf8(const QString &text)
 
 QUrl HeardTracks::defaultURL()
 {
-    return QUrl::fromLocalFile(QDir::cleanPath(applicationSupportFolder().toLocalFile()) + QStringLiteral("/heard.sqlite"));
+    return QUrl::fromLocalFile(
+        FileName::childPath(FileName::standardizedPath(applicationSupportFolder().toLocalFile()), QStringLiteral("heard.sqlite")));
 }
 
 HeardTracks::HeardTracks(const std::optional<QUrl> &file)

@@ -1,6 +1,6 @@
 #include "core/tracks/Playlist.h"
 
-#include "core/base/Text.h"
+#include "core/base/FileName.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -80,7 +80,7 @@ std::optional<std::size_t> adjacentRow(const std::optional<QUrl> &current, const
 // The same file reached through "." or ".." parts, or doubled slashes, has one key.
 QString appendKey(const Track &track)
 {
-    return Text::standardizedFileUrl(track.url).path();
+    return FileName::standardizedFileUrl(track.url).path();
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "core/tracks/Playlist.h"
 #include "platform/FileStatus.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -87,7 +86,7 @@ std::optional<SavedPlaylist> SavedPlaylist::decoded(const QByteArray &json)
 
 void SavedPlaylist::save(const QUrl &file) const
 {
-    const QString path = QDir::cleanPath(file.toLocalFile());
+    const QString path = FileName::standardizedPath(file.toLocalFile());
     FileStore::makeFolder(FileName::parentPath(path));
     FileStore::writeAtomically(path, encoded());
 }

@@ -1,6 +1,8 @@
 #include "app/Appearance.h"
 #include "app/AppearanceSetting.h"
 #include "app/DesktopPreferences.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -17,6 +19,7 @@
 #include <memory>
 
 using namespace moravel;
+using moravel::test::TempFolder;
 
 namespace {
 
@@ -188,8 +191,10 @@ TEST(Appearance, withoutAPortalSystemIsLightAndAnimationsStayOn)
     EXPECT_EQ(desktop.colourScheme(), std::nullopt);
     EXPECT_FALSE(desktop.reducesMotion());
 
-    AppearanceSetting::store(QStringLiteral("system"));
-    Appearance appearance(desktop);
+    TempFolder dir;
+    UserDefaults defaults(dir.path("settings.json"));
+    AppearanceSetting::store(defaults, QStringLiteral("system"));
+    Appearance appearance(defaults, desktop);
     EXPECT_EQ(appearance.choice(), AppearanceChoice::system);
     appearance.apply(AppearanceChoice::system);
     EXPECT_EQ(appearance.scheme(), ColourScheme::light);
@@ -200,23 +205,25 @@ TEST(Appearance, withoutAPortalSystemIsLightAndAnimationsStayOn)
 TEST(Appearance, applyingStoresTheChoiceAndSetsTheScheme)
 {
     DesktopPreferences desktop(noBus());
-    Appearance appearance(desktop);
+    TempFolder dir;
+    UserDefaults defaults(dir.path("settings.json"));
+    Appearance appearance(defaults, desktop);
     EXPECT_EQ(appearance.choice(), AppearanceChoice::dark); // nothing stored yet
-    EXPECT_EQ(AppearanceSetting::stored(), std::nullopt);
+    EXPECT_EQ(AppearanceSetting::stored(defaults), std::nullopt);
     QSignalSpy changes(&appearance, &Appearance::schemeChanged);
     appearance.apply(AppearanceChoice::light);
-    EXPECT_EQ(AppearanceSetting::stored(), "light");
+    EXPECT_EQ(AppearanceSetting::stored(defaults), "light");
     EXPECT_EQ(Theme::scheme(), ColourScheme::light);
-    EXPECT_EQ(savedAppearance(), AppearanceChoice::light);
+    EXPECT_EQ(savedAppearance(defaults), AppearanceChoice::light);
 
     appearance.apply(AppearanceChoice::dark);
-    EXPECT_EQ(AppearanceSetting::stored(), "dark");
+    EXPECT_EQ(AppearanceSetting::stored(defaults), "dark");
     EXPECT_EQ(Theme::scheme(), ColourScheme::dark);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::colour(ThemeColour::surface, ColourScheme::dark));
 
     appearance.toggle();
     EXPECT_EQ(appearance.choice(), AppearanceChoice::light);
-    EXPECT_EQ(AppearanceSetting::stored(), "light");
+    EXPECT_EQ(AppearanceSetting::stored(defaults), "light");
     EXPECT_EQ(changes.size(), 3); // dark → light → dark → light
 }
 
@@ -230,9 +237,11 @@ TEST(Appearance, systemFollowsThePortalAndItsChanges)
     EXPECT_EQ(desktop.colourScheme(), ColourScheme::dark);
     EXPECT_TRUE(desktop.reducesMotion()); // animations are off on the desktop
 
-    AppearanceSetting::store(QStringLiteral("system"));
-    Appearance appearance(desktop);
-    appearance.apply(savedAppearance());
+    TempFolder dir;
+    UserDefaults defaults(dir.path("settings.json"));
+    AppearanceSetting::store(defaults, QStringLiteral("system"));
+    Appearance appearance(defaults, desktop);
+    appearance.apply(savedAppearance(defaults));
     EXPECT_EQ(appearance.scheme(), ColourScheme::dark);
     EXPECT_EQ(Theme::scheme(), ColourScheme::dark);
 
@@ -255,7 +264,7 @@ TEST(Appearance, systemFollowsThePortalAndItsChanges)
     EXPECT_EQ(appearance.scheme(), ColourScheme::dark);
     appearance.toggle();
     EXPECT_EQ(appearance.choice(), AppearanceChoice::light);
-    EXPECT_EQ(AppearanceSetting::stored(), "light");
+    EXPECT_EQ(AppearanceSetting::stored(defaults), "light");
     bus.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 2u);
     bus.announce(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), 1u);
     ASSERT_TRUE(desktopChanges.wait(30000));

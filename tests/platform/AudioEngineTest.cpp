@@ -44,6 +44,9 @@ std::vector<float> render(AudioEngine &engine, int frames)
     return out;
 }
 
+// A safety net for a busy machine, never the thing measured.
+constexpr int patience = 30000; // ms
+
 template<typename Predicate>
 bool waitFor(Predicate done, int ms)
 {
@@ -267,7 +270,7 @@ TEST(AudioEngineRealTime, soundReachesTheDeviceThroughSdl)
         engine.scheduleSegment(node, file, 0, 4800, [&] { ++calls; });
         engine.play(node);
         engine.start();
-        ASSERT_TRUE(waitFor([&] { return calls == 1; }, 2000));
+        ASSERT_TRUE(waitFor([&] { return calls == 1; }, patience));
         EXPECT_EQ(engine.playerTime(node), 4800);
         engine.stop();
     }
@@ -296,9 +299,9 @@ TEST(AudioEngineRealTime, aDeviceThatFailsStopsTheEngineAndIsReported)
     engine.scheduleSegment(node, file, 0, 48000, {});
     engine.play(node);
     engine.start();
-    ASSERT_TRUE(waitFor([&] { return lost == 1; }, 2000));
+    ASSERT_TRUE(waitFor([&] { return lost == 1; }, patience));
     EXPECT_FALSE(engine.isRunning());
     engine.stop();
     engine.start(); // opens anew, and fails anew
-    EXPECT_TRUE(waitFor([&] { return lost == 2; }, 2000));
+    EXPECT_TRUE(waitFor([&] { return lost == 2; }, patience));
 }

@@ -97,9 +97,9 @@ std::vector<QString> paths(const std::vector<QUrl> &urls)
     return out;
 }
 
-QSignalSpy changeSpy()
+QSignalSpy changeSpy(FolderAccess &registry)
 {
-    return QSignalSpy(&FolderAccessNotifier::instance(), &FolderAccessNotifier::folderAccessDidChange);
+    return QSignalSpy(&registry.notifier(), &FolderAccessNotifier::folderAccessDidChange);
 }
 
 struct Env {
@@ -162,7 +162,7 @@ TEST(FolderAccess, isEnforcedOnlyInsideTheSandbox)
 TEST(FolderAccess, outsideTheSandboxEverythingIsCoveredAndNothingStored)
 {
     Registry registry(false, QByteArray(R"([{"bookmark":"YQ==","path":"/a","isFolder":true}])"));
-    auto spy = changeSpy();
+    auto spy = changeSpy(*registry.access);
     EXPECT_EQ(registry.store->reads, 0) << "the store is never read";
     EXPECT_TRUE(registry->hasAccess(file("/anything/at/all.mp3")));
     EXPECT_TRUE(registry->canChange(file("/anything/at/all.mp3")));
@@ -206,7 +206,7 @@ TEST(FolderAccess, folderGrantsCoverWhatIsInsideAndFileGrantsOnlyThemselves)
 TEST(FolderAccess, grantingAddsOnlyWhatIsNotCoveredAndAFolderSwallowsItsGrants)
 {
     Registry registry;
-    auto spy = changeSpy();
+    auto spy = changeSpy(*registry.access);
     registry->grant({file("/m/Set/a.mp3"), file("/m/Other/"), file("/x/b.mp3"), QUrl("https://example.invalid/m/")});
     EXPECT_EQ(registry->grantedPaths(), (std::vector<QString>{"/m/Set/a.mp3", "/m/Other", "/x/b.mp3"}));
     EXPECT_EQ(spy.count(), 1);
@@ -330,7 +330,7 @@ TEST(FolderAccess, openingFollowsMovedItemsAndRenewsStaleBookmarksOnce)
     fresh.bookmarks->resolutions = registry.bookmarks->resolutions;
     fresh.bookmarks->unmarkable = registry.bookmarks->unmarkable;
     fresh.bookmarks->made = 10;
-    auto spy = changeSpy();
+    auto spy = changeSpy(*fresh.access);
     fresh->openAll();
     EXPECT_EQ(fresh->grantedPaths(), (std::vector<QString>{"/m/New", "/m/stale.mp3", "/m/kept.mp3", "/m/gone"}));
     EXPECT_EQ(fresh.bookmarks->started, (QStringList{"/m/New", "/m/stale.mp3", "/m/kept.mp3"}));
@@ -374,7 +374,7 @@ TEST(FolderAccess, aGrantedFolderRenamedOnDiskIsFollowedAndAFolderReplacedByAFil
     dir.write("Music/House", "now a file");
 
     FolderAccess access(true, store, std::make_shared<SecurityScopedBookmarks>());
-    auto spy = changeSpy();
+    auto spy = changeSpy(access);
     access.openAll();
     EXPECT_EQ(access.grantedPaths(), (std::vector<QString>{dir.path("Music/Techno 2024"), dir.path("Music/House")}));
     EXPECT_EQ(spy.count(), 1);
@@ -395,7 +395,7 @@ TEST(FolderAccess, asksForTheFoldersOfUncoveredItems)
               std::vector<QString>{"/srv/Set"});
 }
 
-TEST(FolderAccess, theSharedRegistryKeepsItsGrantsInTheApplicationFolder)
+TEST(FolderAccess, theProgramsRegistryKeepsItsGrantsInTheApplicationFolder)
 {
     Env sandbox("moravel-test");
     TempFolder dir;
@@ -414,13 +414,25 @@ TEST(FolderAccess, theSharedRegistryKeepsItsGrantsInTheApplicationFolder)
     EXPECT_TRUE(reopened.hasAccess(QUrl::fromLocalFile(techno + "/a.mp3")));
 }
 
+TEST(FolderAccess, eachRegistryPostsOnItsOwnNotifier)
+{
+    Registry one;
+    Registry other;
+    auto oneSpy = changeSpy(*one.access);
+    auto otherSpy = changeSpy(*other.access);
+    one->grant({file("/m/")});
+    EXPECT_EQ(oneSpy.count(), 1);
+    EXPECT_EQ(otherSpy.count(), 0);
+    EXPECT_TRUE(other->grantedPaths().empty());
+}
+
 TEST(FolderAccess, aFolderGrantNeverOpensAFile)
 {
     TempFolder dir;
     const QString file = dir.write("Music/House", "a file where the folder was");
     Registry registry(true, FolderAccess::encoded({{"bm:old", dir.path("Music/Old House"), true}}));
     registry.bookmarks->resolutions["bm:old"] = std::pair{QUrl::fromLocalFile(file), true};
-    auto spy = changeSpy();
+    auto spy = changeSpy(*registry.access);
     registry->openAll();
     EXPECT_EQ(registry->grantedPaths(), std::vector<QString>{dir.path("Music/Old House")});
     EXPECT_TRUE(registry.bookmarks->started.isEmpty());

@@ -294,7 +294,7 @@ TEST(Spectrogram, aStopRequestEndsItWithCancellation)
     file.length = 1000 * 4096;
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_THROW(make(file, 1000, 4, stop.get_token()), Spectrogram::Cancelled);
+    EXPECT_THROW(make(file, 1000, 4, stop.get_token()), Cancelled);
 
     // Stopped while the parts read.
     FakeFile running;
@@ -305,7 +305,7 @@ TEST(Spectrogram, aStopRequestEndsItWithCancellation)
         if (++reads == 20)
             later.request_stop();
     };
-    EXPECT_THROW(make(running, 1000, 4, later.get_token()), Spectrogram::Cancelled);
+    EXPECT_THROW(make(running, 1000, 4, later.get_token()), Cancelled);
     EXPECT_LT(reads.load(), 100);
 }
 

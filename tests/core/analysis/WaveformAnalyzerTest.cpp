@@ -374,14 +374,14 @@ TEST(WaveformAnalyzer, stopsWhenCancelled)
     options.lanes = 4;
     options.stop = stop.get_token();
     options.pace = [&] { stop.request_stop(); };
-    EXPECT_THROW(Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options), Analyzer::Cancelled);
+    EXPECT_THROW(Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options), Cancelled);
     EXPECT_LE(plan->reads.load(), 8) << "each lane reads at most one more block";
 
     stop = std::stop_source();
     stop.request_stop();
     options.stop = stop.get_token();
     plan->reads = 0;
-    EXPECT_THROW(Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options), Analyzer::Cancelled);
+    EXPECT_THROW(Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options), Cancelled);
     EXPECT_EQ(plan->reads.load(), 0);
 }
 

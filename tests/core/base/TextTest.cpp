@@ -97,13 +97,6 @@ TEST(Text, orderIsTheSameInEveryLocale)
     EXPECT_LT(reference.indexOf("track 9"), reference.indexOf("Track 10"));
 }
 
-TEST(Text, standardizesPaths)
-{
-    EXPECT_EQ(Text::standardizedPath("/a/./b/../c//d/"), "/a/c/d");
-    EXPECT_EQ(Text::standardizedPath("/"), "/");
-    EXPECT_EQ(Text::standardizedFileUrl(QUrl::fromLocalFile("/music/x/../y.mp3")), QUrl::fromLocalFile("/music/y.mp3"));
-}
-
 TEST(Text, plainNumbersTakeOneSignAndNothingAround)
 {
     const struct {

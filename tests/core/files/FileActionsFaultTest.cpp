@@ -2,6 +2,7 @@
 // file is afterwards whole at its source or whole at its destination, never lost and never
 // half-copied. Faults are made to happen mid-copy from the progress callback, which runs on
 // the copying thread between pieces of the copy.
+#include "core/base/Cancellation.h"
 #include "core/files/FileActions.h"
 #include "platform/SystemError.h"
 #include "tests/support/FileTree.h"
@@ -20,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -270,6 +272,32 @@ TEST_F(Faults, aCopyStoppedHalfWayLeavesNothingBehind)
               }),
               "stopped: cancelled");
     EXPECT_TRUE(*actedOnFile && *actedOnFolder);
+    EXPECT_TRUE(QDir(root.path("Keepers")).isEmpty());
+    expectEachWholeSomewhere({{"x.mp3", track}}, {root.path("Tracks")});
+    expectEachWholeSomewhere(album, {root.path("Inbox/Album")});
+}
+
+// The same through the stop token: nothing stops a send but a copy's own token.
+TEST_F(Faults, aCopyStoppedThroughItsTokenLeavesNothingBehind)
+{
+    root.write("Tracks/x.mp3", track);
+    writeAll(root, "Inbox/Album", album);
+    for (bool folder : {false, true}) {
+        std::stop_source stop;
+        auto acted = std::make_shared<bool>(false);
+        const ProgressCallback progress = halfWay([&stop] { stop.request_stop(); }, acted);
+        EXPECT_EQ(outcomeOf([&] {
+                      return folder ? files.moveFolder(url("Inbox/Album"), url("Keepers"), NameClash::keepBoth, progress,
+                                                       stop.get_token())
+                                    : files.move(url("Tracks/x.mp3"), url("Keepers"), NameClash::keepBoth, progress,
+                                                 stop.get_token());
+                  }),
+                  "stopped: cancelled");
+        EXPECT_TRUE(*acted);
+    }
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_THROW(FileActions::copyVerified(url("Tracks/x.mp3"), url("Keepers/x.mp3"), {}, before.get_token()), Cancelled);
     EXPECT_TRUE(QDir(root.path("Keepers")).isEmpty());
     expectEachWholeSomewhere({{"x.mp3", track}}, {root.path("Tracks")});
     expectEachWholeSomewhere(album, {root.path("Inbox/Album")});

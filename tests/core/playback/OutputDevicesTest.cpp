@@ -32,28 +32,34 @@ TEST(OutputDevices, listsTheDeviceAndItsDefaultAndFindsItByUid)
     EXPECT_EQ(set.size(), 2u);
 }
 
+// What only a real device shows: the track pauses, moves to the device and plays on. How soon
+// depends on the machine, so every wait is on a condition, with a timeout that is only a safety
+// net; the fade itself is checked sample for sample in manual rendering (AudioPlayerTest).
 TEST(OutputDevicesRealTime, routingWhilePlayingPausesWithAFadeAndPlaysOnTheNewDevice)
 {
+    constexpr int patience = 30000; // ms
     TempFolder dir;
-    const QString path = test::writeLevelWav(dir.path("level.wav"), 48000, 2, 96000, 0.5f);
+    // Long enough that even a slow run never reaches the end.
+    const QString path = test::writeLevelWav(dir.path("level.wav"), 48000, 2, 20 * 48000, 0.5f);
     AudioPlayer player;
     ASSERT_FALSE(test::loadNow(player, QUrl::fromLocalFile(path)));
     player.play();
-    QTest::qWait(60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > 0; }, patience)) << "the device never played";
 
     EXPECT_TRUE(player.selectOutput(std::nullopt)) << "the default device";
     EXPECT_EQ(player.state(), AudioPlayer::State::paused);
     const double held = player.currentTime();
     EXPECT_GT(held, 0.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, patience));
     EXPECT_GE(player.currentTime(), held);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.currentTime() > held; }, patience)) << "plays on the new device";
 
     EXPECT_TRUE(player.selectOutput(OutputDevices::list().front()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, patience));
 
     // A device that is not there: false, and playback goes on all the same.
     EXPECT_FALSE(player.setOutputDevice(99));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.state() == AudioPlayer::State::playing; }, patience));
 
     // Not playing: the device is set and nothing starts.
     player.pause();

@@ -1,3 +1,4 @@
+#include "core/base/Cancellation.h"
 #include "core/tracks/AudioFormats.h"
 #include "core/tracks/FolderScanner.h"
 #include "platform/SystemError.h"
@@ -186,4 +187,41 @@ TEST(FolderScanner, makeTracksSortsStablyAndReadsFacts)
     EXPECT_EQ(facts.size, 9);
     ASSERT_TRUE(facts.dateAdded);
     EXPECT_LE(qAbs(facts.dateAdded->secsTo(QDateTime::currentDateTimeUtc())), 60);
+}
+
+TEST(FolderScanner, reportsEachFolderReadAndStopsWhenAsked)
+{
+    TempFolder root;
+    root.write("Box/a.mp3");
+    root.write("Box/b.flac");
+    root.write("Box/notes.txt");
+    root.write("Box/CD 2/c.mp3");
+    root.write("Box/CD 2/Bonus/d.mp3");
+    root.makeFolder("Box/Empty");
+
+    std::vector<FolderScanner::ScanProgress> reports;
+    const auto tracks = FolderScanner::scan({root.url("Box")}, true, [&](FolderScanner::ScanProgress p) { reports.push_back(p); });
+    EXPECT_EQ(tracks.size(), 4u);
+    ASSERT_EQ(reports.size(), 4u) << "one report per folder read";
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].foldersRead, int(i + 1));
+        if (i > 0) {
+            EXPECT_GE(reports[i].filesFound, reports[i - 1].filesFound);
+        }
+    }
+    EXPECT_EQ(reports.front().filesFound, 2) << "the top folder's own files";
+    EXPECT_EQ(reports.back().filesFound, 4);
+
+    // Stopped after the first folder: nothing comes back, and no other folder is read.
+    std::stop_source stop;
+    int read = 0;
+    EXPECT_THROW(FolderScanner::scan({root.url("Box")}, true,
+                                     [&](FolderScanner::ScanProgress) {
+                                         ++read;
+                                         stop.request_stop();
+                                     },
+                                     stop.get_token()),
+                 Cancelled);
+    EXPECT_EQ(read, 1);
+    EXPECT_THROW(FolderScanner::folderTracks(root.url("Box"), false, {}, stop.get_token()), Cancelled);
 }
