@@ -48,7 +48,7 @@ int main(int argc, char **argv)
     const QUrl url = QUrl::fromLocalFile(QFileInfo(parser.positionalArguments()[0]).absoluteFilePath());
 
     Theme::applyScheme(parser.isSet("dark") ? ColourScheme::dark : ColourScheme::light);
-    UserDefaults &settings = UserDefaults::standard();
+    UserDefaults settings(UserDefaults::standardFilePath());
     if (parser.isSet("bars"))
         settings.set("waveformStyle", parser.value("bars"));
     if (parser.isSet("colour"))
