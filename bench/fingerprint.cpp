@@ -1,6 +1,7 @@
 // Fingerprint cost per file for a 10 KB, a 10 MB and a 2 GB (sparse) file, warm cache, next to
 // what the same files cost to hash whole and to merely read the sampled bytes, in the same run.
 // The fingerprint reads at most 192 KiB, so its cost should stay flat from 10 MB to 2 GB.
+// Last, SHA-256 throughput through libcrypto (which the fingerprint uses) against Qt's own.
 #include "bench/BenchSupport.h"
 #include "core/files/Fingerprint.h"
 
@@ -8,6 +9,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <openssl/evp.h>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -91,5 +94,18 @@ int main(int argc, char **argv)
         else
             std::printf("%-12s %11.1f µs %13.1f µs %15.1f µs\n", c.label, fingerprint, samples, whole);
     }
+
+    // The hash alone, over 192 KiB (what one fingerprint hashes) in memory.
+    QByteArray block(196'608, '\0');
+    for (qsizetype i = 0; i < block.size(); ++i)
+        block[i] = char(i * 31 % 251);
+    const double libcrypto = microsecondsPerCall(2000, [&] {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest(block.constData(), size_t(block.size()), digest, &length, EVP_sha256(), nullptr);
+    });
+    const double qt = microsecondsPerCall(2000, [&] { (void)QCryptographicHash::hash(block, QCryptographicHash::Sha256); });
+    std::printf("\nSHA-256 of 192 KiB: libcrypto %.1f µs (%.0f MB/s), Qt %.1f µs (%.0f MB/s)\n", libcrypto,
+                double(block.size()) / libcrypto, qt, double(block.size()) / qt);
     return 0;
 }

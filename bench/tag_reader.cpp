@@ -2,7 +2,8 @@
 // time as the tag loading does, next to a bare TagLib FileRef loop (tags and audio
 // properties) over the same files in the same run. The two are measured in turns, so that a
 // change in the machine's load meets both. Then each source the reader consults, alone; the
-// MP3 header also next to the bare loop over the MP3s only.
+// MP3 header also next to the bare loop over the MP3s only. Last, one 3-second MP3 with a
+// 100 MB comment, next to a bare TagLib FileRef of it (which reads the comment).
 #include "bench/BenchSupport.h"
 #include "core/tags/MP3Header.h"
 #include "core/tags/TagFile.h"
@@ -11,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <taglib/tpropertymap.h>
 
 #include <atomic>
 #include <cstdio>
@@ -86,5 +89,24 @@ int main(int argc, char **argv)
     const double headerRate = filesPerSecond(mp3s, header);
     std::printf("reference: TagLib FileRef, MP3s only    %9.0f files/s\n", mp3Reference);
     std::printf("MP3 header, MP3s only                   %9.0f files/s  %5.1f %%\n", headerRate, 100 * headerRate / mp3Reference);
+
+    const QString huge = dir.path() + "/huge comment.mp3";
+    if (Bench::run("ffmpeg", {"-v", "quiet", "-y", "-f", "lavfi", "-i", "sine=d=3", "-b:a", "128k", huge})) {
+        {
+            TagLib::FileRef file(QFile::encodeName(huge).constData(), false);
+            TagLib::PropertyMap properties = file.file()->properties();
+            properties.replace("COMMENT", TagLib::StringList(TagLib::String(std::string(100'000'000, 'c'))));
+            properties.replace("TITLE", TagLib::StringList(TagLib::String("Title")));
+            file.file()->setProperties(properties);
+            file.save();
+        }
+        const TrackTags tags = TagReader::read(QUrl::fromLocalFile(huge));
+        if (tags.title != QStringLiteral("Title") || !tags.duration)
+            std::printf("the 100 MB comment file did not read\n");
+        const double readerSeconds = Bench::bestSeconds(3, [&] { reader(huge); });
+        const double fileRefSeconds = Bench::bestSeconds(3, [&] { fileRef(huge); });
+        std::printf("3-second MP3, 100 MB comment: tag reader %.1f ms, TagLib FileRef %.1f ms\n", 1e3 * readerSeconds,
+                    1e3 * fileRefSeconds);
+    }
     return sink.load() == -1 ? 1 : 0;
 }

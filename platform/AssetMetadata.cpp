@@ -3,6 +3,8 @@
 #include "platform/AudioCodecs.h"
 #include "platform/FfmpegCommon.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ReadView.h"
+#include "platform/ReadViewStream.h"
 #include "platform/StreamFacts.h"
 
 #include <QFile>
@@ -51,6 +53,17 @@ QString text(const TagLib::String &s)
     return QString::fromUtf8(s.toCString(true));
 }
 
+// Text longer than the program reads (tagTextLimit) counts as absent and is never converted.
+bool isTooLong(const TagLib::String &s)
+{
+    return qint64(s.size()) > tagTextLimit;
+}
+
+bool anyTooLong(const TagLib::StringList &values)
+{
+    return std::any_of(values.begin(), values.end(), isTooLong);
+}
+
 QByteArray bytes(const TagLib::ByteVector &v)
 {
     return QByteArray(v.data(), qsizetype(v.size()));
@@ -93,6 +106,8 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
         Item item;
         item.identifier = QStringLiteral("id3/") + QString::fromLatin1(id.data(), qsizetype(id.size()));
         if (const auto *user = dynamic_cast<const UserTextIdentificationFrame *>(frame)) {
+            if (anyTooLong(user->fieldList()))
+                continue;
             item.info = text(user->description());
             TagLib::StringList values = user->fieldList();
             if (!values.isEmpty())
@@ -100,6 +115,8 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
             item.stringValue = joined(values);
         } else if (const auto *textFrame = dynamic_cast<const TextIdentificationFrame *>(frame)) {
             const TagLib::StringList values = textFrame->fieldList();
+            if (anyTooLong(values))
+                continue;
             if (id == "TCON") {
                 QStringList genres;
                 for (const TagLib::String &v : values)
@@ -109,9 +126,13 @@ void addID3v2(const TagLib::ID3v2::Tag *tag, std::vector<Item> &items)
                 item.stringValue = joined(values);
             }
         } else if (const auto *comment = dynamic_cast<const CommentsFrame *>(frame)) {
+            if (isTooLong(comment->text()) || isTooLong(comment->description()))
+                continue;
             item.info = text(comment->description());
             item.stringValue = text(comment->text());
         } else if (const auto *lyrics = dynamic_cast<const UnsynchronizedLyricsFrame *>(frame)) {
+            if (isTooLong(lyrics->text()) || isTooLong(lyrics->description()))
+                continue;
             item.info = text(lyrics->description());
             item.stringValue = text(lyrics->text());
         } else if (const auto *userLink = dynamic_cast<const UserUrlLinkFrame *>(frame)) {
@@ -195,7 +216,9 @@ void addMP4(const TagLib::MP4::Tag *tag, std::vector<Item> &items)
             item.numberValue = QString::number(value.toByte());
             break;
         case MP4Kind::text:
-            if (const TagLib::StringList strings = value.toStringList(); !strings.isEmpty())
+            if (const TagLib::StringList strings = value.toStringList(); anyTooLong(strings))
+                continue;
+            else if (!strings.isEmpty())
                 item.stringValue = joined(strings);
             else if (const TagLib::ByteVectorList data = value.toByteVectorList(); !data.isEmpty())
                 item.dataValue = bytes(data.front());
@@ -211,6 +234,8 @@ void addXiph(TagLib::Ogg::XiphComment *comment, std::vector<Item> &items)
         return;
     for (const auto &[name, values] : comment->fieldListMap()) {
         for (const TagLib::String &value : values) {
+            if (isTooLong(value))
+                continue;
             Item item;
             item.identifier = QStringLiteral("xiph/") + text(name);
             item.stringValue = text(value);
@@ -224,7 +249,12 @@ void addXiph(TagLib::Ogg::XiphComment *comment, std::vector<Item> &items)
 std::optional<std::vector<Item>> readTags(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    TagLib::FileRef ref(name.constData(), false);
+    // Through the file's read view: tag text too long to be read is never read.
+    std::unique_ptr<ReadView> view = ReadView::open(name);
+    if (!view)
+        return std::nullopt;
+    ReadViewStream stream(std::move(view), name.toStdString());
+    TagLib::FileRef ref(&stream, false);
     TagLib::File *file = ref.file();
     if (!file || !file->isValid())
         return std::nullopt;

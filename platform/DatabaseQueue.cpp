@@ -2,12 +2,28 @@
 
 #include <QFile>
 
+#include <sqlite3.h>
+
 
 namespace moravel {
 
 DatabaseQueue::DatabaseQueue(const std::string &path, int flags)
     : m_db(path, flags)
 {
+}
+
+DatabaseQueue::~DatabaseQueue()
+{
+    // Closed, the file goes back to a rollback journal, so that a process that may not write
+    // beside it (a read-only folder) can still read it; a crash leaves it in WAL mode with its
+    // journal, which SQLite reads back at the next opening.
+    if (m_usesWal) {
+        try {
+            std::lock_guard lock(m_mutex);
+            m_db.exec("PRAGMA journal_mode=DELETE");
+        } catch (...) {
+        }
+    }
 }
 
 std::unique_ptr<DatabaseQueue> DatabaseQueue::open(const QString &path)
@@ -18,6 +34,7 @@ std::unique_ptr<DatabaseQueue> DatabaseQueue::open(const QString &path)
     });
     // SQLite opens lazily: a file that is not a database shows on the first read.
     queue->read([](SQLite::Database &db) { db.exec("SELECT count(*) FROM sqlite_master"); });
+    queue->m_isFile = true;
     return queue;
 }
 
@@ -29,6 +46,30 @@ std::unique_ptr<DatabaseQueue> DatabaseQueue::inMemory()
 
 void DatabaseQueue::migrate(const std::vector<Migration> &migrations)
 {
+    // Nothing is written into a database that holds anything but this program's tables: a
+    // foreign file stays exactly as it was.
+    read([](SQLite::Database &db) {
+        SQLite::Statement objects(db, "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        bool hasObjects = false;
+        bool hasBookkeeping = false;
+        while (objects.executeStep()) {
+            hasObjects = true;
+            hasBookkeeping = hasBookkeeping || objects.getColumn(0).getString() == migrationsTable;
+        }
+        if (hasObjects && !hasBookkeeping)
+            throw DatabaseError(SQLITE_NOTADB, "the database holds tables of another program");
+    });
+    if (m_isFile) {
+        // Commits without waiting for the disk; only a power cut can lose the last of them.
+        // Where the journal cannot change (a read-only file), it stays as it is.
+        read([this](SQLite::Database &db) {
+            try {
+                m_usesWal = db.execAndGet("PRAGMA journal_mode=WAL").getString() == "wal";
+            } catch (const SQLite::Exception &) {
+            }
+            db.exec("PRAGMA synchronous=NORMAL");
+        });
+    }
     write([](SQLite::Database &db) {
         db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + migrationsTable + " (identifier TEXT NOT NULL PRIMARY KEY)");
     });

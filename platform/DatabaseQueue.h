@@ -40,13 +40,19 @@ public:
         std::function<void(SQLite::Database &)> apply;
     };
 
-    // Opens (or creates) the database file; its folder must exist.
+    // Opens (or creates) the database file; its folder must exist. Nothing is written yet.
     static std::unique_ptr<DatabaseQueue> open(const QString &path);
     // A private database that lives as long as the queue.
     static std::unique_ptr<DatabaseQueue> inMemory();
+    ~DatabaseQueue();
 
     // Runs every migration not yet recorded, in the order given, each in its own
-    // transaction together with its record; a recorded one never runs again.
+    // transaction together with its record; a recorded one never runs again. First of all,
+    // before anything is written, a database that holds tables but no bookkeeping table of
+    // this program is refused (DatabaseError SQLITE_NOTADB): a foreign file is never touched.
+    // A file database then runs in WAL mode with synchronous=NORMAL: a commit does not wait
+    // for the disk, and only a power cut (never a crash of the program) can lose the last
+    // commits.
     void migrate(const std::vector<Migration> &migrations);
     // The identifiers recorded so far, in the order they were applied.
     std::vector<QString> appliedMigrations();
@@ -93,6 +99,8 @@ private:
 
     std::mutex m_mutex;
     SQLite::Database m_db;
+    bool m_isFile = false;
+    bool m_usesWal = false;
 };
 
 } // namespace moravel

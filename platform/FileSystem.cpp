@@ -5,8 +5,11 @@
 #include "platform/SystemError.h"
 
 #include <QFile>
+#include <QUuid>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -191,6 +194,150 @@ void moveItemClaimingFirst(const QString &from, const QString &to)
     }
 }
 
+// ---- the program's own temporary items
+
+namespace {
+
+std::atomic<bool> unnamedFilesAllowed {true};
+
+// When the program's code was loaded, before main: later than the process's fork by the time
+// the loader took (libraries included), not later than anything the program makes. It is read
+// from the clock that gives files their times, which runs a tick behind the precise one, so
+// that a file made at once still does not look older. (The start time the kernel keeps counts
+// in ticks of 10 ms, too coarse to tell a temporary of a run killed a moment ago from one of
+// this run.)
+const timespec loadTime = [] {
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}();
+
+bool isUuidText(QStringView text)
+{
+    if (text.size() != 36)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isBefore(const timespec &a, const timespec &b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Removes a temporary tree of our own. Its folders may have been given their source's
+// permissions already, so each is made writable before it is emptied.
+void removeOwnTree(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.constData());
+        return;
+    }
+    ::chmod(path.constData(), 0700);
+    std::vector<QByteArray> names;
+    try {
+        names = namesIn(path, true);
+    } catch (const SystemError &) {
+        return;
+    }
+    for (const QByteArray &name : names)
+        removeOwnTree(childOf(path, name));
+    ::rmdir(path.constData());
+}
+
+// A fresh hidden name in `folder` for a temporary item.
+QByteArray temporaryPathIn(const QByteArray &folder, const QString &kind)
+{
+    return childOf(folder, QFile::encodeName(temporaryName(kind)));
+}
+
+} // namespace
+
+QString temporaryName(const QString &kind, const QString &extension)
+{
+    QString name = QStringLiteral(".moravel-");
+    if (!kind.isEmpty())
+        name += kind + u'-';
+    name += QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!extension.isNull())
+        name += u'.' + extension;
+    return name;
+}
+
+bool isTemporaryName(const QString &name)
+{
+    static const QString prefix = QStringLiteral(".moravel-");
+    if (!name.startsWith(prefix))
+        return false;
+    QStringView rest = QStringView(name).mid(prefix.size());
+    for (const QLatin1String kind : {QLatin1String("convert-"), QLatin1String("copy-")}) {
+        if (rest.startsWith(kind)) {
+            rest = rest.mid(kind.size());
+            break;
+        }
+    }
+    return isUuidText(rest.left(36)) && (rest.size() == 36 || rest[36] == u'.');
+}
+
+void removeStaleTemporaries(const QString &folder, const timespec &before)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    std::vector<QByteArray> names;
+    try {
+        names = namesIn(path, true);
+    } catch (const SystemError &) {
+        return;
+    }
+    for (const QByteArray &name : names) {
+        if (!isTemporaryName(QFile::decodeName(name)))
+            continue;
+        const QByteArray item = childOf(path, name);
+        struct stat st {};
+        // The change time, which nobody can set: a copy's modification time is its source's.
+        if (::lstat(item.constData(), &st) == 0 && isBefore(st.st_ctim, before))
+            removeOwnTree(item);
+    }
+}
+
+void removeStaleTemporariesOnce(const QString &folder)
+{
+    static std::mutex lock;
+    static std::set<QByteArray> seen;
+    const QByteArray key = QFile::encodeName(folder);
+    {
+        std::lock_guard guard(lock);
+        if (!seen.insert(key).second)
+            return;
+    }
+    removeStaleTemporaries(folder, processStartTime());
+}
+
+timespec processStartTime()
+{
+    return loadTime;
+}
+
+void setUnnamedTemporaryFilesAllowed(bool allowed)
+{
+    unnamedFilesAllowed = allowed;
+}
+
+bool unnamedTemporaryFilesAllowed()
+{
+    return unnamedFilesAllowed;
+}
+
 // ---- copying
 
 CopiedItems::CopiedItems(CopiedItems &&other) noexcept : m_items(std::move(other.m_items))
@@ -290,6 +437,7 @@ struct Copier {
     bool hasRoot = false;
     dev_t rootDevice = 0;
     ino_t rootInode = 0;
+    bool insideHiddenFolder = false;
 
     void note(const QByteArray &path, bool isFolder) { made.m_items.push_back({path, isFolder}); }
 
@@ -377,19 +525,33 @@ struct Copier {
         if (::lstat(to.constData(), &existing) == 0)
             fail(EEXIST, to);
 
-        // Written as an unnamed file and given its name only when whole, so that no half file
-        // ever shows at the destination, not even after a crash. File systems without unnamed
-        // files get the name at once, made exclusively.
-        FileDescriptor out(::open(parentOf(to).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-        const bool unnamed = out.get() >= 0;
-        if (!unnamed) {
-            const int error = errno;
-            if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
-                fail(error, to);
-            out.reset(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (out.get() < 0)
+        // Inside a folder that is still being built under a hidden name, a file may take its
+        // name at once. Anywhere else it is written unnamed and given its name only when whole,
+        // so that no half file ever shows, not even after a crash; file systems without unnamed
+        // files get a hidden temporary name that takes the real one when whole.
+        FileDescriptor out;
+        bool unnamed = false;
+        QByteArray temporary;
+        if (!insideHiddenFolder && unnamedTemporaryFilesAllowed()) {
+            out.reset(::open(parentOf(to).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            unnamed = out.get() >= 0;
+            if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
                 fail(errno, to);
-            note(to, false);
+        }
+        if (!unnamed) {
+            const QByteArray folder = parentOf(to);
+            for (int attempt = 0;; ++attempt) {
+                const QByteArray name = insideHiddenFolder ? to : temporaryPathIn(folder, QStringLiteral("copy"));
+                out.reset(::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+                if (out.get() >= 0) {
+                    if (!insideHiddenFolder)
+                        temporary = name;
+                    break;
+                }
+                if (errno != EEXIST || insideHiddenFolder || attempt > 100)
+                    fail(errno, to);
+            }
+            note(temporary.isEmpty() ? to : temporary, false);
         }
 
         copyData(in.get(), out.get(), from, to, st.st_size);
@@ -411,6 +573,10 @@ struct Copier {
         }
         if (out.close() != 0)
             fail(errno, to);
+        if (!temporary.isEmpty()) {
+            renameWithoutReplacing(temporary, to);
+            made.m_items.back().path = to;
+        }
     }
 
     void copyData(int in, int out, const QByteArray &from, const QByteArray &to, off_t expected)
@@ -422,23 +588,50 @@ struct Copier {
         });
     }
 
-    void finish(const QByteArray &to)
+    static void syncFolder(const QByteArray &path)
+    {
+        FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL)
+            fail(errno, path);
+    }
+
+    // Gives the folders their own permissions and times, and flushes them when durable.
+    void finishFolders()
     {
         // Deepest first, so that setting a folder's times is not undone by work inside it.
         for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
             ::chmod(it->path.constData(), it->mode);
             ::utimensat(AT_FDCWD, it->path.constData(), it->times, 0);
         }
-        if (!durable)
-            return;
-        auto syncFolder = [](const QByteArray &path) {
-            FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (folder.get() >= 0 && ::fsync(folder.get()) != 0 && errno != EINVAL)
-                fail(errno, path);
-        };
-        for (const FolderTimes &folder : folders)
-            syncFolder(folder.path);
-        syncFolder(parentOf(to));
+        if (durable)
+            for (const FolderTimes &folder : folders)
+                syncFolder(folder.path);
+    }
+
+    // Builds a folder's copy under a hidden name beside `to` and gives it its name once whole.
+    void copyFolderWhole(const QByteArray &from, const QByteArray &to)
+    {
+        struct stat existing {};
+        if (::lstat(to.constData(), &existing) == 0)
+            fail(EEXIST, to);
+        insideHiddenFolder = true;
+        QByteArray temporary;
+        for (int attempt = 0;; ++attempt) {
+            temporary = temporaryPathIn(parentOf(to), QStringLiteral("copy"));
+            try {
+                copy(from, temporary);
+                break;
+            } catch (const SystemError &error) {
+                // Only a name that somebody else took at that very moment is tried again.
+                if (error.code() != EEXIST || !made.m_items.empty() || attempt > 100)
+                    throw;
+            }
+        }
+        finishFolders();
+        // The folder's own times survive the rename; its permissions may forbid nothing here.
+        renameWithoutReplacing(temporary, to);
+        for (CopiedItems::Item &item : made.m_items)
+            item.path = to + item.path.mid(temporary.size());
     }
 };
 
@@ -446,10 +639,19 @@ CopiedItems copyItem(const QString &from, const QString &to, const CopyObserver 
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
+    removeStaleTemporariesOnce(QFile::decodeName(parentOf(target)));
     Copier copier(observer, durable);
     try {
-        copier.copy(source, target);
-        copier.finish(target);
+        struct stat st {};
+        if (::lstat(source.constData(), &st) != 0)
+            fail(errno, source);
+        if (S_ISDIR(st.st_mode)) {
+            copier.copyFolderWhole(source, target);
+        } else {
+            copier.copy(source, target);
+        }
+        if (durable)
+            Copier::syncFolder(parentOf(target));
     } catch (...) {
         copier.made.remove();
         throw;

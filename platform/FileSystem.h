@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -72,11 +73,43 @@ void copyContents(int in, int out, const QByteArray &from, const QByteArray &to,
 
 // Copies a file, a symbolic link (as a link) or a folder with its whole tree to `to`, which
 // must be free: every item is created exclusively, so nothing is replaced and no folder is
-// merged into (EEXIST). A file appears at its name only once it is whole. Permission bits and
+// merged into (EEXIST). A file or folder appears at its name only once it is whole, also when
+// the process is killed half-way: a file is written unnamed (or under a hidden temporary name
+// where the file system has no unnamed files), a folder is built under a hidden temporary
+// name, and either takes its name without replacing anything once whole. Permission bits and
 // times are kept. `durable` flushes every copied file and folder to the device before returning,
 // for when the source is about to be removed. On any failure, an exception of the observer
-// included, removes what it made and passes the error on.
+// included, removes what it made and passes the error on. Stale temporaries of an earlier run
+// in the destination folder go first (removeStaleTemporariesOnce).
 CopiedItems copyItem(const QString &from, const QString &to, const CopyObserver &observer = {}, bool durable = false);
+
+// ---- the program's own temporary items
+
+// A hidden name for a temporary item in one of the user's folders: ".moravel-", then `kind`
+// and a hyphen when given, then a fresh upper-case UUID, then "." and `extension` when given.
+// Folder scans pass over hidden names, and removeStaleTemporaries knows these.
+QString temporaryName(const QString &kind = {}, const QString &extension = {});
+// Whether a name is one that temporaryName gives for the kinds "", "convert" and "copy": items
+// that only ever hold a copy of something that exists elsewhere. (The hidden name a change of
+// letter case passes through holds the user's only copy and is never one of them.)
+bool isTemporaryName(const QString &name);
+
+// Removes the program's temporary items in `folder` (those isTemporaryName knows) whose last
+// change came before `before`: what an earlier run left when it was killed half-way. Failures
+// are passed over.
+void removeStaleTemporaries(const QString &folder, const timespec &before);
+// The same for what runs before this process started; each folder is looked through once per
+// run.
+void removeStaleTemporariesOnce(const QString &folder);
+// When this process started, by the wall clock: when its code was loaded, before anything it
+// makes.
+timespec processStartTime();
+
+// Whether copies and tag writes may use unnamed temporary files where the file system offers
+// them (on by default). Turned off, they take the path of file systems without them (FAT,
+// exFAT, many FUSE mounts): a hidden temporary name that takes its place once whole.
+void setUnnamedTemporaryFilesAllowed(bool allowed);
+bool unnamedTemporaryFilesAllowed();
 
 // Removes an item, a folder with its whole tree. Items already gone are passed over. Throws at
 // the first failure; `removedAny` then tells whether something had been removed before it.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -164,6 +165,48 @@ bool writeInfo(const QString &info, const QByteArray &contents)
     return true;
 }
 
+const QString infoSuffix = QStringLiteral(".trashinfo");
+
+// The longest name, in bytes, that the folder holds; 255 where the file system does not say.
+qsizetype longestName(const QString &folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? qsizetype(limit) : 255;
+}
+
+qsizetype byteLength(const QString &name)
+{
+    return QFile::encodeName(name).size();
+}
+
+// The name an item takes in the trash: its own, numbered when taken ("x (2).mp3"), and
+// shortened where its record's name ("<name>.trashinfo") would be longer than the file system
+// allows. Only the part before the extension and the number is cut, whole characters at a time;
+// the record keeps the full original path, so nothing of the name is lost.
+QString nameInTrash(const QString &name, int number, bool isFolder, qsizetype limit)
+{
+    const QString whole = FileSystem::numberedName(name, number, !isFolder);
+    if (byteLength(whole) <= limit)
+        return whole;
+    QString stem = name;
+    QString extension;
+    if (!isFolder) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        // An extension is kept only when it leaves room for a name.
+        if (dot > 0 && dot < name.size() - 1 && byteLength(name.mid(dot)) <= limit / 4) {
+            stem = name.left(dot);
+            extension = name.mid(dot);
+        }
+    }
+    const QString suffix = number > 1 ? QStringLiteral(" (%1)").arg(number) : QString();
+    while (!stem.isEmpty() && byteLength(stem + suffix + extension) > limit) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate())
+            stem.chop(1);
+    }
+    return stem + suffix + extension;
+}
+
 } // namespace
 
 QString homeTrashPath()
@@ -189,12 +232,13 @@ QString moveToTrash(const QString &path)
     const QString name = nameOf(absolute);
     const bool isFolder = S_ISDIR(st.st_mode);
     const QByteArray info = trashInfo(place.pathInInfo);
+    const qsizetype limit = std::min(longestName(files), longestName(infos) - byteLength(infoSuffix));
     for (int number = 1;; ++number) {
-        const QString candidate = FileSystem::numberedName(name, number, !isFolder);
+        const QString candidate = nameInTrash(name, number, isFolder, limit);
         const QString destination = files + '/' + candidate;
         if (FileSystem::isNameTaken(destination))
             continue;
-        const QString infoPath = infos + '/' + candidate + QStringLiteral(".trashinfo");
+        const QString infoPath = infos + '/' + candidate + infoSuffix;
         if (!writeInfo(infoPath, info))
             continue;
         try {
@@ -226,7 +270,7 @@ void putBack(const QString &trashedPath, const QString &target)
     const QString folder = parentOf(trashedPath);
     if (nameOf(folder) != QLatin1String("files"))
         return;
-    const QString info = parentOf(folder) + QStringLiteral("/info/") + nameOf(trashedPath) + QStringLiteral(".trashinfo");
+    const QString info = parentOf(folder) + QStringLiteral("/info/") + nameOf(trashedPath) + infoSuffix;
     QFile file(info);
     if (file.open(QIODevice::ReadOnly) && file.read(12) == "[Trash Info]") {
         file.close();

@@ -15,7 +15,9 @@ QString homeTrashPath();
 // Moves a file or folder (a symbolic link as itself) into the trash of its volume: the home
 // trash when it lies on the home trash's volume, else the volume's own ($top/.Trash/$uid when
 // the administrator prepared $top/.Trash, else $top/.Trash-$uid). The item keeps its name when
-// that is free there, else it takes "x (2).mp3", "x (3).mp3" … ("Album (2)" for a folder).
+// that is free there, else it takes "x (2).mp3", "x (3).mp3" … ("Album (2)" for a folder). A
+// name too long to take ".trashinfo" for its record is shortened before its extension; the
+// record keeps the full original path, by which it is put back.
 // Returns where it now lies. Throws SystemError; nothing has changed then.
 QString moveToTrash(const QString &path);
 

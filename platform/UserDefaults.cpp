@@ -1,12 +1,14 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/StateFile.h"
+#include "platform/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -45,16 +47,32 @@ std::optional<T> firstTyped(const QJsonValue &stored, const QJsonValue &register
 
 } // namespace
 
-UserDefaults::UserDefaults(QString filePath, QObject *parent)
+UserDefaults::UserDefaults(QString filePath, QObject *parent, std::chrono::milliseconds writeDelay)
     : QObject(parent)
     , m_filePath(std::move(filePath))
+    , m_writeDelay(writeDelay)
 {
-    QFile file(m_filePath);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-        if (doc.isObject())
-            m_stored = doc.object();
+    const StateFile::Contents contents = StateFile::read(m_filePath);
+    if (contents.status != StateFile::Contents::Status::read)
+        return;
+    QJsonParseError error {};
+    const QJsonDocument doc = QJsonDocument::fromJson(contents.data, &error);
+    if (error.error == QJsonParseError::NoError && doc.isObject())
+        m_stored = doc.object();
+    else
+        StateFile::keepBeforeNextWrite(m_filePath); // kept when the first change replaces it
+}
+
+UserDefaults::~UserDefaults()
+{
+    {
+        std::lock_guard lock(m_writeLock);
+        m_stopping = true;
     }
+    m_wake.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+    flush();
 }
 
 QString UserDefaults::standardFilePath()
@@ -159,7 +177,6 @@ bool UserDefaults::remove(const QString &key)
 
 bool UserDefaults::store(const QString &key, const QJsonValue &value)
 {
-    bool written = true;
     bool effectiveChange = false;
     {
         QMutexLocker lock(&m_mutex);
@@ -173,21 +190,75 @@ bool UserDefaults::store(const QString &key, const QJsonValue &value)
             m_stored.insert(key, value);
         const QJsonValue after = m_stored.contains(key) ? m_stored.value(key) : m_registered.value(key);
         effectiveChange = before != after;
-        written = writeFile(m_stored);
+        ++m_changed;
+        std::lock_guard writeLock(m_writeLock);
+        if (!m_due)
+            m_due = std::chrono::steady_clock::now() + m_writeDelay;
+        if (!m_writer.joinable())
+            m_writer = std::thread([this] { runWriter(); });
     }
+    m_wake.notify_all();
     if (effectiveChange)
         emit changed(key);
-    return written;
+    return true;
 }
 
-bool UserDefaults::writeFile(const QJsonObject &values) const
+void UserDefaults::runWriter()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
+    std::unique_lock lock(m_writeLock);
+    for (;;) {
+        if (m_stopping)
+            return;
+        if (!m_due) {
+            m_wake.wait(lock);
+            continue;
+        }
+        if (std::chrono::steady_clock::now() < *m_due) {
+            m_wake.wait_until(lock, *m_due);
+            continue;
+        }
+        m_due.reset();
+        lock.unlock();
+        QJsonObject values;
+        quint64 generation = 0;
+        {
+            QMutexLocker valuesLock(&m_mutex);
+            values = m_stored;
+            generation = m_changed;
+        }
+        // A failure waits for the next change or flush to try again.
+        (void)writeFile(values, generation);
+        lock.lock();
+    }
+}
+
+bool UserDefaults::flush()
+{
+    QJsonObject values;
+    quint64 generation = 0;
+    {
+        QMutexLocker valuesLock(&m_mutex);
+        values = m_stored;
+        generation = m_changed;
+        std::lock_guard writeLock(m_writeLock);
+        m_due.reset();
+    }
+    return writeFile(values, generation);
+}
+
+bool UserDefaults::writeFile(const QJsonObject &values, quint64 generation)
+{
+    std::lock_guard lock(m_fileLock);
+    if (generation <= m_written)
+        return true; // this state, or a later one, is on disk already
+    try {
+        QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+        StateFile::write(m_filePath, QJsonDocument(values).toJson(QJsonDocument::Indented));
+    } catch (const SystemError &) {
         return false;
-    file.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
-    return file.commit();
+    }
+    m_written = generation;
+    return true;
 }
 
 } // namespace moravel

@@ -12,6 +12,7 @@ packages="
   libmp3lame-dev
   libtag1-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3
+  libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev

@@ -96,6 +96,8 @@ FolderAccess::FolderAccess(bool isEnforced, std::shared_ptr<SecretStore> store,
     if (const auto data = m_store->read(storeName)) {
         if (auto grants = decoded(*data))
             m_grants = std::move(*grants);
+        else
+            m_store->keepBeforeNextWrite(storeName); // so that the next save loses nothing
     }
 }
 

@@ -2,11 +2,11 @@
 
 #include "core/base/FileName.h"
 #include "platform/FileStatus.h"
+#include "platform/StateFile.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -77,30 +77,20 @@ void FileStore::makeFolder(const QString &path)
 
 std::optional<QByteArray> FileStore::readWhole(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    StateFile::Contents contents = StateFile::read(filePath);
+    if (contents.status != StateFile::Contents::Status::read)
         return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+    return std::move(contents.data);
 }
 
 void FileStore::writeAtomically(const QString &filePath, const QByteArray &data)
 {
-    QSaveFile file(filePath);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw SystemError(errno ? errno : EIO, filePath);
-    errno = 0;
-    if (file.write(data) != data.size()) {
-        const int code = errno ? errno : EIO;
-        file.cancelWriting();
-        throw SystemError(code, filePath);
-    }
-    errno = 0;
-    if (!file.commit())
-        throw SystemError(errno ? errno : EIO, filePath);
+    StateFile::write(filePath, data);
+}
+
+void FileStore::keepBeforeNextWrite(const QString &name)
+{
+    StateFile::keepBeforeNextWrite(filePath(name));
 }
 
 } // namespace moravel

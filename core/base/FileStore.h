@@ -24,10 +24,15 @@ public:
     // Afterwards nothing is stored under the name; nothing stored is no error. Throws
     // SystemError.
     virtual void remove(const QString &name) = 0;
+    // What is stored under the name could not be used: keep it somewhere before the next
+    // write replaces it. A store that keeps nothing of its own has nothing to keep.
+    virtual void keepBeforeNextWrite(const QString &name) { (void)name; }
 };
 
 // Keeps each blob as the file "<name>.json" in one folder, replaced atomically on every
-// write. Holds nothing but its folder, so any thread may use it.
+// write. Holds nothing but its folder, so any thread may use it. Reads only regular files of
+// a sane size, without ever blocking; what cannot be read or used is kept beside the file as
+// "<name>.json.unreadable" before a write replaces it.
 class FileStore : public SecretStore {
 public:
     explicit FileStore(QUrl folder) : m_folder(std::move(folder)) {}
@@ -38,15 +43,17 @@ public:
     std::optional<QByteArray> read(const QString &name) const override;
     void write(const QByteArray &data, const QString &name) override;
     void remove(const QString &name) override;
+    void keepBeforeNextWrite(const QString &name) override;
 
     // Makes the folder and every missing folder above it; an existing folder is fine.
     // Throws SystemError (ENOTDIR when a file is in the way).
     static void makeFolder(const QString &path);
-    // The whole file; none when it cannot be opened or read to its end.
+    // The whole file; none when it is missing or cannot be read (StateFile::read: only a
+    // regular file of at most StateFile::sizeLimit bytes, opened without waiting).
     static std::optional<QByteArray> readWhole(const QString &filePath);
     // Writes the whole file through a temporary one that then takes its place, so that a
-    // reader sees the old content or the new, never part of it. Throws SystemError; the old
-    // file is left as it was.
+    // reader sees the old content or the new, never part of it (StateFile::write). Throws
+    // SystemError; the old file is left as it was.
     static void writeAtomically(const QString &filePath, const QByteArray &data);
 
     friend bool operator==(const FileStore &a, const FileStore &b) { return a.m_folder == b.m_folder; }

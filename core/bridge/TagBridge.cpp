@@ -1,6 +1,8 @@
 #include "core/bridge/TagBridge.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/ReadView.h"
+#include "platform/ReadViewStream.h"
 
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
@@ -46,7 +48,8 @@ namespace {
 // writing.
 class PosixStream final : public IOStream {
 public:
-    explicit PosixStream(const char *path) : m_name(path)
+    // `name` is what the tag library is told the file is called: its extension picks the type.
+    PosixStream(const char *path, const char *name) : m_name(name), m_path(path)
     {
         // Non-blocking so that a FIFO cannot hang the open; only regular files are taken.
         m_fd.reset(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -167,7 +170,7 @@ private:
         const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
         int fd = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0)
-            fd = ::open(m_name.c_str(), O_RDWR | O_CLOEXEC);
+            fd = ::open(m_path.c_str(), O_RDWR | O_CLOEXEC);
         if (fd < 0) {
             m_failed = true;
             return false;
@@ -248,6 +251,7 @@ private:
     }
 
     std::string m_name;
+    std::string m_path;
     moravel::FileDescriptor m_fd;
     bool m_mayWrite = false;
     bool m_writable = false;
@@ -526,10 +530,27 @@ void warmUpTagLib()
 } // namespace
 
 struct moravel::tagb_handle {
-    explicit tagb_handle(const char *path) : stream(path) {}
+    // A handle that may save, on the file itself.
+    tagb_handle(const char *path, const char *name)
+    {
+        auto own = std::make_unique<PosixStream>(path, name);
+        posix = own.get();
+        stream = std::move(own);
+    }
+    // A handle that only reads, through the file's read view: tag text too long to be read is
+    // never read.
+    explicit tagb_handle(const char *path)
+    {
+        if (auto view = moravel::ReadView::open(path))
+            stream = std::make_unique<moravel::ReadViewStream>(std::move(view), path);
+    }
+
+    bool isOpen() const { return stream && stream->isOpen(); }
+    bool writeFailed() const { return !posix || posix->failed(); }
 
     // Declared before the reference, so that it outlives the file reading from it.
-    PosixStream stream;
+    std::unique_ptr<IOStream> stream;
+    PosixStream *posix = nullptr; // the stream, when the handle may save
     FileRef reference;
     PropertyMap properties;
     bool propertiesChanged = false;
@@ -547,30 +568,55 @@ struct moravel::tagb_handle {
 
 namespace moravel {
 
+namespace {
+
+tagb_handle *opened(std::unique_ptr<tagb_handle> handle)
+{
+    if (!handle->isOpen())
+        return nullptr;
+    handle->reference = FileRef(handle->stream.get(), false);
+    if (handle->reference.isNull())
+        return nullptr;
+    if (!looksLikeItsType(handle->file(), handle->stream.get()))
+        return nullptr;
+    handle->properties = handle->file()->properties();
+    if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
+        for (const auto &[name, item] : tag->itemMap()) {
+            if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
+                handle->properties.insert(keyProperty, item.toStringList());
+                break;
+            }
+        }
+    }
+    return handle.release();
+}
+
+} // namespace
+
 tagb_handle *tagb_open(const char *path)
+{
+    return tagb_open_as(path, path);
+}
+
+tagb_handle *tagb_open_as(const char *path, const char *typeName)
+{
+    if (!path || !typeName)
+        return nullptr;
+    try {
+        warmUpTagLib();
+        return opened(std::make_unique<tagb_handle>(path, typeName));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+tagb_handle *tagb_open_reading(const char *path)
 {
     if (!path)
         return nullptr;
     try {
         warmUpTagLib();
-        auto handle = std::make_unique<tagb_handle>(path);
-        if (!handle->stream.isOpen())
-            return nullptr;
-        handle->reference = FileRef(&handle->stream, false);
-        if (handle->reference.isNull())
-            return nullptr;
-        if (!looksLikeItsType(handle->file(), &handle->stream))
-            return nullptr;
-        handle->properties = handle->file()->properties();
-        if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
-            for (const auto &[name, item] : tag->itemMap()) {
-                if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
-                    handle->properties.insert(keyProperty, item.toStringList());
-                    break;
-                }
-            }
-        }
-        return handle.release();
+        return opened(std::make_unique<tagb_handle>(path));
     } catch (...) {
         return nullptr;
     }
@@ -590,7 +636,9 @@ char *tagb_get_property(tagb_handle *handle, const char *key)
         if (!handle->properties.contains(name))
             return nullptr;
         const StringList values = handle->properties[name];
-        if (values.isEmpty())
+        // Text too long to be read counts as absent.
+        if (values.isEmpty()
+            || std::any_of(values.begin(), values.end(), [](const String &v) { return qint64(v.size()) > tagTextLimit; }))
             return nullptr;
         return tagb_dup_string(values.toString("; "));
     } catch (...) {
@@ -784,6 +832,32 @@ void writeRating(tagb_handle *handle, const StagedRating &staged)
     }
 }
 
+// Whether the tags about to be saved fit the fields that hold their sizes. The tag library
+// writes a size that does not fit cut to its field, which leaves a damaged file that it still
+// reports as saved: a FLAC metadata block (a picture, the Vorbis comment) holds below 16 MiB,
+// an ID3v2 tag below 256 MiB.
+bool fitsItsFormat(File *file, ID3v2::Version version)
+{
+    constexpr unsigned int flacBlockLimit = 1u << 24;
+    constexpr unsigned int id3v2TagLimit = 1u << 28;
+    if (auto *flac = dynamic_cast<FLAC::File *>(file)) {
+        for (FLAC::Picture *picture : flac->pictureList())
+            if (picture->data().size() >= flacBlockLimit || picture->render().size() >= flacBlockLimit)
+                return false;
+        if (flac->hasXiphComment() && flac->xiphComment()->render(false).size() >= flacBlockLimit)
+            return false;
+    }
+    if (ID3v2::Tag *tag = tagb_id3v2_tag(file, false)) {
+        unsigned long long pictureBytes = 0;
+        for (ID3v2::Frame *frame : tag->frameList("APIC"))
+            if (auto *picture = dynamic_cast<ID3v2::AttachedPictureFrame *>(frame))
+                pictureBytes += picture->picture().size();
+        if (pictureBytes >= id3v2TagLimit || tag->render(version).size() >= id3v2TagLimit)
+            return false;
+    }
+    return true;
+}
+
 bool saveFile(File *file, ID3v2::Version version)
 {
     if (auto *mpeg = dynamic_cast<MPEG::File *>(file))
@@ -819,8 +893,12 @@ bool tagb_save(tagb_handle *handle)
         }
         if (handle->stagedRating)
             writeRating(handle, *handle->stagedRating);
+        if (!fitsItsFormat(file, version))
+            return false;
+        if (!handle->posix)
+            return false; // a handle that only reads never saves
         const bool saved = saveFile(file, version);
-        return saved && !handle->stream.failed();
+        return saved && !handle->writeFailed();
     } catch (...) {
         return false;
     }

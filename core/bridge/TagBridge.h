@@ -26,10 +26,16 @@ typedef struct tagb_handle tagb_handle;
 // Null when the file is missing, unreadable, of a type the tag library does not handle, or
 // not valid.
 tagb_handle *tagb_open(const char *path);
+// The same for a path whose own name does not tell the type (such as /proc/self/fd/N): the
+// extension of `typeName` picks it, as the path's would.
+tagb_handle *tagb_open_as(const char *path, const char *typeName);
+// A handle that only reads (tagb_save always fails): the file as its ReadView gives it, so
+// that tag text too long to be read (platform/ReadView.h) is never read into memory.
+tagb_handle *tagb_open_reading(const char *path);
 void tagb_close(tagb_handle *handle);
 
 // The key's values joined with "; " (staged property changes included), or null when the
-// key is absent or has no values.
+// key is absent, has no values, or a value is longer than the program reads (tagTextLimit).
 char *tagb_get_property(tagb_handle *handle, const char *key);
 // A null or empty value erases the key; any other value replaces its values with that one.
 void tagb_set_property(tagb_handle *handle, const char *key, const char *value);
@@ -59,8 +65,10 @@ char *tagb_get_mp4_item(tagb_handle *handle, const char *name);
 // Stages the item as a one-string list; a null or empty value stages its removal.
 void tagb_set_mp4_item(tagb_handle *handle, const char *name, const char *value);
 
-// Writes what was staged and saves the file. False when the save, or any write of it, failed;
-// the handle stays open either way.
+// Writes what was staged and saves the file. False when the save, or any write of it, failed,
+// and, before anything is written, when the tags would not fit the format (a FLAC picture or
+// comment of 16 MiB or more, an ID3v2 tag of 256 MiB or more); the handle stays open either
+// way.
 bool tagb_save(tagb_handle *handle);
 
 void tagb_free(void *pointer);

@@ -11,7 +11,6 @@
 #include "platform/SystemError.h"
 
 #include <QFile>
-#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -57,8 +56,9 @@ constexpr std::int64_t mp3ChunkFrames = 16384;
 // per call, so every call is given at most this many frames.
 constexpr int32_t encodedBufferSize = 49152;
 constexpr std::int64_t maxFramesPerEncode = 16384;
-// The temporary file is this, a fresh UUID and the format's extension.
-const QString temporaryPrefix = QStringLiteral("moravel-convert-");
+// The temporary file is ".moravel-convert-", a fresh UUID and the format's extension: hidden,
+// so that a folder scan never lists it as a track, also when a killed run left it behind.
+const QString temporaryKind = QStringLiteral("convert");
 // Two conversions racing for one free name: the later one takes the next.
 constexpr int nameAttempts = 100;
 
@@ -353,9 +353,9 @@ ConvertResult convert(const QUrl &source, const ConvertSettings &settings, const
     if (!source.isLocalFile() || !FileSystem::exists(sourcePath))
         throw ConvertError::unreadable(source);
     const QString folder = FileName::parentPath(sourcePath);
-    const QString temporaryName = temporaryPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.'
-        + ConvertFormats::rawValue(settings.format);
-    const QString temporary = FileName::childPath(folder, temporaryName);
+    FileSystem::removeStaleTemporariesOnce(folder);
+    const QString temporary
+        = FileName::childPath(folder, FileSystem::temporaryName(temporaryKind, ConvertFormats::rawValue(settings.format)));
 
     try {
         if (settings.format == ConvertFormat::mp3)

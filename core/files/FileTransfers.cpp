@@ -116,7 +116,13 @@ FileSystem::CopiedItems copyChecked(const QString &source, const QString &target
         copy.remove();
         throw FileActionError::verifyFailed();
     }
-    reporter.end();
+    // A callback that throws on its last report stops the send like one that throws earlier.
+    try {
+        reporter.end();
+    } catch (...) {
+        copy.remove();
+        throw;
+    }
     return copy;
 }
 
@@ -169,6 +175,8 @@ FileActionOutcome FileActions::send(const QUrl &source, const QUrl &destinationF
                                     bool isFolder) const
 {
     requireFolder(destinationFolder);
+    // What a send killed half-way left there goes first, whatever this one finds.
+    FileSystem::removeStaleTemporariesOnce(destinationFolder.toLocalFile());
     if (isFolder)
         refuseIntoItself(source.toLocalFile(), destinationFolder.toLocalFile());
     const auto existing = isFolder ? existingFolderDuplicate(source, destinationFolder)
@@ -224,7 +232,10 @@ std::optional<QUrl> FileActions::existingDuplicate(const QUrl &file, const QUrl 
     const QString candidate = FileName::childPath(folder.toLocalFile(), FileName::lastComponent(source));
     if (FileName::standardizedPath(candidate) == FileName::standardizedPath(source))
         return std::nullopt;
-    if (!FileSystem::exists(candidate))
+    // Only a regular file can be the same file; anything else under the name (a FIFO, a
+    // device) is never opened.
+    const auto status = FileStatus::of(candidate);
+    if (!status || !status->isRegular())
         return std::nullopt;
     const QUrl candidateURL = QUrl::fromLocalFile(candidate);
     // Two unreadable sizes count as equal, one unreadable as different.

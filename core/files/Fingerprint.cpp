@@ -3,13 +3,17 @@
 #include "platform/FileDescriptor.h"
 #include "platform/SystemError.h"
 
-#include <QCryptographicHash>
 #include <QFile>
+
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace moravel::Fingerprint {
@@ -38,25 +42,73 @@ qint64 readWindow(int fd, qint64 offset, qint64 length, char *into, const QStrin
     return done;
 }
 
+// SHA-256 through libcrypto, which takes the processor's SHA instructions where it has them.
+// The algorithm is looked up once; each fingerprint gets its own context, so threads share
+// nothing but the constant lookup.
+class Sha256 {
+public:
+    Sha256() : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex2(m_context.get(), algorithm(), nullptr) != 1)
+            throw std::bad_alloc();
+    }
+
+    void add(const char *bytes, qint64 length)
+    {
+        if (EVP_DigestUpdate(m_context.get(), bytes, size_t(length)) != 1)
+            throw std::bad_alloc();
+    }
+
+    QByteArray result()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(m_context.get(), digest, &length) != 1)
+            throw std::bad_alloc();
+        return QByteArray(reinterpret_cast<const char *>(digest), int(length));
+    }
+
+private:
+    static const EVP_MD *algorithm()
+    {
+        static const EVP_MD *const sha256 = [] {
+            const EVP_MD *fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+            return fetched ? fetched : EVP_sha256();
+        }();
+        return sha256;
+    }
+
+    struct Free {
+        void operator()(EVP_MD_CTX *context) const { EVP_MD_CTX_free(context); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> m_context;
+};
+
 } // namespace
 
 QString of(const QUrl &url)
 {
     const QString path = url.toLocalFile();
-    // Nothing is written: a failing close changes nothing read.
-    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    // Nothing is written: a failing close changes nothing read. Opened without waiting, so
+    // that a FIFO under the name cannot hang the open; only a regular file has a fingerprint.
+    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         throw SystemError(errno, path);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        throw SystemError(errno, path);
+    if (!S_ISREG(st.st_mode))
+        throw SystemError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
     const off_t end = ::lseek(file.get(), 0, SEEK_END);
     if (end < 0)
         throw SystemError(errno, path);
     const quint64 size = quint64(end);
 
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::array<char, 8> sizeBytes {};
     for (int i = 0; i < 8; ++i)
         sizeBytes[size_t(i)] = char((size >> (8 * i)) & 0xff);
-    hash.addData(QByteArrayView(sizeBytes.data(), qsizetype(sizeBytes.size())));
+    hash.add(sizeBytes.data(), qsizetype(sizeBytes.size()));
 
     // A small file is hashed whole, a large one by its three windows; either way the bytes go
     // to the hash one window-sized piece at a time.
@@ -76,7 +128,7 @@ QString of(const QUrl &url)
         if (piece.length == 0)
             break;
         const qint64 n = readWindow(file.get(), piece.offset, piece.length, buffer, path);
-        hash.addData(QByteArrayView(buffer, n));
+        hash.add(buffer, n);
         if (n < piece.length && qint64(size) <= smallFileLimit)
             break; // the file was cut while being read: nothing more follows
     }

@@ -11,8 +11,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -64,6 +64,14 @@ Handle open(const QUrl &url)
     return Handle(tagb_open(bridgePath(url).constData()));
 }
 
+// A handle that only reads: tag text too long to be read is never read.
+Handle openReading(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return nullptr;
+    return Handle(tagb_open_reading(bridgePath(url).constData()));
+}
+
 bool isPng(const QByteArray &bytes)
 {
     return bytes.startsWith(QByteArray::fromHex("89504E47"));
@@ -82,26 +90,6 @@ std::optional<std::int64_t> frameLength(const QString &path)
 QString fromLocal(const char *path)
 {
     return QFile::decodeName(path);
-}
-
-// Copies the file's bytes into a new file that must not exist yet. Returns 0 or an errno;
-// `created` tells whether the new file was made (and must be removed after a failure).
-int copyBytes(const QByteArray &from, const QByteArray &to, bool &created)
-{
-    const FileDescriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (!in.isOpen() || ::fstat(in.get(), &st) != 0)
-        return errno;
-    FileDescriptor out(::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!out.isOpen())
-        return errno;
-    created = true;
-    try {
-        FileSystem::copyContents(in.get(), out.get(), from, to, st.st_size);
-    } catch (const SystemError &error) {
-        return error.code();
-    }
-    return out.close() != 0 ? errno : 0;
 }
 
 // Flushes the copy to the disk and gives it the original's owner (where the process may) and
@@ -129,18 +117,17 @@ void syncFolder(const QByteArray &folder)
 
 } // namespace
 
-EditableTags read(const QUrl &url, bool withArtwork)
+namespace {
+
+EditableTags readFrom(tagb_handle *handle, bool withArtwork)
 {
-    const Handle handle = open(url);
-    if (!handle)
-        throw TagFileError::unreadable(url);
     EditableTags tags;
-    if (const auto stars = readRating(handle.get()))
+    if (const auto stars = readRating(handle))
         tags.values[TagField::rating] = QString::number(*stars);
     for (TagField field : TagFields::allCases) {
         if (field == TagField::rating)
             continue;
-        const auto text = taken(tagb_get_property(handle.get(), TagFields::propertyKey(field).toUtf8().constData()));
+        const auto text = taken(tagb_get_property(handle, TagFields::propertyKey(field).toUtf8().constData()));
         if (!text)
             continue;
         const QString trimmed = text->trimmed();
@@ -148,8 +135,18 @@ EditableTags read(const QUrl &url, bool withArtwork)
             tags.values[field] = trimmed;
     }
     if (withArtwork)
-        tags.artwork = readArtwork(handle.get());
+        tags.artwork = readArtwork(handle);
     return tags;
+}
+
+} // namespace
+
+EditableTags read(const QUrl &url, bool withArtwork)
+{
+    const Handle handle = openReading(url);
+    if (!handle)
+        throw TagFileError::unreadable(url);
+    return readFrom(handle.get(), withArtwork);
 }
 
 std::optional<int> readRating(tagb_handle *handle)
@@ -183,7 +180,7 @@ std::optional<QByteArray> readArtwork(tagb_handle *handle)
 
 std::optional<int> rating(const QUrl &url)
 {
-    const Handle handle = open(url);
+    const Handle handle = openReading(url);
     if (!handle)
         return std::nullopt;
     return readRating(handle.get());
@@ -191,19 +188,17 @@ std::optional<int> rating(const QUrl &url)
 
 std::optional<QByteArray> artwork(const QUrl &url)
 {
-    const Handle handle = open(url);
+    const Handle handle = openReading(url);
     if (!handle)
         return std::nullopt;
     return readArtwork(handle.get());
 }
 
-void apply(const TagChanges &changes, const QUrl &url)
-{
-    const Handle handle = open(url);
-    if (!handle)
-        throw TagFileError::unreadable(url);
-    tagb_handle *h = handle.get();
+namespace {
 
+// Stages the changes in an open handle; `url` names the file in errors.
+void stage(const TagChanges &changes, tagb_handle *h, const QUrl &url)
+{
     for (const auto &[field, text] : changes.fields) {
         if (field == TagField::rating)
             continue;
@@ -234,10 +229,118 @@ void apply(const TagChanges &changes, const QUrl &url)
             tagb_set_front_cover(h, nullptr, 0, nullptr);
         }
     }
+}
 
-    if (!tagb_save(h))
+// A handle on a copy being written: `path` may be an unnamed file's /proc/self/fd/N, whose
+// type `typeName`'s extension tells.
+Handle openCopy(const QByteArray &path, const QByteArray &typeName)
+{
+    return Handle(tagb_open_as(path.constData(), typeName.constData()));
+}
+
+} // namespace
+
+void apply(const TagChanges &changes, const QUrl &url)
+{
+    const Handle handle = open(url);
+    if (!handle)
+        throw TagFileError::unreadable(url);
+    stage(changes, handle.get(), url);
+    if (!tagb_save(handle.get()))
         throw TagFileError::notSaved(url);
 }
+
+bool holdsChanges(const TagChanges &changes, const EditableTags &before, const EditableTags &after)
+{
+    for (TagField field : TagFields::allCases) {
+        const auto changed = changes.fields.find(field);
+        if (changed == changes.fields.end()) {
+            if (after.value(field) != before.value(field))
+                return false;
+        } else if (field == TagField::rating) {
+            // Stars taken away may leave another program's rating to read; stars given must
+            // read back as given.
+            const int stars = TrackRating::starCount(changed->second);
+            if (stars >= 1 && after.value(field) != QString::number(std::min(stars, 5)))
+                return false;
+        } else if (after.value(field).has_value() != !changed->second.trimmed().isEmpty()) {
+            return false;
+        }
+    }
+    if (!changes.artwork)
+        return after.artwork == before.artwork;
+    if (changes.artwork->isReplace() && !changes.artwork->image.isEmpty())
+        return after.artwork == changes.artwork->image;
+    return !after.artwork.has_value();
+}
+
+namespace {
+
+// The copy a safe write works on: unnamed where the file system has unnamed files, so that a
+// killed write leaves nothing behind; else under its hidden temporary name.
+struct Copy {
+    FileDescriptor unnamed;
+    QByteArray named;
+
+    bool isUnnamed() const { return unnamed.isOpen(); }
+    // Where the tag library and the audio reader open it.
+    QByteArray workPath() const { return isUnnamed() ? "/proc/self/fd/" + QByteArray::number(unnamed.get()) : named; }
+};
+
+// Makes the copy of `target` in `folder`. Returns 0 or an errno; `copy.named` is set once a
+// named file was made (and must be removed after a failure).
+int makeCopy(const QByteArray &target, const QByteArray &folder, const QByteArray &temporary, Copy &copy)
+{
+    const FileDescriptor in(::open(target.constData(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!in.isOpen() || ::fstat(in.get(), &st) != 0)
+        return errno;
+    FileDescriptor out;
+    // The copy is opened again through /proc by the tag library: without /proc, it is named.
+    if (FileSystem::unnamedTemporaryFilesAllowed() && ::access("/proc/self/fd", X_OK) == 0) {
+        out.reset(::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!out.isOpen() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return errno;
+    }
+    const bool unnamed = out.isOpen();
+    if (!unnamed) {
+        out.reset(::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!out.isOpen())
+            return errno;
+        copy.named = temporary;
+    }
+    try {
+        FileSystem::copyContents(in.get(), out.get(), target, temporary, st.st_size);
+    } catch (const SystemError &error) {
+        return error.code();
+    }
+    if (unnamed)
+        copy.unnamed = std::move(out);
+    else if (out.close() != 0)
+        return errno;
+    return 0;
+}
+
+// Writes the changes into the copy and checks that it now reads as the changes ask: the
+// fields and cover it had, changed as asked. Throws TagFileError with `url`.
+void applyChecked(const TagChanges &changes, const QByteArray &workPath, const QByteArray &typeName, const QUrl &url)
+{
+    EditableTags before;
+    {
+        const Handle handle = openCopy(workPath, typeName);
+        if (!handle)
+            throw TagFileError::unreadable(url);
+        before = readFrom(handle.get(), true);
+        stage(changes, handle.get(), url);
+        if (!tagb_save(handle.get()))
+            throw TagFileError::notSaved(url);
+    }
+    const Handle written = openCopy(workPath, typeName);
+    if (!written || !holdsChanges(changes, before, readFrom(written.get(), true)))
+        throw TagFileError::notSaved(url);
+}
+
+} // namespace
 
 void write(const TagChanges &changes, const QUrl &url)
 {
@@ -260,34 +363,34 @@ void write(const TagChanges &changes, const QUrl &url)
         throw SystemError(errno, path);
 
     // The copy lies beside the file: on the same volume, so that it can replace the file in
-    // one rename, and hidden.
+    // one rename, and hidden. What a killed write left there goes first.
     const QString folder = QFileInfo(targetPath).absolutePath();
-    const QString temporaryPath = folder + QStringLiteral("/.moravel-")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u'.' + FileName::extension(path);
+    FileSystem::removeStaleTemporariesOnce(folder);
+    const QString temporaryPath = folder + u'/' + FileSystem::temporaryName({}, FileName::extension(path));
     const QByteArray temporary = QFile::encodeName(temporaryPath);
-    const QUrl temporaryUrl = QUrl::fromLocalFile(temporaryPath);
     const QUrl targetUrl = QUrl::fromLocalFile(targetPath);
 
-    bool created = false;
-    if (const int error = copyBytes(target, temporary, created)) {
-        if (created)
+    Copy copy;
+    if (const int error = makeCopy(target, QFile::encodeName(folder), temporary, copy)) {
+        if (!copy.named.isEmpty())
             discardTemporary(temporaryPath, folder, targetUrl);
         throw SystemError(error, path);
     }
 
     try {
-        try {
-            apply(changes, temporaryUrl);
-        } catch (const TagFileError &error) {
-            throw TagFileError(error.kind(), url);
-        }
+        const QByteArray work = copy.workPath();
+        applyChecked(changes, work, temporary, url);
         if (const auto before = frameLength(targetPath)) {
-            const auto after = frameLength(temporaryPath);
+            const auto after = frameLength(fromLocal(work.constData()));
             if (!after || *after != *before)
                 throw TagFileError::notSaved(url);
         }
-        if (settle(temporary, original) != 0)
+        if (settle(work, original) != 0)
             throw TagFileError::notSaved(url);
+        // An unnamed copy takes the hidden name only now, for the one rename that puts it in
+        // the file's place.
+        if (copy.isUnnamed() && ::linkat(AT_FDCWD, work.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) != 0)
+            throw SystemError(errno, path);
         if (::rename(temporary.constData(), target.constData()) != 0)
             throw SystemError(errno, path);
     } catch (...) {

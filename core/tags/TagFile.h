@@ -54,12 +54,24 @@ namespace TagFile {
 EditableTags read(const QUrl &url, bool withArtwork);
 
 // Writes the changes safely: into a temporary copy beside the file, which replaces the file
-// only once it saved and still holds as many sample frames as the file. Empty changes touch
-// nothing. A link is written through to the file it points to; the file keeps its
-// permissions (and its owner where the process may set it). On every failure the file is left
-// as it was and no temporary file remains. Throws TagFileError (unreadable, notSaved, with
-// `url`) or SystemError for a failed copy or replacement.
+// only once it saved, reads back as the changes ask (holdsChanges: tags and cover read again
+// from the written copy) and still holds as many sample frames as the file. Tags the format
+// cannot hold (a FLAC picture of 16 MiB or more) are refused as notSaved. Empty changes touch
+// nothing. A link is written through to the file it points to; the file keeps its permissions
+// (and its owner where the process may set it). On every failure the file is left as it was
+// and no temporary file remains. The copy is an unnamed file where the file system has them,
+// so that even a killed write leaves nothing; elsewhere it is ".moravel-<UUID>.<ext>", and
+// what a killed write left under such a name goes when a write next comes to that folder.
+// Throws TagFileError (unreadable, notSaved, with `url`) or SystemError for a failed copy or
+// replacement.
 void write(const TagChanges &changes, const QUrl &url);
+
+// Whether a file that read as `before` reads as `after` once `changes` were written: every
+// field and the cover not changed as before; a changed field there when given a text, gone
+// when given an empty one (a format may keep a value in its own form, a whole-number tempo in
+// MP4, so a changed text need not come back letter for letter); stars given read back as
+// given; a new cover byte for byte, a removed one gone.
+bool holdsChanges(const TagChanges &changes, const EditableTags &before, const EditableTags &after);
 
 // Writes the changes into the file in place; the inner step of `write`. Throws TagFileError
 // (unreadable, notSaved).

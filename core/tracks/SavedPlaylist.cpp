@@ -2,6 +2,7 @@
 
 #include "core/base/FileName.h"
 #include "core/base/FileStore.h"
+#include "platform/StateFile.h"
 #include "core/tracks/AudioFormats.h"
 #include "core/tracks/FolderScanner.h"
 #include "core/tracks/Playlist.h"
@@ -96,7 +97,11 @@ std::optional<SavedPlaylist> SavedPlaylist::load(const QUrl &file)
     const std::optional<QByteArray> data = FileStore::readWhole(file.toLocalFile());
     if (!data)
         return std::nullopt;
-    return decoded(*data);
+    auto playlist = decoded(*data);
+    // A file that cannot be decoded is kept beside the new one when the next save comes.
+    if (!playlist)
+        StateFile::keepBeforeNextWrite(file.toLocalFile());
+    return playlist;
 }
 
 std::vector<Track> SavedPlaylist::tracks() const

@@ -26,7 +26,9 @@ struct SavedPlaylist {
     // Makes the file's folder when needed and replaces the file atomically. Throws
     // SystemError; a failed save leaves the previous file as it was.
     void save(const QUrl &file) const;
-    // None when the file is missing, unreadable or not a saved playlist.
+    // None when the file is missing, unreadable or not a saved playlist. Only a regular file
+    // of a sane size is read, without ever blocking; one that is there but cannot be used is
+    // kept beside the new file ("playlist.json.unreadable") when the next save replaces it.
     static std::optional<SavedPlaylist> load(const QUrl &file);
 
     // Compact JSON: {"paths":[…],"playingPath":"…"}, the second key only when something plays.

@@ -1,10 +1,15 @@
 #include "platform/DatabaseQueue.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace moravel;
 using moravel::test::TempFolder;
@@ -110,4 +115,65 @@ TEST(DatabaseQueue, blocksFromManyThreadsNeverOverlap)
         th.join();
     EXPECT_FALSE(overlapped);
     EXPECT_EQ(rowCount(*q), 200);
+}
+
+// A database of another program that happens to have a table of a name this one uses is
+// refused before anything is written into it: not even the bookkeeping table is added.
+TEST(DatabaseQueue, aForeignDatabaseIsRefusedBeforeAnythingIsWritten)
+{
+    TempFolder dir;
+    const QString path = dir.path("foreign.sqlite");
+    {
+        SQLite::Database foreign(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        foreign.exec("CREATE TABLE heard (name TEXT, plays INTEGER)");
+        foreign.exec("INSERT INTO heard VALUES ('x', 3)");
+    }
+    const QByteArray before = test::contents(path);
+    int runs = 0;
+    try {
+        DatabaseQueue::open(path)->migrate(countingMigrations(runs));
+        ADD_FAILURE() << "a foreign database was taken";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.code(), SQLITE_NOTADB);
+    }
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(test::contents(path), before);
+    EXPECT_EQ(test::entries(dir.path()), QStringList({"foreign.sqlite"}));
+
+    // An empty file, or one of this program's, is taken.
+    EXPECT_NO_THROW(DatabaseQueue::open(dir.path("new.sqlite"))->migrate(countingMigrations(runs)));
+    EXPECT_NO_THROW(DatabaseQueue::open(dir.path("new.sqlite"))->migrate(countingMigrations(runs)));
+    EXPECT_EQ(runs, 2);
+}
+
+// While open, a file database runs in WAL mode: a commit is in the journal at once, and one
+// made by a process that is then killed is there when the file opens next.
+TEST(DatabaseQueue, commitsOfAKilledProcessSurviveAndTheFileIsLeftInRollbackMode)
+{
+    TempFolder dir;
+    const QString path = dir.path("store.sqlite");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int runs = 0;
+        auto q = DatabaseQueue::open(path);
+        q->migrate(countingMigrations(runs));
+        const bool wal = q->read([](SQLite::Database &db) { return db.execAndGet("PRAGMA journal_mode").getString() == "wal"; });
+        q->write([](SQLite::Database &db) { db.exec("INSERT INTO t (a) VALUES ('committed')"); });
+        ::_exit(wal ? 9 : 1); // no destructor runs, nothing is closed: as a kill
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 9) << "not in WAL mode";
+    {
+        int runs = 0;
+        auto q = DatabaseQueue::open(path);
+        q->migrate(countingMigrations(runs));
+        EXPECT_EQ(runs, 0);
+        EXPECT_EQ(rowCount(*q), 1);
+    }
+    SQLite::Database closed(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(closed.execAndGet("PRAGMA journal_mode").getString(), "delete");
+    EXPECT_EQ(test::entries(dir.path()), QStringList({"store.sqlite"}));
 }

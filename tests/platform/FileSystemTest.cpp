@@ -7,11 +7,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,4 +234,135 @@ TEST(FileSystem, removesTreesAndTellsWhatWouldStopIt)
                            + QByteArray::number(::geteuid() == 0 ? EPERM : 0) + " 0 0");
     EXPECT_FALSE(QFileInfo::exists(folder.path("Open")));
     QFile::setPermissions(folder.path("Locked/inside"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+namespace {
+
+// Turns unnamed temporary files off for as long as it lives, as on FAT, exFAT and many FUSE
+// mounts.
+class WithoutUnnamedFiles {
+public:
+    WithoutUnnamedFiles() { FileSystem::setUnnamedTemporaryFilesAllowed(false); }
+    ~WithoutUnnamedFiles() { FileSystem::setUnnamedTemporaryFilesAllowed(true); }
+};
+
+// The names a copy's observer sees in the destination folder half-way through.
+QStringList namesHalfWay(const QString &from, const QString &to, const QString &folder)
+{
+    QStringList seen;
+    FileSystem::copyItem(from, to, [&](qint64) {
+        if (seen.isEmpty())
+            seen = entries(folder);
+    });
+    return seen;
+}
+
+} // namespace
+
+TEST(FileSystem, aCopyShowsItsNameOnlyWhenWholeAlsoWithoutUnnamedFiles)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed files" : "no unnamed files");
+        std::optional<WithoutUnnamedFiles> without;
+        if (!unnamed)
+            without.emplace();
+        TempFolder folder;
+        folder.write("Big Track.mp3", QByteArray(9 << 20, 't'));
+        folder.write("Album/01.mp3", QByteArray(5 << 20, '1'));
+        folder.write("Album/CD 2/02.mp3", QByteArray(5 << 20, '2'));
+        folder.makeFolder("Out");
+
+        const QStringList fileHalfWay = namesHalfWay(folder.path("Big Track.mp3"), folder.path("Out/Big Track.mp3"), folder.path("Out"));
+        if (unnamed) {
+            EXPECT_EQ(fileHalfWay, QStringList());
+        } else {
+            ASSERT_EQ(fileHalfWay.size(), 1);
+            EXPECT_TRUE(FileSystem::isTemporaryName(fileHalfWay[0])) << fileHalfWay[0].toStdString();
+        }
+        const QStringList folderHalfWay = namesHalfWay(folder.path("Album"), folder.path("Out/Album"), folder.path("Out"));
+        ASSERT_EQ(folderHalfWay.size(), 2);
+        EXPECT_TRUE(FileSystem::isTemporaryName(folderHalfWay[0])) << folderHalfWay[0].toStdString();
+        EXPECT_EQ(folderHalfWay[1], "Big Track.mp3");
+
+        EXPECT_EQ(entries(folder.path("Out")), QStringList({"Album", "Big Track.mp3"}));
+        EXPECT_EQ(contents(folder.path("Out/Big Track.mp3")), QByteArray(9 << 20, 't'));
+        EXPECT_EQ(test::filesIn(folder.path("Out/Album")), test::filesIn(folder.path("Album")));
+
+        // Stopped half-way, and when the name is taken at the last moment, nothing stays.
+        const auto stop = [](qint64 bytes) {
+            if (bytes > (1 << 20))
+                throw std::runtime_error("stop");
+        };
+        EXPECT_THROW(FileSystem::copyItem(folder.path("Big Track.mp3"), folder.path("Out/Stopped.mp3"), stop), std::runtime_error);
+        EXPECT_THROW(FileSystem::copyItem(folder.path("Album"), folder.path("Out/Stopped"), stop), std::runtime_error);
+        const auto takeName = [&](const QString &name) {
+            return [&folder, name, taken = false](qint64) mutable {
+                if (!std::exchange(taken, true))
+                    folder.write("Out/" + name, "someone else's");
+            };
+        };
+        EXPECT_EQ(systemErrorOf([&] { FileSystem::copyItem(folder.path("Big Track.mp3"), folder.path("Out/Late.mp3"), takeName("Late.mp3")); }), EEXIST);
+        EXPECT_EQ(systemErrorOf([&] { FileSystem::copyItem(folder.path("Album"), folder.path("Out/Late"), takeName("Late/x")); }), EEXIST);
+        EXPECT_EQ(entries(folder.path("Out")), QStringList({"Album", "Big Track.mp3", "Late", "Late.mp3"}));
+        EXPECT_EQ(contents(folder.path("Out/Late.mp3")), "someone else's");
+        EXPECT_EQ(entries(folder.path("Out/Late")), QStringList({"x"}));
+    }
+}
+
+TEST(FileSystem, temporaryNamesAreHiddenAndKnownByTheirShape)
+{
+    const QString tag = FileSystem::temporaryName({}, "mp3");
+    const QString convert = FileSystem::temporaryName("convert", "flac");
+    const QString copy = FileSystem::temporaryName("copy");
+    EXPECT_TRUE(QRegularExpression("^\\.moravel-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.mp3$").match(tag).hasMatch()) << tag.toStdString();
+    EXPECT_TRUE(convert.startsWith(".moravel-convert-") && convert.endsWith(".flac")) << convert.toStdString();
+    EXPECT_NE(FileSystem::temporaryName("copy"), copy);
+    EXPECT_TRUE(FileSystem::temporaryName({}, "").endsWith('.'));
+    for (const QString &name : {tag, convert, copy, QString(".moravel-0D2A3F4B-1C2D-4E5F-8A9B-0C1D2E3F4A5B")})
+        EXPECT_TRUE(FileSystem::isTemporaryName(name)) << name.toStdString();
+    for (const char *name : {"track.mp3", ".moravel-rename-123-4", ".moravel-convert-", ".moravel-0d2a3f4b-1c2d-4e5f-8a9b-0c1d2e3f4a5b",
+                             ".moravel-0D2A3F4B-1C2D-4E5F-8A9B-0C1D2E3F4A5Bx", "moravel-convert-0D2A3F4B-1C2D-4E5F-8A9B-0C1D2E3F4A5B.mp3",
+                             ".moravel-other-0D2A3F4B-1C2D-4E5F-8A9B-0C1D2E3F4A5B"})
+        EXPECT_FALSE(FileSystem::isTemporaryName(name)) << name;
+}
+
+TEST(FileSystem, staleTemporariesGoAndEverythingElseStays)
+{
+    TempFolder folder;
+    const QString staleFile = FileSystem::temporaryName({}, "mp3");
+    const QString staleCopy = FileSystem::temporaryName("copy");
+    const QString staleFolder = FileSystem::temporaryName("copy");
+    folder.write(staleFile, "half");
+    folder.write(staleCopy, "half");
+    folder.write(staleFolder + "/CD 2/01.mp3", "whole");
+    // A folder copy may have been given its source's permissions before it was killed.
+    QFile::setPermissions(folder.path(staleFolder + "/CD 2"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(folder.path(staleFolder), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    folder.write(".moravel-rename-12-3", "the only copy of a renamed track");
+    folder.write("track.mp3", "a track");
+    folder.write("Album/" + FileSystem::temporaryName("copy"), "in another folder");
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const timespec later {now.tv_sec + 2, now.tv_nsec};
+
+    FileSystem::removeStaleTemporaries(folder.path(), {now.tv_sec - 60, 0});
+    EXPECT_EQ(entries(folder.path()).size(), 6) << "nothing is older than a minute";
+    FileSystem::removeStaleTemporaries(folder.path(), later);
+    EXPECT_EQ(entries(folder.path()), QStringList({".moravel-rename-12-3", "Album", "track.mp3"}));
+    EXPECT_EQ(entries(folder.path("Album")).size(), 1);
+}
+
+TEST(FileSystem, theProcessStartedBeforeAnythingItMakes)
+{
+    TempFolder folder;
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder.write("new")).constData(), &st), 0);
+    const timespec start = FileSystem::processStartTime();
+    EXPECT_TRUE(start.tv_sec < st.st_ctim.tv_sec || (start.tv_sec == st.st_ctim.tv_sec && start.tv_nsec <= st.st_ctim.tv_nsec));
+    EXPECT_GT(start.tv_sec, st.st_ctim.tv_sec - 3600) << "a test process runs for less than an hour";
+    // Nothing of the running process is stale to it.
+    FileSystem::removeStaleTemporariesOnce(folder.path());
+    folder.write(FileSystem::temporaryName("copy"), "in use");
+    FileSystem::removeStaleTemporaries(folder.path(), FileSystem::processStartTime());
+    EXPECT_EQ(entries(folder.path()).size(), 2);
 }

@@ -189,3 +189,39 @@ TEST_F(TrashTest, usesTheVolumesOwnTrashElsewhere)
     EXPECT_TRUE(QFileInfo::exists(other.path() + "/x.mp3"));
     QDir(volumeTrash).removeRecursively();
 }
+
+// A name of 250 bytes fits its folder but not its record's name ("….trashinfo"): in the Trash
+// it is shortened before its extension, whole characters at a time, while the record keeps the
+// full original path and putting back restores the full name.
+TEST_F(TrashTest, longNamesAreShortenedInTheTrashAndComeBackWhole)
+{
+    TempFolder folder;
+    const QString longFile = QString(243, u'a') + "ü.mp3"; // 250 bytes
+    const QString longFolder = QString(124, u'é') + "xx";  // 250 bytes
+    folder.write("one/" + longFile, "first");
+    folder.write("two/" + longFile, "second");
+    folder.write("one/" + longFolder + "/a.mp3", "in the folder");
+
+    const QString first = Trash::moveToTrash(folder.path("one/" + longFile));
+    const QString second = Trash::moveToTrash(folder.path("two/" + longFile));
+    const QString album = Trash::moveToTrash(folder.path("one/" + longFolder));
+    for (const QString &trashed : {first, second, album}) {
+        const QString name = QFileInfo(trashed).fileName();
+        EXPECT_LE(QFile::encodeName(name + ".trashinfo").size(), 255) << name.toStdString();
+        EXPECT_EQ(QString::fromUtf8(QFile::encodeName(name)), name) << "cut inside a character";
+        EXPECT_TRUE(QFileInfo::exists(trashed));
+    }
+    EXPECT_TRUE(first.endsWith(".mp3"));
+    EXPECT_TRUE(second.endsWith(" (2).mp3")) << second.toStdString();
+    EXPECT_TRUE(QFileInfo(album).fileName().startsWith(QString(100, u'é')));
+    EXPECT_EQ(readInfo(trash() + "/info/" + QFileInfo(second).fileName() + ".trashinfo").path, folder.path("two/" + longFile));
+    EXPECT_EQ(readInfo(trash() + "/info/" + QFileInfo(album).fileName() + ".trashinfo").path, folder.path("one/" + longFolder));
+
+    Trash::putBack(second, folder.path("two/" + longFile));
+    Trash::putBack(album, folder.path("one/" + longFolder));
+    QFile back(folder.path("two/" + longFile));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), "second");
+    EXPECT_TRUE(QFileInfo::exists(folder.path("one/" + longFolder + "/a.mp3")));
+    EXPECT_EQ(QDir(trash() + "/info").entryList(QDir::Files), QStringList({QFileInfo(first).fileName() + ".trashinfo"}));
+}

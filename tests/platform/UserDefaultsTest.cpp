@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -35,9 +38,11 @@ TEST(UserDefaults, registeredDefaultsAnswerButAreNeverWritten)
     EXPECT_FALSE(QFile::exists(path));
 
     ASSERT_TRUE(defaults.set("shuffle", true));
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(fileContents(path), QJsonObject({{"shuffle", true}}));
     EXPECT_TRUE(defaults.remove("shuffle"));
     EXPECT_EQ(defaults.boolValue("shuffle"), false) << "removing brings the default back";
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(fileContents(path), QJsonObject());
 
     UserDefaults reopened(path);
@@ -119,12 +124,87 @@ TEST(UserDefaults, writesByReplacingTheWholeFile)
     const QString path = dir.path("settings.json");
     UserDefaults defaults(path);
     defaults.set("a", 1);
+    ASSERT_TRUE(defaults.flush());
     struct stat before {};
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
     defaults.set("a", 2);
+    ASSERT_TRUE(defaults.flush());
     struct stat after {};
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
     // A new file took the old one's place in one rename: a reader never sees half a file.
     EXPECT_NE(before.st_ino, after.st_ino);
     EXPECT_EQ(fileContents(path), QJsonObject({{"a", 2}}));
+}
+
+// Setting a value never waits for the disk: the file is written behind, and at the latest when
+// the store goes (a normal quit).
+TEST(UserDefaults, changesAreWrittenBehindAndFlushedAtTheEnd)
+{
+    TempFolder dir;
+    const QString path = dir.path("settings.json");
+    {
+        UserDefaults defaults(path, nullptr, std::chrono::hours(1));
+        QSignalSpy spy(&defaults, &UserDefaults::changed);
+        defaults.set("volume", 0.5);
+        defaults.set("shuffle", true);
+        EXPECT_EQ(spy.count(), 2) << "signalled at once";
+        EXPECT_EQ(defaults.doubleValue("volume"), 0.5);
+        EXPECT_FALSE(QFile::exists(path)) << "not written yet";
+    }
+    EXPECT_EQ(fileContents(path), QJsonObject({{"volume", 0.5}, {"shuffle", true}}));
+
+    // With a short delay the write comes by itself.
+    UserDefaults defaults(path, nullptr, std::chrono::milliseconds(10));
+    defaults.set("volume", 0.25);
+    for (int i = 0; i < 1000 && fileContents(path).value("volume") != 0.25; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(fileContents(path), QJsonObject({{"volume", 0.25}, {"shuffle", true}}));
+}
+
+TEST(UserDefaults, aFlushThatCannotWriteSaysSoAndTheValuesStay)
+{
+    TempFolder dir;
+    const QString blocked = dir.write("Moravel", "a file where the folder should be");
+    const QString path = dir.path("Moravel/settings.json");
+    UserDefaults defaults(path, nullptr, std::chrono::hours(1));
+    defaults.set("volume", 0.5);
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_EQ(defaults.doubleValue("volume"), 0.5);
+    QFile::remove(blocked);
+    EXPECT_TRUE(defaults.flush());
+    EXPECT_EQ(fileContents(path), QJsonObject({{"volume", 0.5}}));
+}
+
+// A settings file that cannot be read as settings starts the store empty and is kept beside
+// the new one when the first change replaces it.
+TEST(UserDefaults, anUnreadableFileIsKeptBesideTheFirstWrite)
+{
+    TempFolder dir;
+    const QString path = dir.write("settings.json", "{not json");
+    {
+        UserDefaults defaults(path);
+        defaults.set("volume", 0.5);
+    }
+    EXPECT_EQ(fileContents(path), QJsonObject({{"volume", 0.5}}));
+    QFile kept(dir.path("settings.json.unreadable"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{not json");
+}
+
+// A link to /dev/zero is not read (it would never end), a FIFO not waited on.
+TEST(UserDefaults, aSettingsFileThatIsNoRegularFileIsNeitherReadNorWaitedOn)
+{
+    TempFolder dir;
+    const QString zero = dir.link("/dev/zero", "zero.json");
+    const QString fifo = dir.path("fifo.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {zero, fifo}) {
+        {
+            UserDefaults defaults(path);
+            EXPECT_FALSE(defaults.hasStoredValue("volume"));
+            defaults.set("volume", 0.5);
+        }
+        EXPECT_EQ(fileContents(path), QJsonObject({{"volume", 0.5}}));
+        EXPECT_TRUE(QFileInfo::exists(path + ".unreadable") || QFileInfo(path + ".unreadable").isSymLink()) << path.toStdString();
+    }
 }

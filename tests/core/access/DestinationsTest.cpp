@@ -167,6 +167,7 @@ TEST(Destinations, unreadableStoredSlotsFallBackAndStayStoredUntilAChange)
     defaults.setData("destinations", broken);
     EXPECT_EQ(Destinations::read(defaults), Destinations());
     EXPECT_EQ(defaults.dataValue("destinations"), broken);
+    ASSERT_TRUE(defaults.flush());
     UserDefaults reopened(dir.path("settings.json"));
     EXPECT_EQ(reopened.dataValue("destinations"), broken);
 }

@@ -1,4 +1,5 @@
 #include "core/access/FolderAccess.h"
+#include "core/base/FileStore.h"
 #include "platform/SystemError.h"
 #include "platform/Volumes.h"
 #include "tests/support/TempFolder.h"
@@ -437,4 +438,20 @@ TEST(FolderAccess, aFolderGrantNeverOpensAFile)
     EXPECT_EQ(registry->grantedPaths(), std::vector<QString>{dir.path("Music/Old House")});
     EXPECT_TRUE(registry.bookmarks->started.isEmpty());
     EXPECT_EQ(spy.count(), 0);
+}
+
+// Grants that cannot be decoded start the registry empty and are kept beside the file that the
+// next change writes, so that nothing the user had is lost.
+TEST(FolderAccess, undecodableStoredGrantsAreKeptBesideTheNextSave)
+{
+    TempFolder dir;
+    const QString stored = dir.write("folder-access.json", "[{\"bookmark\":");
+    FolderAccess registry(true, std::make_shared<FileStore>(dir.url()), std::make_shared<FakeBookmarks>());
+    EXPECT_TRUE(registry.grantedPaths().empty());
+    registry.grant({file("/m/")});
+    EXPECT_EQ(registry.grantedPaths(), std::vector<QString>({"/m"}));
+    QFile kept(stored + ".unreadable");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "[{\"bookmark\":");
+    EXPECT_TRUE(FolderAccess::decoded(*FileStore::readWhole(stored)));
 }

@@ -4,6 +4,7 @@
 #include "tests/support/KeyShorthand.h"
 #include "tests/support/TempFolder.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -499,6 +500,7 @@ TEST(KeyBindingsLoad, upgradesStoredBindingsAndWritesThemBeforeTheVersion)
 
     // A second start finds the layout current and changes nothing.
     s.changes.clear();
+    ASSERT_TRUE(s.defaults.flush());
     UserDefaults reopened(s.defaults.filePath());
     EXPECT_EQ(KeyBindings::load(reopened), loaded);
     EXPECT_EQ(reopened.dataValue(KeyBindings::defaultsKey), loaded.encoded());
@@ -529,10 +531,12 @@ TEST(KeyBindingsLoad, bindingsThatCannotBeWrittenLeaveTheVersionAsItWas)
     dir.makeFolder(QStringLiteral("settings.json"));
 
     const KeyBindings loaded = KeyBindings::load(defaults);
-    // This run still uses the upgraded bindings, but the old version stays, so the next start
-    // upgrades the old stored bindings again.
+    // This run uses the upgraded bindings. The bindings and the version reach the disk in one
+    // file, whole or not at all, so the disk never holds the new version with old bindings:
+    // here it keeps neither, and the next start upgrades the old stored bindings again.
     EXPECT_EQ(loaded.strokes(QStringLiteral("trash")), std::vector<KeyStroke>{optCmdBackspace});
-    EXPECT_EQ(defaults.integerValue(KeyBindings::versionKey), 1);
+    EXPECT_FALSE(defaults.flush());
+    EXPECT_TRUE(QFileInfo(settings).isDir());
 }
 
 TEST(KeyBindingsLoad, storeWritesTheBindingsOnly)

@@ -236,6 +236,7 @@ TEST(ConvertSettings, keptInTheUserDefaults)
     chosen.save(defaults);
     EXPECT_EQ(defaults.dataValue("convertSettings"), chosen.storedForm());
     EXPECT_EQ(ConvertSettings::load(defaults), chosen);
+    ASSERT_TRUE(defaults.flush());
     EXPECT_EQ(ConvertSettings::load(UserDefaults(dir.path("settings.json"))), chosen) << "kept on disk";
 
     // Unreadable data reads as the standard and stays until the next save.

@@ -368,3 +368,40 @@ TEST_F(Faults, aSourceThatCannotBeRemovedLeavesOneItem)
     expectEachWholeSomewhere({{"x.mp3", "locked"}}, {root.path("Locked")});
     expectEachWholeSomewhere({{"y.mp3", track}}, {root.path("Mine")});
 }
+
+// A callback that throws on its final report of 1 stops the send like any other throw: the
+// verified copy goes again, and a move across drives keeps its source.
+TEST_F(Faults, aProgressCallbackThatThrowsAtTheEndTakesTheCopyBack)
+{
+    root.write("Tracks/x.mp3", track);
+    writeAll(root, "Inbox/Album", album);
+    const ProgressCallback throwsAtTheEnd = [](double fraction) {
+        if (fraction == 1.0)
+            throw std::runtime_error("at the end");
+    };
+    const QByteArray stopped = "stopped: at the end";
+    EXPECT_EQ(outcomeOf([&] { return files.move(url("Tracks/x.mp3"), url("Keepers"), NameClash::keepBoth, throwsAtTheEnd); }), stopped);
+    EXPECT_EQ(outcomeOf([&] { return files.copy(url("Tracks/x.mp3"), url("Keepers"), NameClash::keepBoth, throwsAtTheEnd); }), stopped);
+    EXPECT_EQ(outcomeOf([&] { return files.moveFolder(url("Inbox/Album"), url("Keepers"), NameClash::keepBoth, throwsAtTheEnd); }), stopped);
+    EXPECT_EQ(outcomeOf([&] { return files.copyFolder(url("Inbox/Album"), url("Keepers"), NameClash::keepBoth, throwsAtTheEnd); }), stopped);
+    EXPECT_EQ(test::entries(root.path("Keepers")), QStringList());
+    EXPECT_EQ(test::filesIn(root.path("Tracks")), (test::Tree {{"x.mp3", track}}));
+    EXPECT_EQ(test::filesIn(root.path("Inbox/Album")), album);
+}
+
+// An empty file sent where a FIFO holds its name: sizes agree, but only a regular file can be
+// the same file, so the FIFO is never opened (an open would wait for a writer for ever).
+TEST_F(Faults, aFifoUnderTheNameAtTheDestinationIsNeverOpened)
+{
+    root.write("Tracks/x.mp3", "");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root.path("Keepers/x.mp3")).constData(), 0600), 0);
+    const ChildEnd end = inChildProcess([&] {
+        ::alarm(60); // a hang ends the child instead of the test run
+        QByteArray answer = outcomeOf([&] { return files.copy(url("Tracks/x.mp3"), url("Keepers"), NameClash::skip); });
+        return answer + " / " + outcomeOf([&] { return files.move(url("Tracks/x.mp3"), url("Keepers"), NameClash::keepBoth); });
+    });
+    EXPECT_FALSE(end.killed);
+    EXPECT_EQ(end.output, "not done / done");
+    EXPECT_EQ(test::entries(root.path("Keepers")), QStringList({"x (2).mp3", "x.mp3"}));
+    EXPECT_EQ(test::entries(root.path("Tracks")), QStringList());
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace moravel;
 using moravel::test::TempFolder;
@@ -101,11 +102,14 @@ TEST(Fingerprint, throwsTheSystemErrorAndLeavesNothingOpen)
 {
     TempFolder folder;
     folder.makeFolder("folder.mp3");
+    // A FIFO is not waited on: only a regular file has a fingerprint.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.path("fifo.mp3")).constData(), 0600), 0);
+    folder.link("/dev/zero", "device.mp3");
     const int open = openDescriptors();
     const struct {
         const char *name;
         int error;
-    } cases[] = {{"gone.mp3", ENOENT}, {"folder.mp3", EISDIR}};
+    } cases[] = {{"gone.mp3", ENOENT}, {"folder.mp3", EISDIR}, {"fifo.mp3", EINVAL}, {"device.mp3", EINVAL}};
     for (const auto &c : cases) {
         try {
             Fingerprint::of(folder.url(c.name));

@@ -386,3 +386,60 @@ TEST(TagFile, differentFilesCanBeTaggedOnDifferentThreadsAtOnce)
     for (size_t i = 0; i < urls.size(); ++i)
         EXPECT_EQ(matches[i], 5) << i;
 }
+
+// A FLAC picture's length field holds 24 bits: a cover of 16 MiB or more would be written cut
+// and the file damaged. It is refused with the program's own error and the file stays as it
+// was; an MP3, whose tag holds 256 MiB, takes the same cover whole.
+TEST(TagFile, aCoverTheFormatCannotHoldIsRefused)
+{
+    const QByteArray huge = jpeg + QByteArray(17 << 20, 'h');
+    TempFolder folder;
+    const QString flac = taggableFile(folder, AudioFormat::flac);
+    const QString mp3 = taggableFile(folder, AudioFormat::mp3);
+    const QByteArray before = contents(flac);
+    const QUrl flacUrl = QUrl::fromLocalFile(flac);
+    try {
+        TagFile::write({{{TagField::title, "Big"}}, ArtworkChange::replace(huge)}, flacUrl);
+        ADD_FAILURE() << "a 17 MiB FLAC picture was written";
+    } catch (const TagFileError &error) {
+        EXPECT_EQ(error, TagFileError::notSaved(flacUrl));
+    }
+    EXPECT_EQ(contents(flac), before);
+
+    TagFile::write({{{TagField::title, "Big"}}, ArtworkChange::replace(huge)}, QUrl::fromLocalFile(mp3));
+    EXPECT_EQ(TagFile::artwork(QUrl::fromLocalFile(mp3)), huge);
+    EXPECT_EQ(entries(folder.path()), QStringList({"track.flac", "track.mp3"}));
+}
+
+// The check after a write reads the copy's tags and cover again: it passes what the changes
+// ask for and nothing else.
+TEST(TagFile, theCheckAfterWritingWantsTheChangesAndNothingElse)
+{
+    const EditableTags before {{{TagField::title, "Old"}, {TagField::artist, "Artist"}, {TagField::rating, "2"}}, jpeg};
+    const auto with = [&](std::map<TagField, QString> values, std::optional<QByteArray> artwork) {
+        return EditableTags {std::move(values), std::move(artwork)};
+    };
+    const struct {
+        const char *label;
+        TagChanges changes;
+        EditableTags after;
+        bool holds;
+    } cases[] = {
+        {"title changed", {{{TagField::title, " New "}}, std::nullopt}, with({{TagField::title, "New"}, {TagField::artist, "Artist"}, {TagField::rating, "2"}}, jpeg), true},
+        {"a tempo kept in the format's own form", {{{TagField::bpm, "128.5"}}, std::nullopt}, with({{TagField::title, "Old"}, {TagField::artist, "Artist"}, {TagField::rating, "2"}, {TagField::bpm, "128"}}, jpeg), true},
+        {"a changed field missing", {{{TagField::title, "New"}}, std::nullopt}, with({{TagField::artist, "Artist"}, {TagField::rating, "2"}}, jpeg), false},
+        {"an erased field still there", {{{TagField::title, ""}}, std::nullopt}, before, false},
+        {"an untouched field lost", {{{TagField::title, "New"}}, std::nullopt}, with({{TagField::title, "New"}, {TagField::rating, "2"}}, jpeg), false},
+        {"an untouched field altered", {{{TagField::title, "New"}}, std::nullopt}, with({{TagField::title, "New"}, {TagField::artist, "Artis"}, {TagField::rating, "2"}}, jpeg), false},
+        {"stars as given", {{{TagField::rating, "7"}}, std::nullopt}, with({{TagField::title, "Old"}, {TagField::artist, "Artist"}, {TagField::rating, "5"}}, jpeg), true},
+        {"stars not as given", {{{TagField::rating, "4"}}, std::nullopt}, before, false},
+        {"stars taken, another program's remain", {{{TagField::rating, "0"}}, std::nullopt}, before, true},
+        {"the cover lost", {{{TagField::title, "Old"}}, std::nullopt}, with({{TagField::title, "Old"}, {TagField::artist, "Artist"}, {TagField::rating, "2"}}, std::nullopt), false},
+        {"a new cover cut short", {{}, ArtworkChange::replace(png)}, with(before.values, png.left(100)), false},
+        {"a new cover whole", {{}, ArtworkChange::replace(png)}, with(before.values, png), true},
+        {"a removed cover still there", {{}, ArtworkChange::remove()}, before, false},
+        {"a removed cover gone", {{}, ArtworkChange::remove()}, with(before.values, std::nullopt), true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TagFile::holdsChanges(c.changes, before, c.after), c.holds) << c.label;
+}

@@ -1,6 +1,9 @@
 #include "core/tags/MP3Header.h"
 #include "core/tags/TagReader.h"
+#include "core/tags/TagFile.h"
 #include "core/tags/TrackRating.h"
+#include "platform/AudioFileReader.h"
+#include "platform/ReadView.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
@@ -285,4 +288,32 @@ TEST(TagReaderFiles, artwork)
     EXPECT_EQ(TagReader::artwork(dir.url("missing.mp3")), std::nullopt);
     EXPECT_EQ(TagReader::artwork(QUrl::fromLocalFile(dir.write("text.mp3", "text"))), std::nullopt);
     EXPECT_EQ(TagReader::artwork(QUrl("https://example.com/a.mp3")), std::nullopt);
+}
+
+// A text value longer than the program reads (a 100 MB comment would take seconds and
+// gigabytes) counts as absent everywhere the program reads tags; the rest of the tags and the
+// audio read as ever, and a tag write keeps the long value in the file.
+TEST(TagReaderFiles, textTooLongToReadIsLeftOutAndKept)
+{
+    const QString longComment(int(tagTextLimit) + 10, u'c');
+    for (const AudioFormat format : {AudioFormat::mp3, AudioFormat::ogg, AudioFormat::flac}) {
+        SCOPED_TRACE(fileExtension(format).toStdString());
+        TempFolder folder;
+        const QString path = taggableFile(folder, format);
+        const std::int64_t frames = AudioFileReader::open(path)->length();
+        setPropertyValues(path, "TITLE", {"Title"});
+        setPropertyValues(path, "COMMENT", {longComment});
+        const QUrl url = QUrl::fromLocalFile(path);
+
+        const TrackTags tags = TagReader::read(url);
+        EXPECT_EQ(tags.title, "Title");
+        EXPECT_EQ(tags.comment, std::nullopt);
+        EXPECT_EQ(TagFile::read(url, false).value(TagField::comment), std::nullopt);
+        EXPECT_EQ(TagFile::read(url, false).value(TagField::title), "Title");
+        EXPECT_EQ(AudioFileReader::open(path)->length(), frames);
+
+        TagFile::write({{{TagField::title, "New"}}, std::nullopt}, url);
+        EXPECT_EQ(TagFile::read(url, false).value(TagField::title), "New");
+        EXPECT_EQ(propertyValues(path, "COMMENT"), QStringList({longComment}));
+    }
 }

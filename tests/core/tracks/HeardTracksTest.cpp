@@ -183,3 +183,24 @@ TEST(HeardTracks, failsToOpenWhereNoStoreCanBe)
     memory.mark({"a.mp3|1"}, QDateTime::currentDateTimeUtc());
     EXPECT_EQ(memory.count(), 1);
 }
+
+// Another program's database that happens to have a table "heard" is refused and left exactly
+// as it was.
+TEST(HeardTracks, aForeignDatabaseWithAHeardTableIsLeftAsItWas)
+{
+    TempFolder folder;
+    const QString path = folder.path("heard.sqlite");
+    {
+        SQLite::Database foreign(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        foreign.exec("CREATE TABLE heard (song TEXT, times INTEGER)");
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_THROW(HeardTracks(QUrl::fromLocalFile(path)), DatabaseError);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    SQLite::Database again(path.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_FALSE(again.tableExists(DatabaseQueue::migrationsTable));
+}

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace moravel;
 using moravel::test::TempFolder;
@@ -157,4 +158,28 @@ TEST(SavedPlaylist, aSaveThatCannotWriteThrowsAndKeepsTheOldFile)
     dir.write("Moravel", "a file in the way");
     EXPECT_THROW(SavedPlaylist{}.save(QUrl::fromLocalFile(dir.path("Moravel/playlist.json"))), SystemError);
     EXPECT_EQ(contents(dir.path("Moravel")), "a file in the way");
+}
+
+// A playlist file that cannot be used is kept beside the next save; one that is no regular
+// file is not read at all (a FIFO would wait for a writer for ever).
+TEST(SavedPlaylist, aFileThatCannotBeUsedIsKeptBesideTheNextSave)
+{
+    TempFolder dir;
+    const QUrl broken = QUrl::fromLocalFile(dir.write("broken/playlist.json", "{\"paths\":"));
+    const QUrl fifo = QUrl::fromLocalFile(dir.makeFolder("fifo") + "/playlist.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo.toLocalFile()).constData(), 0600), 0);
+    ::alarm(60); // a load that waits ends the test run instead of hanging it
+    EXPECT_EQ(SavedPlaylist::load(broken), std::nullopt);
+    EXPECT_EQ(SavedPlaylist::load(fifo), std::nullopt);
+    ::alarm(0);
+
+    const SavedPlaylist saved {{"/m/a.mp3"}, std::nullopt};
+    saved.save(broken);
+    saved.save(fifo);
+    EXPECT_EQ(SavedPlaylist::load(broken), saved);
+    EXPECT_EQ(SavedPlaylist::load(fifo), saved);
+    EXPECT_EQ(contents(dir.path("broken/playlist.json.unreadable")), "{\"paths\":");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(dir.path("fifo/playlist.json.unreadable")).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

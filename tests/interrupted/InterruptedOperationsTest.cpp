@@ -1,0 +1,434 @@
+// Operations killed at random moments: a program (tests/interrupted/helper) runs one move, copy,
+// conversion or tag write and is sent SIGKILL at a random point of it, fifty times for each.
+// Afterwards every file is whole at its source or its destination, nothing half-done shows
+// under any name the user or a folder scan would see (only the program's own hidden
+// temporaries may be left), and the next run of the same operation clears those temporaries
+// and lands under the plain name, never "x (2)". Both with unnamed temporary files and without
+// them (as on FAT, exFAT and many FUSE mounts).
+#include "core/tags/TagFile.h"
+#include "core/tracks/FolderScanner.h"
+#include "platform/AudioFileReader.h"
+#include "platform/FileSystem.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+using namespace moravel;
+using namespace moravel::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int trials = 50;
+
+// One run of the helper program.
+class Run {
+public:
+    // Starts the helper and waits until it is about to begin the operation.
+    explicit Run(const QStringList &arguments)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        std::vector<QByteArray> bytes {QByteArray(MORAVEL_TEST_OPERATION)};
+        for (const QString &argument : arguments)
+            bytes.push_back(QFile::encodeName(argument));
+        std::vector<char *> argv;
+        for (QByteArray &b : bytes)
+            argv.push_back(b.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        m_output = fds[0];
+        m_ready = readLine() == "ready";
+    }
+    ~Run()
+    {
+        if (m_pid > 0)
+            end();
+        if (m_output >= 0)
+            ::close(m_output);
+    }
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    bool isReady() const { return m_ready; }
+
+    // Kills it; true when the operation had not ended yet.
+    bool kill()
+    {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, &m_status, 0);
+        m_pid = -1;
+        QByteArray last;
+        for (QByteArray line; !(line = readLine()).isNull();)
+            last = line;
+        return last != "done";
+    }
+
+    // Lets it finish; its last line ("done", or "failed: …"). `done` is told when the line came.
+    QByteArray end(std::chrono::steady_clock::time_point *done = nullptr)
+    {
+        QByteArray last;
+        for (QByteArray line; !(line = readLine()).isNull();) {
+            last = line;
+            if (done)
+                *done = std::chrono::steady_clock::now();
+        }
+        ::waitpid(m_pid, &m_status, 0);
+        m_pid = -1;
+        return last;
+    }
+
+private:
+    // A line without its end; null at the end of the output.
+    QByteArray readLine()
+    {
+        QByteArray line;
+        char c = 0;
+        for (;;) {
+            const ssize_t n = ::read(m_output, &c, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return line.isEmpty() ? QByteArray() : line;
+            if (c == '\n')
+                return line.isEmpty() ? QByteArray("") : line;
+            line.append(c);
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+    int m_status = 0;
+    bool m_ready = false;
+};
+
+QStringList visibleIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+}
+
+QStringList hiddenIn(const QString &folder)
+{
+    QStringList hidden;
+    for (const QString &name : entries(folder))
+        if (name.startsWith(u'.'))
+            hidden << name;
+    return hidden;
+}
+
+// Only the program's own temporaries may lie hidden in the folder.
+void expectOnlyTemporariesHidden(const QString &folder)
+{
+    for (const QString &name : hiddenIn(folder))
+        EXPECT_TRUE(FileSystem::isTemporaryName(name)) << "hidden " << name.toStdString() << " in " << folder.toStdString();
+}
+
+QByteArray pattern(qint64 size, char seed)
+{
+    QByteArray bytes(size, '\0');
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(seed + i % 89);
+    return bytes;
+}
+
+// An operation to kill: how to set its files up afresh, its helper arguments, and what must
+// hold after a kill and after the run that follows it.
+struct Operation {
+    std::function<void()> reset;
+    QStringList arguments;
+    std::function<void()> afterKill;
+    std::function<void()> afterRetry;
+};
+
+// Runs the operation once to learn how long it takes, then `trials` times killed at a random
+// moment of that span, each followed by a run to its end.
+void killAtRandom(const Operation &operation, bool namedTemporaries)
+{
+    QStringList arguments = operation.arguments;
+    if (namedTemporaries)
+        arguments << QStringLiteral("--named-temporaries");
+    std::vector<long> spans;
+    for (int run = 0; run < 3; ++run) {
+        operation.reset();
+        Run calibration(arguments);
+        ASSERT_TRUE(calibration.isReady());
+        const auto started = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point done;
+        ASSERT_EQ(calibration.end(&done), "done");
+        spans.push_back(long(std::chrono::duration_cast<std::chrono::microseconds>(done - started).count()));
+    }
+    std::sort(spans.begin(), spans.end());
+    const long span = spans[1];
+    std::mt19937 random(12345);
+    // The span a kill is drawn from follows what the runs take on this machine now: it shrinks
+    // after a run that was done before its kill and grows back after one killed at work.
+    long longest = std::max<long>(1, span * 11 / 10);
+    int killedAtWork = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        operation.reset();
+        bool atWork = false;
+        {
+            Run run(arguments);
+            ASSERT_TRUE(run.isReady());
+            std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<long>(0, longest)(random)));
+            atWork = run.kill();
+            killedAtWork += atWork ? 1 : 0;
+            longest = atWork ? std::min(longest * 5 / 4 + 1, 2 * span + 1) : std::max<long>(1, longest / 2);
+        }
+        operation.afterKill();
+        // A run that ended before its kill left nothing to clear.
+        if (atWork) {
+            Run retry(arguments);
+            ASSERT_TRUE(retry.isReady());
+            retry.end();
+            operation.afterRetry();
+        }
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    ::testing::Test::RecordProperty("killedAtWork" + arguments.front().toStdString(), killedAtWork);
+    EXPECT_GE(killedAtWork, trials / 5) << "too few kills landed while the operation ran";
+}
+
+class Interrupted : public ::testing::TestWithParam<bool> {
+protected:
+    bool named() const { return GetParam(); }
+    TempFolder root;
+};
+
+} // namespace
+
+namespace {
+
+void fileSends(TempFolder &root, const char *kind, bool named)
+{
+    const QByteArray track = pattern(3 << 20, 't');
+    {
+        const bool moves = QByteArray(kind) == "move";
+        const QString from = root.path("Tracks");
+        const QString to = root.path("Keepers");
+        const auto wholeWhereItIs = [&] {
+            int whole = 0;
+            for (const QString &folder : {from, to}) {
+                expectOnlyTemporariesHidden(folder);
+                for (const QString &name : visibleIn(folder)) {
+                    EXPECT_EQ(name, "Big Track.mp3") << folder.toStdString();
+                    EXPECT_TRUE(contents(folder + '/' + name) == track) << "half a file in " << folder.toStdString();
+                    ++whole;
+                }
+            }
+            EXPECT_GE(whole, 1) << "the track is lost";
+            if (!moves) {
+                EXPECT_EQ(visibleIn(from), QStringList({"Big Track.mp3"}));
+            }
+        };
+        const Operation operation {
+            [&] {
+                QDir(from).removeRecursively();
+                QDir(to).removeRecursively();
+                root.write("Tracks/Big Track.mp3", track);
+                root.makeFolder("Keepers");
+            },
+            {kind, root.path("Tracks/Big Track.mp3"), to},
+            wholeWhereItIs,
+            [&] {
+                wholeWhereItIs();
+                EXPECT_EQ(visibleIn(to), QStringList({"Big Track.mp3"})) << "a retry lands under the plain name";
+                EXPECT_EQ(hiddenIn(to), QStringList()) << "the retry clears what the kill left";
+            },
+        };
+        killAtRandom(operation, named);
+    }
+}
+
+void albumSends(TempFolder &root, const char *kind, bool named)
+{
+    Tree album;
+    for (int i = 0; i < 12; ++i)
+        album[QString("%1.mp3").arg(i, 2, 10, QChar('0'))] = pattern(120'000 + i, char('a' + i));
+    for (int i = 0; i < 12; ++i)
+        album[QString("CD 2/%1.mp3").arg(i, 2, 10, QChar('0'))] = pattern(100'000 + i, char('A' + i));
+    {
+        const bool moves = QByteArray(kind) == "move";
+        const QString from = root.path("Tracks");
+        const QString to = root.path("Keepers");
+        bool sourceWasWhole = true;
+        const auto wholeWhereItIs = [&] {
+            expectOnlyTemporariesHidden(to);
+            // The album shows at the destination whole or not at all.
+            EXPECT_TRUE(visibleIn(to).isEmpty() || visibleIn(to) == QStringList({"Album"}));
+            if (visibleIn(to).contains("Album")) {
+                EXPECT_TRUE(filesIn(to + "/Album") == album) << "a partial album folder";
+            }
+            // Of the source, what is there is whole, and every file is somewhere.
+            const Tree left = filesIn(from + "/Album");
+            for (const auto &[path, bytes] : left)
+                EXPECT_TRUE(album.count(path) && album.at(path) == bytes) << "half a file " << path.toStdString();
+            if (!visibleIn(to).contains("Album")) {
+                EXPECT_TRUE(left == album) << "files lost";
+            }
+            if (!moves) {
+                EXPECT_TRUE(left == album) << "the copy's source changed";
+            }
+            sourceWasWhole = left == album;
+        };
+        const Operation operation {
+            [&] {
+                QDir(from).removeRecursively();
+                QDir(to).removeRecursively();
+                for (const auto &[path, bytes] : album)
+                    root.write("Tracks/Album/" + path, bytes);
+                root.makeFolder("Keepers");
+            },
+            {kind, root.path("Tracks/Album"), to},
+            wholeWhereItIs,
+            [&] {
+                EXPECT_EQ(hiddenIn(to), QStringList()) << "the retry clears what the kill left";
+                EXPECT_TRUE(filesIn(to + "/Album") == album);
+                // A move killed while it removed its source leaves the rest of the source; its
+                // retry brings that along as a second folder. Otherwise the album lands once,
+                // under its own name.
+                if (sourceWasWhole) {
+                    EXPECT_EQ(visibleIn(to), QStringList({"Album"}));
+                    if (!moves) {
+                        EXPECT_TRUE(filesIn(from + "/Album") == album);
+                    }
+                }
+            },
+        };
+        killAtRandom(operation, named);
+    }
+}
+
+} // namespace
+
+TEST_P(Interrupted, fileMoves)
+{
+    fileSends(root, "move", named());
+}
+
+TEST_P(Interrupted, fileCopies)
+{
+    fileSends(root, "copy", named());
+}
+
+TEST_P(Interrupted, albumFolderMoves)
+{
+    albumSends(root, "move", named());
+}
+
+TEST_P(Interrupted, albumFolderCopies)
+{
+    albumSends(root, "copy", named());
+}
+
+TEST_P(Interrupted, tagWrites)
+{
+    TempFolder fixtures;
+    const QString original = fixtures.path("original.mp3");
+    makeAudioFile(original, AudioFormat::mp3, 5.0);
+    const QByteArray before = contents(original);
+    const std::int64_t frames = AudioFileReader::open(original)->length();
+    const QString cover = fixtures.write("cover.jpg", QByteArray::fromHex("FFD8FFE000104A464946") + pattern(150'000, 'j'));
+    const QString path = root.path("Music/x.mp3");
+    const QUrl url = QUrl::fromLocalFile(path);
+    const auto wholeAsBeforeOrAfter = [&] {
+        EXPECT_EQ(visibleIn(root.path("Music")), QStringList({"x.mp3"}));
+        expectOnlyTemporariesHidden(root.path("Music"));
+        if (contents(path) == before)
+            return;
+        const EditableTags tags = TagFile::read(url, true);
+        EXPECT_EQ(tags.value(TagField::title), "Written") << "neither the old file nor the new one";
+        EXPECT_EQ(tags.artwork, contents(cover));
+        EXPECT_EQ(AudioFileReader::open(path)->length(), frames);
+    };
+    const Operation operation {
+        [&] {
+            QDir(root.path("Music")).removeRecursively();
+            root.write("Music/x.mp3", before);
+        },
+        {"tag", path, "Written", cover},
+        wholeAsBeforeOrAfter,
+        [&] {
+            wholeAsBeforeOrAfter();
+            EXPECT_EQ(TagFile::read(url, false).value(TagField::title), "Written");
+            EXPECT_EQ(hiddenIn(root.path("Music")), QStringList()) << "the retry clears what the kill left";
+        },
+    };
+    killAtRandom(operation, named());
+}
+
+TEST_P(Interrupted, conversions)
+{
+    TempFolder fixtures;
+    const QString source = fixtures.path("a.flac");
+    makeAudioFile(source, AudioFormat::flac, 1.0);
+    const QByteArray flac = contents(source);
+    const QString folder = root.path("Music");
+    const auto onlyWholeFilesShow = [&] {
+        expectOnlyTemporariesHidden(folder);
+        EXPECT_TRUE(contents(folder + "/a.flac") == flac) << "the source changed";
+        for (const QString &name : visibleIn(folder)) {
+            EXPECT_TRUE(name == "a.flac" || name == "a.mp3" || name == "a (2).mp3") << name.toStdString();
+            if (name.endsWith(".mp3")) {
+                const auto reader = AudioFileReader::open(folder + '/' + name);
+                EXPECT_NEAR(double(reader->length()) / reader->sampleRate(), 1.0, 0.1) << "a half-converted " << name.toStdString();
+            }
+        }
+        // The scan lists only what shows.
+        std::vector<QString> scanned;
+        for (const Track &track : FolderScanner::scan({QUrl::fromLocalFile(folder)}, true))
+            scanned.push_back(QFileInfo(track.url.toLocalFile()).fileName());
+        std::vector<QString> shown;
+        for (const QString &name : visibleIn(folder))
+            shown.push_back(name);
+        std::sort(scanned.begin(), scanned.end());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(scanned, shown);
+    };
+    const Operation operation {
+        [&] {
+            QDir(folder).removeRecursively();
+            root.write("Music/a.flac", flac);
+        },
+        {"convert", folder + "/a.flac", "mp3"},
+        onlyWholeFilesShow,
+        [&] {
+            onlyWholeFilesShow();
+            EXPECT_TRUE(visibleIn(folder).contains("a.mp3"));
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "the retry clears what the kill left";
+        },
+    };
+    killAtRandom(operation, named());
+}
+
+INSTANTIATE_TEST_SUITE_P(, Interrupted, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+    return info.param ? std::string("withoutUnnamedFiles") : std::string("withUnnamedFiles");
+});

@@ -1,0 +1,80 @@
+// The operations that tests kill half-way, each in a process of its own:
+//   moravel-test-operation move|copy <file or folder> <destination folder>
+//   moravel-test-operation convert <source> mp3|flac
+//   moravel-test-operation tag <file> <title> <cover file>
+// with --named-temporaries to take the path of file systems without unnamed temporary files.
+// It writes "ready" on its output just before the operation starts and "done" when it ends, and
+// exits with 0 when the operation succeeded.
+#include "core/convert/TrackConverter.h"
+#include "core/files/FileActions.h"
+#include "core/tags/TagFile.h"
+#include "platform/FileSystem.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+
+using namespace moravel;
+
+namespace {
+
+int run(QStringList arguments)
+{
+    if (arguments.removeAll(QStringLiteral("--named-temporaries")) > 0)
+        FileSystem::setUnnamedTemporaryFilesAllowed(false);
+    if (arguments.size() < 3)
+        return 2;
+    const QString kind = arguments[0];
+    const QUrl item = QUrl::fromLocalFile(QFileInfo(arguments[1]).absoluteFilePath());
+    std::function<void()> operation;
+    if (kind == QLatin1String("move") || kind == QLatin1String("copy")) {
+        FileActions files;
+        files.treatsEveryFolderAsAnotherDrive = true; // the copy path, as across drives
+        const QUrl destination = QUrl::fromLocalFile(QFileInfo(arguments[2]).absoluteFilePath());
+        const bool isFolder = QFileInfo(arguments[1]).isDir();
+        const bool moves = kind == QLatin1String("move");
+        operation = [=] {
+            if (moves)
+                isFolder ? files.moveFolder(item, destination, NameClash::keepBoth) : files.move(item, destination, NameClash::keepBoth);
+            else
+                isFolder ? files.copyFolder(item, destination, NameClash::keepBoth) : files.copy(item, destination, NameClash::keepBoth);
+        };
+    } else if (kind == QLatin1String("convert")) {
+        ConvertSettings settings;
+        settings.format = arguments[2] == QLatin1String("flac") ? ConvertFormat::flac : ConvertFormat::mp3;
+        operation = [=] { TrackConverter::convert(item, settings, FileActions {}); };
+    } else if (kind == QLatin1String("tag") && arguments.size() >= 4) {
+        QFile cover(arguments[3]);
+        if (!cover.open(QIODevice::ReadOnly))
+            return 2;
+        const TagChanges changes {{{TagField::title, arguments[2]}}, ArtworkChange::replace(cover.readAll())};
+        operation = [=] { TagFile::write(changes, item); };
+    } else {
+        return 2;
+    }
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    try {
+        operation();
+    } catch (const std::exception &error) {
+        std::printf("failed: %s\n", error.what());
+        return 1;
+    }
+    std::fputs("done\n", stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return run(arguments);
+}
