@@ -69,6 +69,7 @@ TEST(WaveformResizeBar, storesTheHeightSetting)
     send(bar, QEvent::MouseButtonDblClick, QPointF(50, 4));
     EXPECT_EQ(defaults.doubleValue("waveformHeight"), 112);
 
+    defaults.flush();
     UserDefaults reread(folder.filePath("settings.json"));
     EXPECT_EQ(reread.doubleValue("waveformHeight"), 112) << "stored on disk";
 }
