@@ -53,14 +53,18 @@ UserDefaults::UserDefaults(QString filePath, QObject *parent, std::chrono::milli
     , m_writeDelay(writeDelay)
 {
     const StateFile::Contents contents = StateFile::read(m_filePath);
+    if (contents.status == StateFile::Contents::Status::unreadable)
+        m_startedFromUnreadableFile = true;
     if (contents.status != StateFile::Contents::Status::read)
         return;
     QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(contents.data, &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject())
+    if (error.error == QJsonParseError::NoError && doc.isObject()) {
         m_stored = doc.object();
-    else
+    } else {
+        m_startedFromUnreadableFile = true;
         StateFile::keepBeforeNextWrite(m_filePath); // kept when the first change replaces it
+    }
 }
 
 UserDefaults::~UserDefaults()

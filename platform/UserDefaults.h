@@ -51,6 +51,10 @@ public:
     static QString standardFilePath();
 
     const QString &filePath() const { return m_filePath; }
+    // Whether a settings file was there at start but could not be read as settings (not a
+    // JSON object, not a regular file, too big). The store then starts empty, and the file
+    // stays as it is until the first value is stored (and is kept beside the new one then).
+    bool startedFromUnreadableFile() const { return m_startedFromUnreadableFile; }
 
     // Adds (or replaces) registered defaults; they are never written to disk.
     void registerDefaults(const QJsonObject &defaults);
@@ -98,6 +102,7 @@ private:
 
     const QString m_filePath;
     const std::chrono::milliseconds m_writeDelay;
+    bool m_startedFromUnreadableFile = false;
     mutable QMutex m_mutex;
     QJsonObject m_stored;
     QJsonObject m_registered;

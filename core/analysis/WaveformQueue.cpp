@@ -155,6 +155,12 @@ void WaveformQueue::schedule(const std::optional<QUrl> &now, const std::vector<Q
     pump();
 }
 
+bool WaveformQueue::measuresMusic() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_measuresMusic;
+}
+
 void WaveformQueue::setMeasuresMusic(bool measures)
 {
     std::lock_guard lock(m_mutex);

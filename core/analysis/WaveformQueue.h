@@ -143,6 +143,7 @@ public:
     // Switching on visits every wanted file again (cached ones only get their missing tempo
     // and key measured).
     void setMeasuresMusic(bool measures);
+    bool measuresMusic() const;
 
     // Waveforms: the newest 16 not yet received.
     ResultStream<WaveformUpdate> &updates() { return m_updates; }

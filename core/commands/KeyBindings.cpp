@@ -321,24 +321,32 @@ KeyBindings KeyBindings::decode(const QByteArray &json)
 
 KeyBindings KeyBindings::load(UserDefaults &defaults)
 {
-    const qint64 storedVersion = defaults.integerValue(versionKey).value_or(0);
     KeyBindings bindings = KeyBindings::defaults();
     bool upToDate = true;
-    if (const auto data = defaults.dataValue(defaultsKey)) {
-        try {
-            KeyBindings stored = decode(*data);
-            stored.upgrade(storedVersion);
-            upToDate = stored.store(defaults);
-            bindings = std::move(stored);
-        } catch (const KeyBindingsDecodingError &) {
-            // Unreadable bindings stay stored as they are until the next change replaces them.
-        }
+    // Unreadable bindings stay stored as they are until the next change replaces them.
+    if (std::optional<KeyBindings> stored = readStored(defaults)) {
+        upToDate = stored->store(defaults);
+        bindings = std::move(*stored);
     }
     // Marking the layout current before the upgraded bindings are safely written would leave
     // old bindings that no later start upgrades.
     if (upToDate)
         defaults.set(versionKey, currentVersion);
     return bindings;
+}
+
+std::optional<KeyBindings> KeyBindings::readStored(const UserDefaults &defaults)
+{
+    const auto data = defaults.dataValue(defaultsKey);
+    if (!data)
+        return std::nullopt;
+    try {
+        KeyBindings stored = decode(*data);
+        stored.upgrade(defaults.integerValue(versionKey).value_or(0));
+        return stored;
+    } catch (const KeyBindingsDecodingError &) {
+        return std::nullopt;
+    }
 }
 
 bool KeyBindings::store(UserDefaults &defaults) const

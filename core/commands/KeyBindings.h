@@ -105,6 +105,9 @@ struct KeyBindings {
     // current, so a run that stops between the two writes upgrades again next time. When
     // nothing readable is stored the defaults are used and the stored data is left as it is.
     static KeyBindings load(UserDefaults &defaults);
+    // What `load` finds, brought to the current layout in memory only: none when nothing
+    // readable is stored. Writes nothing.
+    static std::optional<KeyBindings> readStored(const UserDefaults &defaults);
     // Stores the bindings (not the version); false when they could not be written.
     bool store(UserDefaults &defaults) const;
 

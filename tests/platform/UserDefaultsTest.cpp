@@ -116,6 +116,11 @@ TEST(UserDefaults, undecodableFileIsLeftAloneUntilAChange)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "{not json");
+    EXPECT_TRUE(defaults.startedFromUnreadableFile());
+    EXPECT_TRUE(UserDefaults(dir.write("list.json", "[1, 2]")).startedFromUnreadableFile()) << "not an object";
+    EXPECT_FALSE(UserDefaults(dir.write("good.json", "{}")).startedFromUnreadableFile());
+    EXPECT_FALSE(UserDefaults(dir.path("none.json")).startedFromUnreadableFile()) << "no file is a first start";
+    EXPECT_TRUE(UserDefaults(dir.makeFolder("folder.json")).startedFromUnreadableFile()) << "not a regular file";
 }
 
 TEST(UserDefaults, writesByReplacingTheWholeFile)

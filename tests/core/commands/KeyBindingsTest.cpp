@@ -539,6 +539,22 @@ TEST(KeyBindingsLoad, bindingsThatCannotBeWrittenLeaveTheVersionAsItWas)
     EXPECT_TRUE(QFileInfo(settings).isDir());
 }
 
+TEST(KeyBindingsLoad, readStoredUpgradesInMemoryAndWritesNothing)
+{
+    Store s;
+    EXPECT_FALSE(KeyBindings::readStored(s.defaults)) << "nothing stored";
+    s.defaults.setData(KeyBindings::defaultsKey, R"({"keys":{"trash":[{"key":"delete","modifiers":4}]}})");
+    s.defaults.set(KeyBindings::versionKey, 1);
+    s.changes.clear();
+    const std::optional<KeyBindings> read = KeyBindings::readStored(s.defaults);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->strokes(QStringLiteral("trash")), std::vector<KeyStroke>{optCmdBackspace});
+    EXPECT_TRUE(s.changes.isEmpty());
+    EXPECT_EQ(s.defaults.integerValue(KeyBindings::versionKey), 1);
+    s.defaults.setData(KeyBindings::defaultsKey, "{");
+    EXPECT_FALSE(KeyBindings::readStored(s.defaults)) << "unreadable";
+}
+
 TEST(KeyBindingsLoad, storeWritesTheBindingsOnly)
 {
     Store s;

@@ -1,0 +1,158 @@
+// The session's visible order at 10,000 and 50,000 tracks: what it rebuilds after every change
+// of the playlist, the filter, the grouping or the sort, and after each batch of tag readings
+// and analysis facts. Goal: under 16 ms (one frame) at 10,000 tracks in every case, and growth
+// no worse than n log n. The analysis plan that follows each rebuild is timed with it once it
+// exists; until then the rebuild calls an empty plan.
+// Reference in the same run: copying the playlist once.
+#include "bench/BenchSupport.h"
+#include "core/access/FolderAccess.h"
+#include "core/tracks/TrackTags.h"
+#include "platform/AudioEngine.h"
+#include "platform/UserDefaults.h"
+#include "session/PlayerSession.h"
+#include "session/SessionPrompts.h"
+#include "session/SettingsDefaults.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+using namespace moravel;
+
+namespace {
+
+class NoPrompts final : public SessionPrompts {
+public:
+    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
+    std::optional<OpenMode> askAddOrReplace(const QString &) override { return std::nullopt; }
+};
+
+// Tracks in folders of ten, tagged as albums, some folders untagged.
+std::vector<Track> makeTracks(int count)
+{
+    const QStringList words{"love", "night", "Café", "river", "Dream", "fire", "Ångström", "city", "light", "Blue",
+                            "heart", "Summer", "ghost", "Électrique", "machine", "rain", "gold", "echo", "Sky", "zero"};
+    std::mt19937 random(2024);
+    auto word = [&] { return words[int(random() % words.size())]; };
+    std::vector<Track> tracks;
+    tracks.reserve(size_t(count));
+    for (int folder = 0; int(tracks.size()) < count; ++folder) {
+        const QString artist = QString("%1 %2").arg(word()).arg(folder / 10);
+        const QString album = QString("%1 %2").arg(word(), word());
+        const QString path = QString("/home/user/Music/%1/%2 %3").arg(artist, album).arg(folder);
+        for (int n = 1; n <= 10 && int(tracks.size()) < count; ++n) {
+            const QString title = QString("%1 %2 %3").arg(word(), word()).arg(random() % 100);
+            Track t(QUrl::fromLocalFile(QString("%1/%2 %3.mp3").arg(path).arg(n, 2, 10, QChar('0')).arg(title)),
+                    int(tracks.size()));
+            TrackTags tags;
+            if (folder % 7) {
+                tags.artist = artist;
+                tags.title = title;
+                tags.album = album;
+                tags.bpm = 90 + (random() % 600) / 10.0;
+            }
+            tags.duration = 120 + random() % 400;
+            t.applyTags(tags);
+            t.size = 8'000'000 + random() % 4'000'000;
+            tracks.push_back(std::move(t));
+        }
+    }
+    return tracks;
+}
+
+struct Figures {
+    double median;
+    double p95;
+};
+
+// Milliseconds of `runs` calls.
+template<typename F>
+Figures measure(int runs, F &&work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Bench::Clock::now();
+        work();
+        times.push_back(1000 * Bench::secondsSince(start));
+    }
+    std::sort(times.begin(), times.end());
+    const size_t p95 = size_t(std::ceil(0.95 * double(times.size()))) - 1;
+    return {times[times.size() / 2], times[p95]};
+}
+
+struct Case {
+    const char *name;
+    bool grouping;
+    bool insideAlbums;
+    TrackSort sort;
+    QString filter;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath("settings.json"));
+    FolderAccess access(false, std::make_shared<FileStore>(QUrl::fromLocalFile(dir.filePath("grants"))),
+                        std::make_shared<SecurityScopedBookmarks>());
+    NoPrompts prompts;
+    SessionServices services{
+        .defaults = defaults,
+        .clock = Clock::steady(),
+        .prompts = prompts,
+        .folderAccess = access,
+        .volumes = nullptr,
+        .files = FileActions(),
+        .places = {QUrl::fromLocalFile(dir.filePath("heard.sqlite")), QUrl::fromLocalFile(dir.filePath("waveforms.sqlite")),
+                   QUrl::fromLocalFile(dir.filePath("playlist.json")), {}},
+        .makePlayer = [] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), Clock::steady()); },
+        .makeNowPlaying = nullptr,
+        .findOutputDevice = nullptr,
+        .detach = [](std::function<void()>) {},
+    };
+    PlayerSession session(std::move(services));
+
+    const Case cases[] = {
+        {"flat, folder order", false, false, {TrackSortKey::folderOrder, SortDirection::ascending}, ""},
+        {"grouped, folder order", true, false, {TrackSortKey::folderOrder, SortDirection::ascending}, ""},
+        {"grouped, sorted by artist", true, true, {TrackSortKey::artist, SortDirection::ascending}, ""},
+        {"flat, sorted by artist", false, false, {TrackSortKey::artist, SortDirection::ascending}, ""},
+        {"grouped, filtered", true, false, {TrackSortKey::folderOrder, SortDirection::ascending}, "river"},
+    };
+    const int sizes[] = {10'000, 50'000};
+    const int runs = 30;
+    std::vector<std::vector<Figures>> figures(std::size(sizes));
+
+    std::printf("refreshOrder, %d runs each: median and 95th percentile in ms\n", runs);
+    for (size_t s = 0; s < std::size(sizes); ++s) {
+        const int n = sizes[s];
+        session.setTracks(makeTracks(n));
+        session.rebuildIndex();
+        const std::vector<Track> &tracks = session.tracks();
+        const Figures copy = measure(runs, [&] { const std::vector<Track> c = tracks; (void)c; });
+        std::printf("\n%d tracks\n", n);
+        for (const Case &c : cases) {
+            defaults.set(SettingKey::sortInsideAlbums, c.insideAlbums);
+            session.setSort(c.sort);
+            session.setFilterText(c.filter);
+            session.setIsGrouping(c.grouping); // one rebuild to settle, not timed
+            const Figures f = measure(runs, [&] { session.refreshOrder(); });
+            figures[s].push_back(f);
+            std::printf("  %-28s %7.2f ms  (p95 %7.2f ms)  %6zu shown\n", c.name, f.median, f.p95, session.order().size());
+        }
+        std::printf("  %-28s %7.2f ms  (p95 %7.2f ms)\n", "reference: copy of the list", copy.median, copy.p95);
+    }
+
+    const double nlogn = (50'000 * std::log(50'000.0)) / (10'000 * std::log(10'000.0));
+    std::printf("\ngrowth from 10,000 to 50,000 (n log n would be %.2f×):\n", nlogn);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        std::printf("  %-28s %5.2f×\n", cases[i].name, figures[1][i].median / figures[0][i].median);
+    std::printf("goal: under 16 ms at 10,000 tracks; the analysis plan is not built yet and costs nothing here\n");
+    return 0;
+}

@@ -1,0 +1,564 @@
+#pragma once
+
+#include "core/access/DestinationSlot.h"
+#include "core/access/Destinations.h"
+#include "core/analysis/Waveform.h"
+#include "core/analysis/WaveformQueue.h"
+#include "core/commands/CommandMap.h"
+#include "core/commands/KeyBindings.h"
+#include "core/files/FileActions.h"
+#include "core/playback/AudioPlayer.h"
+#include "core/base/Clock.h"
+#include "core/playback/ListenMeter.h"
+#include "core/playback/OutputDevices.h"
+#include "core/tracks/AlbumGrouping.h"
+#include "core/tracks/RepeatMode.h"
+#include "core/tracks/SavedPlaylist.h"
+#include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
+#include "session/AccessRequest.h"
+#include "session/RecentFolder.h"
+#include "session/SessionPrompts.h"
+#include "session/SessionServices.h"
+#include "session/StaleCovers.h"
+#include "session/ToastCenter.h"
+#include "session/TrackSort.h"
+#include "session/UndoStep.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+namespace moravel {
+
+class FolderAccess;
+class HeardTracks;
+class NowPlayingSink;
+class UserDefaults;
+class Volumes;
+class WaveformCache;
+
+// The one controller of the run: it owns the playlist, the visible list and the selection,
+// the transport state, the heard marks, the analysis results, the destination slots, the undo
+// history and every core object of the run. Every view reads its properties (each with a
+// change signal) and calls its methods; nothing else changes the model.
+//
+// An observable property notifies only when the assigned value differs from the stored one,
+// but its effect (the settings it stores, the list it rebuilds …) runs on every assignment.
+//
+// Main thread only. Background work comes back to it by queued calls; its tasks and timers
+// hold it weakly (they end with it).
+//
+// The behaviour is split by seam, one source file each:
+//   PlayerSession.cpp             start-up in order, the settings, drive and access observers,
+//                                 shut-down, cache pruning
+//   PlayerSessionState.cpp        the observable properties and their effects, the track index,
+//                                 heard marks as a set, clearing the cache
+//   PlayerSessionSettings.cpp     the loaders of the stored key bindings, destinations and
+//                                 recent folders
+//   PlayerSessionOrder.cpp        the visible order: filter, grouping, sort; the selection
+//   PlayerSessionDestinations.cpp the destination slots and their states
+//   PlayerSessionRemoval.cpp      tracks leaving and coming back to the playlist
+//   PlayerSessionAnalysis.cpp     analysis planning and the intake of its results
+//   PlayerSessionPlayback.cpp     transport, skim, the ticker, listening and loudness
+//   PlayerSessionSaving.cpp       the debounced playlist save and the launch restore
+// and, as they come: PlayerSessionCommands.cpp (dispatch and keys), PlayerSessionOpening.cpp
+// (opening folders and files), PlayerSessionTagLoading.cpp (background tag reading),
+// PlayerSessionSending.cpp (sends and trash jobs), PlayerSessionUndo.cpp (the undo and redo
+// dispatcher and the file, tag and rename steps), PlayerSessionWriting.cpp (tag, rating and
+// key/BPM writes, renames, convert results), PlayerSessionConvert.cpp (convert runs),
+// PlayerSessionMenu.cpp (the track menu) and PlayerSessionStatus.cpp (status line, output
+// device, drag-out and reorder).
+class PlayerSession : public QObject {
+    Q_OBJECT
+
+public:
+    using Resolution = DestinationSlot::Resolution;
+
+    static constexpr float defaultVolume = 0.8f;
+    static constexpr std::chrono::milliseconds analysisBackgroundPause{30};
+    // "cacheLimitMB" counts megabytes of 1,000,000 bytes and "cacheDays" days of 86,400 s.
+    static constexpr std::int64_t bytesPerCacheMB = 1'000'000;
+    static constexpr double secondsPerCacheDay = 86'400;
+
+    // Builds the session in the order of its start-up (see PlayerSession.cpp).
+    explicit PlayerSession(SessionServices services, QObject *parent = nullptr);
+    ~PlayerSession() override;
+    PlayerSession(const PlayerSession &) = delete;
+    PlayerSession &operator=(const PlayerSession &) = delete;
+
+    // ---- list: the playlist, the visible order, the selection
+
+    // The playlist in playlist order. Assigning it restarts the debounced playlist save.
+    const std::vector<Track> &tracks() const { return m_tracks; }
+    void setTracks(std::vector<Track> tracks);
+    // The visible list after filter, grouping and sort, as positions in `tracks` (a track is
+    // never copied for it); rebuilt only by `refreshOrder`, which also tells when a track in
+    // it changed. Between a change of the playlist and the rebuild that follows it may lag
+    // behind, but never points past the end of `tracks`.
+    const TrackIndices &order() const { return m_order; }
+    // The visible list read as tracks: row r is tracks()[order()[r]].
+    TrackRows orderRows() const { return {m_tracks, m_order}; }
+    // The album groups of the visible list, each a run of `order`; empty when not grouping.
+    const std::vector<AlbumGrouping::Group> &groups() const { return m_groups; }
+    // The positions in `tracks` of one group's tracks.
+    std::span<const TrackIndex> tracksOf(const AlbumGrouping::Group &group) const
+    {
+        return std::span<const TrackIndex>(m_order).subspan(group.first, group.count);
+    }
+    // Setting it alone does not rebuild the list; `refreshOrder` follows.
+    const TrackSort &sort() const { return m_sort; }
+    void setSort(TrackSort sort);
+    // Album grouping chosen; assigning it rebuilds the visible list.
+    bool isGrouping() const { return m_isGrouping; }
+    void setIsGrouping(bool grouping);
+    const QSet<QUrl> &selectedIDs() const { return m_selectedIDs; }
+    void setSelectedIDs(QSet<QUrl> ids);
+    // The cursor track of the selection.
+    const std::optional<QUrl> &selectedID() const { return m_selectedID; }
+    void setSelectedID(std::optional<QUrl> id);
+    // The list filter; a different text rebuilds the visible list.
+    const QString &filterText() const { return m_filterText; }
+    void setFilterText(QString text);
+    // Counter: each step asks the track list to scroll to the cursor.
+    int scrollRequest() const { return m_scrollRequest; }
+    void setScrollRequest(int request);
+    const StaleCovers &staleCovers() const { return m_staleCovers; }
+    void setStaleCovers(StaleCovers covers);
+    // The URLs of the album group last picked whole in the track list (set by the list).
+    const QSet<QUrl> &pickedAlbum() const { return m_pickedAlbum; }
+    void setPickedAlbum(QSet<QUrl> urls) { m_pickedAlbum = std::move(urls); }
+
+    // ---- transport
+
+    // Assigning it stores "shuffle", rebuilds the shuffle order and replans the analysis.
+    bool isShuffling() const { return m_isShuffling; }
+    void setIsShuffling(bool shuffling);
+    // Assigning it stores "repeatMode".
+    RepeatMode repeatMode() const { return m_repeatMode; }
+    void setRepeatMode(RepeatMode mode);
+    // The loaded track.
+    const std::optional<QUrl> &playingID() const { return m_playingID; }
+    void setPlayingID(std::optional<QUrl> id);
+    bool isPlaying() const { return m_isPlaying; }
+    void setIsPlaying(bool playing);
+    double currentTime() const { return m_currentTime; }
+    void setCurrentTime(double seconds);
+    double duration() const { return m_duration; }
+    void setDuration(double seconds);
+    // The loaded track's picture; null for none.
+    const QImage &artwork() const { return m_artwork; }
+    void setArtwork(QImage artwork);
+    // The picture's bytes, for the cover lightbox.
+    const std::optional<QByteArray> &artworkData() const { return m_artworkData; }
+    void setArtworkData(std::optional<QByteArray> data);
+    // 0…1 as given (the player clamps). A different value unmutes; every assignment sets the
+    // player's volume and stores "volume".
+    float volume() const { return m_volume; }
+    void setVolume(float volume);
+    // Not stored. Sets the player's volume: 0 while muted.
+    bool isMuted() const { return m_isMuted; }
+    void setIsMuted(bool muted);
+    bool isSkimming() const { return m_isSkimming; }
+    void setIsSkimming(bool skimming);
+    // None is the system's default output.
+    const std::optional<OutputDevice> &outputDevice() const { return m_outputDevice; }
+    void setOutputDevice(std::optional<OutputDevice> device);
+    // The shuffle order, by URL; empty while not shuffling.
+    const std::vector<QUrl> &shuffledIDs() const { return m_shuffledIDs; }
+    AudioPlayer &player() { return *m_player; }
+
+    // ---- opening
+
+    // The name of what was opened last by replacing.
+    const std::optional<QString> &sourceName() const { return m_sourceName; }
+    void setSourceName(std::optional<QString> name);
+    // The status text of the empty window.
+    const std::optional<QString> &message() const { return m_message; }
+    void setMessage(std::optional<QString> message);
+    // A scan and load runs.
+    bool isLoading() const { return m_isLoading; }
+    void setIsLoading(bool loading);
+    // Newest first, at most six.
+    const std::vector<RecentFolder> &recentOpened() const { return m_recentOpened; }
+    void setRecentOpened(std::vector<RecentFolder> folders);
+    // Folders to grant before the saved playlist opens again.
+    const std::optional<AccessRequest> &accessRequest() const { return m_accessRequest; }
+    void setAccessRequest(std::optional<AccessRequest> request);
+
+    // ---- keys
+
+    // Assigning them rebuilds `commands` and stores them.
+    const KeyBindings &keyBindings() const { return m_keyBindings; }
+    void setKeyBindings(KeyBindings bindings);
+    // The key map a key press is looked up in.
+    const CommandMap &commands() const { return m_commands; }
+
+    // ---- heard marks
+
+    // Heard keys (file name and size); assigning them rebuilds `heardIDs`.
+    const QSet<QString> &heardKeys() const { return m_heardKeys; }
+    void setHeardKeys(QSet<QString> keys);
+    // The playlist's heard tracks.
+    const QSet<QUrl> &heardIDs() const { return m_heardIDs; }
+    void setHeardIDs(QSet<QUrl> ids);
+    // None when the store could not open: marks then live for this run only.
+    HeardTracks *heardStore() const { return m_heardStore.get(); }
+
+    // ---- analysis
+
+    const std::optional<Waveform> &waveform() const { return m_waveform; }
+    void setWaveform(std::optional<Waveform> waveform);
+    // Counter bumped after each tag write.
+    int tagsSaved() const { return m_tagsSaved; }
+    void setTagsSaved(int count);
+    // Loudness of the loaded track, LUFS.
+    const std::optional<double> &playingLoudness() const { return m_playingLoudness; }
+    void setPlayingLoudness(std::optional<double> loudness);
+    // Tracks whose waveform is in the cache.
+    const QSet<QUrl> &readyURLs() const { return m_readyURLs; }
+    void setReadyURLs(QSet<QUrl> urls);
+    // The track the analysis queue works on.
+    const std::optional<QUrl> &analyzingURL() const { return m_analyzingURL; }
+    void setAnalyzingURL(std::optional<QUrl> url);
+    // Files whose key and BPM measuring gave nothing in this run.
+    const QSet<QUrl> &failedMeasures() const { return m_failedMeasures; }
+    void setFailedMeasures(QSet<QUrl> urls);
+    WaveformQueue &waveforms() { return *m_waveforms; }
+    // On disk, in memory, or none when neither could open.
+    WaveformCache *waveformCache() const { return m_waveformCache.get(); }
+    // The run began with a cache in memory only ("sessionOnlyCache" at start).
+    bool startedSessionOnly() const { return m_startedSessionOnly; }
+    // "measureMusic" and "sortInsideAlbums" as last seen.
+    bool measuresMusic() const { return m_measuresMusic; }
+    bool sortsInsideAlbums() const { return m_sortsInsideAlbums; }
+
+    // ---- files and destinations
+
+    // Assigning them (or changing them in place and assigning the result) stores them.
+    const Destinations &destinations() const { return m_destinations; }
+    void setDestinations(Destinations destinations);
+    // The slot highlighted after a send.
+    const std::optional<int> &activeSlot() const { return m_activeSlot; }
+    void setActiveSlot(std::optional<int> slot);
+    // Per slot, its last resolution; none for an empty slot.
+    const std::vector<std::optional<Resolution>> &slotStates() const { return m_slotStates; }
+    void setSlotStates(std::vector<std::optional<Resolution>> states);
+    // Counter bumped when a drive comes or goes or grants change.
+    int volumesChanged() const { return m_volumesChanged; }
+    void setVolumesChanged(int count);
+    SessionHistory &history() { return m_history; }
+    const SessionHistory &history() const { return m_history; }
+    const FileActions &files() const { return m_files; }
+
+    // ---- interface
+
+    // Assigning it stores "showsDestinations".
+    bool showsDestinations() const { return m_showsDestinations; }
+    void setShowsDestinations(bool shows);
+    bool isKeyGuideShown() const { return m_isKeyGuideShown; }
+    void setIsKeyGuideShown(bool shown);
+    bool isCompact() const { return m_isCompact; }
+    void setIsCompact(bool compact);
+    bool isLightboxShown() const { return m_isLightboxShown; }
+    void setIsLightboxShown(bool shown);
+    // Counters asking views to act; a view reacts to the change, not the value.
+    int filterFocusRequest() const { return m_filterFocusRequest; }
+    void setFilterFocusRequest(int request);
+    int propertiesRequest() const { return m_propertiesRequest; }
+    void setPropertiesRequest(int request);
+    int renameRequest() const { return m_renameRequest; }
+    void setRenameRequest(int request);
+    int analyzeRequest() const { return m_analyzeRequest; }
+    void setAnalyzeRequest(int request);
+    int convertOptionsRequest() const { return m_convertOptionsRequest; }
+    void setConvertOptionsRequest(int request);
+    int convertLastRequest() const { return m_convertLastRequest; }
+    void setConvertLastRequest(int request);
+    ToastCenter &toasts() { return *m_toasts; }
+
+    // ---- state (PlayerSessionState.cpp)
+
+    // The playlist track with the URL, found through the index; none when the index is stale.
+    std::optional<Track> track(const QUrl &url) const;
+    // After every change of the playlist's membership or order.
+    void rebuildIndex();
+    void refreshHeardIDs();
+    // Empties the waveform cache and the ready marks, and says so.
+    void clearWaveformCache();
+
+    // ---- visible order and selection (PlayerSessionOrder.cpp)
+
+    // Grouping is chosen and the sort keeps albums together (folder order, album, or any key
+    // with "sortInsideAlbums").
+    bool groupsByAlbum() const;
+    // Rebuilds `order` and `groups` from the playlist, filter, grouping and sort, then replans
+    // the analysis.
+    void refreshOrder();
+    // The menu's "Group by Album".
+    void toggleGrouping();
+    // The selected tracks in visible order, else the cursor track alone.
+    std::vector<Track> selectedTracks() const;
+    // The `selectedID` track, else the loaded track.
+    std::optional<Track> cursorTrack() const;
+    void select(const std::optional<QUrl> &url);
+
+    // ---- start-up, observers, shut-down (PlayerSession.cpp)
+
+    // Any setting changed.
+    void settingsChanged();
+    // A drive was mounted, unmounted or renamed.
+    void drivesChanged();
+    // The folder grants changed.
+    void accessChanged();
+    // At termination: copies a session-only cache to disk when the user has since turned that
+    // off, then forgets the cached analysis of files trashed in this run.
+    void shutDown();
+    void forgetTrashedWaveforms();
+
+    // What the cache pruner trims to: "cacheLimitMB" in bytes and "cacheDays" in seconds.
+    struct CacheTrim {
+        std::int64_t byteBudget = 0;
+        double maximumAge = 0;
+        friend bool operator==(const CacheTrim &, const CacheTrim &) = default;
+    };
+    static CacheTrim cacheTrim(qint64 cacheLimitMB, qint64 cacheDays);
+    // The body of the start-up pruning; failures are ignored.
+    static void cachePruner(const std::shared_ptr<WaveformCache> &cache, qint64 cacheLimitMB, qint64 cacheDays);
+
+    // ---- destination slots (PlayerSessionDestinations.cpp)
+
+    // Resolves every slot into `slotStates`, storing slots whose folder was found elsewhere.
+    void refreshSlotStates();
+
+    // ---- tracks leaving and coming back (PlayerSessionRemoval.cpp)
+
+    // The tracks of a files-step entry with the URLs they have when its file or folder lies at
+    // `url`: the entry's track, or each album track under the album's new place.
+    static std::vector<std::pair<Track, QUrl>> restoreItems(const HistoryEntry &entry, const QUrl &url);
+
+    // ---- analysis (PlayerSessionAnalysis.cpp)
+
+    // Hands the analysis queue what to work on now, next and while idle.
+    void planAnalysis();
+
+    // ---- saving (PlayerSessionSaving.cpp)
+
+    // (Re)starts the debounced save of the playlist.
+    void scheduleSave();
+
+signals:
+    void tracksChanged();
+    void orderChanged();
+    void groupsChanged();
+    void sortChanged();
+    void isGroupingChanged();
+    void selectedIDsChanged();
+    void selectedIDChanged();
+    void filterTextChanged();
+    void scrollRequestChanged();
+    void staleCoversChanged();
+    void isShufflingChanged();
+    void repeatModeChanged();
+    void playingIDChanged();
+    void isPlayingChanged();
+    void currentTimeChanged();
+    void durationChanged();
+    void artworkChanged();
+    void artworkDataChanged();
+    void volumeChanged();
+    void isMutedChanged();
+    void isSkimmingChanged();
+    void outputDeviceChanged();
+    void sourceNameChanged();
+    void messageChanged();
+    void isLoadingChanged();
+    void recentOpenedChanged();
+    void accessRequestChanged();
+    void keyBindingsChanged();
+    void heardKeysChanged();
+    void heardIDsChanged();
+    void waveformChanged();
+    void tagsSavedChanged();
+    void playingLoudnessChanged();
+    void readyURLsChanged();
+    void analyzingURLChanged();
+    void failedMeasuresChanged();
+    void destinationsChanged();
+    void activeSlotChanged();
+    void slotStatesChanged();
+    void volumesChangedChanged();
+    void showsDestinationsChanged();
+    void isKeyGuideShownChanged();
+    void isCompactChanged();
+    void isLightboxShownChanged();
+    void filterFocusRequestChanged();
+    void propertiesRequestChanged();
+    void renameRequestChanged();
+    void analyzeRequestChanged();
+    void convertOptionsRequestChanged();
+    void convertLastRequestChanged();
+
+private:
+    // Stores the value; true when it differs from the one it replaces.
+    template<typename T>
+    static bool assign(T &field, T value)
+    {
+        if (field == value)
+            return false;
+        field = std::move(value);
+        return true;
+    }
+
+    // Start-up steps (PlayerSession.cpp).
+    bool startUpMayWrite() const;
+    std::unique_ptr<HeardTracks> openHeardStore() const;
+    std::shared_ptr<WaveformCache> openWaveformCache(bool sessionOnly) const;
+    float storedVolume() const;
+    QSet<QString> readHeardKeys() const;
+    void startCachePruning();
+    void restoreOutputDevice(const std::function<std::optional<OutputDevice>(const QString &)> &find);
+    void observeSettings();
+    void observeDrives();
+    void observeFolderAccess();
+
+    // The stored values the start-up reads (PlayerSessionSettings.cpp).
+    KeyBindings loadKeyBindings();
+    Destinations loadDestinations() const;
+    std::vector<RecentFolder> loadRecentFolders() const;
+
+    // Steps of the start-up that their own seams fill in.
+    void startWaveformAndFactsReaders(); // PlayerSessionAnalysis.cpp
+    void startReadyAndActivityReaders(); // PlayerSessionAnalysis.cpp
+    void restoreSavedPlaylist();         // PlayerSessionSaving.cpp
+    void trackEnded();                   // PlayerSessionPlayback.cpp
+
+    void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups);
+    void rebuildShuffleOrder();
+    void updateNowPlaying();
+    void applyPlayerVolume();
+
+    // What the session was given.
+    UserDefaults &m_defaults;
+    Clock &m_clock;
+    SessionPrompts &m_prompts;
+    FolderAccess &m_folderAccess;
+    Volumes *const m_volumes;
+    const SessionPlaces m_places;
+    const std::function<void(std::function<void()>)> m_detach;
+
+    // List.
+    std::vector<Track> m_tracks;
+    TrackIndices m_order;
+    std::vector<AlbumGrouping::Group> m_groups;
+    // The tracks changed since the visible list was last built.
+    bool m_tracksChangedSinceOrder = false;
+    TrackSort m_sort;
+    bool m_isGrouping = true;
+    QSet<QUrl> m_selectedIDs;
+    std::optional<QUrl> m_selectedID;
+    // Transport.
+    bool m_isShuffling = false;
+    RepeatMode m_repeatMode = RepeatMode::off;
+    std::optional<QUrl> m_playingID;
+    bool m_isPlaying = false;
+    double m_currentTime = 0;
+    double m_duration = 0;
+    QImage m_artwork;
+    std::optional<QByteArray> m_artworkData;
+    std::optional<Waveform> m_waveform;
+    int m_scrollRequest = 0;
+    int m_tagsSaved = 0;
+    StaleCovers m_staleCovers;
+    float m_volume = defaultVolume;
+    bool m_isMuted = false;
+    // Opening.
+    std::optional<QString> m_sourceName;
+    std::optional<QString> m_message;
+    bool m_isLoading = false;
+    // Keys.
+    KeyBindings m_keyBindings;
+    CommandMap m_commands;
+    std::unique_ptr<AudioPlayer> m_player;
+    QHash<QUrl, int> m_indexByID;
+    // Work on workers is stopped through its stop source; timers on the main thread through
+    // their handle. Each is the newest of its kind; none at start.
+    std::stop_source m_tagTask{std::nostopstate};
+    std::stop_source m_ratingWrites{std::nostopstate};
+    TimerHandle m_ticker;
+    std::stop_source m_artworkTask{std::nostopstate};
+    std::unique_ptr<NowPlayingSink> m_nowPlaying;
+    // Heard marks.
+    std::unique_ptr<HeardTracks> m_heardStore;
+    ListenMeter m_listenMeter;
+    QSet<QString> m_heardKeys;
+    QSet<QUrl> m_heardIDs;
+    bool m_isSkimming = false;
+    QSet<QUrl> m_pickedAlbum;
+    double m_skimSnippetStart = 0;
+    // Analysis results.
+    QHash<QUrl, double> m_loudnessByURL;
+    std::optional<double> m_playingLoudness;
+    QHash<QUrl, TrackFacts> m_pendingFacts;
+    TimerHandle m_factsFlush;
+    std::vector<QUrl> m_shuffledIDs;
+    // Observers; kept for the life of the session.
+    QMetaObject::Connection m_settingsObserver;
+    std::vector<QMetaObject::Connection> m_volumeObservers;
+    QMetaObject::Connection m_accessObserver;
+    // The cache is shared with the queue and with detached pruning and copies.
+    std::shared_ptr<WaveformCache> m_waveformCache;
+    std::unique_ptr<WaveformQueue> m_waveforms;
+    // (Plans go to the queue as they are made: its `schedule` never waits, so no delivery task
+    // is needed to keep them in order.)
+    TimerHandle m_saveTask;
+    std::optional<SavedPlaylist> m_lastSaved;
+    std::unique_ptr<ToastCenter> m_toasts;
+    // Files and destinations.
+    Destinations m_destinations;
+    std::optional<int> m_activeSlot;
+    TimerHandle m_activeSlotTask;
+    std::vector<std::optional<Resolution>> m_slotStates = std::vector<std::optional<Resolution>>(Destinations::slotCount);
+    // Interface.
+    bool m_isKeyGuideShown = false;
+    QString m_filterText;
+    int m_filterFocusRequest = 0;
+    QSet<QUrl> m_readyURLs;
+    std::optional<QUrl> m_analyzingURL;
+    bool m_isCompact = false;
+    bool m_isLightboxShown = false;
+    int m_propertiesRequest = 0;
+    int m_renameRequest = 0;
+    int m_analyzeRequest = 0;
+    QSet<QUrl> m_failedMeasures;
+    int m_convertOptionsRequest = 0;
+    int m_convertLastRequest = 0;
+    std::optional<OutputDevice> m_outputDevice;
+    std::vector<RecentFolder> m_recentOpened;
+    std::optional<AccessRequest> m_accessRequest;
+    std::optional<SavedPlaylist> m_pendingPlaylist;
+    int m_volumesChanged = 0;
+    bool m_showsDestinations = true;
+    SessionHistory m_history;
+    const FileActions m_files;
+    bool m_startedSessionOnly = false;
+    bool m_savedSessionCache = false;
+    bool m_sortsInsideAlbums = false;
+    bool m_measuresMusic = true;
+};
+
+} // namespace moravel
