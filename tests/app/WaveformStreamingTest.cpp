@@ -1,12 +1,16 @@
-// A really decoded file analysed while the view shows it: the partial waveforms arrive from the
-// analysis thread by queued calls, as the session's stream delivers them, and the view fills
-// in with "Analyzing N%" until the complete waveform arrives.
+// A really decoded file analysed while the well shows it: the partial waveforms arrive from the
+// analysis thread by queued calls and become the session's waveform, as the session's intake
+// of the analysis stream will make them, and the well fills in with "Analyzing N%" until the
+// complete waveform arrives.
 #include "app/WaveformView.h"
+#include "app/WaveformWell.h"
 #include "core/analysis/WaveformAnalyzer.h"
+#include "session/PlayerSession.h"
+#include "tests/session/SessionRig.h"
 #include "tests/support/AudioFixtures.h"
-#include "tests/support/TempFolder.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -19,16 +23,20 @@ using namespace moravel::test;
 
 TEST(WaveformStreaming, barsFillInAsTheAnalysisStreams)
 {
-    TempFolder folder;
-    const QString path = folder.path("track.mp3");
+    SessionRig rig;
+    PlayerSession &session = rig.start();
+    const QString path = rig.dir.path("track.mp3");
     makeAudioFile(path, AudioFormat::mp3, 10.0);
+    const QUrl url = QUrl::fromLocalFile(path);
+    session.setTracks({Track(url, 0)});
+    session.rebuildIndex();
 
-    WaveformView view;
-    view.resize(800, 112);
-    WaveformWellView inputs;
-    inputs.hasTrack = true;
-    inputs.duration = 10;
-    view.setInputs(inputs);
+    WaveformWell well(session, *rig.defaults);
+    well.resize(800, 112);
+    well.layout()->activate();
+    WaveformView &view = well.view();
+    session.setPlayingID(url);
+    session.setDuration(10);
     EXPECT_EQ(view.statusText(), QString("Analyzing"));
 
     struct Seen {
@@ -38,9 +46,8 @@ TEST(WaveformStreaming, barsFillInAsTheAnalysisStreams)
     std::vector<Seen> seen;
     int rendersBefore = 0;
     auto show = [&](const Waveform &waveform) {
-        inputs.waveform = waveform;
-        view.setInputs(inputs);
         rendersBefore = view.renderCount();
+        session.setWaveform(waveform);
         view.grab();
         EXPECT_EQ(view.renderCount(), rendersBefore + 1) << "one render per delivered update";
         seen.push_back({view.statusText().value_or(QString()), view.statusFrame() ? view.statusFrame()->left() : -1});
@@ -52,7 +59,7 @@ TEST(WaveformStreaming, barsFillInAsTheAnalysisStreams)
         WaveformAnalyzer::Options options;
         options.progressInterval = std::chrono::nanoseconds(0); // every block
         options.onProgress = [&](const Waveform &partial) {
-            QMetaObject::invokeMethod(&view, [&show, partial] { show(partial); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&well, [&show, partial] { show(partial); }, Qt::QueuedConnection);
         };
         result = WaveformAnalyzer::analyze(QUrl::fromLocalFile(path), options);
         finished = true;

@@ -1,8 +1,16 @@
 // What the waveform well makes of the session and the settings.
 #include "app/WaveformWell.h"
 
+#include "app/WaveformView.h"
 #include "platform/UserDefaults.h"
+#include "session/PlayerSession.h"
+#include "tests/session/SessionRig.h"
+#include "tests/support/AudioFixtures.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLayout>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,6 +18,7 @@
 #include <limits>
 
 using namespace moravel;
+using namespace moravel::test;
 
 namespace {
 
@@ -107,4 +116,129 @@ TEST(WaveformWell, lookAndReadoutsFromTheSettings)
     store.set("waveformCustomColour", "reddish");
     EXPECT_EQ(WaveformWell::look(store).style, WaveformStyle::rgb) << "a value of the wrong type";
     EXPECT_EQ(WaveformWell::look(store).custom, WaveformColors::defaultCustom());
+}
+
+namespace {
+
+// A well over a session whose playlist holds one tagged track.
+struct WaveformWellSession : ::testing::Test {
+    SessionRig rig;
+    PlayerSession &s = rig.start();
+    WaveformWell well{s, *rig.defaults};
+    QUrl url;
+
+    void SetUp() override
+    {
+        Track track = taggedTrack(rig.dir.path("two.wav"), 0, "Amy", "One", "Blue Hours");
+        track.bitrate = 320;
+        track.isLossless = false;
+        track.sampleRate = 44100;
+        track.year = QString("2019");
+        url = track.url;
+        s.setTracks({track});
+        s.rebuildIndex();
+        well.resize(400, 112);
+        well.layout()->activate();
+    }
+
+    // The track's file (2 seconds) opened in the player and made the loaded track.
+    void loadIntoPlayer()
+    {
+        makeAudioFile(url.toLocalFile(), AudioFormat::wav, 2.0);
+        bool loaded = false;
+        s.player().onLoaded = [&](const QUrl &) { loaded = true; };
+        s.player().load(url);
+        QElapsedTimer safety;
+        safety.start();
+        while (!loaded && safety.elapsed() < 30'000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        s.player().onLoaded = nullptr;
+        ASSERT_TRUE(loaded);
+        s.setPlayingID(url);
+        s.setDuration(s.player().duration());
+    }
+
+    const WaveformWellView &shown() const { return well.view().inputs(); }
+};
+
+Waveform quarterAnalysed()
+{
+    Waveform w(1);
+    for (int i = 0; i < 1024; ++i) {
+        w.maxs[0][size_t(i)] = 0.5f;
+        w.filled[size_t(i)] = true;
+    }
+    return w;
+}
+
+} // namespace
+
+TEST_F(WaveformWellSession, showsThePlayingTrack)
+{
+    EXPECT_FALSE(shown().hasTrack);
+    EXPECT_EQ(shown().readouts, WaveformCornerTexts{});
+    EXPECT_EQ(well.view().accessibleName(), "Waveform. No track loaded");
+
+    s.setPlayingID(url);
+    s.setDuration(300);
+    s.setCurrentTime(30);
+    s.setWaveform(quarterAnalysed());
+    EXPECT_TRUE(shown().hasTrack);
+    EXPECT_EQ(shown().progress, 0.1);
+    EXPECT_EQ(shown().duration, 300);
+    EXPECT_EQ(shown().readouts[0], QString("320 kbps \u00B7 44.1 kHz")) << "the registered default corners";
+    EXPECT_EQ(shown().readouts[1], QString("2019"));
+    EXPECT_EQ(shown().readouts[2], QString("Blue Hours"));
+    EXPECT_EQ(shown().readouts[3], QString("\u22124:30"));
+    EXPECT_EQ(well.view().statusText(), QString("Analyzing 25%"));
+
+    s.setPlayingLoudness(-9.24);
+    rig.defaults->set("readouts", "loudness");
+    EXPECT_EQ(shown().readouts[0], QString("\u22129.2 LUFS"));
+
+    s.setPlayingID(std::nullopt);
+    EXPECT_FALSE(shown().hasTrack);
+    EXPECT_EQ(shown().readouts, WaveformCornerTexts{}) << "no playing track: no corners";
+}
+
+TEST_F(WaveformWellSession, rendersOnlyWhenTheWaveformOrLookChanges)
+{
+    s.setPlayingID(url);
+    s.setDuration(300);
+    s.setWaveform(quarterAnalysed());
+    well.view().grab();
+    const int renders = well.view().renderCount();
+    for (int i = 1; i <= 100; ++i) {
+        s.setCurrentTime(i * 0.1);
+        well.view().grab();
+    }
+    EXPECT_EQ(well.view().renderCount(), renders) << "100 position updates";
+    EXPECT_NEAR(shown().progress, 10.0 / 300, 1e-12);
+
+    rig.defaults->set("waveformStyle", "threeBands");
+    well.view().grab();
+    EXPECT_EQ(well.view().renderCount(), renders + 1);
+    EXPECT_EQ(shown().look.style, WaveformStyle::threeBands);
+    rig.defaults->set("dimHeard", false);
+    rig.defaults->set("waveformHalf", true);
+    well.view().grab();
+    EXPECT_EQ(well.view().renderCount(), renders + 2);
+    Waveform more = quarterAnalysed();
+    more.filled[2000] = true;
+    s.setWaveform(more);
+    well.view().grab();
+    EXPECT_EQ(well.view().renderCount(), renders + 3);
+}
+
+TEST_F(WaveformWellSession, aClickSeeksThePlayer)
+{
+    loadIntoPlayer();
+    ASSERT_EQ(s.duration(), 2.0);
+    ASSERT_EQ(well.view().width(), 400) << "the view fills the well";
+    const QPointF at(300, 50); // three quarters of 400
+    QMouseEvent press(QEvent::MouseButtonPress, at, well.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&well.view(), &press);
+    EXPECT_EQ(s.player().currentTime(), 1.5);
+    EXPECT_EQ(s.currentTime(), 1.5);
+    EXPECT_EQ(shown().progress, 0.75) << "the playhead follows the session";
 }
