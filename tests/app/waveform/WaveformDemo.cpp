@@ -1,24 +1,28 @@
-// The waveform well on its own, for looking at it (not part of the program): one audio file is
-// analysed by the real analysis queue, its partial waveforms streamed into the view as they
-// come, with the file's own tags in the corners and a playhead that runs in real time from the
-// start (no sound is played). Clicking or dragging on the waveform moves the playhead; the bar
-// under it resizes the well and stores the height in the settings.
+// The waveform well on its own, for looking at it (not part of the program): the program's
+// session plays one audio file while the analysis queue analyses it, its partial waveforms
+// becoming the session's waveform as they come, the file's own tags in the corners and the
+// playhead following the player. Clicking or dragging on the waveform seeks the session; the
+// bar under the well resizes it and stores the height in the settings.
 //
 //   moravel-waveform-demo FILE [--dark] [--bars rgb|threeBands|color] [--colour NAME] [--half]
 //                         [--readouts TEXT] [--paused]
 //
-// Settings go to the usual settings file unless XDG_CONFIG_HOME points elsewhere.
+// It uses the user's settings and folders as the program does: point XDG_CONFIG_HOME,
+// XDG_DATA_HOME and XDG_CACHE_HOME elsewhere to keep it apart.
 #include "app/Theme.h"
 #include "app/WaveformResizeBar.h"
-#include "app/WaveformView.h"
 #include "app/WaveformWell.h"
 #include "core/analysis/WaveformQueue.h"
 #include "core/tags/TagReader.h"
+#include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
+#include "session/AppServices.h"
+#include "session/PlayerSession.h"
+#include "session/SessionPrompts.h"
+#include "session/SessionServices.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -26,6 +30,17 @@
 #include <cstdio>
 
 using namespace moravel;
+
+namespace {
+
+// The demo opens nothing by itself and asks nothing.
+class NoPrompts final : public SessionPrompts {
+public:
+    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
+    std::optional<OpenMode> askAddOrReplace(const QString &) override { return std::nullopt; }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -35,11 +50,12 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addPositionalArgument("file", "The audio file to show.");
     parser.addOption({"dark", "The dark scheme."});
-    parser.addOption({"bars", "The style: rgb, threeBands or color (QApplication keeps --style for itself).", "style"});
+    // QApplication keeps --style for itself.
+    parser.addOption({"bars", "The waveform style: rgb, threeBands or color.", "style"});
     parser.addOption({"colour", "The colour of the color style.", "colour"});
     parser.addOption({"half", "One-sided bars."});
     parser.addOption({"readouts", "The corners, as the readouts setting.", "readouts"});
-    parser.addOption({"paused", "The playhead stays where it is put."});
+    parser.addOption({"paused", "Load the file without playing it."});
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         std::fprintf(stderr, "Give one audio file.\n");
@@ -47,8 +63,9 @@ int main(int argc, char **argv)
     }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(parser.positionalArguments()[0]).absoluteFilePath());
 
+    AppServices services;
+    UserDefaults &settings = services.defaults;
     Theme::applyScheme(parser.isSet("dark") ? ColourScheme::dark : ColourScheme::light);
-    UserDefaults settings(UserDefaults::standardFilePath());
     if (parser.isSet("bars"))
         settings.set("waveformStyle", parser.value("bars"));
     if (parser.isSet("colour"))
@@ -57,8 +74,12 @@ int main(int argc, char **argv)
     if (parser.isSet("readouts"))
         settings.set("readouts", parser.value("readouts"));
 
+    NoPrompts prompts;
+    PlayerSession session(SessionServices::standard(services, prompts, {}));
     Track track(url, 0);
     track.applyTags(TagReader::read(url));
+    session.setTracks({track});
+    session.rebuildIndex();
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("Waveform — ") + track.displayTitle());
@@ -66,71 +87,55 @@ int main(int argc, char **argv)
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *view = new WaveformView;
-    auto *bar = new WaveformResizeBar(WaveformResizeBar::settingBinding(settings));
-    layout->addWidget(view);
+    auto *well = new WaveformWell(session, settings);
+    const WaveformResizeBar::Binding height = WaveformResizeBar::settingBinding(settings);
+    auto *bar = new WaveformResizeBar(height);
+    layout->addWidget(well);
     layout->addWidget(bar);
     layout->addStretch(1);
-    auto *floor = new QWidget;
-    floor->setMinimumHeight(200);
-    layout->addWidget(floor);
-    const WaveformResizeBar::Binding height = WaveformResizeBar::settingBinding(settings);
-    auto fitHeight = [&] { view->setFixedHeight(int(height.get())); };
+    auto fitHeight = [&] { well->setFixedHeight(int(height.get())); };
     fitHeight();
-
-    std::optional<Waveform> waveform;
-    std::optional<double> loudness;
-    double position = 0;
-    double duration = track.duration.value_or(0);
-    QElapsedTimer clock;
-    clock.start();
-    double clockOrigin = 0;
-
-    auto refresh = [&] {
-        WaveformWellView inputs;
-        inputs.waveform = waveform;
-        inputs.hasTrack = true;
-        inputs.look = WaveformWell::look(settings);
-        inputs.readouts = WaveformWell::cornerTexts(track, WaveformWell::readoutSetting(settings), loudness, position, duration);
-        inputs.progress = WaveformWell::progress(position, duration);
-        inputs.duration = duration;
-        inputs.onSeek = [&](double fraction) {
-            position = fraction * duration;
-            clockOrigin = position - clock.elapsed() / 1000.0;
-        };
-        view->setInputs(inputs);
-    };
     QObject::connect(&settings, &UserDefaults::changed, &window, [&](const QString &key) {
         if (key == QLatin1String("waveformHeight"))
             fitHeight();
-        refresh();
     });
 
+    // The session's analysis intake is still to come: the demo plays its part.
     WaveformQueue queue(nullptr, std::chrono::milliseconds(100), true);
     auto drain = [&] {
         while (auto update = queue.updates().tryReceive()) {
             if (update->url == url)
-                waveform = update->waveform;
+                session.setWaveform(update->waveform);
         }
         while (auto facts = queue.facts().tryReceive()) {
             if (facts->url == url)
-                loudness = facts->loudness;
+                session.setPlayingLoudness(facts->loudness);
         }
-        refresh();
     };
     queue.updates().setOnSend([&] { QMetaObject::invokeMethod(&window, drain, Qt::QueuedConnection); });
     queue.facts().setOnSend([&] { QMetaObject::invokeMethod(&window, drain, Qt::QueuedConnection); });
 
+    // So is the transport: the file is loaded and played here, and the position read ten
+    // times a second.
+    session.player().onLoaded = [&](const QUrl &) {
+        session.setPlayingID(url);
+        session.setDuration(session.player().duration());
+        if (!parser.isSet("paused")) {
+            try {
+                session.player().play();
+                session.setIsPlaying(true);
+            } catch (const AudioEngineError &) {
+                std::fprintf(stderr, "No sound output: the playhead stays where it is put.\n");
+            }
+        }
+    };
+    session.player().load(url);
     QTimer ticker;
     ticker.setInterval(100);
-    QObject::connect(&ticker, &QTimer::timeout, &window, [&] {
-        if (!parser.isSet("paused") && duration > 0)
-            position = std::min(duration, clockOrigin + clock.elapsed() / 1000.0);
-        refresh();
-    });
+    QObject::connect(&ticker, &QTimer::timeout, &window,
+                     [&] { session.setCurrentTime(session.player().currentTime()); });
     ticker.start();
 
-    refresh();
     window.resize(960, 420);
     window.show();
     queue.schedule(url, {}, {}, false, {});
