@@ -13,6 +13,7 @@
 #include "app/WaveformResizeBar.h"
 #include "app/WaveformWell.h"
 #include "core/analysis/WaveformQueue.h"
+#include "core/analysis/WaveformQueueReader.h"
 #include "core/tags/TagReader.h"
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
@@ -38,6 +39,30 @@ class NoPrompts final : public SessionPrompts {
 public:
     std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
     std::optional<OpenMode> askAddOrReplace(const QString &) override { return std::nullopt; }
+};
+
+// What the session's analysis intake will do for the playing track: its waveform as it grows,
+// and its measured loudness.
+class Intake final : public WaveformQueueReader::Receiver {
+public:
+    Intake(PlayerSession &session, QUrl url) : m_session(session), m_url(std::move(url)) {}
+
+    void waveformUpdated(const WaveformUpdate &update) override
+    {
+        if (update.url == m_url)
+            m_session.setWaveform(update.waveform);
+    }
+    void factsArrived(const TrackFacts &facts) override
+    {
+        if (facts.url == m_url)
+            m_session.setPlayingLoudness(facts.loudness);
+    }
+    void fileReady(const QUrl &) override {}
+    void activityChanged(const std::optional<QUrl> &) override {}
+
+private:
+    PlayerSession &m_session;
+    QUrl m_url;
 };
 
 } // namespace
@@ -102,18 +127,8 @@ int main(int argc, char **argv)
 
     // The session's analysis intake is still to come: the demo plays its part.
     WaveformQueue queue(nullptr, std::chrono::milliseconds(100), true);
-    auto drain = [&] {
-        while (auto update = queue.updates().tryReceive()) {
-            if (update->url == url)
-                session.setWaveform(update->waveform);
-        }
-        while (auto facts = queue.facts().tryReceive()) {
-            if (facts->url == url)
-                session.setPlayingLoudness(facts->loudness);
-        }
-    };
-    queue.updates().setOnSend([&] { QMetaObject::invokeMethod(&window, drain, Qt::QueuedConnection); });
-    queue.facts().setOnSend([&] { QMetaObject::invokeMethod(&window, drain, Qt::QueuedConnection); });
+    Intake intake(session, url);
+    WaveformQueueReader reader(queue, intake);
 
     // So is the transport: the file is loaded and played here, and the position read ten
     // times a second.
@@ -139,8 +154,5 @@ int main(int argc, char **argv)
     window.resize(960, 420);
     window.show();
     queue.schedule(url, {}, {}, false, {});
-    const int status = app.exec();
-    queue.updates().setOnSend({});
-    queue.facts().setOnSend({});
-    return status;
+    return app.exec();
 }
