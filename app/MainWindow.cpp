@@ -11,7 +11,10 @@
 #include "app/SessionOperations.h"
 #include "app/Theme.h"
 #include "app/ToastStack.h"
-#include "app/TrackListPlaceholder.h"
+#include "app/TrackListBinding.h"
+#include "app/TrackTableView.h"
+#include "app/WaveformResizeBar.h"
+#include "app/WaveformWell.h"
 #include "core/convert/ConvertSettings.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
@@ -32,6 +35,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace moravel {
@@ -42,7 +46,6 @@ namespace {
 
 constexpr int statusBarHeight = 28;
 constexpr int toolbarHeight = 40;
-constexpr int resizeBarHeight = 8;
 
 // A sheet whose view comes later: window-modal over the main window, opened with open(), with
 // a Close button.
@@ -234,11 +237,12 @@ QWidget *MainWindow::buildFullWindow()
     bands->addWidget(m_header);
     bands->addWidget(new Hairline);
 
-    m_well = new PlaceholderView(QStringLiteral("WaveformWell"));
+    m_well = new WaveformWell(m_session, m_defaults);
     m_well->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bands->addWidget(m_well);
-    auto *resizeBar = new PlaceholderView(QStringLiteral("WaveformResizeBar"));
-    resizeBar->setFixedHeight(resizeBarHeight);
+    // Dragging the bar changes the stored height, and so the well (showWaveformHeight).
+    auto *resizeBar = new WaveformResizeBar(WaveformResizeBar::settingBinding(m_defaults));
+    resizeBar->setFixedHeight(WaveformResizeBar::barHeight);
     bands->addWidget(resizeBar);
 
     // The list area takes the height the other bands leave.
@@ -250,7 +254,11 @@ QWidget *MainWindow::buildFullWindow()
     m_listArea->setMinimumHeight(0);
     m_listStack = new QStackedWidget(m_listArea);
     m_emptyState = new PlaceholderView(QStringLiteral("EmptyState"));
-    m_table = new TrackListPlaceholder(m_session);
+    auto *table = new TrackTableView(m_defaults);
+    table->setObjectName(QStringLiteral("TrackTableView"));
+    table->setReducesMotion(m_reducesMotion && m_reducesMotion());
+    new TrackListBinding(m_session, m_defaults, *table, table);
+    m_table = table;
     m_noMatches = new PlaceholderView(QStringLiteral("NoMatches"));
     m_listStack->addWidget(m_emptyState);
     m_listStack->addWidget(m_table);
@@ -507,8 +515,10 @@ void MainWindow::showDestinations()
 
 void MainWindow::showWaveformHeight()
 {
-    const double stored = m_defaults.doubleValue(SettingKey::waveformHeight).value_or(R::defaultWaveformHeight);
-    m_well->setFixedHeight(int(std::lround(std::isfinite(stored) && stored > 0 ? stored : R::defaultWaveformHeight)));
+    // A stored height outside what the bar can set (a hand-edited file) is kept within it.
+    const double height = std::clamp(WaveformResizeBar::settingBinding(m_defaults).get(), WaveformResizeBar::minimumHeight,
+                                     WaveformResizeBar::maximumHeight);
+    m_well->setFixedHeight(int(std::lround(height)));
 }
 
 void MainWindow::showLightbox()
