@@ -115,6 +115,7 @@ int main(int argc, char **argv)
         .makeNowPlaying = nullptr,
         .findOutputDevice = nullptr,
         .detach = [](std::function<void()>) {},
+        .deliverPlan = nullptr,
     };
     PlayerSession session(std::move(services));
 

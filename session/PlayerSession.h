@@ -582,6 +582,8 @@ private:
     std::unique_ptr<WaveformQueueReader::Receiver> m_analysisIntake;
     std::unique_ptr<WaveformQueueReader> m_queueReader;
     std::unique_ptr<PlanDelivery> m_planDelivery;
+    // In place of the queue, when given.
+    const std::function<void(const AnalysisPlan &)> m_deliverPlan;
     // Background tag loading (PlayerSessionTagLoading.cpp): the workers of every load, at most
     // `TagLoading::readsInFlight` reads at a time (made with the first load). Its end waits for
     // the reads under way, which call back into the session.

@@ -100,9 +100,13 @@ AnalysisPlan PlayerSession::analysisPlan() const
 void PlayerSession::planAnalysis()
 {
     if (!m_planDelivery) {
-        m_planDelivery = std::make_unique<PlanDelivery>([queue = m_waveforms.get()](const AnalysisPlan &plan) {
-            queue->schedule(plan.now, plan.next, plan.background, plan.easesOnPlayingDrive, plan.knownMusic);
-        });
+        PlanDelivery::Deliver deliver = m_deliverPlan;
+        if (!deliver) {
+            deliver = [queue = m_waveforms.get()](const AnalysisPlan &plan) {
+                queue->schedule(plan.now, plan.next, plan.background, plan.easesOnPlayingDrive, plan.knownMusic);
+            };
+        }
+        m_planDelivery = std::make_unique<PlanDelivery>(std::move(deliver));
     }
     m_planDelivery->post(analysisPlan());
 }
