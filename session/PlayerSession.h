@@ -493,6 +493,8 @@ private:
     std::optional<QUrl> playingURL() const;
     // Adds a file whose analysis the queue finished to `readyURLs`.
     void markReady(const QUrl &url);
+    // The playlist's tracks whose loaded tags give a tempo and a key.
+    const QSet<QUrl> &knownMusic() const;
 
     // Steps of the start-up that their own seams fill in.
     void startWaveformAndFactsReaders(); // PlayerSessionAnalysis.cpp
@@ -584,6 +586,9 @@ private:
     std::unique_ptr<PlanDelivery> m_planDelivery;
     // In place of the queue, when given.
     const std::function<void(const AnalysisPlan &)> m_deliverPlan;
+    // `knownMusic` as last built; stale after every change of `tracks`.
+    mutable QSet<QUrl> m_knownMusic;
+    mutable bool m_knownMusicStale = true;
     // Background tag loading (PlayerSessionTagLoading.cpp): the workers of every load, at most
     // `TagLoading::readsInFlight` reads at a time (made with the first load). Its end waits for
     // the reads under way, which call back into the session.

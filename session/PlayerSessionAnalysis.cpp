@@ -5,6 +5,7 @@
 #include "session/SettingsDefaults.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace moravel {
@@ -41,10 +42,17 @@ AnalysisPlan PlayerSession::analysisPlan() const
 {
     AnalysisPlan plan;
     // The playing track is analysed now even when it is unplayable or filtered out.
-    plan.now = playingURL();
+    constexpr TrackIndex none = std::numeric_limits<TrackIndex>::max();
+    TrackIndex playing = none;
+    if (m_playingID) {
+        if (const std::optional<TrackIndex> position = playlistPosition(*m_playingID)) {
+            playing = *position;
+            plan.now = m_playingID;
+        }
+    }
 
     // The playback order without its unplayable tracks: the shuffle order while shuffling, else
-    // the visible list.
+    // the visible list. Positions throughout, compared as numbers: one pass, no URL compared.
     std::vector<TrackIndex> playable;
     auto consider = [&](TrackIndex position) {
         if (!m_tracks[position].isUnplayable)
@@ -66,35 +74,49 @@ AnalysisPlan PlayerSession::analysisPlan() const
 
     // Just after the playing track; from the start when it is not among them. Never wraps.
     size_t start = 0;
-    if (plan.now) {
-        const auto playing = std::find_if(playable.begin(), playable.end(),
-                                          [&](TrackIndex position) { return m_tracks[position].url == *plan.now; });
-        if (playing != playable.end())
-            start = size_t(playing - playable.begin()) + 1;
+    if (playing != none) {
+        const auto found = std::find(playable.begin(), playable.end(), playing);
+        if (found != playable.end())
+            start = size_t(found - playable.begin()) + 1;
     }
+    std::vector<TrackIndex> next;
     if (m_defaults.boolean(K::analyseAhead)) {
         const size_t end = std::min(playable.size(), start + size_t(AnalysisPlan::lookAhead));
-        for (size_t i = start; i < end; ++i)
-            plan.next.push_back(m_tracks[playable[i]].url);
+        next.assign(playable.begin() + std::ptrdiff_t(start), playable.begin() + std::ptrdiff_t(end));
+        for (const TrackIndex position : next)
+            plan.next.push_back(m_tracks[position].url);
     }
     if (m_defaults.boolean(K::analyseWhileIdle)) {
         plan.background.reserve(playable.size());
         for (const TrackIndex position : playable) {
-            const QUrl &url = m_tracks[position].url;
-            if (url == plan.now || std::find(plan.next.begin(), plan.next.end(), url) != plan.next.end())
+            if (position == playing || std::find(next.begin(), next.end(), position) != next.end())
                 continue;
-            plan.background.push_back(url);
+            plan.background.push_back(m_tracks[position].url);
         }
     }
     plan.easesOnPlayingDrive = m_defaults.boolean(K::easeOnPlayingDrive);
 
-    // Known from the file however the reading found them (tags, comment, title or name); the
-    // whole playlist counts, whatever the filter.
-    for (const Track &track : m_tracks) {
-        if (track.tagsLoaded && track.bpm && track.key)
-            plan.knownMusic.insert(track.url);
-    }
+    plan.knownMusic = knownMusic();
     return plan;
+}
+
+// Known from the file however the reading found them (tags, comment, title or name); the whole
+// playlist counts, whatever the filter. Built again only after the playlist changed: a plan is
+// made on every keystroke in the filter, and hashing every URL is most of a plan's cost.
+const QSet<QUrl> &PlayerSession::knownMusic() const
+{
+    if (m_knownMusicStale) {
+        auto known = [](const Track &track) { return track.tagsLoaded && track.bpm && track.key; };
+        QSet<QUrl> urls;
+        urls.reserve(qsizetype(std::count_if(m_tracks.begin(), m_tracks.end(), known)));
+        for (const Track &track : m_tracks) {
+            if (known(track))
+                urls.insert(track.url);
+        }
+        m_knownMusic = std::move(urls);
+        m_knownMusicStale = false;
+    }
+    return m_knownMusic;
 }
 
 void PlayerSession::planAnalysis()
@@ -117,6 +139,8 @@ void PlayerSession::planAnalysis()
 // so the start-up's later steps are done by the time the first element is handled.
 void PlayerSession::startWaveformAndFactsReaders()
 {
+    // The tracks whose tempo and key are known change only with the playlist.
+    connect(this, &PlayerSession::tracksChanged, this, [this] { m_knownMusicStale = true; });
     m_analysisIntake = std::make_unique<AnalysisIntake>(*this);
     m_queueReader = std::make_unique<WaveformQueueReader>(*m_waveforms, *m_analysisIntake);
 }
