@@ -66,7 +66,7 @@ struct SessionServices {
     // Receives each analysis plan off the main thread, in order, in place of the session's
     // analysis queue; none hands plans to the queue (tests that feed the queue's streams by
     // hand keep it idle with a receiver that does nothing).
-    std::function<void(const AnalysisPlan &)> deliverPlan;
+    std::function<void(const AnalysisPlan &)> deliverPlan = nullptr;
 
     // The program's: the services main() made once (settings, grants, drives, the steady
     // clock), the user's folders, the real Trash, the sound output and the thread pool; the
