@@ -62,6 +62,9 @@ struct SessionServices {
     std::function<std::optional<OutputDevice>(const QString &uid)> findOutputDevice = &OutputDevices::find;
     // Runs work that nobody waits for (cache pruning and copies) off the main thread.
     std::function<void(std::function<void()>)> detach;
+    // Shows the files, selected, in the desktop's file manager; none shows nothing. The
+    // interface's, like the prompts.
+    std::function<void(const std::vector<QUrl> &urls)> reveal;
 
     // The program's: the services main() made once (settings, grants, drives, the steady
     // clock), the user's folders, the real Trash, the sound output and the thread pool; the

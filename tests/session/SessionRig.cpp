@@ -31,9 +31,19 @@ std::optional<QUrl> ScriptedPrompts::chooseFolder(const FolderPanel &panel)
     return answer;
 }
 
-std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const QString &label)
+std::vector<QUrl> ScriptedPrompts::chooseItems(const OpenPanel &panel)
 {
-    labels.push_back(label);
+    openPanels.push_back(panel);
+    if (items.empty())
+        return {};
+    std::vector<QUrl> answer = items.front();
+    items.pop_front();
+    return answer;
+}
+
+std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const AddOrReplaceAlert &alert)
+{
+    alerts.push_back(alert);
     if (modes.empty())
         return std::nullopt;
     std::optional<OpenMode> answer = modes.front();
@@ -52,6 +62,7 @@ SessionRig::SessionRig()
 SessionRig::~SessionRig()
 {
     session.reset();
+    engine = nullptr;
 }
 
 QByteArray SessionRig::settingsText() const
@@ -88,10 +99,16 @@ PlayerSession &SessionRig::start()
         .volumes = volumes,
         .files = files,
         .places = places,
-        .makePlayer = [this] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), clock); },
+        .makePlayer =
+            [this] {
+                std::unique_ptr<AudioEngine> made = soundOutput ? std::make_unique<AudioEngine>() : AudioEngine::manual();
+                engine = made.get();
+                return std::make_unique<AudioPlayer>(std::move(made), clock);
+            },
         .makeNowPlaying = [this](PlayerSession &) { return std::make_unique<CountingNowPlaying>(nowPlayingUpdates); },
         .findOutputDevice = findOutputDevice,
         .detach = [this](std::function<void()> work) { detached.push_back(std::move(work)); },
+        .reveal = [this](const std::vector<QUrl> &urls) { revealed.push_back(urls); },
     };
     session = std::make_unique<PlayerSession>(std::move(services));
     return *session;

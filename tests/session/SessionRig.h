@@ -4,6 +4,7 @@
 // clock, scripted prompts, a player on a manual engine and a now-playing sink that counts.
 
 #include "core/access/FolderAccess.h"
+#include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/NowPlayingSink.h"
 #include "session/PlayerSession.h"
@@ -28,11 +29,14 @@ class ScriptedPrompts final : public SessionPrompts {
 public:
     std::vector<FolderPanel> panels;
     std::deque<std::optional<QUrl>> folders;
-    std::vector<QString> labels;
+    std::vector<OpenPanel> openPanels;
+    std::deque<std::vector<QUrl>> items;
+    std::vector<AddOrReplaceAlert> alerts;
     std::deque<std::optional<OpenMode>> modes;
 
     std::optional<QUrl> chooseFolder(const FolderPanel &panel) override;
-    std::optional<OpenMode> askAddOrReplace(const QString &label) override;
+    std::vector<QUrl> chooseItems(const OpenPanel &panel) override;
+    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &alert) override;
 };
 
 struct SessionRig {
@@ -63,6 +67,12 @@ struct SessionRig {
     std::function<std::optional<OutputDevice>(const QString &)> findOutputDevice = [](const QString &) {
         return std::optional<OutputDevice>();
     };
+    // The player plays through SDL (its dummy driver in the tests) instead of a manual engine.
+    bool soundOutput = false;
+    // The player's engine, while the session lives; `render` moves a manual one on.
+    AudioEngine *engine = nullptr;
+    // What the session asked the file manager to show.
+    std::vector<std::vector<QUrl>> revealed;
     int nowPlayingUpdates = 0;
     std::vector<std::function<void()>> detached;
     std::unique_ptr<UserDefaults> defaults;
