@@ -3,8 +3,12 @@
 #include "core/tracks/TrackTags.h"
 #include "platform/AudioEngine.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTest>
+
+#include <cmath>
 
 namespace moravel::test {
 
@@ -51,8 +55,8 @@ std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const AddOrReplaceAlert
     return answer;
 }
 
-SessionRig::SessionRig()
-    : folderAccess(false, std::make_shared<FileStore>(dir.url("grants")), std::make_shared<SecurityScopedBookmarks>())
+SessionRig::SessionRig(bool enforcesAccess, std::shared_ptr<ScopedBookmarks> bookmarks)
+    : folderAccess(enforcesAccess, std::make_shared<FileStore>(dir.url("grants")), std::move(bookmarks))
     , settingsPath(dir.path("config/settings.json"))
     , places{dir.url("data/heard.sqlite"), dir.url("cache/waveforms.sqlite"), dir.url("data/playlist.json"), {}}
 {
@@ -120,6 +124,23 @@ void SessionRig::runDetached()
     work.swap(detached);
     for (auto &w : work)
         w();
+}
+
+bool SessionRig::settle()
+{
+    return QTest::qWaitFor([this] { return !session->isLoading() && !session->isOpeningTrack(); }, 60000);
+}
+
+void SessionRig::playFor(double seconds)
+{
+    const int frames = int(std::lround(engine->sampleRate() * PlayerSession::tickInterval));
+    std::vector<float> sound(size_t(frames) * AudioEngine::outputChannels);
+    for (int beat = 0, beats = int(std::lround(seconds / PlayerSession::tickInterval)); beat < beats; ++beat) {
+        engine->render(sound.data(), frames);
+        QCoreApplication::processEvents();
+        clock.advance(PlayerSession::tickInterval);
+        settle();
+    }
 }
 
 Track taggedTrack(const QString &path, int folderIndex, const QString &artist, const QString &title,

@@ -21,7 +21,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// Texts and URLs print as words when a comparison fails.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QUrl &url, std::ostream *out)
+{
+    *out << url.toString().toStdString();
+}
 
 namespace moravel::test {
 
@@ -40,7 +51,9 @@ public:
 };
 
 struct SessionRig {
-    SessionRig();
+    // Grants enforced as in a sandbox, or not, as outside one; `bookmarks` makes them.
+    explicit SessionRig(bool enforcesAccess = false,
+                        std::shared_ptr<ScopedBookmarks> bookmarks = std::make_shared<SecurityScopedBookmarks>());
     ~SessionRig();
 
     // The settings file's text; empty when there is none.
@@ -54,11 +67,16 @@ struct SessionRig {
     PlayerSession &start();
     // Runs the detached work (pruning, cache copies) queued so far.
     void runDetached();
+    // Waits until no scan runs and no track's file is opening: a minute at most, a safety
+    // net. False when that did not happen.
+    bool settle();
+    // Plays on for `seconds` in beats of the ticker's period: renders each beat's sound on the
+    // manual engine, moves the clock on, and hands over what the player reported. Then settles.
+    void playFor(double seconds);
 
     TempFolder dir;
     VirtualClock clock;
     ScriptedPrompts prompts;
-    // Not enforced, as outside a sandbox.
     FolderAccess folderAccess;
     QString settingsPath;
     SessionPlaces places;
