@@ -4,9 +4,10 @@
 #include "platform/AudioEngine.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
-#include <QTest>
+#include <QTimer>
 
 #include <cmath>
 
@@ -128,7 +129,17 @@ void SessionRig::runDetached()
 
 bool SessionRig::settle()
 {
-    return QTest::qWaitFor([this] { return !session->isLoading() && !session->isOpeningTrack(); }, 60000);
+    // Handed over as soon as it comes, rather than in polls: a run of thousands of files that
+    // fail to open goes by at its own pace.
+    QDeadlineTimer deadline(60000);
+    QTimer wake; // so that a wait with nothing to come still sees the deadline
+    wake.start(10);
+    while (session->isLoading() || session->isOpeningTrack()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 void SessionRig::playFor(double seconds)
