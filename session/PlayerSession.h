@@ -676,6 +676,7 @@ private:
     void startAtSkimOrStartPoint();
     const Track *playlistTrack(const QUrl &url) const;
     void storeHeardMarks(const std::vector<QString> &keys, bool heard);
+    void changeHeardKeys(const std::vector<QString> &keys, bool heard);
 
     // Shows files in the file manager; may be empty.
     const std::function<void(const std::vector<QUrl> &)> m_reveal;

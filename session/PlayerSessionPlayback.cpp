@@ -398,14 +398,39 @@ void PlayerSession::markHeard(const std::vector<QUrl> &urls, bool heard)
     if (keys.empty())
         return;
     storeHeardMarks(keys, heard);
+    changeHeardKeys(keys, heard);
+}
+
+// `heardKeys` and `heardIDs` as `setHeardKeys` leaves them, but looking only at the tracks
+// that can have one of the keys: those of the same size. The rest of a long playlist is not
+// keyed again, so that a track becoming heard is no pause in playback.
+void PlayerSession::changeHeardKeys(const std::vector<QString> &keys, bool heard)
+{
     QSet<QString> marks = m_heardKeys;
+    QSet<QString> changed;
+    QSet<qint64> sizes;
     for (const QString &key : keys) {
         if (heard)
             marks.insert(key);
         else
             marks.remove(key);
+        changed.insert(key);
+        sizes.insert(QStringView(key).mid(key.lastIndexOf(u'|') + 1).toLongLong());
     }
-    setHeardKeys(std::move(marks));
+    QSet<QUrl> ids = m_heardIDs;
+    for (const Track &t : m_tracks) {
+        if (!t.size || !sizes.contains(*t.size))
+            continue;
+        if (const std::optional<QString> key = HeardTracks::trackKey(t); key && changed.contains(*key)) {
+            if (heard)
+                ids.insert(t.url);
+            else
+                ids.remove(t.url);
+        }
+    }
+    if (assign(m_heardKeys, std::move(marks)))
+        emit heardKeysChanged();
+    setHeardIDs(std::move(ids));
 }
 
 // The store is written behind, one write after another, so that a mark and an unmark of one
@@ -439,9 +464,7 @@ void PlayerSession::carryHeardMark(const QString &oldKey, const QString &newKey)
         } catch (const std::exception &) {
         }
     });
-    QSet<QString> marks = m_heardKeys;
-    marks.insert(newKey);
-    setHeardKeys(std::move(marks));
+    changeHeardKeys({newKey}, true);
 }
 
 // ---- the cover and the level
