@@ -374,3 +374,41 @@ TEST(PlayerSessionOpening, aFolderWithoutAccessIsAskedForAndOpensOnlyWhenGranted
     EXPECT_EQ(rig.prompts.panels.size(), 2u);
     EXPECT_TRUE(rig.folderAccess.hasAccess(promos));
 }
+
+TEST(PlayerSessionOpening, theAccessPromptsGrantButtonAsksForItsFoldersToOpenThePlaylistAgain)
+{
+    SessionRig rig(true);
+    PlayerSession &s = rig.start();
+    s.grantPlaylistAccess();
+    EXPECT_TRUE(rig.prompts.panels.empty()) << "no request, no question";
+
+    const QUrl archive = QUrl::fromLocalFile(rig.dir.makeFolder("Archive"));
+    s.setAccessRequest(AccessRequest{{archive}, 12});
+    rig.prompts.folders.push_back(archive);
+    s.grantPlaylistAccess();
+    ASSERT_EQ(rig.prompts.panels.size(), 1u);
+    EXPECT_EQ(rig.prompts.panels[0].message,
+              "Moravel needs access to “Archive” to open the playlist again. Choose it, or a folder that holds it, and click "
+              "Grant Access.");
+    EXPECT_TRUE(rig.folderAccess.hasAccess(archive));
+    EXPECT_FALSE(s.accessRequest()) << "nothing missing any more: the prompt goes";
+
+    s.setAccessRequest(AccessRequest{{archive}, 12});
+    s.resumePendingPlaylist();
+    EXPECT_FALSE(s.accessRequest()) << "“Not now”";
+}
+
+TEST(PlayerSessionOpening, aRecentRowIsReachableWhenItsItemIsThereAndNamesWhereItLies)
+{
+    SessionRig rig;
+    const RecentFolder there{rig.dir.makeFolder("Promos/Week 12"), 3};
+    const RecentFolder gone{rig.dir.path("Promos/Week 13"), 3};
+    EXPECT_TRUE(there.isReachable(rig.folderAccess));
+    EXPECT_FALSE(gone.isReachable(rig.folderAccess));
+    EXPECT_TRUE(there.place().endsWith("Promos")) << there.place().toStdString();
+    EXPECT_FALSE(there.place().startsWith("/"));
+
+    // Without a grant it counts as reachable unless its drive is unplugged.
+    SessionRig enforced(true);
+    EXPECT_TRUE(gone.isReachable(enforced.folderAccess));
+}
