@@ -50,11 +50,8 @@ StartPoint startPoint(const UserDefaults &defaults)
 
 const Track *PlayerSession::playlistTrack(const QUrl &url) const
 {
-    const auto found = m_indexByID.constFind(url);
-    if (found == m_indexByID.cend() || *found < 0 || size_t(*found) >= m_tracks.size())
-        return nullptr;
-    const Track &t = m_tracks[size_t(*found)];
-    return t.url == url ? &t : nullptr;
+    const std::optional<TrackIndex> position = playlistPosition(url);
+    return position ? &m_tracks[*position] : nullptr;
 }
 
 TrackIndices PlayerSession::playbackOrder() const

@@ -23,7 +23,9 @@ std::vector<QUrl> threeTracks(SessionRig &rig, PlayerSession &s)
     std::vector<Track> tracks;
     for (const QString name : {"a", "b", "c"})
         tracks.push_back(taggedTrack(rig.dir.path(name + ".mp3"), int(tracks.size()), "Artist", name, "Album"));
-    s.replacePlaylist(tracks, false, std::nullopt);
+    s.setTracks(tracks);
+    s.rebuildIndex();
+    s.refreshOrder();
     return {tracks[0].url, tracks[1].url, tracks[2].url};
 }
 
@@ -33,7 +35,9 @@ QUrl playingTrack(SessionRig &rig, PlayerSession &s)
     const QString path = rig.dir.path("long.wav");
     test::makeAudioFile(path, test::AudioFormat::wav, 120, 8000, 1);
     const QUrl url = QUrl::fromLocalFile(path);
-    s.replacePlaylist({Track(url, 0)}, false, std::nullopt);
+    s.setTracks({Track(url, 0)});
+    s.rebuildIndex();
+    s.refreshOrder();
     s.play(url);
     rig.settle();
     return url;

@@ -44,12 +44,27 @@ std::vector<Toast> toastsOf(PlayerSession &s)
     return s.toasts().toasts();
 }
 
+// The rig's session with the analysis kept idle: its results would change the tracks.
+PlayerSession &quiet(SessionRig &rig)
+{
+    rig.deliverPlan = [](const AnalysisPlan &) {};
+    return rig.start();
+}
+
+// Waits until the tags of every track have been read in, so that the list stays as it is.
+bool tagsRead(PlayerSession &s)
+{
+    return QTest::qWaitFor(
+        [&] { return std::all_of(s.tracks().begin(), s.tracks().end(), [](const Track &t) { return t.tagsLoaded; }); },
+        60000);
+}
+
 } // namespace
 
 TEST(PlayerSessionOpening, aFolderBecomesThePlaylistInFolderOrderAndItsFirstTrackPlays)
 {
     SessionRig rig;
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     const QUrl promos = folderOf(rig.dir, "Promos", {"10 c.wav", "02 b.wav", "01 a.wav", "notes.txt"});
 
     QSignalSpy loading(&s, &PlayerSession::isLoadingChanged);
@@ -76,7 +91,7 @@ TEST(PlayerSessionOpening, aFolderBecomesThePlaylistInFolderOrderAndItsFirstTrac
 TEST(PlayerSessionOpening, addingIntoAnEmptyPlaylistReplacesAndAddingWithNothingLoadedPlaysTheFirstNewTrack)
 {
     SessionRig rig;
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     rig.defaults->set(K::autoplayOnOpen, false);
     const QUrl first = folderOf(rig.dir, "First", {"a.wav", "b.wav"});
     const QUrl second = folderOf(rig.dir, "Second", {"c.wav", "d.wav"});
@@ -103,15 +118,17 @@ TEST(PlayerSessionOpening, addingIntoAnEmptyPlaylistReplacesAndAddingWithNothing
 TEST(PlayerSessionOpening, addingWhatIsAlreadyThereSaysSoAndChangesNothing)
 {
     SessionRig rig;
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     rig.defaults->set(K::autoplayOnOpen, false);
     const QUrl promos = folderOf(rig.dir, "Promos", {"a.wav", "b.wav"});
     s.open({promos}, OpenMode::replace);
     ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(tagsRead(s));
     const std::vector<Track> before = s.tracks();
 
     s.open({QUrl::fromLocalFile(rig.dir.path("Promos/b.wav"))}, OpenMode::add);
     ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(tagsRead(s));
     EXPECT_EQ(s.tracks(), before);
     ASSERT_EQ(toastsOf(s).size(), 1u);
     EXPECT_EQ(toastsOf(s)[0].title, "Already in the playlist");
@@ -146,11 +163,12 @@ TEST(PlayerSessionOpening, aFolderThatCannotBeReadOrHoldsNoAudioIsReportedWhereT
         // under it, with the session.
         test::FilePermissionsHold permissions;
         SessionRig rig;
-        PlayerSession &s = rig.start();
+        PlayerSession &s = quiet(rig);
         rig.defaults->set(K::autoplayOnOpen, false);
         if (!c.emptyPlaylist) {
             s.open({folderOf(rig.dir, "Earlier", {"a.wav"})}, OpenMode::replace);
             ASSERT_TRUE(rig.settle());
+            ASSERT_TRUE(tagsRead(s));
         }
         const std::vector<Track> before = s.tracks();
         const std::optional<QString> name = s.sourceName();
@@ -193,7 +211,7 @@ TEST(PlayerSessionOpening, aLabelNamesTheFirstItemAndCountsTheRest)
 TEST(PlayerSessionOpening, theOpenPanelAsksWhetherToAddOrReplaceOnlyWhenThePlaylistHasTracks)
 {
     SessionRig rig;
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     rig.defaults->set(K::autoplayOnOpen, false);
     const QUrl first = folderOf(rig.dir, "First", {"a.wav"});
     const QUrl promos = folderOf(rig.dir, "Promos", {"b.wav"});
@@ -247,7 +265,7 @@ TEST(PlayerSessionOpening, theOpenPanelAsksWhetherToAddOrReplaceOnlyWhenThePlayl
 TEST(PlayerSessionOpening, theRecentListKeepsSingleItemsNewestFirstAndAtMostSix)
 {
     SessionRig rig;
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     rig.defaults->set(K::autoplayOnOpen, false);
     const auto paths = [&s] {
         QStringList list;
@@ -286,7 +304,7 @@ TEST(PlayerSessionOpening, theRecentListKeepsSingleItemsNewestFirstAndAtMostSix)
 TEST(PlayerSessionOpening, twoOpensAtOnceLoadUntilTheLastScanHasEnded)
 {
     SessionRig rig;
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     rig.defaults->set(K::autoplayOnOpen, false);
     const QUrl first = folderOf(rig.dir, "First", {"a.wav"});
     const QUrl second = folderOf(rig.dir, "Second", {"b.wav"});
@@ -306,7 +324,7 @@ TEST(PlayerSessionOpening, twoOpensAtOnceLoadUntilTheLastScanHasEnded)
 TEST(PlayerSessionOpening, openingAFolderDropsAWaitingAccessPrompt)
 {
     SessionRig rig;
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     rig.defaults->set(K::autoplayOnOpen, false);
     s.setAccessRequest(AccessRequest{{QUrl::fromLocalFile("/media/x/Archive")}, 12});
     s.open({folderOf(rig.dir, "Promos", {"a.wav"})}, OpenMode::replace);
@@ -352,7 +370,7 @@ TEST(PlayerSessionOpening, aFolderWithoutAccessIsAskedForAndOpensOnlyWhenGranted
 {
     auto bookmarks = std::make_shared<RefusingBookmarks>();
     SessionRig rig(true, bookmarks);
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     rig.defaults->set(K::autoplayOnOpen, false);
     const QUrl promos = folderOf(rig.dir, "Music/Promos", {"a.wav"});
     bookmarks->refused << promos.toLocalFile();
@@ -378,7 +396,7 @@ TEST(PlayerSessionOpening, aFolderWithoutAccessIsAskedForAndOpensOnlyWhenGranted
 TEST(PlayerSessionOpening, theAccessPromptsGrantButtonAsksForItsFoldersToOpenThePlaylistAgain)
 {
     SessionRig rig(true);
-    PlayerSession &s = rig.start();
+    PlayerSession &s = quiet(rig);
     s.grantPlaylistAccess();
     EXPECT_TRUE(rig.prompts.panels.empty()) << "no request, no question";
 

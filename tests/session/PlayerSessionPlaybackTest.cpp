@@ -29,7 +29,12 @@ constexpr int patience = 60000; // ms: a safety net, never the thing measured
 
 class PlayerSessionPlayback : public ::testing::Test {
 protected:
-    void SetUp() override { s = &rig.start(); }
+    void SetUp() override
+    {
+        // The analysis stays idle: its loudness would move the level and its facts the list.
+        rig.deliverPlan = [](const AnalysisPlan &) {};
+        s = &rig.start();
+    }
 
     // A tone of that length (8 kHz mono WAV, small even when long) in the rig's folder.
     QUrl tone(const QString &name, double seconds)
@@ -40,7 +45,9 @@ protected:
         return QUrl::fromLocalFile(path);
     }
 
-    // The files as the playlist, in the order given, with their sizes; nothing plays.
+    // The files as the playlist, in the order given, with their sizes; nothing plays. Set
+    // directly, without the tag reading an open starts: nothing changes the list behind the
+    // test's back.
     void playlist(const std::vector<QUrl> &urls, std::optional<double> loudness = std::nullopt)
     {
         std::vector<Track> tracks;
@@ -50,7 +57,15 @@ protected:
             t.loudness = loudness;
             tracks.push_back(std::move(t));
         }
-        s->replacePlaylist(std::move(tracks), false, std::nullopt);
+        setPlaylist(std::move(tracks));
+    }
+
+    void setPlaylist(std::vector<Track> tracks)
+    {
+        s->stop();
+        s->setTracks(std::move(tracks));
+        s->rebuildIndex();
+        s->refreshOrder();
     }
 
     void start(const QUrl &url)
@@ -361,7 +376,7 @@ TEST_F(PlayerSessionPlayback, thousandsOfMissingFilesAreSkippedInOneRun)
     for (int i = 0; i < missing; ++i)
         tracks.emplace_back(QUrl::fromLocalFile(rig.dir.path(QString("gone/%1.mp3").arg(i, 5, 10, QChar('0')))), i);
     tracks.emplace_back(tone("zz/last.wav", 1), missing);
-    s->replacePlaylist(tracks, false, std::nullopt);
+    setPlaylist(tracks);
     QSignalSpy told(s, &PlayerSession::tracksChanged);
     QSignalSpy rebuilt(s, &PlayerSession::orderChanged);
     start(tracks[0].url);
@@ -422,7 +437,7 @@ TEST_F(PlayerSessionPlayback, eightSecondsOfListeningMarkATrackHeard)
 TEST_F(PlayerSessionPlayback, aTrackOfUnknownSizeIsNeverHeard)
 {
     const QUrl url = tone("a.wav", 12);
-    s->replacePlaylist({Track(url, 0)}, false, std::nullopt);
+    setPlaylist({Track(url, 0)});
     start(url);
     rig.playFor(10);
     EXPECT_TRUE(s->heardKeys().isEmpty());
