@@ -302,6 +302,28 @@ TEST_F(PlayerSessionPlayback, withNothingLoadedPlayPausePlaysTheCursorTrackOrThe
     EXPECT_TRUE(s->isTicking());
 }
 
+TEST_F(PlayerSessionPlayback, anAlbumPlaysFromItsFirstPlayableTrackWithAllOfItSelected)
+{
+    std::vector<QUrl> urls{QUrl::fromLocalFile(rig.dir.write("Album/1.wav", "not audio")), tone("Album/2.wav", 1),
+                           tone("Album/3.wav", 1)};
+    playlist(urls);
+    std::vector<Track> tracks = s->tracks();
+    tracks[0].isUnplayable = true;
+    setPlaylist(tracks);
+    ASSERT_EQ(s->groups().size(), 1u);
+    s->playGroup(s->groups()[0]);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(s->playingID(), urls[1]);
+    EXPECT_EQ(s->selectedIDs(), QSet<QUrl>(urls.begin(), urls.end()));
+    EXPECT_EQ(s->selectedID(), urls[1]);
+
+    // The cursor's track plays on request.
+    s->setSelectedID(urls[2]);
+    s->perform(Command::playSelected());
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(s->playingID(), urls[2]);
+}
+
 TEST_F(PlayerSessionPlayback, playingATrackOfTheSelectionKeepsIt)
 {
     const std::vector<QUrl> urls{tone("a.wav", 1), tone("b.wav", 1), tone("c.wav", 1)};
