@@ -700,6 +700,7 @@ private:
     std::optional<int> m_activeSlot;
     TimerHandle m_activeSlotTask;
     std::vector<std::optional<Resolution>> m_slotStates = std::vector<std::optional<Resolution>>(Destinations::slotCount);
+    const std::function<void(const std::vector<QUrl> &)> m_reveal;
     // Interface.
     bool m_isKeyGuideShown = false;
     QString m_filterText;
@@ -744,8 +745,6 @@ private:
     void storeHeardMarks(const std::vector<QString> &keys, bool heard);
     void changeHeardKeys(const std::vector<QString> &keys, bool heard);
 
-    // Shows files in the file manager; may be empty.
-    const std::function<void(const std::vector<QUrl> &)> m_reveal;
     // The scans of opens under way; loading lasts until the last has ended.
     int m_openScans = 0;
     // The track whose file is opening for `play`; none when no open is under way.
