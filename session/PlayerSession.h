@@ -430,8 +430,8 @@ public:
     // The name of the first item, with " and N more" for the rest ("Promos and 2 more").
     static QString sourceLabel(const std::vector<QUrl> &urls);
     // A new playlist: playback stops, filter and selection are cleared, and the first
-    // playable track plays (`autoplay`) or the track `select` is selected; tags load behind.
-    void replacePlaylist(std::vector<Track> tracks, bool autoplay, const std::optional<QUrl> &select);
+    // playable track plays (`autoplay`) or the track `selecting` is selected; tags load behind.
+    void replacePlaylist(std::vector<Track> tracks, bool autoplay, const std::optional<QUrl> &selecting);
     // The found tracks not in the playlist yet go at its end, and say so in a toast.
     void addToPlaylist(const std::vector<Track> &found, const QString &label);
     // A single opened item goes to the top of the recent list (at most six).
