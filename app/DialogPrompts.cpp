@@ -1,15 +1,53 @@
 #include "app/DialogPrompts.h"
 
+#include "core/tracks/AudioFormats.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace moravel {
 
-DialogPrompts::DialogPrompts(std::function<size_t()> trackCount)
-    : m_trackCount(std::move(trackCount))
+namespace {
+
+// An open panel in which folders can be chosen as well as files: its Open button takes what is
+// selected, folders included, or the folder shown when nothing is; a double click still goes
+// into a folder.
+class OpenItemsDialog final : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    QStringList chosen;
+
+    void accept() override
+    {
+        QStringList items;
+        for (const QString &path : selectedFiles()) {
+            if (QFileInfo::exists(path))
+                items.append(path);
+        }
+        if (items.isEmpty() && selectedFiles().isEmpty())
+            items.append(directory().absolutePath());
+        if (items.isEmpty())
+            return; // a typed name that is not there
+        chosen = items;
+        QDialog::accept();
+    }
+};
+
+} // namespace
+
+QString DialogPrompts::audioFilter()
 {
+    QStringList patterns;
+    for (const QString &extension : AudioFormats::extensions())
+        patterns.append(QStringLiteral("*.") + extension);
+    std::sort(patterns.begin(), patterns.end());
+    return QStringLiteral("Audio files (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 std::optional<QUrl> DialogPrompts::chooseFolder(const FolderPanel &panel)
@@ -27,23 +65,37 @@ std::optional<QUrl> DialogPrompts::chooseFolder(const FolderPanel &panel)
     return dialog.selectedUrls().constFirst();
 }
 
-std::optional<OpenMode> DialogPrompts::askAddOrReplace(const QString &label)
+std::vector<QUrl> DialogPrompts::chooseItems(const OpenPanel &panel)
 {
-    const size_t count = m_trackCount ? m_trackCount() : 0;
+    OpenItemsDialog dialog(m_window, panel.message);
+    // The panel of the toolkit itself, which can take folders and files at once.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(audioFilter());
+    dialog.setOption(QFileDialog::ReadOnly);
+    if (!panel.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    std::vector<QUrl> urls;
+    for (const QString &path : dialog.chosen)
+        urls.push_back(QUrl::fromLocalFile(path));
+    return urls;
+}
+
+std::optional<OpenMode> DialogPrompts::askAddOrReplace(const AddOrReplaceAlert &alert)
+{
     QMessageBox box(m_window);
     box.setIcon(QMessageBox::Question);
     box.setTextFormat(Qt::PlainText);
-    box.setText(QStringLiteral("Add ") + label + QStringLiteral(" to the playlist?"));
-    box.setInformativeText(QStringLiteral("The playlist has %1 %2. Replace it to start again with only %3.")
-                               .arg(count)
-                               .arg(count == 1 ? QStringLiteral("track") : QStringLiteral("tracks"))
-                               .arg(label));
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
     // Both texts hold the names of what was opened: plain text, never markup.
     if (auto *informative = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
         informative->setTextFormat(Qt::PlainText);
-    QPushButton *add = box.addButton(QStringLiteral("Add to playlist"), QMessageBox::AcceptRole);
-    QPushButton *replace = box.addButton(QStringLiteral("Replace playlist"), QMessageBox::DestructiveRole);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton *add = box.addButton(alert.addButton, QMessageBox::AcceptRole);
+    QPushButton *replace = box.addButton(alert.replaceButton, QMessageBox::DestructiveRole);
+    box.addButton(alert.cancelButton, QMessageBox::RejectRole);
     box.setDefaultButton(add);
     box.exec();
     if (box.clickedButton() == add)

@@ -18,7 +18,6 @@ namespace moravel {
 
 MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, const QStringList &arguments, QObject *parent)
     : QObject(parent)
-    , m_prompts([this] { return m_session ? m_session->tracks().size() : 0; })
     , m_pending(filesFrom(arguments, QDir::currentPath()))
 {
     // The session is the first reader of the settings, so its start-up registers their

@@ -4,32 +4,45 @@
 
 namespace moravel::SessionOperations {
 
-// Not offered by the session yet: PlayerSession::handleKey (the command dispatch).
-bool handleKey(PlayerSession &, const KeyStroke &)
+bool handleKey(PlayerSession &session, const KeyStroke &stroke)
 {
-    return false;
+    return session.handleKey(stroke);
 }
 
-// Not offered by the session yet: PlayerSession::showOpenPanel.
-void showOpenPanel(PlayerSession &) {}
+void showOpenPanel(PlayerSession &session)
+{
+    session.showOpenPanel();
+}
 
-// Not offered by the session yet: PlayerSession::open.
-void open(PlayerSession &, const QList<QUrl> &, OpenMode) {}
+void open(PlayerSession &session, const QList<QUrl> &urls, OpenMode mode)
+{
+    session.open(std::vector<QUrl>(urls.cbegin(), urls.cend()), mode);
+}
 
-// Not offered by the session yet: PlayerSession::requestAnalyze.
-void requestAnalyze(PlayerSession &) {}
+void requestAnalyze(PlayerSession &session)
+{
+    session.requestAnalyze();
+}
 
-// Not offered by the session yet: PlayerSession::clearPlaylist.
-void clearPlaylist(PlayerSession &) {}
+void clearPlaylist(PlayerSession &session)
+{
+    session.clearPlaylist();
+}
 
-// Not offered by the session yet: PlayerSession::undo.
-void undo(PlayerSession &) {}
+void undo(PlayerSession &session)
+{
+    session.undo();
+}
 
-// Not offered by the session yet: PlayerSession::togglePlayPause.
-void togglePlayPause(PlayerSession &) {}
+void togglePlayPause(PlayerSession &session)
+{
+    session.togglePlayPause();
+}
 
-// Not offered by the session yet: PlayerSession::play.
-void play(PlayerSession &, const QUrl &) {}
+void play(PlayerSession &session, const QUrl &url)
+{
+    session.play(url);
+}
 
 // Not offered by the session yet: PlayerSession::convert.
 void convert(PlayerSession &, const std::vector<QUrl> &, const ConvertSettings &) {}

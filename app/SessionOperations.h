@@ -11,10 +11,8 @@ namespace moravel {
 
 class PlayerSession;
 
-// The session's operations that the window's views call. Some of them the session does not
-// offer yet (opening, playing, the command dispatch, clearing, undo, converting): those do
-// nothing here, each marked where it will call the session, so the views are already wired to
-// the one place that changes when the session gains them.
+// The session's operations that the window's views call, in one place. The one the session does
+// not offer yet (converting) does nothing here and is marked where it will call the session.
 namespace SessionOperations {
 
 // The key handler of the keyboard host: true when a command took the stroke.
