@@ -15,8 +15,7 @@ namespace moravel {
 namespace {
 
 // An open panel in which folders can be chosen as well as files: its Open button takes what is
-// selected, folders included, or the folder shown when nothing is; a double click still goes
-// into a folder.
+// selected or typed, folders included; a double click still goes into a folder.
 class OpenItemsDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -30,8 +29,6 @@ public:
             if (QFileInfo::exists(path))
                 items.append(path);
         }
-        if (items.isEmpty() && selectedFiles().isEmpty())
-            items.append(directory().absolutePath());
         if (items.isEmpty())
             return; // a typed name that is not there
         chosen = items;
