@@ -7,6 +7,8 @@
 #include "core/tracks/TrackFormat.h"
 
 #include <QFont>
+#include <QHash>
+#include <QPair>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,36 @@ namespace {
 // The title's room beside its text: the header's insets and the sort arrow.
 constexpr double titleRoom = 8 + 12;
 constexpr double slack = 4;
+
+// Measures with the bounds of another measure.
+class BoundMetrics final : public TextMetrics {
+public:
+    explicit BoundMetrics(const TextMetrics &metrics) : m_metrics(metrics) {}
+    double width(QStringView text, const ListFont &font) const override { return m_metrics.widthBound(text, font); }
+    double lineHeight(const ListFont &font) const override { return m_metrics.lineHeight(font); }
+
+private:
+    const TextMetrics &m_metrics;
+};
+
+// Measures each text once: a list holds many cells of the same text (genres, formats, years).
+class RememberingMetrics final : public TextMetrics {
+public:
+    explicit RememberingMetrics(const TextMetrics &metrics) : m_metrics(metrics) {}
+    double width(QStringView text, const ListFont &font) const override
+    {
+        const QString key = text.toString();
+        auto found = m_widths.constFind(qMakePair(key, font));
+        if (found == m_widths.cend())
+            found = m_widths.insert(qMakePair(key, font), m_metrics.width(text, font));
+        return *found;
+    }
+    double lineHeight(const ListFont &font) const override { return m_metrics.lineHeight(font); }
+
+private:
+    const TextMetrics &m_metrics;
+    mutable QHash<QPair<QString, ListFont>, double> m_widths;
+};
 
 } // namespace
 
@@ -64,11 +96,23 @@ std::optional<int> fittedWidth(TrackColumn column, std::span<const Track> tracks
 {
     if (TrackColumns::isCover(column))
         return std::nullopt;
-    const KeyChipWidths chipWidths(metrics);
+    const RememberingMetrics exact(metrics);
+    const KeyChipWidths chipWidths(exact);
+    // Every cell's bound first, then exact widths from the largest bound down, until no bound
+    // left can beat the widest cell found: only the few widest texts are measured exactly.
+    const BoundMetrics bounds(metrics);
+    const KeyChipWidths boundChipWidths(bounds);
+    const auto isPlaying = [&](const Track &track) { return playingID && track.url == *playingID; };
+    std::vector<std::pair<double, size_t>> order;
+    order.reserve(tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i)
+        order.emplace_back(contentWidth(column, tracks[i], isPlaying(tracks[i]), fonts, bounds, boundChipWidths), i);
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     double widest = 0;
-    for (const Track &track : tracks) {
-        const bool playing = playingID && track.url == *playingID;
-        widest = std::max(widest, contentWidth(column, track, playing, fonts, metrics, chipWidths));
+    for (const auto &[bound, i] : order) {
+        if (bound <= widest)
+            break;
+        widest = std::max(widest, contentWidth(column, tracks[i], isPlaying(tracks[i]), fonts, exact, chipWidths));
     }
     const double title = metrics.width(TrackColumns::title(column), headerFont()) + titleRoom;
     // A column's width here holds the space between it and its neighbours as well.

@@ -106,3 +106,39 @@ TEST(TrackColumnFit, theWidestCellTheTitleAndTheLimits)
     EXPECT_FALSE(fit(C::cover, tracks));
     EXPECT_FALSE(fit(C::rowCover, tracks));
 }
+
+TEST(TrackColumnFit, quickBoundsFindTheSameWidestCell)
+{
+    // A measure that narrows every "AV" by a point, and bounds texts without it.
+    class Kerning final : public TextMetrics {
+    public:
+        double width(QStringView text, const ListFont &font) const override
+        {
+            return double(text.size()) * font.size / 2 - double(QString(text.toString()).count(QStringLiteral("AV")));
+        }
+        double lineHeight(const ListFont &font) const override { return font.size + 4; }
+        double widthBound(QStringView text, const ListFont &font) const override
+        {
+            return double(text.size()) * font.size / 2;
+        }
+    } kerning;
+    std::vector<Track> tracks(3, tagged());
+    tracks[0].artist = QStringLiteral("AVAVAVAVAVAVAV"); // bound 84, width 77
+    tracks[1].artist = QStringLiteral("Ccccccccccccc");  // 78 both
+    tracks[2].artist = QStringLiteral("Dddd");
+    EXPECT_EQ(TrackColumnFit::fittedWidth(C::artist, tracks, std::nullopt, fonts, kerning), 78 + 8 + 4);
+    tracks[1].artist = QStringLiteral("Cccccccccc"); // 60: the kerned one is the widest
+    EXPECT_EQ(TrackColumnFit::fittedWidth(C::artist, tracks, std::nullopt, fonts, kerning), 77 + 8 + 4);
+}
+
+TEST(TrackColumnFit, theDesktopFontsBoundsAreNeverNarrowerThanTheText)
+{
+    const QStringList texts{QStringLiteral("AVAVA WAVY Tokyo"), QStringLiteral("office ffi fl"),
+                            QStringLiteral("Électrique Ångström Café"), QStringLiteral("e\u0301te\u0301"),
+                            QStringLiteral("東京の夜 서울"), QStringLiteral("مرحبا بالعالم"), QStringLiteral("नमस्ते"),
+                            QStringLiteral("Emoji \U0001F3B5 track"), QStringLiteral("128.5"), QString()};
+    const FontTextMetrics &real = FontTextMetrics::shared();
+    for (const ListFont &font : {fonts.text(), fonts.text(true), fonts.numeric(), fonts.badge()})
+        for (const QString &text : texts)
+            EXPECT_GE(real.widthBound(text, font) + 1e-9, real.width(text, font)) << text.toStdString();
+}
