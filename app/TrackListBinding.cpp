@@ -58,6 +58,7 @@ TrackTableCallbacks TrackListBinding::callbacks(PlayerSession &session)
         session.setSort(sort);
         session.refreshOrder();
     };
+    c.onRate = [&session](const QUrl &track, int stars) { session.rate({track}, stars); };
     return c;
 }
 
