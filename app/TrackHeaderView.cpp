@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
 #include <vector>
 
 namespace moravel {
@@ -119,10 +120,15 @@ void TrackHeaderView::mousePressEvent(QMouseEvent *event)
     const double x = event->position().x();
     const int logical = logicalIndexAt(int(x));
     // The cover columns stay where they are; their edges still resize them.
-    if (event->button() == Qt::LeftButton && logical >= 0 && logical < TrackColumns::count &&
-        TrackColumns::isCover(TrackColumn(logical)) && !edgeColumn(x) && sectionsMovable()) {
-        m_holdsColumns = true;
-        setSectionsMovable(false);
+    m_dragging = -1;
+    const bool onColumn = event->button() == Qt::LeftButton && logical >= 0 && logical < TrackColumns::count;
+    if (onColumn && !edgeColumn(x) && sectionsMovable()) {
+        if (TrackColumns::isCover(TrackColumn(logical))) {
+            m_holdsColumns = true;
+            setSectionsMovable(false);
+        } else {
+            m_dragging = logical;
+        }
     }
     QHeaderView::mousePressEvent(event);
 }
@@ -130,6 +136,7 @@ void TrackHeaderView::mousePressEvent(QMouseEvent *event)
 void TrackHeaderView::mouseReleaseEvent(QMouseEvent *event)
 {
     QHeaderView::mouseReleaseEvent(event);
+    m_dragging = -1;
     if (m_holdsColumns) {
         m_holdsColumns = false;
         setSectionsMovable(true);
@@ -138,9 +145,34 @@ void TrackHeaderView::mouseReleaseEvent(QMouseEvent *event)
 
 void TrackHeaderView::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_dragging >= 0 && (event->buttons() & Qt::LeftButton)) {
+        // A column being dragged never points at a cover column's place, so the header shows
+        // no drop there: the pointer counts as just beside the cover columns.
+        const double x = event->position().x();
+        const double allowed = outsideCoverColumns(x, visualIndex(m_dragging));
+        if (allowed != x) {
+            QMouseEvent moved(event->type(), QPointF(allowed, event->position().y()), event->scenePosition(),
+                              event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                              event->pointingDevice());
+            QHeaderView::mouseMoveEvent(&moved);
+            return;
+        }
+    }
     QHeaderView::mouseMoveEvent(event);
     if (event->buttons() == Qt::NoButton)
         followPointer(event->position().x());
+}
+
+double TrackHeaderView::outsideCoverColumns(double x, int draggedVisual) const
+{
+    for (int step = 0; step < 2; ++step) {
+        const int logical = logicalIndexAt(int(std::floor(x)));
+        if (logical < 0 || logical >= TrackColumns::count || !TrackColumns::isCover(TrackColumn(logical)))
+            return x;
+        const int left = sectionViewportPosition(logical);
+        x = visualIndex(logical) < draggedVisual ? left + sectionSize(logical) + 1 : left - 1;
+    }
+    return x;
 }
 
 void TrackHeaderView::mouseDoubleClickEvent(QMouseEvent *event)

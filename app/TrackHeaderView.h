@@ -48,11 +48,16 @@ protected:
 
 private:
     void followPointer(double x);
+    // `x`, or the nearest place beside the cover columns when it lies on one, on the side the
+    // dragged column comes from.
+    double outsideCoverColumns(double x, int draggedVisual) const;
 
     TrackSort m_sort;
     bool m_isOverEdge = false;
     // A press on a cover column keeps every column in place until the button comes up.
     bool m_holdsColumns = false;
+    // The column a press picked up, which a drag may move; -1 for none.
+    int m_dragging = -1;
 };
 
 } // namespace moravel

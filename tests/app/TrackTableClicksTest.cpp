@@ -298,6 +298,34 @@ TEST_F(TrackTableClicksTest, coverColumnsStayAndNothingLandsOnTheirPlaces)
     EXPECT_EQ(TrackColumnLayout::decoded(*defaults.dataValue("TrackList.v2"))->position(C::genre), 2);
 }
 
+TEST_F(TrackTableClicksTest, aColumnDraggedTowardsTheCoversStopsBesideThem)
+{
+    QHeaderView *h = view->header();
+    QWidget *header = h->viewport();
+    const auto position = [&](C column) { return h->visualIndex(TrackTableView::section(column)); };
+    const int y = h->height() / 2;
+    // Artist picked up and dragged over the album cover's place.
+    QTest::mousePress(header, Qt::LeftButton, {}, headerPoint(C::artist, 60));
+    for (int x = headerPoint(C::artist, 60).x(); x > 10; x -= 15)
+        QTest::mouseMove(header, QPoint(x, y));
+    QTest::mouseMove(header, QPoint(10, y));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(10, y));
+    EXPECT_EQ(position(C::cover), 0);
+    EXPECT_EQ(position(C::rowCover), 1);
+    EXPECT_EQ(position(C::artist), 2);
+    EXPECT_EQ(position(C::index), 3);
+    EXPECT_TRUE(reports.sorts.empty()); // a drag is no click
+
+    // The album cover itself is not picked up; a click on it still sorts.
+    QTest::mousePress(header, Qt::LeftButton, {}, QPoint(40, y));
+    for (int x = 40; x < 600; x += 20)
+        QTest::mouseMove(header, QPoint(x, y));
+    QTest::mouseRelease(header, Qt::LeftButton, {}, QPoint(600, y));
+    EXPECT_EQ(position(C::cover), 0);
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(40, y));
+    EXPECT_EQ(reports.sorts.back(), (TrackSort{TrackSortKey::album, SortDirection::ascending}));
+}
+
 TEST_F(TrackTableClicksTest, aDoubleClickOnAColumnEdgeFitsIt)
 {
     list.playlist[4].artist = QStringLiteral("An artist whose name runs on and on and on and on and on");
