@@ -360,3 +360,23 @@ TEST_F(TrackTableClicksTest, doubleClicksPlayATrackOrItsAlbum)
     EXPECT_EQ(reports.plays, (std::vector<QUrl>{list.url(2)}));
     EXPECT_EQ(selectedRows(), (std::vector<int>{6}));
 }
+
+TEST_F(TrackTableClicksTest, theHeaderMenusToggleShowsAColumnOrTurnsTheCoversRound)
+{
+    QHeaderView *h = view->header();
+    const int genre = TrackTableView::section(C::genre);
+    view->toggleColumn(C::genre);
+    EXPECT_TRUE(h->isSectionHidden(genre));
+    view->toggleColumn(C::genre);
+    EXPECT_FALSE(h->isSectionHidden(genre));
+    EXPECT_EQ(h->sectionSize(genre), 120);
+    // The album cover column follows the setting at the next pass.
+    view->toggleColumn(C::cover);
+    EXPECT_FALSE(defaults.boolean(SettingKey::showsCovers));
+    TrackTableValue v = list.value();
+    v.showsCovers = false;
+    view->updateTable(v);
+    EXPECT_TRUE(h->isSectionHidden(TrackTableView::section(C::cover)));
+    view->toggleColumn(C::cover);
+    EXPECT_TRUE(defaults.boolean(SettingKey::showsCovers));
+}
