@@ -58,6 +58,8 @@ TrackTableCallbacks TrackListBinding::callbacks(PlayerSession &session)
         session.setSort(sort);
         session.refreshOrder();
     };
+    c.onPlay = [&session](const QUrl &track) { session.play(track); };
+    c.onPlayGroup = [&session](const AlbumGrouping::Group &album) { session.playGroup(album); };
     c.onRate = [&session](const QUrl &track, int stars) { session.rate({track}, stars); };
     return c;
 }
