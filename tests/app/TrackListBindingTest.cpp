@@ -152,7 +152,7 @@ TEST_F(TrackListBindingTest, theUsersClicksReachTheSession)
     EXPECT_EQ(view->headerView().sort(), session->sort());
 }
 
-TEST(TrackListBindingFiles, aStarClickWritesTheRatingIntoTheFileAndAgainClearsIt)
+TEST(TrackListBindingFiles, aStarClickWritesTheRatingIntoTheFileAndAgainClearsItADoubleClickPlays)
 {
     test::SessionRig rig;
     PlayerSession &session = rig.start();
@@ -185,4 +185,10 @@ TEST(TrackListBindingFiles, aStarClickWritesTheRatingIntoTheFileAndAgainClearsIt
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third);
     EXPECT_EQ(session.track(url)->rating, std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !TagFile::rating(url); }, 60'000));
+
+    // A double click on the title plays the track.
+    const QPoint title = view.columnRect(0, TrackColumn::title).center().toPoint();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.playingID() == url; }, 60'000));
 }
