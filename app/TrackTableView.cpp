@@ -56,24 +56,29 @@ QString autosaveKey()
 // Closes the key wheel on Escape and swallows the key; every other key goes on as it came.
 class EscapeMonitor final : public QObject {
 public:
-    explicit EscapeMonitor(std::function<bool()> closePopover) : m_closePopover(std::move(closePopover)) {}
+    EscapeMonitor(std::function<bool()> isOpen, std::function<void()> close)
+        : m_isOpen(std::move(isOpen))
+        , m_close(std::move(close))
+    {
+    }
 
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        const bool press = event->type() == QEvent::KeyPress;
+        if (!press && event->type() != QEvent::ShortcutOverride)
             return false;
-        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape)
+        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape || !m_isOpen())
             return false;
-        if (event->type() == QEvent::ShortcutOverride) {
-            // Escape is the wheel's while it is open: no shortcut takes it first.
-            event->accept();
-            return false;
-        }
-        return m_closePopover();
+        // No shortcut takes Escape first; the press itself closes the wheel and goes no further.
+        event->accept();
+        if (press)
+            m_close();
+        return true;
     }
 
 private:
-    std::function<bool()> m_closePopover;
+    std::function<bool()> m_isOpen;
+    std::function<void()> m_close;
 };
 
 } // namespace
@@ -765,12 +770,8 @@ void TrackTableView::showKeyPopover(int row)
     m_keyPopover = popover;
     connect(popover, &KeyWheelPopover::closed, this, [this, popover] { keyPopoverClosed(popover); });
     if (!m_escapeMonitor) {
-        m_escapeMonitor = std::make_unique<EscapeMonitor>([this] {
-            if (!m_keyPopover || !m_keyPopover->isVisible())
-                return false;
-            m_keyPopover->close();
-            return true;
-        });
+        m_escapeMonitor = std::make_unique<EscapeMonitor>(
+            [this] { return m_keyPopover && m_keyPopover->isVisible(); }, [this] { m_keyPopover->close(); });
         qApp->installEventFilter(m_escapeMonitor.get());
     }
     popover->showAt(global);

@@ -12,6 +12,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -223,6 +224,17 @@ TEST_F(TrackTableClicksTest, aStarClickRatesWithoutSelecting)
 
 TEST_F(TrackTableClicksTest, aKeyChipOpensTheWheelAndEscapeClosesIt)
 {
+    // The window's keyboard host (an application filter of its own) installed before, never sees the Escape that closes the wheel.
+    struct Host : QObject {
+        int escapes = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
+                ++escapes;
+            return false;
+        }
+    } host;
+    qApp->installEventFilter(&host);
     const QRectF key = view->columnRect(7, C::key);
     // The chip sits at the cell's right edge.
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPointF(key.right() - 4 - 8, key.center().y()).toPoint());
@@ -236,6 +248,8 @@ TEST_F(TrackTableClicksTest, aKeyChipOpensTheWheelAndEscapeClosesIt)
 
     QTest::keyClick(popover, Qt::Key_Escape);
     EXPECT_EQ(view->keyPopover(), nullptr);
+    EXPECT_EQ(host.escapes, 0);
+    qApp->removeEventFilter(&host);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     // With no wheel open, Escape goes on to whoever wants it.
