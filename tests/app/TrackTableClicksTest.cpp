@@ -224,7 +224,8 @@ TEST_F(TrackTableClicksTest, aStarClickRatesWithoutSelecting)
 
 TEST_F(TrackTableClicksTest, aKeyChipOpensTheWheelAndEscapeClosesIt)
 {
-    // The window's keyboard host (an application filter of its own) installed before, never sees the Escape that closes the wheel.
+    // The window's keyboard host, an application filter installed before, never sees the Escape
+    // that closes the wheel.
     struct Host : QObject {
         int escapes = 0;
         bool eventFilter(QObject *, QEvent *e) override
