@@ -50,6 +50,8 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     , m_places(std::move(services.places))
     , m_detach(services.detach ? std::move(services.detach)
                                : [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); })
+    , m_reveal(std::move(services.reveal))
+    , m_runFileWork(std::move(services.runFileWork))
     , m_files(std::move(services.files))
 {
     // Every read below finds the registered defaults.

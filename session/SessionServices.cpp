@@ -31,6 +31,8 @@ SessionServices SessionServices::standard(AppServices &app, SessionPrompts &prom
         .makeNowPlaying = std::move(makeNowPlaying),
         .findOutputDevice = &OutputDevices::find,
         .detach = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
+        .runFileWork = nullptr,
+        .reveal = nullptr,
     };
 }
 

@@ -62,6 +62,11 @@ struct SessionServices {
     std::function<std::optional<OutputDevice>(const QString &uid)> findOutputDevice = &OutputDevices::find;
     // Runs work that nobody waits for (cache pruning and copies) off the main thread.
     std::function<void(std::function<void()>)> detach;
+    // Runs one piece of file work (a trash, a send job) off the main thread; none uses the
+    // session's own pool. The work hands its result back to the session by a queued call.
+    std::function<void(std::function<void()>)> runFileWork;
+    // Shows the items selected in the file manager.
+    std::function<void(const std::vector<QUrl> &)> reveal;
 
     // The program's: the services main() made once (settings, grants, drives, the steady
     // clock), the user's folders, the real Trash, the sound output and the thread pool; the

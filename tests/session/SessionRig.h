@@ -65,6 +65,9 @@ struct SessionRig {
     };
     int nowPlayingUpdates = 0;
     std::vector<std::function<void()>> detached;
+    // File work runs on the session's own threads unless a test gives a runner.
+    std::function<void(std::function<void()>)> runFileWork;
+    std::vector<std::vector<QUrl>> revealed;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<PlayerSession> session;
 };
