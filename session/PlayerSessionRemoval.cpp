@@ -363,7 +363,10 @@ void PlayerSession::trash(const std::vector<QUrl> &urls)
     if (found.empty())
         return;
     makeJobsThen(std::move(found), std::nullopt, takesAlbumWhole(urls),
-                 [this](SendJobs jobs) { trashJobs(trackURLs(jobs), std::move(jobs)); });
+                 [this](SendJobs jobs) {
+                     std::vector<QUrl> leaving = trackURLs(jobs);
+                     trashJobs(std::move(leaving), std::move(jobs));
+                 });
 }
 
 void PlayerSession::trashJobs(std::vector<QUrl> urls, SendJobs jobs)

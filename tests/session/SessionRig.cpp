@@ -43,6 +43,7 @@ std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const QString &label)
 
 SessionRig::SessionRig()
     : folderAccess(false, std::make_shared<FileStore>(dir.url("grants")), std::make_shared<SecurityScopedBookmarks>())
+    , enforcedAccess(true, std::make_shared<FileStore>(dir.url("enforced-grants")), std::make_shared<SecurityScopedBookmarks>())
     , settingsPath(dir.path("config/settings.json"))
     , places{dir.url("data/heard.sqlite"), dir.url("cache/waveforms.sqlite"), dir.url("data/playlist.json"), {}}
 {
@@ -84,7 +85,7 @@ PlayerSession &SessionRig::start()
         .defaults = *defaults,
         .clock = clock,
         .prompts = prompts,
-        .folderAccess = folderAccess,
+        .folderAccess = enforcesAccess ? enforcedAccess : folderAccess,
         .volumes = volumes,
         .files = files,
         .places = places,

@@ -56,6 +56,9 @@ struct SessionRig {
     ScriptedPrompts prompts;
     // Not enforced, as outside a sandbox.
     FolderAccess folderAccess;
+    // Enforced, as in a sandbox, with no grant yet; the session takes it with `enforcesAccess`.
+    FolderAccess enforcedAccess;
+    bool enforcesAccess = false;
     QString settingsPath;
     SessionPlaces places;
     FileActions files;
