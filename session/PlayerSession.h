@@ -549,6 +549,9 @@ private:
     struct SendRun;
     struct SendJobResult;
     struct TrashResult;
+    // The playlist positions of the URLs, found through the index; none when the index cannot
+    // be trusted to find every one (a URL listed twice, or a change not yet indexed).
+    std::optional<std::vector<bool>> markedPositions(const QSet<QUrl> &urls) const;
     // Whether files beside the URLs may be changed, asking for the folders that lack a grant.
     bool mayChangeFilesOf(const std::vector<QUrl> &urls, const QString &reason);
     // Makes the jobs, off the main thread when album folders are looked at, and hands them on

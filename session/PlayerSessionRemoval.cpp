@@ -137,11 +137,38 @@ std::vector<QUrl> PlayerSession::actionTargets() const
         return {};
     }
     std::vector<QUrl> targets;
+    // The order is walked by position: hashing every URL of a long list would cost more than
+    // the whole send.
+    if (const std::optional<std::vector<bool>> selected = markedPositions(m_selectedIDs)) {
+        for (const TrackIndex i : m_order) {
+            if ((*selected)[i])
+                targets.push_back(m_tracks[i].url);
+        }
+        return targets;
+    }
     for (const TrackIndex i : m_order) {
         if (m_selectedIDs.contains(m_tracks[i].url))
             targets.push_back(m_tracks[i].url);
     }
     return targets;
+}
+
+std::optional<std::vector<bool>> PlayerSession::markedPositions(const QSet<QUrl> &urls) const
+{
+    // Only an index with one entry per track finds every track of a URL.
+    if (size_t(m_indexByID.size()) != m_tracks.size())
+        return std::nullopt;
+    std::vector<bool> marked(m_tracks.size(), false);
+    for (const QUrl &url : urls) {
+        const auto found = m_indexByID.constFind(url);
+        if (found == m_indexByID.cend())
+            continue;
+        const size_t i = size_t(*found);
+        if (i >= m_tracks.size() || m_tracks[i].url != url)
+            return std::nullopt; // stale
+        marked[i] = true;
+    }
+    return marked;
 }
 
 void PlayerSession::advanceAfterRemoval(const std::vector<QUrl> &urls, bool removeFromList)
@@ -175,22 +202,23 @@ void PlayerSession::advanceAfterRemoval(const std::vector<QUrl> &urls, bool remo
     // nearest before it.
     std::optional<QUrl> nextSelection;
     {
-        const TrackRows rows = orderRows();
-        const size_t count = rows.size();
+        const std::optional<std::vector<bool>> marked = markedPositions(removing);
+        const auto leaves = [&](TrackIndex i) { return marked ? bool((*marked)[i]) : removing.contains(m_tracks[i].url); };
+        const size_t count = m_order.size();
         size_t last = count;
         for (size_t r = count; r-- > 0;) {
-            if (removing.contains(rows[r].url)) {
+            if (leaves(m_order[r])) {
                 last = r;
                 break;
             }
         }
         for (size_t r = std::min(count, last + 1); r < count && !nextSelection; ++r) {
-            if (!removing.contains(rows[r].url))
-                nextSelection = rows[r].url;
+            if (!leaves(m_order[r]))
+                nextSelection = m_tracks[m_order[r]].url;
         }
         for (size_t r = std::min(count, last); r-- > 0 && !nextSelection;) {
-            if (!removing.contains(rows[r].url))
-                nextSelection = rows[r].url;
+            if (!leaves(m_order[r]))
+                nextSelection = m_tracks[m_order[r]].url;
         }
     }
 
@@ -218,14 +246,47 @@ void PlayerSession::removeTracks(const QSet<QUrl> &urls)
 {
     if (urls.isEmpty())
         return;
-    std::vector<Track> kept;
-    kept.reserve(m_tracks.size());
-    for (const Track &t : m_tracks) {
-        if (!urls.contains(t.url))
-            kept.push_back(t);
+    // In place: the tracks that stay move up, none is copied, and the index follows them
+    // without hashing every URL again.
+    const std::optional<std::vector<bool>> marked = markedPositions(urls);
+    const size_t before = m_tracks.size();
+    std::vector<TrackIndex> removedBefore;
+    if (marked)
+        removedBefore.resize(before + 1, 0);
+    size_t kept = 0;
+    for (size_t i = 0; i < before; ++i) {
+        const bool leaves = marked ? bool((*marked)[i]) : urls.contains(m_tracks[i].url);
+        if (marked)
+            removedBefore[i + 1] = removedBefore[i] + (leaves ? 1 : 0);
+        if (leaves)
+            continue;
+        if (kept != i)
+            m_tracks[kept] = std::move(m_tracks[i]);
+        ++kept;
     }
-    setTracks(std::move(kept));
-    rebuildIndex();
+    m_tracks.erase(m_tracks.begin() + std::ptrdiff_t(kept), m_tracks.end());
+    if (kept != before) {
+        // As assigning the tracks does: positions past the end are dropped until the rebuild.
+        m_tracksChangedSinceOrder = true;
+        if (std::any_of(m_order.begin(), m_order.end(), [&](TrackIndex i) { return i >= kept; })) {
+            m_order.clear();
+            m_groups.clear();
+        }
+        emit tracksChanged();
+    }
+    scheduleSave();
+    if (marked) {
+        for (auto it = m_indexByID.begin(); it != m_indexByID.end();) {
+            if ((*marked)[size_t(*it)]) {
+                it = m_indexByID.erase(it);
+            } else {
+                *it -= int(removedBefore[size_t(*it)]);
+                ++it;
+            }
+        }
+    } else {
+        rebuildIndex();
+    }
     std::erase_if(m_shuffledIDs, [&](const QUrl &url) { return urls.contains(url); });
     if (m_selectedIDs.intersects(urls)) {
         QSet<QUrl> selected = m_selectedIDs;

@@ -332,3 +332,23 @@ TEST_F(PlayerSessionRemoval, anAlbumPickedWholeGoesToTheTrashAsItsFolder)
     EXPECT_EQ(lastToast().title, "Moved 2 tracks to Trash");
     EXPECT_EQ(lastToast().detail, std::nullopt);
 }
+
+TEST_F(PlayerSessionRemoval, aURLListedTwiceLeavesWithBothItsTracks)
+{
+    start({"a", "b", "c"});
+    std::vector<Track> tracks = s().tracks();
+    Track twice = tracks[1];
+    twice.folderIndex = 3;
+    tracks.push_back(twice);
+    loadTracks(s(), tracks);
+    ASSERT_EQ(s().track(url("b"))->folderIndex, 1) << "the index keeps the first place";
+    s().removeFromPlaylist(urls({"b"}));
+    EXPECT_EQ(playlistNames(s()), "a c");
+    EXPECT_EQ(s().track(url("c"))->folderIndex, 2);
+    EXPECT_EQ(s().track(url("b")), std::nullopt);
+
+    // With one entry per track the index follows the tracks that moved up.
+    s().removeFromPlaylist(urls({"a"}));
+    EXPECT_EQ(playlistNames(s()), "c");
+    EXPECT_EQ(s().track(url("c"))->url, url("c"));
+}
