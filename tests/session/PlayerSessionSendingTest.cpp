@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace moravel;
 using namespace moravel::test;
@@ -29,6 +33,36 @@ QByteArray contents(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// Sets or clears the immutable flag of a file or folder: nothing, not even the superuser the
+// tests may run as, can then remove it or make anything in it. False where the file system or
+// the process's rights do not allow the flag.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// Takes the flag away again however the test ends, so that the folder can be cleaned up.
+struct Immutable {
+    QString path;
+    bool set = false;
+    explicit Immutable(QString p) : path(std::move(p)), set(setImmutable(path, true)) {}
+    ~Immutable()
+    {
+        if (set)
+            setImmutable(path, false);
+    }
+};
 
 struct PlayerSessionSending : ::testing::Test {
     SessionRig rig;
@@ -489,4 +523,51 @@ TEST_F(PlayerSessionSending, aDestinationThatVanishesMidSendFailsTheRestWhole)
     EXPECT_EQ(QDir(rig.dir.path("Elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.wav"});
     EXPECT_EQ(playlistNames(s()), "b c d e");
     EXPECT_EQ(selectedNames(s()), "c") << "each came back as its job ended";
+}
+
+// A destination that turns read-only between the jobs: the jobs after it fail whole.
+TEST_F(PlayerSessionSending, aDestinationThatTurnsReadOnlyMidSendFailsTheRestWhole)
+{
+    SteppedFileWork work;
+    rig.runFileWork = work.runner();
+    rig.files.treatsEveryFolderAsAnotherDrive = true;
+    start();
+    selectNames({"a", "b"});
+    s().sendToSlot(0, false);
+    ASSERT_TRUE(work.step()); // a
+    Immutable readOnly(rig.dir.path("Keepers"));
+    if (!readOnly.set)
+        GTEST_SKIP() << "this file system cannot make a folder read-only for every user";
+    ASSERT_TRUE(work.step()); // b
+    EXPECT_EQ(onlyToast().title, "Couldn’t move 1 of 2 to Keepers");
+    ASSERT_EQ(lastStep().size(), 1u);
+    EXPECT_EQ(lastStep()[0].track.url, url("a"));
+    EXPECT_TRUE(QFile::exists(kept("a.wav")));
+    EXPECT_TRUE(QFile::exists(inbox("b")));
+    EXPECT_EQ(QDir(rig.dir.path("Keepers")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.wav"});
+    EXPECT_EQ(playlistNames(s()), "b c d e");
+}
+
+// A copy across volumes that was whole and verified, but whose source would not go: the copy
+// is taken back and the send says it failed.
+TEST_F(PlayerSessionSending, aSourceThatWillNotGoAfterItsCopyIsAFailure)
+{
+    rig.files.treatsEveryFolderAsAnotherDrive = true;
+    start();
+    const QByteArray bytes = contents(inbox("a"));
+    Immutable stays(inbox("a"));
+    if (!stays.set)
+        GTEST_SKIP() << "this file system cannot keep a file from being removed";
+    selectNames({"a"});
+    s().sendToSlot(0, false);
+    ASSERT_TRUE(waitForFileWork(s()));
+    EXPECT_EQ(onlyToast().title, "Couldn’t move it to Keepers");
+    EXPECT_EQ(onlyToast().detail, "a");
+    EXPECT_TRUE(onlyToast().isWarning);
+    EXPECT_FALSE(onlyToast().canUndo);
+    EXPECT_TRUE(s().history().undoStack().empty());
+    EXPECT_TRUE(QDir(rig.dir.path("Keepers")).isEmpty()) << "the copy is taken back";
+    EXPECT_EQ(contents(inbox("a")), bytes);
+    EXPECT_EQ(playlistNames(s()), "a b c d e");
+    EXPECT_EQ(selectedNames(s()), "a");
 }
