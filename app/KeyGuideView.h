@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+#include <vector>
+
+class QLabel;
+
+namespace moravel {
+
+class PlayerSession;
+class UserDefaults;
+
+// The sheet that introduces the keyboard: the rows of the key guide, each with the keys bound
+// to its actions right now, so it always tells the user's own shortcuts. "Start" (or Return)
+// closes it; however it closes, it stores "hasSeenKeyGuide", so later starts open no guide.
+class KeyGuideView : public QDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int sheetWidth = 540;
+    static constexpr int keysColumnWidth = 96;
+
+    // Shows the guide over `window` whenever the session asks for it (`isKeyGuideShown`): at
+    // once when it already does, as soon as the window is shown; closing the guide clears the
+    // request. One guide at most. The session's settings store is `defaults`.
+    static void attach(QWidget *window, PlayerSession &session, UserDefaults &defaults);
+
+    KeyGuideView(PlayerSession &session, UserDefaults &defaults, QWidget *parent = nullptr);
+
+    // The keys texts of the rows as shown, section by section in order.
+    std::vector<QString> keysTexts() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refreshKeys();
+
+    PlayerSession &m_session;
+    UserDefaults &m_defaults;
+    std::vector<QLabel *> m_keys;
+};
+
+} // namespace moravel
