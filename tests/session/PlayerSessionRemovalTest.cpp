@@ -352,3 +352,23 @@ TEST_F(PlayerSessionRemoval, aURLListedTwiceLeavesWithBothItsTracks)
     EXPECT_EQ(playlistNames(s()), "c");
     EXPECT_EQ(s().track(url("c"))->url, url("c"));
 }
+
+TEST_F(PlayerSessionRemoval, playingOnWalksTheVisibleListOnly)
+{
+    start();
+    std::vector<Track> tracks = s().tracks();
+    for (Track &t : tracks)
+        t.title = (t.fileStem() == "c" ? "hidden " : "shown ") + t.fileStem();
+    loadTracks(s(), tracks);
+    s().setFilterText("shown");
+    playing("b");
+    s().removeFromPlaylist(urls({"b"}));
+    ASSERT_TRUE(waitFor([&] { return s().playingID() == url("d"); })) << "c is hidden";
+
+    // A playing track the filter hides: playing on starts at the top of what is shown.
+    s().setFilterText("");
+    playing("c");
+    s().setFilterText("shown");
+    s().removeFromPlaylist(urls({"c"}));
+    ASSERT_TRUE(waitFor([&] { return s().playingID() == url("a"); }));
+}
