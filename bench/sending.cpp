@@ -63,8 +63,6 @@ struct Rig {
             .makeNowPlaying = nullptr,
             .findOutputDevice = nullptr,
             .detach = [](std::function<void()>) {},
-            .runFileWork = nullptr,
-            .reveal = nullptr,
         });
         QDir().mkpath(dir.filePath("Keepers"));
         Destinations destinations;

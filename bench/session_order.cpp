@@ -115,8 +115,6 @@ int main(int argc, char **argv)
         .makeNowPlaying = nullptr,
         .findOutputDevice = nullptr,
         .detach = [](std::function<void()>) {},
-        .runFileWork = nullptr,
-        .reveal = nullptr,
     };
     PlayerSession session(std::move(services));
 

@@ -31,8 +31,6 @@ SessionServices SessionServices::standard(AppServices &app, SessionPrompts &prom
         .makeNowPlaying = std::move(makeNowPlaying),
         .findOutputDevice = &OutputDevices::find,
         .detach = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
-        .runFileWork = nullptr,
-        .reveal = nullptr,
     };
 }
 

@@ -64,9 +64,9 @@ struct SessionServices {
     std::function<void(std::function<void()>)> detach;
     // Runs one piece of file work (a trash, a send job) off the main thread; none uses the
     // session's own pool. The work hands its result back to the session by a queued call.
-    std::function<void(std::function<void()>)> runFileWork;
+    std::function<void(std::function<void()>)> runFileWork = nullptr;
     // Shows the items selected in the file manager.
-    std::function<void(const std::vector<QUrl> &)> reveal;
+    std::function<void(const std::vector<QUrl> &)> reveal = nullptr;
 
     // The program's: the services main() made once (settings, grants, drives, the steady
     // clock), the user's folders, the real Trash, the sound output and the thread pool; the
