@@ -178,10 +178,10 @@ TEST_F(PlayerSessionDestinations, revealingShowsOnlyAFolderThatIsThere)
     EXPECT_EQ(s.slotStates()[0], Resolution::available(keepers)) << "showing resolves a copy only";
 }
 
-TEST_F(PlayerSessionDestinations, aSlotThatNeedsAccessIsGrantedAndPointedAtItsFolder)
+TEST(PlayerSessionDestinationAccess, aSlotThatNeedsAccessIsGrantedAndPointedAtItsFolder)
 {
-    rig.enforcesAccess = true;
-    const QUrl keepers = folder("Music/Keepers");
+    SessionRig rig(true);
+    const QUrl keepers = QUrl::fromLocalFile(rig.dir.makeFolder("Music/Keepers"));
     Destinations stored;
     stored.setSlot(DestinationSlot::make(keepers, TransferMode::copy), 1);
     {

@@ -64,8 +64,9 @@ struct Immutable {
     }
 };
 
-struct PlayerSessionSending : ::testing::Test {
-    SessionRig rig;
+template<bool enforcesAccess>
+struct SendingTest : ::testing::Test {
+    SessionRig rig{enforcesAccess};
     PlayerSession *session = nullptr;
     std::vector<Track> loaded;
 
@@ -113,14 +114,19 @@ struct PlayerSessionSending : ::testing::Test {
     const std::vector<HistoryEntry> &lastStep()
     {
         static const std::vector<HistoryEntry> none;
-        if (s().history().undoStack().empty())
+        const PlayerSession &session = *this->session;
+        if (session.history().undoStack().empty())
             return none;
-        const auto *files = s().history().undoStack().back().as<UndoStep::Files>();
+        const auto *files = session.history().undoStack().back().template as<UndoStep::Files>();
         return files ? files->entries : none;
     }
     // The default key of the slot's send: ⌘ and its number.
     static KeyStroke sendKey(int slot) { return {KeyStroke::Key::characterKey(QString::number(slot + 1)), KeyModifiers::command()}; }
 };
+
+using PlayerSessionSending = SendingTest<false>;
+// Grants enforced, as in a sandbox.
+using PlayerSessionSendingWithGrants = SendingTest<true>;
 
 } // namespace
 
@@ -466,9 +472,8 @@ TEST_F(PlayerSessionSending, fourQuickSendsPushTheFirstToastOutButRecordEverySte
     EXPECT_EQ(playlistNames(s()), "e");
 }
 
-TEST_F(PlayerSessionSending, aSlotThatNeedsAccessAsksFirstEvenWithNothingToSend)
+TEST_F(PlayerSessionSendingWithGrants, aSlotThatNeedsAccessAsksFirstEvenWithNothingToSend)
 {
-    rig.enforcesAccess = true;
     start();
     EXPECT_EQ(s().slotStates()[0], Resolution::needsAccess(rig.dir.url("Keepers")));
     s().sendToSlot(0, false);

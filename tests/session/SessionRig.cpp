@@ -41,9 +41,8 @@ std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const QString &label)
     return answer;
 }
 
-SessionRig::SessionRig()
-    : folderAccess(false, std::make_shared<FileStore>(dir.url("grants")), std::make_shared<SecurityScopedBookmarks>())
-    , enforcedAccess(true, std::make_shared<FileStore>(dir.url("enforced-grants")), std::make_shared<SecurityScopedBookmarks>())
+SessionRig::SessionRig(bool enforcesAccess, std::shared_ptr<ScopedBookmarks> bookmarks)
+    : folderAccess(enforcesAccess, std::make_shared<FileStore>(dir.url("grants")), std::move(bookmarks))
     , settingsPath(dir.path("config/settings.json"))
     , places{dir.url("data/heard.sqlite"), dir.url("cache/waveforms.sqlite"), dir.url("data/playlist.json"), {}}
 {
@@ -85,7 +84,7 @@ PlayerSession &SessionRig::start()
         .defaults = *defaults,
         .clock = clock,
         .prompts = prompts,
-        .folderAccess = enforcesAccess ? enforcedAccess : folderAccess,
+        .folderAccess = folderAccess,
         .volumes = volumes,
         .files = files,
         .places = places,

@@ -36,7 +36,9 @@ public:
 };
 
 struct SessionRig {
-    SessionRig();
+    // Grants enforced as in a sandbox, or not, as outside one; `bookmarks` makes them.
+    explicit SessionRig(bool enforcesAccess = false,
+                        std::shared_ptr<ScopedBookmarks> bookmarks = std::make_shared<SecurityScopedBookmarks>());
     ~SessionRig();
 
     // The settings file's text; empty when there is none.
@@ -54,11 +56,7 @@ struct SessionRig {
     TempFolder dir;
     VirtualClock clock;
     ScriptedPrompts prompts;
-    // Not enforced, as outside a sandbox.
     FolderAccess folderAccess;
-    // Enforced, as in a sandbox, with no grant yet; the session takes it with `enforcesAccess`.
-    FolderAccess enforcedAccess;
-    bool enforcesAccess = false;
     QString settingsPath;
     SessionPlaces places;
     FileActions files;
