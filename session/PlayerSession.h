@@ -77,18 +77,20 @@ class WaveformCache;
 //   PlayerSessionSettings.cpp     the loaders of the stored key bindings, destinations and
 //                                 recent folders
 //   PlayerSessionOrder.cpp        the visible order: filter, grouping, sort; the selection
-//   PlayerSessionDestinations.cpp the destination slots and their states
-//   PlayerSessionRemoval.cpp      tracks leaving and coming back to the playlist
+//   PlayerSessionDestinations.cpp the destination slots: setting them up, their states
+//   PlayerSessionRemoval.cpp      tracks leaving and coming back to the playlist: trash,
+//                                 remove, clear, the jobs of a trash or send, step phrases
+//   PlayerSessionSending.cpp      the slot keys, sends job by job off the main thread, their
+//                                 summaries, heard marks that follow new names, the highlight
 //   PlayerSessionAnalysis.cpp     analysis planning and the intake of its results
 //   PlayerSessionPlayback.cpp     transport, skim, the ticker, listening and loudness
 //   PlayerSessionSaving.cpp       the debounced playlist save and the launch restore
 // and, as they come: PlayerSessionCommands.cpp (dispatch and keys), PlayerSessionOpening.cpp
 // (opening folders and files), PlayerSessionTagLoading.cpp (background tag reading),
-// PlayerSessionSending.cpp (sends and trash jobs), PlayerSessionUndo.cpp (the undo and redo
-// dispatcher and the file, tag and rename steps), PlayerSessionWriting.cpp (tag, rating and
-// key/BPM writes, renames, convert results), PlayerSessionConvert.cpp (convert runs),
-// PlayerSessionMenu.cpp (the track menu) and PlayerSessionStatus.cpp (status line, output
-// device, drag-out and reorder).
+// PlayerSessionUndo.cpp (the undo and redo dispatcher and the file, tag and rename steps),
+// PlayerSessionWriting.cpp (tag, rating and key/BPM writes, renames, convert results),
+// PlayerSessionConvert.cpp (convert runs), PlayerSessionMenu.cpp (the track menu) and
+// PlayerSessionStatus.cpp (status line, output device, drag-out and reorder).
 class PlayerSession : public QObject {
     Q_OBJECT
 
