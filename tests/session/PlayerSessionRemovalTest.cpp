@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace moravel;
@@ -54,7 +55,21 @@ struct PlayerSessionRemoval : ::testing::Test {
         s().play(url(name));
         ASSERT_TRUE(waitFor([&] { return s().playingID() == url(name); }));
     }
-    QString trashed(const QString &name) const { return Trash::homeTrashPath() + "/files/" + name; }
+    // Where the action put its item, when that is in the desktop's Trash with its record;
+    // empty otherwise. (The Trash is shared by every test of the process, so names may
+    // already be taken there.)
+    static QString inTrash(const FileAction &action)
+    {
+        const auto *trashed = action.as<FileAction::Trashed>();
+        if (!trashed)
+            return {};
+        const QString path = trashed->trashed.toLocalFile();
+        const QString name = QFileInfo(path).fileName();
+        if (QFileInfo(path).dir().path() != Trash::homeTrashPath() + "/files"
+            || !QFile::exists(Trash::homeTrashPath() + "/info/" + name + ".trashinfo") || !QFileInfo::exists(path))
+            return {};
+        return path;
+    }
     const Toast &lastToast() { return s().toasts().toasts().back(); }
 };
 
@@ -107,13 +122,13 @@ TEST_F(PlayerSessionRemoval, trashingThePlayingTrackPlaysTheNextThatStaysAndKeep
     EXPECT_EQ(s().selectedID(), url("d"));
 
     EXPECT_FALSE(QFile::exists(url("b").toLocalFile()));
-    EXPECT_TRUE(QFile::exists(trashed("b.wav")));
-    EXPECT_TRUE(QFile::exists(Trash::homeTrashPath() + "/info/c.wav.trashinfo"));
     ASSERT_EQ(s().history().undoStack().size(), 1u);
     const auto *files = s().history().undoStack().back().as<UndoStep::Files>();
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(files->entries.size(), 2u);
-    EXPECT_EQ(files->entries[0].action, FileAction::trashed(url("b"), QUrl::fromLocalFile(trashed("b.wav"))));
+    EXPECT_EQ(files->entries[0].action.startLocation(), url("b"));
+    EXPECT_FALSE(inTrash(files->entries[0].action).isEmpty());
+    EXPECT_FALSE(inTrash(files->entries[1].action).isEmpty());
     EXPECT_EQ(files->entries[0].placeName, "Trash");
     EXPECT_EQ(files->entries[1].track.url, url("c"));
     EXPECT_EQ(lastToast().title, "Moved 2 tracks to Trash");
@@ -302,7 +317,6 @@ TEST_F(PlayerSessionRemoval, anAlbumPickedWholeGoesToTheTrashAsItsFolder)
     session.trash({album[0].url, album[1].url});
     ASSERT_TRUE(waitForFileWork(session));
     EXPECT_FALSE(QDir(rig.dir.path("Music/Blue")).exists());
-    EXPECT_TRUE(QFile::exists(trashed("Blue/cover.jpg"))) << "the folder went as one item";
     EXPECT_EQ(lastToast().title, "Moved the album to Trash");
     EXPECT_EQ(lastToast().detail, "Blue");
     const auto *files = session.history().undoStack().back().as<UndoStep::Files>();
@@ -310,13 +324,18 @@ TEST_F(PlayerSessionRemoval, anAlbumPickedWholeGoesToTheTrashAsItsFolder)
     ASSERT_TRUE(files->entries[0].album.has_value());
     EXPECT_EQ(files->entries[0].album->root, rig.dir.url("Music/Blue"));
     EXPECT_EQ(files->entries[0].album->tracks, album);
-    EXPECT_EQ(files->entries[0].action.as<FileAction::Trashed>()->trashed, QUrl::fromLocalFile(trashed("Blue")));
+    EXPECT_EQ(files->entries[0].action.startLocation(), rig.dir.url("Music/Blue"));
+    const QString folderInTrash = inTrash(files->entries[0].action);
+    EXPECT_TRUE(QFile::exists(folderInTrash + "/cover.jpg")) << "the folder went as one item";
 
     session.setPickedAlbum({mixed[0].url, mixed[1].url});
     session.trash({mixed[0].url, mixed[1].url});
     ASSERT_TRUE(waitForFileWork(session));
     EXPECT_TRUE(QFile::exists(rig.dir.path("Music/Mixed/notes.docx")));
-    EXPECT_TRUE(QFile::exists(trashed("01.wav")));
+    files = session.history().undoStack().back().as<UndoStep::Files>();
+    ASSERT_EQ(files->entries.size(), 2u);
+    EXPECT_FALSE(files->entries[0].album.has_value());
+    EXPECT_FALSE(inTrash(files->entries[0].action).isEmpty());
     EXPECT_EQ(lastToast().title, "Moved 2 tracks to Trash");
     EXPECT_EQ(lastToast().detail, "Its folder holds other files, so only the tracks went");
     EXPECT_TRUE(session.tracks().empty());
