@@ -1,7 +1,10 @@
 // The transport: loading, playing, pausing, seeking and the end of a track.
 #include "session/PlayerSession.h"
 
+#include "core/dsp/LoudnessMatch.h"
 #include "core/tracks/HeardTracks.h"
+#include "platform/UserDefaults.h"
+#include "session/SettingsDefaults.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +82,17 @@ void PlayerSession::carryHeardMark(const QString &oldKey, const QString &newKey)
     QSet<QString> keys = m_heardKeys;
     keys.insert(newKey);
     setHeardKeys(std::move(keys));
+}
+
+void PlayerSession::applyLoudnessGain(bool ramp)
+{
+    if (!m_defaults.boolean(SettingKey::matchLoudness)) {
+        m_player->setLevel(1.0f, ramp);
+        return;
+    }
+    // An unmeasured track keeps the level it has until its loudness is known.
+    if (m_playingLoudness)
+        m_player->setLevel(LoudnessMatch::gain(m_playingLoudness), ramp);
 }
 
 } // namespace moravel

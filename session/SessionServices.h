@@ -14,6 +14,7 @@
 
 namespace moravel {
 
+struct AnalysisPlan;
 struct AppServices;
 class FolderAccess;
 class NowPlayingSink;
@@ -62,6 +63,10 @@ struct SessionServices {
     std::function<std::optional<OutputDevice>(const QString &uid)> findOutputDevice = &OutputDevices::find;
     // Runs work that nobody waits for (cache pruning and copies) off the main thread.
     std::function<void(std::function<void()>)> detach;
+    // Receives each analysis plan off the main thread, in order, in place of the session's
+    // analysis queue; none hands plans to the queue (tests that feed the queue's streams by
+    // hand keep it idle with a receiver that does nothing).
+    std::function<void(const AnalysisPlan &)> deliverPlan = nullptr;
     // Runs one piece of file work (a trash, a send job) off the main thread; none uses the
     // session's own pool. The work hands its result back to the session by a queued call.
     std::function<void(std::function<void()>)> runFileWork = nullptr;

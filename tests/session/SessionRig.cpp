@@ -92,6 +92,7 @@ PlayerSession &SessionRig::start()
         .makeNowPlaying = [this](PlayerSession &) { return std::make_unique<CountingNowPlaying>(nowPlayingUpdates); },
         .findOutputDevice = findOutputDevice,
         .detach = [this](std::function<void()> work) { detached.push_back(std::move(work)); },
+        .deliverPlan = deliverPlan,
         .runFileWork = runFileWork,
         .reveal = [this](const std::vector<QUrl> &urls) { revealed.push_back(urls); },
     };
