@@ -604,6 +604,9 @@ private:
     void trackEnded();                   // PlayerSessionPlayback.cpp
 
     void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups);
+    // After `tracks` changed, by assignment or in place: the visible list is due for a
+    // rebuild, and observers are told.
+    void tracksEdited();
 
     // Trash and sends (PlayerSessionRemoval.cpp, PlayerSessionSending.cpp).
     struct SendRun;

@@ -265,15 +265,9 @@ void PlayerSession::removeTracks(const QSet<QUrl> &urls)
         ++kept;
     }
     m_tracks.erase(m_tracks.begin() + std::ptrdiff_t(kept), m_tracks.end());
-    if (kept != before) {
-        // As assigning the tracks does: positions past the end are dropped until the rebuild.
-        m_tracksChangedSinceOrder = true;
-        if (std::any_of(m_order.begin(), m_order.end(), [&](TrackIndex i) { return i >= kept; })) {
-            m_order.clear();
-            m_groups.clear();
-        }
-        emit tracksChanged();
-    }
+    // As assigning the tracks does.
+    if (kept != before)
+        tracksEdited();
     scheduleSave();
     if (marked) {
         for (auto it = m_indexByID.begin(); it != m_indexByID.end();) {

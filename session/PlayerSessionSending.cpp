@@ -10,7 +10,6 @@
 #include "session/SettingsDefaults.h"
 
 #include <algorithm>
-#include <exception>
 
 namespace moravel {
 
