@@ -37,7 +37,8 @@ namespace {
 class NoPrompts final : public SessionPrompts {
 public:
     std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
-    std::optional<OpenMode> askAddOrReplace(const QString &) override { return std::nullopt; }
+    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
+    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
 };
 
 struct Rig {
@@ -91,13 +92,11 @@ struct Rig {
     std::unique_ptr<PlayerSession> session;
 };
 
-// Presses the send key of slot 1, through the key map.
+// Presses the send key of slot 1 (⌘1 by the default bindings).
 void pressSendKey(PlayerSession &session)
 {
-    const KeyStroke key{KeyStroke::Key::characterKey("1"), KeyModifiers::command()};
-    const std::optional<Command> command = session.commands().command(key);
-    if (command && command->kind == Command::Kind::send)
-        session.sendToSlot(command->slot(), command->opposite());
+    if (!session.handleKey({KeyStroke::Key::characterKey("1"), KeyModifiers::command()}))
+        std::fprintf(stderr, "the send key is not bound\n");
 }
 
 // Tracks of empty files in folders of ten, tagged as albums.

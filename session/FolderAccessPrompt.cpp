@@ -4,6 +4,8 @@
 #include "core/base/FileName.h"
 #include "session/SessionPrompts.h"
 
+#include <algorithm>
+
 namespace moravel::FolderAccessPrompt {
 
 QString message(const QUrl &folder, const QString &reason)
@@ -17,21 +19,19 @@ bool request(SessionPrompts &prompts, FolderAccess &access, const std::vector<QU
     for (const QUrl &folder : folders) {
         if (access.hasAccess(folder))
             continue;
-        FolderPanel panel;
-        panel.message = message(folder, reason);
-        panel.prompt = QStringLiteral("Grant Access");
-        panel.startingAt = folder;
-        panel.canCreateFolders = false;
+        const FolderPanel panel{
+            .message = message(folder, reason),
+            .prompt = QStringLiteral("Grant Access"),
+            .startingAt = folder,
+            .canCreateFolders = false,
+        };
         const std::optional<QUrl> chosen = prompts.chooseFolder(panel);
         if (!chosen)
             return false;
+        // Whatever was chosen is granted, even a folder that does not hold the one asked for.
         access.grant({*chosen});
     }
-    for (const QUrl &folder : folders) {
-        if (!access.hasAccess(folder))
-            return false;
-    }
-    return true;
+    return std::all_of(folders.begin(), folders.end(), [&](const QUrl &folder) { return access.hasAccess(folder); });
 }
 
 } // namespace moravel::FolderAccessPrompt

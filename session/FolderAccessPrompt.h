@@ -19,8 +19,10 @@ namespace FolderAccessPrompt {
 // click Grant Access." for the folder …/Incoming and the reason "to open it".
 QString message(const QUrl &folder, const QString &reason);
 
-// Asks for each folder in turn that is not covered by then. True when every folder is covered
-// afterwards; false at once when a panel is cancelled (grants made before stay). Main thread.
+// Asks for each folder in turn that is not covered by then (a folder chosen for an earlier
+// one may cover it). True when every folder is covered afterwards; false at once when a
+// panel is cancelled (grants made before stay), or when a choice did not cover its folder.
+// Modal: returns once the user has answered. Main thread.
 bool request(SessionPrompts &prompts, FolderAccess &access, const std::vector<QUrl> &folders, const QString &reason);
 
 } // namespace FolderAccessPrompt

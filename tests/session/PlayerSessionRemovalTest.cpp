@@ -1,5 +1,6 @@
 // Tracks leaving the playlist: what the file actions work on, what plays and what is selected
 // next, trash (to the desktop's Trash), remove and clear, and putting tracks back.
+#include "core/commands/KeyStroke.h"
 #include "core/tracks/HeardTracks.h"
 #include "platform/Trash.h"
 #include "platform/UserDefaults.h"
@@ -113,13 +114,15 @@ TEST_F(PlayerSessionRemoval, trashingThePlayingTrackPlaysTheNextThatStaysAndKeep
 {
     start();
     playing("b");
-    selectNames({"b", "c", "d", "e"});
-    s().trash(urls({"b", "c"}));
+    selectNames({"b", "c"});
+    // ⌥⌘⌫ by the default bindings: the selection in visible order.
+    ASSERT_TRUE(s().handleKey({KeyStroke::Key::deleteKey(), KeyModifiers::option() | KeyModifiers::command()}));
     EXPECT_EQ(visibleNames(s()), "a d e") << "the tracks leave before the files move";
     ASSERT_TRUE(waitForFileWork(s()));
     ASSERT_TRUE(waitFor([&] { return s().playingID() == url("d"); }));
-    EXPECT_EQ(selectedNames(s()), "d e") << "not moved to a neighbour";
+    EXPECT_EQ(selectedNames(s()), "d") << "the track that plays now";
     EXPECT_EQ(s().selectedID(), url("d"));
+
 
     EXPECT_FALSE(QFile::exists(url("b").toLocalFile()));
     ASSERT_EQ(s().history().undoStack().size(), 1u);
@@ -135,6 +138,15 @@ TEST_F(PlayerSessionRemoval, trashingThePlayingTrackPlaysTheNextThatStaysAndKeep
     EXPECT_EQ(lastToast().detail, std::nullopt);
     EXPECT_TRUE(lastToast().canUndo);
     EXPECT_FALSE(lastToast().isWarning);
+
+    // A selection that holds the next track keeps what stayed of it; it is not moved to a
+    // neighbour.
+    selectNames({"d", "e", "a"});
+    s().trash(urls({"d"}));
+    ASSERT_TRUE(waitForFileWork(s()));
+    ASSERT_TRUE(waitFor([&] { return s().playingID() == url("e"); }));
+    EXPECT_EQ(selectedNames(s()), "a e");
+    EXPECT_EQ(s().selectedID(), url("e"));
 }
 
 TEST_F(PlayerSessionRemoval, withoutAutoAdvanceTrashingThePlayingTrackStopsAndSelectsTheNextVisibleTrack)

@@ -135,8 +135,8 @@ TEST_F(PlayerSessionSending, theSendKeyMovesTheSelectionOnOneVolume)
     start();
     const QByteArray bytes = contents(inbox("b"));
     selectNames({"c", "a", "b"});
-    ASSERT_EQ(s().commands().command(sendKey(0)), Command::send(0, false));
-    s().sendToSlot(0, false);
+    // ⌘1 by the default bindings.
+    ASSERT_TRUE(s().handleKey(sendKey(0)));
 
     // At once: the tracks leave, the toast shows the send, the slot lights up.
     EXPECT_EQ(visibleNames(s()), "d e");
@@ -189,7 +189,7 @@ TEST_F(PlayerSessionSending, aMoveAcrossVolumesCopiesVerifiesAndRemovesWithProgr
                 progress.push_back(*p);
     });
     selectNames({"a", "d"});
-    s().sendToSlot(0, false);
+    ASSERT_TRUE(s().handleKey(sendKey(0)));
     ASSERT_TRUE(waitForFileWork(s()));
     EXPECT_EQ(contents(kept("a.wav")), a);
     EXPECT_EQ(contents(kept("d.wav")), d);
@@ -272,7 +272,8 @@ TEST_F(PlayerSessionSending, aTakenNameGetsANumberAndTheHeardMarkComesAlong)
     EXPECT_EQ(lastStep()[0].action, FileAction::copied(url("a"), QUrl::fromLocalFile(kept("a (2).wav"))));
     const QString carried = "a (2).wav|" + QString::number(*loaded[0].size);
     ASSERT_TRUE(waitFor([&] { return s().heardKeys().contains(carried); }));
-    EXPECT_TRUE(s().heardStore()->allKeys().contains(carried));
+    // The store follows behind.
+    EXPECT_TRUE(waitFor([&] { return s().heardStore()->allKeys().contains(carried); }));
 
     // Under its own name nothing about the mark changes.
     selectNames({"b"});
