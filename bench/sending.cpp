@@ -3,7 +3,8 @@
 // 1. Main-thread time from the send key to the tracks leaving the visible list, with 10,000
 //    tracks in the playlist: the slot resolves, the targets and jobs are made, playback and
 //    selection move on, the tracks leave, the list is rebuilt and the progress toast shows.
-//    The file work itself runs on the session's threads and is not part of it. Goal: under
+//    The file work itself runs on the session's threads and is not part of it; the analysis
+//    plans are made as always but not carried out. Goal: under
 //    10 ms. Reference in the same run: one rebuild of the visible list (`refreshOrder`), the
 //    least a removal must cost.
 // 2. Throughput of a 200 MB move across volumes (every folder taken as another drive, so each
@@ -64,6 +65,9 @@ struct Rig {
             .makeNowPlaying = nullptr,
             .findOutputDevice = nullptr,
             .detach = [](std::function<void()>) {},
+            // The plans are made as always; the analysis itself is left out, so that its work
+            // does not share the processor with what is measured.
+            .deliverPlan = [](const AnalysisPlan &) {},
         });
         QDir().mkpath(dir.filePath("Keepers"));
         Destinations destinations;
@@ -74,15 +78,19 @@ struct Rig {
     }
 
     QString path(const QString &relative) const { return dir.filePath(relative); }
-    bool waitForFileWork() const
+    bool waitUntil(const std::function<bool()> &done) const
     {
         const auto start = Bench::Clock::now();
-        while (session->pendingFileWork() > 0) {
+        while (!done()) {
             if (Bench::secondsSince(start) > 600)
                 return false;
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         }
         return true;
+    }
+    bool waitForFileWork() const
+    {
+        return waitUntil([&] { return session->pendingFileWork() == 0 && !session->isOpeningTrack(); });
     }
 
     QTemporaryDir dir;
@@ -99,23 +107,29 @@ void pressSendKey(PlayerSession &session)
         std::fprintf(stderr, "the send key is not bound\n");
 }
 
-// Tracks of empty files in folders of ten, tagged as albums.
+// Tracks of tiny playable files in folders of ten, tagged as albums.
 std::vector<Track> makeTracks(Rig &rig, int count)
 {
+    const QString sample = rig.path("sample.wav");
+    Bench::writeMusic(sample, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 441);
+    QFile sampleFile(sample);
+    sampleFile.open(QIODevice::ReadOnly);
+    const QByteArray bytes = sampleFile.readAll();
     std::vector<Track> tracks;
     tracks.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
         const QString folder = QString("Inbox/Artist %1/Album %2").arg(i / 100).arg(i / 10);
         QDir().mkpath(rig.path(folder));
-        const QString path = rig.path(QString("%1/%2 Track %3.mp3").arg(folder).arg(i % 10 + 1, 2, 10, QChar('0')).arg(i));
+        const QString path = rig.path(QString("%1/%2 Track %3.wav").arg(folder).arg(i % 10 + 1, 2, 10, QChar('0')).arg(i));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
+        file.write(bytes);
         Track t(QUrl::fromLocalFile(path), i);
         t.title = QString("Track %1").arg(i);
         t.artist = QString("Artist %1").arg(i / 100);
         t.album = QString("Album %1").arg(i / 10);
         t.duration = 180 + i % 200;
-        t.size = 0;
+        t.size = bytes.size();
         t.tagsLoaded = true;
         tracks.push_back(std::move(t));
     }
@@ -154,7 +168,9 @@ void keyToListFigures(const QString &base)
             for (int k = 0; k < c.selected; ++k)
                 chosen.insert(s.tracks()[first + size_t(k)].url);
             if (c.playingGoes) {
-                s.play(*chosen.begin());
+                const QUrl playing = *chosen.begin();
+                s.play(playing);
+                rig.waitUntil([&] { return s.playingID() == playing; });
                 s.select(std::nullopt);
             } else {
                 s.setSelectedIDs(chosen);
