@@ -4,9 +4,8 @@
 //    tracks in the playlist: the slot resolves, the targets and jobs are made, playback and
 //    selection move on, the tracks leave, the list is rebuilt and the progress toast shows.
 //    The file work itself runs on the session's threads and is not part of it; the analysis
-//    plans are made as always but not carried out. Goal: under
-//    10 ms. Reference in the same run: one rebuild of the visible list (`refreshOrder`), the
-//    least a removal must cost.
+//    plans are made as always but not carried out. Goal: under 10 ms. Reference in the same
+//    run: one rebuild of the visible list (`refreshOrder`), the least a removal must cost.
 // 2. Throughput of a 200 MB move across volumes (every folder taken as another drive, so each
 //    file is copied, verified, made durable and its source removed) through the send key,
 //    from the key to the summary, against `cp` of the same files in the same run, and against
