@@ -40,13 +40,13 @@
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
-#include <QUuid>
 #include <QUrl>
+#include <QUuid>
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
