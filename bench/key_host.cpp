@@ -101,18 +101,22 @@ int main(int argc, char **argv)
     showActive(window);
 
     int handled = 0;
+    int taken = 0;
     window.keyHost().setHandler([&](const KeyStroke &stroke) {
         ++handled;
-        return SessionOperations::handleKey(session, stroke);
+        const bool took = SessionOperations::handleKey(session, stroke);
+        taken += took ? 1 : 0;
+        return took;
     });
     timeKeyDowns(window, events / 10);
     handled = 0;
+    taken = 0;
     const Figures host = timeKeyDowns(window, events);
 
     std::printf("key-downs: %d, each timed from delivery to return\n", events);
     std::printf("  reference (plain window, no host):  median %7.2f us   p99 %7.2f us\n", reference.median, reference.p99);
-    std::printf("  host -> PlayerSession::handleKey:  median %7.2f us   p99 %7.2f us   (%d offered)\n", host.median,
-                host.p99, handled);
+    std::printf("  host -> PlayerSession::handleKey:  median %7.2f us   p99 %7.2f us   (%d offered, %d taken)\n",
+                host.median, host.p99, handled, taken);
     std::printf("  goal: median under 50 us\n");
     return 0;
 }
