@@ -25,9 +25,13 @@ HeaderPlaceholder::HeaderPlaceholder(PlayerSession &session, QWidget *parent)
     layout->addWidget(m_play);
     layout->addStretch(1);
     connect(m_play, &QAbstractButton::clicked, this, [this] { SessionOperations::togglePlayPause(m_session); });
-    connect(&session, &PlayerSession::isPlayingChanged, this, &HeaderPlaceholder::refresh);
-    connect(&session, &PlayerSession::playingIDChanged, this, &HeaderPlaceholder::refresh);
-    connect(&session, &PlayerSession::tracksChanged, this, &HeaderPlaceholder::refresh);
+    // After the session has finished the change that notified (its track index follows the
+    // playlist only after the playlist's own notice).
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    connect(&m_refresh, &QTimer::timeout, this, &HeaderPlaceholder::refresh);
+    for (auto signal : {&PlayerSession::isPlayingChanged, &PlayerSession::playingIDChanged, &PlayerSession::tracksChanged})
+        connect(&session, signal, &m_refresh, qOverload<>(&QTimer::start));
     refresh();
 }
 

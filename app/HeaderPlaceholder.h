@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 namespace moravel {
@@ -30,6 +31,7 @@ private:
     PlayerSession &m_session;
     PlayButton *m_play;
     QString m_title;
+    QTimer m_refresh;
 };
 
 } // namespace moravel

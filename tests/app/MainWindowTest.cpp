@@ -226,7 +226,7 @@ TEST(MainWindow, thePlayButtonShowsPauseWhilePlaying)
     EXPECT_FALSE(header.playButton()->isPlaying());
     rig.session->setPlayingID(rig.session->tracks()[0].url);
     rig.session->setIsPlaying(true);
-    EXPECT_TRUE(header.playButton()->isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header.playButton()->isPlaying(); }, 5000));
     EXPECT_EQ(header.shownTitle(), "Track 1");
 }
 
