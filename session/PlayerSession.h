@@ -101,10 +101,11 @@ class WaveformCache;
 //                                 of the saved playlist (asking goes through FolderAccessPrompt)
 //   PlayerSessionCommands.cpp     the command dispatcher and key presses
 // and, as they come: PlayerSessionTagLoading.cpp (background tag reading),
-// PlayerSessionWriting.cpp (tag, rating and key/BPM writes, renames and the undo of tags and
-// renamed steps, URL replacement, convert results; its rating write and the steps' stand-ins
-// are there already), PlayerSessionConvert.cpp (convert runs), PlayerSessionMenu.cpp (the
-// track menu) and PlayerSessionStatus.cpp (status line, output device, drag-out and reorder).
+// PlayerSessionWriting.cpp (tag, rating and key/BPM writes, renames, the undo of tags and
+// renamed steps, URL replacement, convert results; the rating write, URL replacement and
+// convert results are there already, the undo of tags and renamed steps as stand-ins),
+// PlayerSessionConvert.cpp (convert runs), PlayerSessionMenu.cpp (the track menu) and
+// PlayerSessionStatus.cpp (status line, output device, drag-out and reorder).
 class PlayerSession : public QObject {
     Q_OBJECT
 
@@ -517,8 +518,9 @@ public:
     // ---- saving (PlayerSessionSaving.cpp)
 
     // (Re)starts the debounced save of the playlist: 0.5 s after the last change the paths
-    // and the playing track's path are written, unless they are what was last written. The
-    // file as found at start stays as it is until a playlist was opened or restored.
+    // and the playing track's path are written, unless they are what was last written. A
+    // saved playlist found at start, readable or not, is not written over until a playlist
+    // was opened or restored.
     void scheduleSave();
     // Writes a save that is still waiting, at once, after the write under way: for the end
     // of the program (`shutDown` calls it). Blocks on the disk.
@@ -876,8 +878,8 @@ private:
     // Rating writes (PlayerSessionWriting.cpp), one at a time in the order asked (made with the
     // first); its end waits for the write under way.
     std::unique_ptr<QThreadPool> m_ratingWriter;
-    // The debounced playlist save; the file found at start is kept as it is (none is
-    // written) until a playlist was opened or restored.
+    // The debounced playlist save; a saved playlist found at start is kept as it is (nothing
+    // is written) until a playlist was opened or restored.
     std::unique_ptr<PlaylistSaver> m_saver;
     bool m_keepsSavedPlaylist = true;
     int m_restoringPlaylist = 0;
