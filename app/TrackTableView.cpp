@@ -4,7 +4,9 @@
 #include "app/TrackCellLayout.h"
 #include "app/TrackCellPainter.h"
 #include "app/TrackColumnFit.h"
+#include "app/TrackCovers.h"
 #include "app/TrackHeaderView.h"
+#include "core/tracks/AlbumGrouper.h"
 #include "platform/UserDefaults.h"
 #include "session/SettingsDefaults.h"
 
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -88,6 +91,7 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     , m_defaults(defaults)
     , m_model(new TrackTableModel(this))
     , m_header(new TrackHeaderView(this))
+    , m_covers(std::make_unique<CoverCache>(Clock::steady(), &CoverCache::standardLoad))
 {
     setObjectName(QStringLiteral("TrackTableView"));
     setHeader(m_header);
@@ -374,6 +378,14 @@ void TrackTableView::updateTable(const TrackTableValue &value)
     facts.coverWidth = coverWidth();
     facts.visibleRows = visibleRows();
     m_lastReloads = m_model->update(value, facts);
+    // Covers that changed on disk are loaded again when their cells are next drawn; until then
+    // the old pictures show.
+    if (const auto &stale = m_lastReloads.staleCovers) {
+        if (stale->urls)
+            m_covers->invalidate(*stale->urls);
+        else
+            m_covers->invalidateAll();
+    }
 
     // The titles show the sort; a click on one turns it from here.
     m_sort = value.sort;
@@ -562,17 +574,22 @@ void TrackTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
         switch (entry->kind) {
         case TrackTableEntry::Kind::track:
             if (column == TrackColumn::cover) {
-                if (entry->group >= 0)
-                    TrackCellPainter::paintCoverSlice(*painter, cell, entry->slice, rowHeight, false, nullptr);
+                if (entry->group >= 0) {
+                    const std::optional<QImage> image = albumCoverImage(entry->group);
+                    TrackCellPainter::paintCoverSlice(*painter, cell, entry->slice, rowHeight, false,
+                                                      image ? &*image : nullptr);
+                }
             } else if (column == TrackColumn::rowCover) {
-                TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, true, nullptr);
+                const std::optional<QImage> image = rowCoverImage(*m_model->state().trackAt(row));
+                TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, true, image ? &*image : nullptr);
             } else if (const auto content = m_model->cell(row, column)) {
                 TrackCellPainter::paintTrackCell(*painter, cell, *content, row == m_hoveredRow, spinnerTurn);
             }
             break;
         case TrackTableEntry::Kind::header:
             if (column == TrackColumn::cover) {
-                TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, false, nullptr);
+                const std::optional<QImage> image = albumCoverImage(entry->group);
+                TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, false, image ? &*image : nullptr);
             } else if (isHeaderLabel) {
                 const double right =
                     rowRect.left() + TrackCellLayout::albumHeaderWidth(rowRect.width(), cell.left() - rowRect.left()) +
@@ -581,11 +598,78 @@ void TrackTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
             }
             break;
         case TrackTableEntry::Kind::filler:
-            if (column == TrackColumn::cover)
-                TrackCellPainter::paintCoverSlice(*painter, cell, entry->slice, rowHeight, false, nullptr);
+            if (column == TrackColumn::cover) {
+                const std::optional<QImage> image = albumCoverImage(entry->group);
+                TrackCellPainter::paintCoverSlice(*painter, cell, entry->slice, rowHeight, false,
+                                                  image ? &*image : nullptr);
+            }
             break;
         }
     }
+}
+
+// ---- covers
+
+void TrackTableView::setCoverSource(CoverCache::Loader loader, Clock &clock)
+{
+    m_covers = std::make_unique<CoverCache>(clock, std::move(loader));
+    viewport()->update();
+}
+
+int TrackTableView::coverPixels() const
+{
+    const TrackColumn column = m_model->state().isGrouped() ? TrackColumn::cover : TrackColumn::rowCover;
+    // A table in no window yet asks for a sharp screen's size.
+    const QWidget *top = window();
+    const double scale = top && top->windowHandle() ? devicePixelRatioF() : 2.0;
+    return TrackCovers::pixels(double(m_widths[size_t(section(column))]), scale);
+}
+
+std::optional<QImage> TrackTableView::albumCoverImage(int group) const
+{
+    const TrackTableState &state = m_model->state();
+    const std::optional<QString> key = TrackCovers::albumKey(state, group);
+    if (!key)
+        return std::nullopt;
+    QPointer<TrackTableView> self(const_cast<TrackTableView *>(this));
+    return m_covers->request(*key, TrackCovers::albumSources(state, group), coverPixels(), [self, key = *key] {
+        if (self)
+            self->reloadAlbumCovers(key);
+    });
+}
+
+std::optional<QImage> TrackTableView::rowCoverImage(const Track &track) const
+{
+    const QString album = AlbumGrouper::defaultGroupKey(track);
+    const QString key = TrackCovers::rowKeyOfAlbum(album);
+    const auto &byAlbum = albumURLs();
+    const auto it = byAlbum.find(album);
+    std::vector<QUrl> sources = it != byAlbum.end() ? *it : std::vector<QUrl>{track.url};
+    QPointer<TrackTableView> self(const_cast<TrackTableView *>(this));
+    return m_covers->request(key, sources, coverPixels(), [self, key] {
+        if (self)
+            self->reloadRowCovers(key);
+    });
+}
+
+const QHash<QString, std::vector<QUrl>> &TrackTableView::albumURLs() const
+{
+    const TrackTableState &state = m_model->state();
+    if (m_urlsRevision != state.revision()) {
+        m_urlsByAlbum = TrackCovers::albumURLs(state.tracks());
+        m_urlsRevision = state.revision();
+    }
+    return m_urlsByAlbum;
+}
+
+void TrackTableView::reloadAlbumCovers(const QString &key)
+{
+    m_model->reloadColumn(TrackCovers::albumCoverRows(m_model->state(), key), TrackColumn::cover);
+}
+
+void TrackTableView::reloadRowCovers(const QString &key)
+{
+    m_model->reloadColumn(TrackCovers::rowCoverRows(m_model->state(), key, visibleRows()), TrackColumn::rowCover);
 }
 
 // ---- the user's clicks

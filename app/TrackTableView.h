@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CoverCache.h"
 #include "app/KeyWheelPopover.h"
 #include "app/TrackColumn.h"
 #include "app/TrackColumnLayout.h"
@@ -98,6 +99,20 @@ public:
     // A drag of rows began under the pointer: the press that started it settles nothing.
     void noteDragBegan() { m_dragBegan = true; }
 
+    // ---- covers
+
+    CoverCache &coverCache() const { return *m_covers; }
+    // Looks covers up with `loader` and retries on `clock` from now on (tests, benchmarks);
+    // the covers held so far are dropped.
+    void setCoverSource(CoverCache::Loader loader, Clock &clock);
+    // The pixel size covers are asked for: the width of the cover column in use ("cover" when
+    // grouped, else "rowCover") on this screen, in steps of 80 pixels.
+    int coverPixels() const;
+    // What the cache holds for album `group`'s cover, or for a track's small cover, asking for
+    // it to be loaded when it is due; the cells of the key are redrawn when it arrives.
+    std::optional<QImage> albumCoverImage(int group) const;
+    std::optional<QImage> rowCoverImage(const Track &track) const;
+
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
@@ -144,6 +159,9 @@ private:
     void updateRows(int first, int last);
     void setHoveredRow(int row);
     void spinnerTick();
+    void reloadAlbumCovers(const QString &key);
+    void reloadRowCovers(const QString &key);
+    const QHash<QString, std::vector<QUrl>> &albumURLs() const;
 
     UserDefaults &m_defaults;
     TrackTableModel *m_model;
@@ -177,6 +195,11 @@ private:
     std::array<int, TrackColumns::count> m_widths{};
     QTimer m_spinnerTimer;
     QElapsedTimer m_spinnerClock;
+    std::unique_ptr<CoverCache> m_covers;
+    // Every album's track files in folder order, for the small covers; made again once the
+    // stored tracks have changed (their revision differs).
+    mutable QHash<QString, std::vector<QUrl>> m_urlsByAlbum;
+    mutable std::optional<quint64> m_urlsRevision;
 };
 
 } // namespace moravel
