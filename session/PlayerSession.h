@@ -28,6 +28,7 @@
 #include "session/StaleCovers.h"
 #include "session/TagLoading.h"
 #include "session/ToastCenter.h"
+#include "session/TrackMenuAction.h"
 #include "session/TrackSort.h"
 #include "session/UndoStep.h"
 #include "session/WorkerPool.h"
@@ -450,6 +451,24 @@ public:
     void carryHeardMarks(const std::vector<std::pair<QString, QString>> &carries);
     // Trashes and sends whose file work has not all come back yet.
     int pendingFileWork() const { return m_pendingFileWork; }
+
+    // ---- the track menu (PlayerSessionMenu.cpp)
+
+    // Carries out a command of the track list's menu on the action targets, taken once before
+    // it runs. For now a plain dispatch to the operations there are: a slot that cannot be
+    // used sends nothing and a chosen folder is not asked for yet (their messages and panel
+    // come with the menu's own seam).
+    void handleMenuAction(const TrackMenuAction &action);
+
+    // ---- drag-out and reorder (PlayerSessionStatus.cpp)
+
+    // Rows may be dragged into a new order: the list is in ascending folder order.
+    bool canReorder() const;
+    // Moves the tracks of the URLs, keeping their folder order, to just before the track
+    // `before` (to the end without one), and renumbers the folder order: one undoable
+    // reordered step, and nothing at all when the order does not change or reordering is not
+    // allowed.
+    void moveTracks(const std::vector<QUrl> &urls, const std::optional<QUrl> &before);
 
     // ---- analysis (PlayerSessionAnalysis.cpp)
 
