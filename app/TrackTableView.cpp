@@ -5,17 +5,27 @@
 #include "app/TrackCellPainter.h"
 #include "app/TrackColumnFit.h"
 #include "app/TrackCovers.h"
+#include "app/TrackDragDrop.h"
 #include "app/TrackHeaderView.h"
+#include "app/TrackMenuBuilder.h"
+#include "app/TrackMenus.h"
+#include "core/convert/ConvertSettings.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "platform/UserDefaults.h"
 #include "session/SettingsDefaults.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -114,6 +124,11 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // Drops of the list's own rows reorder it; every other drag passes on to the window.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setAutoScroll(true);
 
     QHeaderView *h = header();
     h->setStretchLastSection(false);
@@ -150,6 +165,9 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     connect(h, &QHeaderView::sectionClicked, this, &TrackTableView::headerClicked);
     disconnect(h, SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
     m_header->onFitColumn = [this](int logical) { fitColumn(logical); };
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { showMenu(headerMenu(), m_header->mapToGlobal(at)); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TrackTableView::updateHoverFromPointer);
 
     m_spinnerTimer.setInterval(spinnerFrameMs);
@@ -160,6 +178,7 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
 TrackTableView::~TrackTableView()
 {
     closeKeyPopover();
+    delete m_openMenu;
 }
 
 void TrackTableView::setCallbacks(TrackTableCallbacks callbacks)
@@ -387,6 +406,7 @@ void TrackTableView::updateTable(const TrackTableValue &value)
             m_covers->invalidateAll();
     }
 
+    m_canReorder = value.canReorder;
     // The titles show the sort; a click on one turns it from here.
     m_sort = value.sort;
     m_header->setSort(value.sort);
@@ -738,6 +758,7 @@ void TrackTableView::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     m_settling.reset();
     m_dragBegan = false;
+    m_pressRow = -1;
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
@@ -754,12 +775,16 @@ void TrackTableView::mousePressEvent(QMouseEvent *event)
         }
     }
     clickRows(click, row, logical, true);
+    // Moving far enough with the button down drags the rows.
+    m_pressRow = row;
+    m_pressPoint = point;
     event->accept();
 }
 
 void TrackTableView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    m_pressRow = -1;
     const std::optional<Settling> settling = std::exchange(m_settling, std::nullopt);
     if (event->button() != Qt::LeftButton || !settling || m_dragBegan)
         return;
@@ -879,6 +904,224 @@ void TrackTableView::keyPopoverClosed(KeyWheelPopover *popover)
     }
 }
 
+// ---- menus
+
+std::unique_ptr<QMenu> TrackTableView::rowMenu(int row, int logical)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return nullptr;
+    const std::vector<int> selected = selectedRows();
+    if (!std::binary_search(selected.begin(), selected.end(), row))
+        selectByUser(TrackSelection::resolve(m_model->state().rows(), std::vector<int>{row}, isCoverColumn(logical)), row);
+
+    const TrackMenuContext context = m_callbacks.menuContext ? m_callbacks.menuContext() : TrackMenuContext{};
+    TrackMenus::RowMenuFacts facts = TrackMenus::selectionFacts(
+        m_model->state(), selectedRows(), m_callbacks.menuContext ? context.heard : m_model->state().heardIDs());
+    facts.destinations = context.destinations;
+    facts.bindings = context.bindings;
+    facts.convertSummary = ConvertSettings::load(m_defaults).summary();
+
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("TrackRowMenu"));
+    QPointer<TrackTableView> self(this);
+    TrackMenuBuilder::fill(*menu, TrackMenus::rowMenu(facts), [self](const TrackMenuAction &action) {
+        if (self && self->m_callbacks.onMenu)
+            self->m_callbacks.onMenu(action);
+    });
+    return menu;
+}
+
+std::unique_ptr<QMenu> TrackTableView::headerMenu()
+{
+    std::vector<TrackColumn> hidden;
+    for (const TrackColumnLayout::Column &c : columnLayout().columns)
+        if (c.hidden)
+            hidden.push_back(c.column);
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("TrackHeaderMenu"));
+    QPointer<TrackTableView> self(this);
+    for (const TrackMenus::HeaderItem &item :
+         TrackMenus::headerMenu(hidden, m_defaults.boolValue(SettingKey::showsCovers).value_or(true))) {
+        QAction *action = menu->addAction(TrackMenus::itemText(item.title));
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+        action->setData(TrackColumns::rawValue(item.column));
+        connect(action, &QAction::triggered, menu.get(), [self, column = item.column] {
+            if (self)
+                self->toggleColumn(column);
+        });
+    }
+    return menu;
+}
+
+void TrackTableView::showMenu(std::unique_ptr<QMenu> menu, const QPoint &global)
+{
+    if (!menu)
+        return;
+    delete m_openMenu;
+    QMenu *shown = menu.release();
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    m_openMenu = shown;
+    shown->popup(global);
+}
+
+void TrackTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    int row = -1;
+    int logical = -1;
+    QPoint global = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        row = rowAt(event->pos().y());
+        logical = row >= 0 ? columnAt(event->pos().x()) : -1;
+    } else if (m_cursorID) {
+        // The menu key: the menu of the cursor track, at its row.
+        row = m_model->state().rows().row(*m_cursorID).value_or(-1);
+        if (row >= 0) {
+            scrollRowIntoView(row);
+            global = viewport()->mapToGlobal(QPoint(viewport()->width() / 3, rowTop(row) + int(m_model->state().rowHeight())));
+        }
+    }
+    // Below the last row there is no menu.
+    showMenu(rowMenu(row, logical), global);
+}
+
+// ---- drag and drop
+
+QMimeData *TrackTableView::beginRowDrag(int pressedRow)
+{
+    m_draggedIDs = TrackDragDrop::draggedTracks(m_model->state(), pressedRow, selectedRows());
+    if (m_draggedIDs.empty())
+        return nullptr;
+    noteDragBegan();
+    m_settling.reset();
+    return TrackDragDrop::mimeData(m_draggedIDs);
+}
+
+void TrackTableView::endRowDrag()
+{
+    m_draggedIDs.clear();
+    m_pressRow = -1;
+    if (m_dropIndicator) {
+        m_dropIndicator.reset();
+        viewport()->update();
+    }
+}
+
+std::optional<int> TrackTableView::dropTarget(const QObject *source, int place) const
+{
+    if (!m_canReorder || source != this || m_draggedIDs.empty())
+        return std::nullopt;
+    const int clamped = std::clamp(place, 0, m_model->rowCount());
+    return TrackDragDrop::dropRow(m_model->state(), clamped, m_draggedIDs);
+}
+
+bool TrackTableView::dropRows(const QObject *source, int place)
+{
+    const std::optional<int> row = dropTarget(source, place);
+    if (!row)
+        return false;
+    if (m_callbacks.onReorder)
+        m_callbacks.onReorder(m_draggedIDs, TrackDragDrop::insertionTrack(m_model->state(), *row));
+    return true;
+}
+
+void TrackTableView::startRowDrag()
+{
+    const int pressed = std::exchange(m_pressRow, -1);
+    QMimeData *data = beginRowDrag(pressed);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    // A small label of what goes: the first title, and how many more.
+    const TrackTableState &state = m_model->state();
+    const Track *first = state.trackAt(state.rows().row(m_draggedIDs.front()).value_or(-1));
+    QString label = first ? first->displayTitle() : QString();
+    if (m_draggedIDs.size() > 1)
+        label += QStringLiteral(" and %1 more").arg(m_draggedIDs.size() - 1);
+    const QFont font = state.fonts().text().font();
+    const QFontMetricsF metrics(font);
+    const double ratio = devicePixelRatioF();
+    const QSizeF size(std::min(metrics.horizontalAdvance(label), 320.0) + 16, metrics.height() + 8);
+    QPixmap image((size * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::rowSelected());
+        p.drawRoundedRect(QRectF(QPointF(0, 0), size), 4, 4);
+        p.setPen(Theme::ink());
+        p.setFont(font);
+        p.drawText(QRectF(8, 4, size.width() - 16, size.height() - 8), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(label, Qt::ElideRight, size.width() - 16));
+    }
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(-8, -8));
+    // Outside the program only a copy is offered: the file manager copies the files, and never
+    // takes them away from the list.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    endRowDrag();
+}
+
+int TrackTableView::dropPlaceAt(QPointF point) const
+{
+    return TrackDragDrop::dropPlace(point.y() + verticalOffset(), m_model->state().rowHeight(), m_model->rowCount());
+}
+
+bool TrackTableView::followDrag(QDropEvent *event)
+{
+    const std::optional<int> row = dropTarget(event->source(), dropPlaceAt(event->position()));
+    if (row != m_dropIndicator) {
+        m_dropIndicator = row;
+        viewport()->update();
+    }
+    if (!row) {
+        event->ignore();
+        return false;
+    }
+    event->acceptProposedAction();
+    const QRect inner = viewport()->rect().adjusted(0, autoScrollMargin(), 0, -autoScrollMargin());
+    if (!inner.contains(event->position().toPoint()))
+        startAutoScroll();
+    return true;
+}
+
+void TrackTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Anything but the list's own rows goes on to the window, which opens files and folders.
+    followDrag(event);
+}
+
+void TrackTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    followDrag(event);
+}
+
+void TrackTableView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    stopAutoScroll();
+    if (m_dropIndicator) {
+        m_dropIndicator.reset();
+        viewport()->update();
+    }
+    event->accept();
+}
+
+void TrackTableView::dropEvent(QDropEvent *event)
+{
+    stopAutoScroll();
+    const bool taken = dropRows(event->source(), dropPlaceAt(event->position()));
+    m_dropIndicator.reset();
+    viewport()->update();
+    if (taken)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 // ---- hover
 
 void TrackTableView::mouseMoveEvent(QMouseEvent *event)
@@ -887,6 +1130,11 @@ void TrackTableView::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() == Qt::NoButton)
         QTreeView::mouseMoveEvent(event);
     const QPointF p = event->position();
+    if ((event->buttons() & Qt::LeftButton) && m_pressRow >= 0 &&
+        (p - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        startRowDrag();
+        return;
+    }
     setHoveredRow(TrackSelection::hoverRow(isActiveWindow(), viewport()->rect().contains(p.toPoint()), rowAt(p.y())));
 }
 
@@ -929,6 +1177,19 @@ void TrackTableView::paintEvent(QPaintEvent *event)
         painter.fillRect(event->rect(), Theme::surface());
     }
     QTreeView::paintEvent(event);
+    if (m_dropIndicator) {
+        // The drop line between rows, with a ring at its start.
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double y = rowTop(*m_dropIndicator);
+        const double left = 6 - horizontalOffset();
+        const double right = std::max<double>(header()->length() - horizontalOffset(), viewport()->width()) - 4;
+        QPen pen(Theme::accent(), 2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(left, y), 3, 3);
+        painter.drawLine(QPointF(left + 3, y), QPointF(right, y));
+    }
 }
 
 void TrackTableView::setReducesMotion(bool reduces)

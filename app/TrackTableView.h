@@ -9,6 +9,7 @@
 #include "app/TrackTableValue.h"
 
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
@@ -17,6 +18,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+
+class QMimeData;
 
 namespace moravel {
 
@@ -113,6 +117,35 @@ public:
     std::optional<QImage> albumCoverImage(int group) const;
     std::optional<QImage> rowCoverImage(const Track &track) const;
 
+    // ---- menus
+
+    // The menu of a secondary click on `row` in column `logical`, built afresh: a row outside
+    // the selection is selected first, as a click selects (its album from the cover column),
+    // and reported; the menu then speaks of the new selection. None below the last row.
+    std::unique_ptr<QMenu> rowMenu(int row, int logical);
+    // The header's menu: which columns show.
+    std::unique_ptr<QMenu> headerMenu();
+    // The context menu open now; none when none is.
+    QMenu *openMenu() const { return m_openMenu; }
+
+    // ---- drag and drop
+
+    // The tracks of the drag of rows under way, in row order; empty when none is.
+    const std::vector<QUrl> &draggedIDs() const { return m_draggedIDs; }
+    // A drag of rows begins from a press on `pressedRow`: what it carries (owned by the
+    // caller), or none when it takes no track.
+    QMimeData *beginRowDrag(int pressedRow);
+    // The drag of rows has ended, however it ended.
+    void endRowDrag();
+    // The row before which a drag from `source` dropped at `place` (between rows, 0 … row count)
+    // would go; none when the list takes no such drop: only its own rows, only while it may be
+    // reordered.
+    std::optional<int> dropTarget(const QObject *source, int place) const;
+    // Takes the drop: the dragged tracks go before the first track from the drop row on.
+    bool dropRows(const QObject *source, int place);
+    // Where the drop line shows while a drag of rows is over the list.
+    std::optional<int> dropIndicatorRow() const { return m_dropIndicator; }
+
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
@@ -126,6 +159,11 @@ protected:
     // Keys belong to the player's commands: the list passes them on.
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // Typing does not jump to rows: keys belong to the player's commands.
     void keyboardSearch(const QString &) override {}
 
@@ -162,6 +200,12 @@ private:
     void reloadAlbumCovers(const QString &key);
     void reloadRowCovers(const QString &key);
     const QHash<QString, std::vector<QUrl>> &albumURLs() const;
+    void showMenu(std::unique_ptr<QMenu> menu, const QPoint &global);
+    void startRowDrag();
+    // The drop place under a point of the viewport.
+    int dropPlaceAt(QPointF point) const;
+    // Follows a drag of rows over the list: the drop line, scrolling near the edges.
+    bool followDrag(QDropEvent *event);
 
     UserDefaults &m_defaults;
     TrackTableModel *m_model;
@@ -200,6 +244,13 @@ private:
     // stored tracks have changed (their revision differs).
     mutable QHash<QString, std::vector<QUrl>> m_urlsByAlbum;
     mutable std::optional<quint64> m_urlsRevision;
+    QPointer<QMenu> m_openMenu;
+    bool m_canReorder = false;
+    // A left press on a row that may become a drag of rows; -1 for none.
+    int m_pressRow = -1;
+    QPointF m_pressPoint;
+    std::vector<QUrl> m_draggedIDs;
+    std::optional<int> m_dropIndicator;
 };
 
 } // namespace moravel
