@@ -480,6 +480,16 @@ void TrackTableView::selectRows(const std::vector<int> &wanted)
     selection->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
+QRegion TrackTableView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // A row's highlight runs across the whole row, past the last column.
+    QRegion region;
+    const int h = int(m_model->state().rowHeight());
+    for (const QItemSelectionRange &range : selection)
+        region += QRect(0, rowTop(range.top()), viewport()->width(), (range.bottom() - range.top() + 1) * h);
+    return region.intersected(viewport()->rect());
+}
+
 std::vector<int> TrackTableView::selectedRows() const
 {
     std::vector<int> rows;
@@ -1181,7 +1191,8 @@ void TrackTableView::paintEvent(QPaintEvent *event)
         // The drop line between rows, with a ring at its start.
         QPainter painter(viewport());
         painter.setRenderHint(QPainter::Antialiasing);
-        const double y = rowTop(*m_dropIndicator);
+        // At the very top or bottom the ring stays whole.
+        const double y = std::clamp<double>(rowTop(*m_dropIndicator), 3, std::max(3, viewport()->height() - 3));
         const double left = 6 - horizontalOffset();
         const double right = std::max<double>(header()->length() - horizontalOffset(), viewport()->width()) - 4;
         QPen pen(Theme::accent(), 2);
