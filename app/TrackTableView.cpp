@@ -41,6 +41,9 @@ namespace moravel {
 namespace {
 
 constexpr int spinnerFrameMs = 33;
+constexpr int dragScrollIntervalMs = 40;
+// A drag of rows held this close to the top or bottom edge scrolls the list.
+constexpr int dragScrollMargin = 24;
 constexpr double spinnerTurnMs = 900;
 
 // Gives every row the table's row height.
@@ -128,7 +131,10 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDropIndicatorShown(false);
-    setAutoScroll(true);
+    // The list's own drag scrolling, which knows where a drag of rows is held.
+    setAutoScroll(false);
+    m_dragScroll.setInterval(dragScrollIntervalMs);
+    connect(&m_dragScroll, &QTimer::timeout, this, &TrackTableView::dragScrollTick);
 
     QHeaderView *h = header();
     h->setStretchLastSection(false);
@@ -1010,6 +1016,7 @@ QMimeData *TrackTableView::beginRowDrag(int pressedRow)
 
 void TrackTableView::endRowDrag()
 {
+    stopDragScroll();
     m_draggedIDs.clear();
     m_pressRow = -1;
     if (m_dropIndicator) {
@@ -1093,10 +1100,43 @@ bool TrackTableView::followDrag(QDropEvent *event)
         return false;
     }
     event->acceptProposedAction();
-    const QRect inner = viewport()->rect().adjusted(0, autoScrollMargin(), 0, -autoScrollMargin());
-    if (!inner.contains(event->position().toPoint()))
-        startAutoScroll();
+    m_dragPoint = event->position();
+    const QRect inner = viewport()->rect().adjusted(0, dragScrollMargin, 0, -dragScrollMargin);
+    if (inner.contains(m_dragPoint.toPoint()))
+        stopDragScroll();
+    else if (!m_dragScroll.isActive())
+        m_dragScroll.start();
     return true;
+}
+
+void TrackTableView::dragScrollTick()
+{
+    const double y = m_dragPoint.y();
+    const double h = viewport()->height();
+    // Faster the nearer the edge: up to two rows a beat.
+    double step = 0;
+    if (y < dragScrollMargin)
+        step = -(dragScrollMargin - std::max(y, 0.0));
+    else if (y > h - dragScrollMargin)
+        step = std::min(y, h) - (h - dragScrollMargin);
+    QScrollBar *bar = verticalScrollBar();
+    const int before = bar->value();
+    const double rowHeight = m_model->state().rowHeight();
+    bar->setValue(before + int(std::round(step / dragScrollMargin * 2 * rowHeight)));
+    if (step == 0 || bar->value() == before || m_draggedIDs.empty()) {
+        stopDragScroll();
+        return;
+    }
+    const std::optional<int> row = dropTarget(this, dropPlaceAt(m_dragPoint));
+    if (row != m_dropIndicator) {
+        m_dropIndicator = row;
+        viewport()->update();
+    }
+}
+
+void TrackTableView::stopDragScroll()
+{
+    m_dragScroll.stop();
 }
 
 void TrackTableView::dragEnterEvent(QDragEnterEvent *event)
@@ -1112,7 +1152,7 @@ void TrackTableView::dragMoveEvent(QDragMoveEvent *event)
 
 void TrackTableView::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    stopAutoScroll();
+    stopDragScroll();
     if (m_dropIndicator) {
         m_dropIndicator.reset();
         viewport()->update();
@@ -1122,7 +1162,7 @@ void TrackTableView::dragLeaveEvent(QDragLeaveEvent *event)
 
 void TrackTableView::dropEvent(QDropEvent *event)
 {
-    stopAutoScroll();
+    stopDragScroll();
     const bool taken = dropRows(event->source(), dropPlaceAt(event->position()));
     m_dropIndicator.reset();
     viewport()->update();

@@ -207,6 +207,9 @@ private:
     int dropPlaceAt(QPointF point) const;
     // Follows a drag of rows over the list: the drop line, scrolling near the edges.
     bool followDrag(QDropEvent *event);
+    // While a drag of rows is held near the top or bottom edge, the list scrolls on.
+    void dragScrollTick();
+    void stopDragScroll();
 
     UserDefaults &m_defaults;
     TrackTableModel *m_model;
@@ -252,6 +255,8 @@ private:
     QPointF m_pressPoint;
     std::vector<QUrl> m_draggedIDs;
     std::optional<int> m_dropIndicator;
+    QTimer m_dragScroll;
+    QPointF m_dragPoint;
 };
 
 } // namespace moravel
