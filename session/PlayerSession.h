@@ -455,9 +455,9 @@ public:
     // ---- the track menu (PlayerSessionMenu.cpp)
 
     // Carries out a command of the track list's menu on the action targets, taken once before
-    // it runs. For now a plain dispatch to the operations there are: a slot that cannot be
-    // used sends nothing and a chosen folder is not asked for yet (their messages and panel
-    // come with the menu's own seam).
+    // it runs. For now a plain dispatch to the operations there are (a send goes as the slot's
+    // key does, in the mode asked for); copying or moving to a folder chosen on the spot does
+    // nothing yet.
     void handleMenuAction(const TrackMenuAction &action);
 
     // ---- drag-out and reorder (PlayerSessionStatus.cpp)

@@ -14,6 +14,7 @@ void PlayerSession::handleMenuAction(const TrackMenuAction &action)
             sendToSlot(action.slot, action.mode != slot->mode);
         return;
     case K::chooseFolder:
+        // Asking for the folder comes with the rest of the menu's seam.
         return;
     case K::markHeard:
         markHeard(targets, action.heard);
