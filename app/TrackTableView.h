@@ -44,6 +44,13 @@ class UserDefaults;
 // star rates the track, a click on a key chip opens the key wheel, a double click plays, and a
 // click on a column's header asks for a sort.
 //
+// Covers come from the table's CoverCache, asked for when their cells are drawn (TrackCovers
+// says under which key, from which files, at what size, and which cells an arrival redraws).
+// A secondary click opens the row menu or the header menu, built afresh each time (TrackMenus);
+// the row menu's command is reported, the header menu's toggles a column. Rows dragged out are a
+// list of files the file manager copies; dropped back on the list while it may be reordered they
+// are reported as a reorder (TrackDragDrop). Any other drag passes on to the window.
+//
 // Main thread.
 class TrackTableView : public QTreeView {
     Q_OBJECT
