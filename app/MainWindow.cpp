@@ -280,7 +280,7 @@ QWidget *MainWindow::buildFullWindow()
     bands->addWidget(status);
 
     m_toastStack = std::make_unique<ToastStack>(
-        m_session.toasts(), m_listArea, [this] { SessionOperations::undo(m_session); },
+        m_session.toasts(), m_listArea, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
         [this] { return m_reducesMotion && m_reducesMotion(); });
 
     m_lightbox = new LightboxPlaceholder(m_session, m_full);

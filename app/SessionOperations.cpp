@@ -29,9 +29,9 @@ void clearPlaylist(PlayerSession &session)
     session.clearPlaylist();
 }
 
-void undo(PlayerSession &session)
+void undoToast(PlayerSession &session, const QUuid &toast)
 {
-    session.undo();
+    session.undoToast(toast);
 }
 
 void togglePlayPause(PlayerSession &session)

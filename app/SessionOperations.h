@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QUrl>
+#include <QUuid>
 
 namespace moravel {
 
@@ -22,7 +23,8 @@ void showOpenPanel(PlayerSession &session);
 void open(PlayerSession &session, const QList<QUrl> &urls, OpenMode mode);
 void requestAnalyze(PlayerSession &session);
 void clearPlaylist(PlayerSession &session);
-void undo(PlayerSession &session);
+// A toast's Undo: its own step, while that is still the newest.
+void undoToast(PlayerSession &session, const QUuid &toast);
 void togglePlayPause(PlayerSession &session);
 void play(PlayerSession &session, const QUrl &url);
 void convert(PlayerSession &session, const std::vector<QUrl> &urls, const ConvertSettings &settings);

@@ -14,7 +14,7 @@ namespace moravel {
 
 namespace L = ToastLayout;
 
-ToastStack::ToastStack(ToastCenter &toasts, QWidget *host, std::function<void()> onUndo,
+ToastStack::ToastStack(ToastCenter &toasts, QWidget *host, std::function<void(const QUuid &)> onUndo,
                        std::function<bool()> reducesMotion, QObject *parent)
     : QObject(parent)
     , m_toasts(toasts)

@@ -33,8 +33,9 @@ class ToastStack : public QObject {
     Q_OBJECT
 
 public:
-    // `onUndo` is what an Undo button runs; `reducesMotion` is asked at each change.
-    ToastStack(ToastCenter &toasts, QWidget *host, std::function<void()> onUndo,
+    // `onUndo` is what an Undo button runs, with its toast's id (the undo belongs to the toast's
+    // own step); `reducesMotion` is asked at each change.
+    ToastStack(ToastCenter &toasts, QWidget *host, std::function<void(const QUuid &)> onUndo,
                std::function<bool()> reducesMotion, QObject *parent = nullptr);
     ~ToastStack() override;
 
@@ -65,7 +66,7 @@ private:
 
     ToastCenter &m_toasts;
     QPointer<QWidget> m_host;
-    std::function<void()> m_onUndo;
+    std::function<void(const QUuid &)> m_onUndo;
     std::function<bool()> m_reducesMotion;
     // Top card first.
     std::vector<QPointer<ToastView>> m_cards;

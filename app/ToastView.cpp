@@ -194,16 +194,16 @@ void ToastUndoButton::paintEvent(QPaintEvent *)
 
 // ---- ToastView
 
-ToastView::ToastView(const Toast &toast, std::function<void()> onUndo, QWidget *parent)
+ToastView::ToastView(const Toast &toast, std::function<void(const QUuid &)> onUndo, QWidget *parent)
     : QWidget(parent)
     , m_toast(toast)
     , m_undo(new ToastUndoButton(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
-    connect(m_undo, &QAbstractButton::clicked, this, [onUndo = std::move(onUndo)] {
+    connect(m_undo, &QAbstractButton::clicked, this, [this, onUndo = std::move(onUndo)] {
         if (onUndo)
-            onUndo();
+            onUndo(m_toast.id);
     });
     setToast(toast);
 }

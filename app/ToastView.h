@@ -45,7 +45,8 @@ class ToastView : public QWidget {
     Q_OBJECT
 
 public:
-    ToastView(const Toast &toast, std::function<void()> onUndo, QWidget *parent = nullptr);
+    // `onUndo` runs with the toast's id when its Undo button is clicked.
+    ToastView(const Toast &toast, std::function<void(const QUuid &)> onUndo, QWidget *parent = nullptr);
 
     const Toast &toast() const { return m_toast; }
     // Changes the card in place for an update of its toast.

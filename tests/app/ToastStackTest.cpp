@@ -21,7 +21,8 @@ struct Stack {
         host.resize(900, 600);
         content = new QWidget(&host);
         content->setGeometry(host.rect());
-        stack = std::make_unique<ToastStack>(centre, &host, [this] { ++undos; }, [this] { return reduced; });
+        stack = std::make_unique<ToastStack>(centre, &host, [this](const QUuid &id) { undone.push_back(id); },
+                                             [this] { return reduced; });
         host.show();
     }
 
@@ -33,7 +34,7 @@ struct Stack {
     QWidget host;
     QWidget *content;
     std::unique_ptr<ToastStack> stack;
-    int undos = 0;
+    std::vector<QUuid> undone;
     bool reduced;
 };
 
@@ -126,14 +127,14 @@ TEST(ToastStack, aLongDetailIsShortenedInTheMiddleOnOneLine)
     EXPECT_EQ(s.top()->shownDetail(), "one two");
 }
 
-TEST(ToastStack, undoRunsTheCallbackOncePerClickAndLeavesTheCard)
+TEST(ToastStack, undoRunsTheCallbackWithTheToastOncePerClickAndLeavesTheCard)
 {
     Stack s;
-    s.centre.show("Moved to Trash", "Intro", std::nullopt, true);
+    const QUuid id = s.centre.show("Moved to Trash", "Intro", std::nullopt, true);
     ToastView *card = s.top();
     QTest::mouseClick(card->undoButton(), Qt::LeftButton);
     QTest::mouseClick(card->undoButton(), Qt::LeftButton);
-    EXPECT_EQ(s.undos, 2);
+    EXPECT_EQ(s.undone, (std::vector<QUuid>{id, id}));
     EXPECT_EQ(s.top(), card);
     EXPECT_EQ(card->undoButton()->focusPolicy(), Qt::NoFocus);
 }
