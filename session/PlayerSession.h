@@ -100,8 +100,8 @@ class WaveformCache;
 // (tag, rating and key/BPM writes, renames, convert results; its rating write is there
 // already), PlayerSessionConvert.cpp (convert runs), and
 //   PlayerSessionMenu.cpp         the track list's context menu
-//   PlayerSessionStatus.cpp       the status line, the ready count, the output device
-//   PlayerSessionDrag.cpp         dragging tracks out to a folder, reordering them by hand
+//   PlayerSessionStatus.cpp       the status line, the ready count, the output device;
+//                                 dragging tracks out to a folder, reordering them by hand
 class PlayerSession : public QObject {
     Q_OBJECT
 
@@ -458,6 +458,42 @@ public:
     // Trashes and sends whose file work has not all come back yet.
     int pendingFileWork() const { return m_pendingFileWork; }
 
+    // ---- the track menu (PlayerSessionMenu.cpp)
+
+    // Carries out the entry chosen in the track list's context menu on the action targets,
+    // taken once before it runs. Sheets are asked for through their request counters.
+    void handleMenuAction(const TrackMenuAction &action);
+
+    // ---- status line and output device (PlayerSessionStatus.cpp)
+
+    // The status bar's text: the summary of the visible list ("12 tracks · 104.2 MB · 48 min");
+    // while the filter holds more than blanks, "3 of 12 tracks shown · " and the rest of that
+    // summary (nothing after the last separator when there is no rest). Computed on each read:
+    // views read it when `tracks`, `order` or `filterText` change.
+    QString statusText() const;
+    // The playlist's tracks whose waveform is ready; read when `tracks` or `readyURLs` change.
+    int readyCount() const;
+    // Routes playback to the device (none for the system default) and remembers the choice
+    // under "outputDevice" (its uid; no value for the default). A device that cannot be
+    // switched to says so and changes nothing; a failed switch to the default is not told.
+    void selectOutput(const std::optional<OutputDevice> &device);
+
+    // ---- drag-out and manual reorder (PlayerSessionStatus.cpp)
+
+    // A track dragged out of the list and dropped in a folder: copied or moved there by a send
+    // ("dragOutMode", inverted by `flipsMode`; always a copy into a transient folder). False
+    // when the URL is no track of the playlist; true once the send has started.
+    bool dragOut(const QUrl &url, const QUrl &folder, bool flipsMode);
+    // Folders whose contents are not the user's to keep (temporary, runtime and Trash folders,
+    // the Library): a drop there never takes the file away. Plain prefix and substring tests
+    // on the path with links resolved, so a sibling whose name merely begins the same counts.
+    static bool isTransientFolder(const QUrl &folder);
+    // Reordering by hand is possible while the list is sorted by folder order, ascending.
+    bool canReorder() const;
+    // Moves the tracks together before the track of `before` (to the end for none), as one
+    // undoable step; nothing while the list cannot be reordered or when nothing moves.
+    void moveTracks(const std::vector<QUrl> &urls, const std::optional<QUrl> &before);
+
     // ---- analysis (PlayerSessionAnalysis.cpp)
 
     // A flush of the facts runs this long after the first fact that found none pending.
@@ -592,42 +628,6 @@ public:
     bool handleKey(const KeyStroke &stroke);
     // "Analyze Key and BPM…": selects everything shown when nothing is, then asks for the sheet.
     void requestAnalyze();
-
-    // ---- the track menu (PlayerSessionMenu.cpp)
-
-    // Carries out the entry chosen in the track list's context menu on the action targets,
-    // taken once before it runs. Sheets are asked for through their request counters.
-    void handleMenuAction(const TrackMenuAction &action);
-
-    // ---- status line and output device (PlayerSessionStatus.cpp)
-
-    // The status bar's text: the summary of the visible list ("12 tracks · 104.2 MB · 48 min");
-    // while the filter holds more than blanks, "3 of 12 tracks shown · " and the rest of that
-    // summary (nothing after the last separator when there is no rest). Computed on each read:
-    // views read it when `tracks`, `order` or `filterText` change.
-    QString statusText() const;
-    // The playlist's tracks whose waveform is ready; read when `tracks` or `readyURLs` change.
-    int readyCount() const;
-    // Routes playback to the device (none for the system default) and remembers the choice
-    // under "outputDevice" (its uid; no value for the default). A device that cannot be
-    // switched to says so and changes nothing; a failed switch to the default is not told.
-    void selectOutput(const std::optional<OutputDevice> &device);
-
-    // ---- drag-out and manual reorder (PlayerSessionDrag.cpp)
-
-    // A track dragged out of the list and dropped in a folder: copied or moved there by a send
-    // ("dragOutMode", inverted by `flipsMode`; always a copy into a transient folder). False
-    // when the URL is no track of the playlist; true once the send has started.
-    bool dragOut(const QUrl &url, const QUrl &folder, bool flipsMode);
-    // Folders whose contents are not the user's to keep (temporary, runtime and Trash folders,
-    // the Library): a drop there never takes the file away. Plain prefix and substring tests
-    // on the path with links resolved, so a sibling whose name merely begins the same counts.
-    static bool isTransientFolder(const QUrl &folder);
-    // Reordering by hand is possible while the list is sorted by folder order, ascending.
-    bool canReorder() const;
-    // Moves the tracks together before the track of `before` (to the end for none), as one
-    // undoable step; nothing while the list cannot be reordered or when nothing moves.
-    void moveTracks(const std::vector<QUrl> &urls, const std::optional<QUrl> &before);
 
     // ---- operations of other seams the commands and opening call
 

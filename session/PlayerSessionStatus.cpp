@@ -1,17 +1,42 @@
-// The status line, the count of ready waveforms, and the choice of the output device.
+// The status line, the count of ready waveforms, and the choice of the output device; moving
+// tracks with the mouse: dragging them out of the list into a folder, and reordering them by
+// hand within it.
 #include "session/PlayerSession.h"
 
+#include "core/access/FolderAccess.h"
+#include "core/base/FileName.h"
 #include "core/display/ListSummary.h"
+#include "core/tracks/Playlist.h"
+#include "platform/Trash.h"
 #include "platform/UserDefaults.h"
 #include "session/SettingsDefaults.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace moravel {
 
 namespace K = SettingKey;
+
+namespace {
+
+// The path with its symbolic links resolved; a path that does not exist (yet) as it is written.
+QString resolvedPath(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+} // namespace
+
+// ---- the status line
 
 QString PlayerSession::statusText() const
 {
@@ -48,6 +73,8 @@ int PlayerSession::readyCount() const
     return count;
 }
 
+// ---- the output device
+
 void PlayerSession::selectOutput(const std::optional<OutputDevice> &device)
 {
     const bool switched = m_player->selectOutput(device);
@@ -61,6 +88,76 @@ void PlayerSession::selectOutput(const std::optional<OutputDevice> &device)
         m_defaults.set(K::outputDevice, device->uid);
     else
         m_defaults.remove(K::outputDevice);
+}
+
+// ---- drag-out
+
+bool PlayerSession::dragOut(const QUrl &url, const QUrl &folder, bool flipsMode)
+{
+    if (!track(url))
+        return false;
+    // Anything but "move", stored or not, copies.
+    TransferMode mode = m_defaults.string(K::dragOutMode) == QLatin1String("move") ? TransferMode::move : TransferMode::copy;
+    if (flipsMode)
+        mode = opposite(mode);
+    if (isTransientFolder(folder))
+        mode = TransferMode::copy;
+    send({url}, folder, DestinationSlot::defaultLabel(folder), mode);
+    return true;
+}
+
+bool PlayerSession::isTransientFolder(const QUrl &folder)
+{
+    const QString path = resolvedPath(FileName::pathOf(folder));
+    if (path.isEmpty())
+        return false;
+
+    // Plain string tests, not by path component: they err toward copying.
+    const QStringList prefixes{
+        resolvedPath(QDir::tempPath()),
+        resolvedPath(FileName::pathOf(FolderAccess::homeFolder()) + QStringLiteral("/Library")),
+        QStringLiteral("/private/var/folders"),
+        resolvedPath(qEnvironmentVariable("XDG_RUNTIME_DIR")),
+        // The home Trash where this program's own Trash puts files, and where it usually is.
+        resolvedPath(Trash::homeTrashPath()),
+        resolvedPath(FileName::pathOf(FolderAccess::homeFolder()) + QStringLiteral("/.local/share/Trash")),
+    };
+    for (const QString &prefix : prefixes) {
+        if (!prefix.isEmpty() && path.startsWith(prefix))
+            return true;
+    }
+
+    // A drive's Trash: the other system's, and the per-user ones of the desktop (the shared
+    // ".Trash/<uid>" and ".Trash-<uid>"), the folder itself included.
+    const QString uid = QString::number(::getuid());
+    const QString within = path + u'/';
+    return path.contains(QStringLiteral("/.Trashes/")) || path.contains(QStringLiteral("TemporaryItems"))
+        || within.contains(QStringLiteral("/.Trash-") + uid + u'/')
+        || within.contains(QStringLiteral("/.Trash/") + uid + u'/');
+}
+
+// ---- manual reorder
+
+bool PlayerSession::canReorder() const
+{
+    // Filtering and grouping leave folder order in place; any other sort does not.
+    return m_sort.key == TrackSortKey::folderOrder && m_sort.direction == SortDirection::ascending;
+}
+
+void PlayerSession::moveTracks(const std::vector<QUrl> &urls, const std::optional<QUrl> &before)
+{
+    if (!canReorder() || urls.empty())
+        return;
+    std::vector<QUrl> oldOrder = Playlist::orderedURLs(m_tracks);
+    std::vector<Track> moved = Playlist::move(QSet<QUrl>(urls.begin(), urls.end()), before, m_tracks);
+    std::vector<QUrl> newOrder = Playlist::orderedURLs(moved);
+    // Rows dropped back onto their own place.
+    if (newOrder == oldOrder)
+        return;
+    setTracks(std::move(moved));
+    rebuildIndex();
+    refreshOrder();
+    m_history.record(UndoStep::reordered(std::move(oldOrder), std::move(newOrder)));
 }
 
 } // namespace moravel

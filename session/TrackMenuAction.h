@@ -43,6 +43,8 @@ struct TrackMenuAction {
     static TrackMenuAction analyzeMusic() { return {Kind::analyzeMusic}; }
     static TrackMenuAction convertLast() { return {Kind::convertLast}; }
     static TrackMenuAction convertOptions() { return {Kind::convertOptions}; }
+    // Any entry without values by its kind.
+    static TrackMenuAction plain(Kind kind) { return {kind}; }
 
     // The payloads; each is meaningful only for the kinds named.
     int slot = 0;                           // send: 0–8
