@@ -293,3 +293,35 @@ TEST_F(PlayerSessionReorder, onlyAscendingFolderOrderCanBeReordered)
         EXPECT_EQ(s().history().undoStack().size(), steps + (c.canReorder ? 1 : 0));
     }
 }
+
+TEST_F(PlayerSessionReorder, undoPutsTheOrderBackAndRedoMovesAgain)
+{
+    s().moveTracks(urls("e c"), std::nullopt);
+    const UndoStep step = s().history().undoStack().back();
+
+    s().perform(Command::undo());
+    EXPECT_EQ(playlistNames(s()), "a b c d e f g h i j");
+    EXPECT_EQ(visibleNames(s()), "a b c d e f g h i j");
+    EXPECT_EQ(s().track(url("c"))->folderIndex, 2);
+    const Toast &undone = s().toasts().toasts().back();
+    EXPECT_EQ(undone.title, "Order back as it was");
+    EXPECT_EQ(undone.detail, std::nullopt);
+    EXPECT_FALSE(undone.canUndo);
+    EXPECT_FALSE(undone.isWarning);
+    EXPECT_TRUE(s().history().undoStack().empty());
+    EXPECT_EQ(s().history().redoStack(), std::vector<UndoStep>{step}) << "the very same step";
+
+    s().perform(Command::redo());
+    EXPECT_EQ(playlistNames(s()), "a b d f g h i j c e");
+    EXPECT_EQ(visibleNames(s()), "a b d f g h i j c e");
+    EXPECT_EQ(s().track(url("c"))->folderIndex, 8);
+    const Toast &redone = s().toasts().toasts().back();
+    EXPECT_EQ(redone.title, "Moved again");
+    EXPECT_TRUE(redone.canUndo);
+    EXPECT_EQ(s().history().undoStack(), std::vector<UndoStep>{step});
+    EXPECT_TRUE(s().history().redoStack().empty());
+
+    // And back once more.
+    s().undo();
+    EXPECT_EQ(playlistNames(s()), "a b c d e f g h i j");
+}
