@@ -25,9 +25,9 @@ NoMatches::NoMatches(std::function<void()> clear, QWidget *parent)
     m_clear = new QPushButton(EmptyStateRules::clearFilterTitle, this);
     // Keys stay with the window.
     m_clear->setFocusPolicy(Qt::NoFocus);
-    // The large control size.
-    m_clear->setMinimumHeight(32);
     m_clear->setFont(Theme::system13());
+    // The large control size.
+    m_clear->setMinimumSize(m_clear->sizeHint().width() + 16, 32);
     connect(m_clear, &QPushButton::clicked, this, [clear = std::move(clear)] {
         if (clear)
             clear();
