@@ -20,6 +20,7 @@ RecentFolderRow::RecentFolderRow(const RecentFolder &folder, bool isReachable, c
 {
     setFocusPolicy(Qt::NoFocus);
     setToolTip(folder.path);
+    setAccessibleName(EmptyStateRules::recentName(folder.path));
     const EmptyStateRules::RecentRowLook look = EmptyStateRules::recentRowLook(folder.trackCount, isReachable);
 
     auto *row = new QHBoxLayout(this);
@@ -47,6 +48,7 @@ RecentFolderRow::RecentFolderRow(const RecentFolder &folder, bool isReachable, c
     m_detail->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_detail, 0, Qt::AlignVCenter);
 
+    setAccessibleDescription(look.detail);
     setEnabled(look.isEnabled);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_reachable && m_open)
