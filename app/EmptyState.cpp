@@ -57,6 +57,13 @@ void clear(QLayout *layout)
 
 } // namespace
 
+EmptyStateActions EmptyStateActions::of(PlayerSession &session)
+{
+    return {[&session] { session.showOpenPanel(); },
+            [&session](const std::vector<QUrl> &urls, OpenMode mode) { session.open(urls, mode); },
+            [&session] { session.grantPlaylistAccess(); }, [&session] { session.resumePendingPlaylist(); }};
+}
+
 EmptyState::EmptyState(PlayerSession &session, UserDefaults &defaults, RecentFolderProbe::Judge judge,
                        EmptyStateActions actions, QWidget *parent)
     : QScrollArea(parent)

@@ -30,6 +30,9 @@ struct EmptyStateActions {
     std::function<void(const std::vector<QUrl> &, OpenMode)> open;
     std::function<void()> grantPlaylistAccess;
     std::function<void()> resumePendingPlaylist;
+
+    // The session's own.
+    static EmptyStateActions of(PlayerSession &session);
 };
 
 // What fills the list area while the playlist is empty: on the left the invitation to drop a

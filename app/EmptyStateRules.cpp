@@ -48,20 +48,7 @@ QString accessExplanation(int trackCount, const QString &folderNames)
 
 QString accessExplanation(const AccessRequest &request)
 {
-    // The folders by name between typographic quotes: “A”; “A” and “B”; “A” and 2 more folders.
-    const auto quoted = [](const QUrl &folder) {
-        return QStringLiteral("“") + FileName::lastComponent(FileName::pathOf(folder)) + QStringLiteral("”");
-    };
-    QString names;
-    const auto &folders = request.folders;
-    if (folders.size() == 1)
-        names = quoted(folders[0]);
-    else if (folders.size() == 2)
-        names = quoted(folders[0]) + QStringLiteral(" and ") + quoted(folders[1]);
-    else if (folders.size() > 2)
-        names = quoted(folders[0]) + QStringLiteral(" and ") + QString::number(folders.size() - 1)
-            + QStringLiteral(" more folders");
-    return accessExplanation(request.trackCount, names);
+    return accessExplanation(request.trackCount, request.folderNames());
 }
 
 RecentRowLook recentRowLook(qint64 trackCount, bool isReachable)

@@ -1,40 +1,15 @@
 #include "app/RecentFolderProbe.h"
 
-#include "core/access/DestinationSlot.h"
 #include "core/access/FolderAccess.h"
-#include "core/base/FileName.h"
-#include "platform/FileStatus.h"
-#include "platform/Volumes.h"
 
 #include <QMetaObject>
-#include <QStringList>
-#include <QUrl>
 
 namespace moravel {
 
 RecentFolderProbe::Judge RecentFolderProbe::standardJudge(const FolderAccess &access)
 {
     return [&access](const RecentFolder &folder) {
-        Finding finding{folder, false, {}};
-        // With access, what counts is whether the folder is there; without it, only a drive
-        // that is not plugged in says no before the user is asked.
-        if (access.hasAccess(QUrl::fromLocalFile(folder.path)))
-            finding.isReachable = FileStatus::of(folder.path).has_value();
-        else
-            finding.isReachable = !DestinationSlot::isOnMissingDrive(folder.path);
-
-        QStringList parts;
-        if (const std::optional<Volumes::Volume> volume = Volumes::volumeOf(folder.path)) {
-            // A volume without a label is named by its mount point, and the system's own by none.
-            const QString name =
-                volume->name == volume->rootPath ? FileName::lastComponent(volume->rootPath) : volume->name;
-            if (!name.isEmpty() && name != QStringLiteral("/"))
-                parts << name;
-        }
-        if (const QString parent = FileName::lastComponent(FileName::parentPath(folder.path)); !parent.isEmpty())
-            parts << parent;
-        finding.place = parts.join(QStringLiteral(" / "));
-        return finding;
+        return Finding{folder, folder.isReachable(access), folder.place()};
     };
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Volumes.h"
 #include "session/SettingsDefaults.h"
 #include "tests/session/SessionRig.h"
+#include "tests/support/AudioFixtures.h"
 #include "tests/support/KeyShorthand.h"
 #include "tests/support/TempFolder.h"
 
@@ -259,4 +260,103 @@ TEST(EmptyState, columnsKeepTheirWidthsWhateverTheTexts)
         EXPECT_LE(row->width(), R::rightColumnWidth);
         EXPECT_EQ(row->detailText(), "12 tracks");
     }
+}
+
+// ---- through the session's own operations
+
+namespace {
+
+struct SessionShown {
+    explicit SessionShown(SessionRig &rig)
+        : view(*rig.session, *rig.defaults, RecentFolderProbe::standardJudge(rig.folderAccess),
+               EmptyStateActions::of(*rig.session))
+    {
+        view.resize(1100, 700);
+        view.show();
+        settle();
+    }
+    void settle()
+    {
+        QApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view.probe().isProbing(); }, 10000));
+        QApplication::processEvents();
+    }
+    EmptyState view;
+};
+
+QAbstractButton *buttonTitled(const EmptyState &view, const QString &title)
+{
+    for (QAbstractButton *button : view.findChildren<QAbstractButton *>())
+        if (button->text() == title && button->isVisibleTo(&view))
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(EmptyStateOnTheSession, aRecentFolderAndTheOpenButtonOpenThroughTheSession)
+{
+    SessionRig rig;
+    rig.deliverPlan = [](const AnalysisPlan &) {};
+    PlayerSession &s = rig.start();
+    for (const char *name : {"a.wav", "b.wav"})
+        test::makeAudioFile(rig.dir.path(QString("Promos/") + name), test::AudioFormat::wav, 0.2, 8000, 1);
+    test::makeAudioFile(rig.dir.path("Sets/c.wav"), test::AudioFormat::wav, 0.2, 8000, 1);
+    s.setRecentOpened({{rig.dir.path("Promos"), 5}});
+    SessionShown shown(rig);
+
+    ASSERT_EQ(shown.view.recentRows().size(), 1u);
+    QTest::mouseClick(shown.view.recentRows()[0], Qt::LeftButton);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(s.tracks().size(), 2u);
+    EXPECT_EQ(s.recentOpened(), (std::vector<RecentFolder>{{rig.dir.path("Promos"), 2}}));
+
+    // Emptied again, the window comes back with the folder's new count.
+    s.setTracks({});
+    shown.settle();
+    EXPECT_EQ(shown.view.recentRows()[0]->detailText(), "2 tracks");
+
+    rig.prompts.items.push_back({rig.dir.url("Sets")});
+    QTest::mouseClick(shown.view.openButton(), Qt::LeftButton);
+    ASSERT_TRUE(rig.settle());
+    ASSERT_EQ(rig.prompts.openPanels.size(), 1u);
+    ASSERT_EQ(s.tracks().size(), 1u);
+    EXPECT_EQ(s.tracks()[0].url.fileName(), "c.wav");
+}
+
+TEST(EmptyStateOnTheSession, notNowAndGrantAccessEndTheRequest)
+{
+    SessionRig rig;
+    PlayerSession &s = rig.start();
+    SessionShown shown(rig);
+
+    for (const QString &title : {QStringLiteral("Not now"), QStringLiteral("Grant Access…")}) {
+        s.setAccessRequest(AccessRequest{{rig.dir.url("Promos")}, 3});
+        QApplication::processEvents();
+        ASSERT_TRUE(shown.view.showsAccessRequest());
+        QAbstractButton *button = buttonTitled(shown.view, title);
+        ASSERT_TRUE(button) << title.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(rig.settle());
+        // Access is not enforced here, so the request has nothing left to ask.
+        EXPECT_FALSE(s.accessRequest()) << title.toStdString();
+        EXPECT_FALSE(shown.view.showsAccessRequest());
+    }
+}
+
+TEST(EmptyStateOnTheSession, withoutAGrantOnlyAMissingDriveStopsARecentFolder)
+{
+    SessionRig rig(true);
+    Drives drives(rig.dir);
+    PlayerSession &s = rig.start();
+    s.setRecentOpened({{drives.root + "/Archive/Sorted", 20}, {rig.dir.makeFolder("Music/Promos"), 7}});
+    SessionShown shown(rig);
+
+    const std::vector<RecentFolderRow *> rows = shown.view.recentRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->detailText(), "Drive not connected");
+    EXPECT_FALSE(rows[0]->isEnabled());
+    // No grant yet: opening it asks for one.
+    EXPECT_EQ(rows[1]->detailText(), "7 tracks");
+    EXPECT_TRUE(rows[1]->isEnabled());
 }
