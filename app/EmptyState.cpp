@@ -64,6 +64,12 @@ EmptyStateActions EmptyStateActions::of(PlayerSession &session)
             [&session] { session.grantPlaylistAccess(); }, [&session] { session.resumePendingPlaylist(); }};
 }
 
+EmptyState::EmptyState(PlayerSession &session, UserDefaults &defaults, QWidget *parent)
+    : EmptyState(session, defaults, RecentFolderProbe::standardJudge(session.folderAccess()),
+                 EmptyStateActions::of(session), parent)
+{
+}
+
 EmptyState::EmptyState(PlayerSession &session, UserDefaults &defaults, RecentFolderProbe::Judge judge,
                        EmptyStateActions actions, QWidget *parent)
     : QScrollArea(parent)

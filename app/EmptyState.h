@@ -47,6 +47,8 @@ class EmptyState : public QScrollArea {
     Q_OBJECT
 
 public:
+    // Over the session's own operations and folder grants.
+    EmptyState(PlayerSession &session, UserDefaults &defaults, QWidget *parent = nullptr);
     EmptyState(PlayerSession &session, UserDefaults &defaults, RecentFolderProbe::Judge judge,
                EmptyStateActions actions, QWidget *parent = nullptr);
     ~EmptyState() override;
