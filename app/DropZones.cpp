@@ -1,5 +1,6 @@
 #include "app/DropZones.h"
 
+#include "app/MainWindowRules.h"
 #include "app/SymbolImage.h"
 #include "app/Theme.h"
 #include "app/ThemedLabel.h"
@@ -79,7 +80,7 @@ void DropZones::setTargeted(std::optional<OpenMode> zone)
 
 void DropZones::dropped(const QList<QUrl> &urls, OpenMode zoneMode)
 {
-    const QList<QUrl> files = R::droppedFiles(urls);
+    const QList<QUrl> files = MainWindowRules::droppedFiles(urls);
     setTargeted(std::nullopt);
     const OpenMode mode = R::dropMode(zoneMode, m_optionHeld());
     if (m_onDrop)
@@ -185,7 +186,7 @@ void DropZone::dropEvent(QDropEvent *event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
     // Accepted only when something can be opened; the owner hears of every drop.
-    if (R::droppedFiles(urls).isEmpty())
+    if (MainWindowRules::droppedFiles(urls).isEmpty())
         event->ignore();
     else
         event->acceptProposedAction();

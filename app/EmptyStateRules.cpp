@@ -87,15 +87,6 @@ std::optional<OpenMode> targetedAfterLeave(std::optional<OpenMode> targeted, Ope
     return targeted;
 }
 
-QList<QUrl> droppedFiles(const QList<QUrl> &urls)
-{
-    QList<QUrl> files;
-    for (const QUrl &url : urls)
-        if (url.isLocalFile())
-            files.append(url);
-    return files;
-}
-
 QString noMatchesText(const QString &query)
 {
     return QStringLiteral("No tracks match “") + query + QStringLiteral("”");

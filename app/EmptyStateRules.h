@@ -107,8 +107,6 @@ OpenMode dropMode(OpenMode zoneMode, bool optionHeld);
 // The pointer left a zone: the zone under it stays marked only when it is another one (its
 // enter may be reported before this leave).
 std::optional<OpenMode> targetedAfterLeave(std::optional<OpenMode> targeted, OpenMode left);
-// The dropped URLs that are files or folders here, in their order; web addresses go.
-QList<QUrl> droppedFiles(const QList<QUrl> &urls);
 
 // ---- no matches
 

@@ -126,14 +126,6 @@ TEST(EmptyStateRules, leavingAZoneUnmarksOnlyThatZone)
     EXPECT_EQ(R::targetedAfterLeave(std::nullopt, OpenMode::add), std::nullopt);
 }
 
-TEST(EmptyStateRules, dropsKeepFilesAndFoldersInOrder)
-{
-    const QList<QUrl> urls = {QUrl("https://example.org/track.mp3"), QUrl::fromLocalFile("/music/b.flac"),
-                              QUrl("mailto:someone@example.org"), QUrl::fromLocalFile("/music/Promos")};
-    EXPECT_EQ(R::droppedFiles(urls), (QList<QUrl>{QUrl::fromLocalFile("/music/b.flac"), QUrl::fromLocalFile("/music/Promos")}));
-    EXPECT_TRUE(R::droppedFiles({QUrl("https://example.org/")}).isEmpty());
-}
-
 TEST(EmptyStateRules, noMatchesQuotesTheFilterAsTyped)
 {
     EXPECT_EQ(R::noMatchesText("deep"), "No tracks match “deep”");
