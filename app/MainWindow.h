@@ -21,9 +21,12 @@ class QToolBar;
 namespace moravel {
 
 class AppWindows;
+class DropZones;
+class EmptyState;
 class HeaderPlaceholder;
 class KeyCommandHost;
 class MainMenuBar;
+class NoMatches;
 class PlayerSession;
 class ToastStack;
 class Updater;
@@ -88,6 +91,9 @@ public:
     QDialog *trackSheet() const { return m_trackSheet; }
 
     void setDropTargeted(bool targeted);
+    EmptyState &emptyState() const { return *m_emptyState; }
+    NoMatches &noMatches() const { return *m_noMatches; }
+    DropZones &dropZones() const { return *m_dropZones; }
 
 private:
     class FullWindow;
@@ -100,6 +106,8 @@ private:
 
     void showMode();
     void showListContent();
+    // The drop zones show while a drag is over the window or over one of them.
+    void showDropZones();
     void showDestinations();
     void showWaveformHeight();
     void showLightbox();
@@ -126,10 +134,10 @@ private:
     QWidget *m_well = nullptr;
     ListArea *m_listArea = nullptr;
     QStackedWidget *m_listStack = nullptr;
-    QWidget *m_emptyState = nullptr;
+    EmptyState *m_emptyState = nullptr;
     QWidget *m_table = nullptr;
-    QWidget *m_noMatches = nullptr;
-    QWidget *m_dropZones = nullptr;
+    NoMatches *m_noMatches = nullptr;
+    DropZones *m_dropZones = nullptr;
     QWidget *m_destinationsLine = nullptr;
     QWidget *m_destinations = nullptr;
     QWidget *m_lightbox = nullptr;

@@ -294,6 +294,8 @@ public:
     SessionHistory &history() { return m_history; }
     const SessionHistory &history() const { return m_history; }
     const FileActions &files() const { return m_files; }
+    // The folder grants the session was given; any thread may ask them.
+    const FolderAccess &folderAccess() const { return m_folderAccess; }
 
     // ---- interface
 
