@@ -260,7 +260,8 @@ TEST_F(MprisCentreTest, theCoverIsAFileInTheRuntimeFolderReplacedWithTheNextAndG
     info.artwork = QImage(8, 8, QImage::Format_RGB32);
     info.artwork.fill(Qt::green);
     c.publish(info, NowPlayingState::playing);
-    EXPECT_FALSE(metadata().contains("mpris:artUrl")) << "no stale cover while the new one is written";
+    // Read at once, before the event loop can hand the new file over.
+    EXPECT_FALSE(c.metadata().contains("mpris:artUrl")) << "no stale cover while the new one is written";
     c.waitForArt();
     const QString second = c.artFile();
     ASSERT_FALSE(second.isEmpty());
