@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace moravel {
 
@@ -61,7 +62,7 @@ std::optional<QString> standardSaveChooser(QWidget *parent, const QString &propo
 // soft shadow. The widget is larger than the picture by the shadow's reach on every side.
 class Lightbox::Picture : public QWidget {
 public:
-    static constexpr int margin = shadowRadius + shadowOffset;
+    static constexpr int margin = shadowRadius + 4 + shadowOffset;
 
     explicit Picture(QWidget *parent) : QWidget(parent)
     {
@@ -88,13 +89,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        // The shadow as layers of growing, fading outlines: light enough to draw on every paint.
-        const QRectF shadow = QRectF(target).translated(0, shadowOffset);
-        for (int step = shadowRadius; step > 0; --step) {
-            const qreal weight = 1.0 - qreal(step) / (shadowRadius + 1);
-            painter.setBrush(QColor(0, 0, 0, int(std::lround(255 * shadowOpacity * weight * weight / shadowRadius * 2.2))));
-            painter.drawRoundedRect(shadow.adjusted(-step, -step, step, step), cornerRadius + step, cornerRadius + step);
+        if (m_shadow.isNull() || m_shadowSize != target.size()) {
+            m_shadow = shadowFor(target.size());
+            m_shadowSize = target.size();
         }
+        painter.drawImage(target.topLeft() + QPoint(-shadowReach, -shadowReach + shadowOffset), m_shadow);
         const qreal ratio = devicePixelRatioF();
         if (m_scaled.isNull() || m_scaled.size() != target.size() * ratio) {
             m_scaled = QPixmap::fromImage(
@@ -108,8 +107,57 @@ protected:
     }
 
 private:
+    // How far the blur reaches beyond the picture's edge.
+    static constexpr int shadowReach = shadowRadius + 4;
+
+    // The shadow of a picture of `size`: its rounded shape in black at half opacity, blurred by
+    // three passes of a box blur (close to a Gaussian of the shadow's radius), with room for
+    // the blur around it.
+    static QImage shadowFor(const QSize &size)
+    {
+        QImage alpha(size + QSize(2 * shadowReach, 2 * shadowReach), QImage::Format_Alpha8);
+        alpha.fill(0);
+        {
+            QPainter shape(&alpha);
+            shape.setRenderHint(QPainter::Antialiasing);
+            shape.setPen(Qt::NoPen);
+            shape.setBrush(QColor(0, 0, 0, int(std::lround(255 * shadowOpacity))));
+            shape.drawRoundedRect(QRectF(shadowReach, shadowReach, size.width(), size.height()), cornerRadius, cornerRadius);
+        }
+        const int w = alpha.width(), h = alpha.height();
+        constexpr int box = shadowRadius / 2 - 1; // three passes of 2·box+1 ≈ a Gaussian of σ ≈ radius/2
+        std::vector<int> line(size_t(std::max(w, h)));
+        auto blur = [&](bool horizontal) {
+            const int count = horizontal ? h : w, length = horizontal ? w : h;
+            for (int i = 0; i < count; ++i) {
+                auto at = [&](int j) -> uchar & { return horizontal ? alpha.scanLine(i)[j] : alpha.scanLine(j)[i]; };
+                for (int j = 0; j < length; ++j)
+                    line[size_t(j)] = at(j);
+                int sum = 0;
+                for (int j = -box; j <= box; ++j)
+                    sum += (j >= 0 && j < length) ? line[size_t(j)] : 0;
+                for (int j = 0; j < length; ++j) {
+                    at(j) = uchar(sum / (2 * box + 1));
+                    const int in = j + box + 1, out = j - box;
+                    sum += (in < length ? line[size_t(in)] : 0) - (out >= 0 ? line[size_t(out)] : 0);
+                }
+            }
+        };
+        for (int pass = 0; pass < 3; ++pass) {
+            blur(true);
+            blur(false);
+        }
+        QImage shadow(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        QPainter paint(&shadow);
+        paint.drawImage(0, 0, alpha);
+        return shadow;
+    }
+
     QImage m_image;
     QPixmap m_scaled;
+    QImage m_shadow;
+    QSize m_shadowSize;
 };
 
 // "Close" and a small Esc keycap, without a bezel; it never takes the keyboard focus.
