@@ -71,6 +71,8 @@ public:
 
     void setImage(const QImage &image)
     {
+        if (image.cacheKey() == m_image.cacheKey())
+            return;
         m_image = image;
         m_scaled = QPixmap();
         update();
