@@ -6,6 +6,7 @@
 #include "app/HeaderPlaceholder.h"
 #include "app/KeyCommandHost.h"
 #include "app/KeyGuideView.h"
+#include "app/Lightbox.h"
 #include "app/MainMenuBar.h"
 #include "app/PlaceholderView.h"
 #include "app/SessionOperations.h"
@@ -65,29 +66,6 @@ QDialog *placeholderSheet(QWidget *window, const QString &viewName, const QStrin
     layout->addWidget(buttons);
     return sheet;
 }
-
-// The cover lightbox's place: over the whole full window; a click closes it.
-class LightboxPlaceholder : public PlaceholderView {
-public:
-    LightboxPlaceholder(PlayerSession &session, QWidget *parent)
-        : PlaceholderView(QStringLiteral("Lightbox"), parent)
-        , m_session(session)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::overlayBg());
-        painter.end();
-        PlaceholderView::paintEvent(event);
-    }
-    void mousePressEvent(QMouseEvent *) override { m_session.setIsLightboxShown(false); }
-
-private:
-    PlayerSession &m_session;
-};
 
 // The window toolbar's bar: the raised surface across the window, without the style's frame.
 class ToolbarBar : public QToolBar {
@@ -283,7 +261,7 @@ QWidget *MainWindow::buildFullWindow()
         m_session.toasts(), m_listArea, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
         [this] { return m_reducesMotion && m_reducesMotion(); });
 
-    m_lightbox = new LightboxPlaceholder(m_session, m_full);
+    m_lightbox = new Lightbox(m_session, [this] { return m_reducesMotion && m_reducesMotion(); }, {}, m_full);
     m_lightbox->hide();
     return m_full;
 }
@@ -521,13 +499,16 @@ void MainWindow::showWaveformHeight()
     m_well->setFixedHeight(int(std::lround(height)));
 }
 
+QWidget *MainWindow::lightbox() const
+{
+    return m_lightbox;
+}
+
 void MainWindow::showLightbox()
 {
     const bool shows = m_session.isLightboxShown() && !showsCompactPlayer();
     m_lightbox->setGeometry(m_full->rect());
-    m_lightbox->setVisible(shows);
-    if (shows)
-        m_lightbox->raise();
+    m_lightbox->present(shows);
 }
 
 QDialog *MainWindow::keyGuideSheet() const

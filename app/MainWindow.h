@@ -23,6 +23,7 @@ namespace moravel {
 class AppWindows;
 class HeaderPlaceholder;
 class KeyCommandHost;
+class Lightbox;
 class MainMenuBar;
 class PlayerSession;
 class ToastStack;
@@ -78,7 +79,7 @@ public:
     bool showsDestinations() const;
     QWidget *waveformWell() const { return m_well; }
     bool isDropTargeted() const { return m_isDropTargeted; }
-    QWidget *lightbox() const { return m_lightbox; }
+    QWidget *lightbox() const;
     // The key guide sheet while it is open.
     QDialog *keyGuideSheet() const;
     const std::optional<RenameJob> &renaming() const { return m_renaming; }
@@ -132,7 +133,7 @@ private:
     QWidget *m_dropZones = nullptr;
     QWidget *m_destinationsLine = nullptr;
     QWidget *m_destinations = nullptr;
-    QWidget *m_lightbox = nullptr;
+    Lightbox *m_lightbox = nullptr;
     std::unique_ptr<ToastStack> m_toastStack;
 
     MainWindowRules::ListContent m_content = MainWindowRules::ListContent::emptyState;

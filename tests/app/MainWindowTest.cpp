@@ -197,7 +197,7 @@ TEST(MainWindow, theLightboxLiesOverTheFullWindowWhileShown)
     EXPECT_EQ(w.lightbox()->geometry(), w.lightbox()->parentWidget()->rect());
     QTest::mouseClick(w.lightbox(), Qt::LeftButton);
     EXPECT_FALSE(rig.session->isLightboxShown());
-    EXPECT_FALSE(w.lightbox()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.lightbox()->isVisible(); })) << "once it has faded out";
 }
 
 TEST(MainWindow, theWaveformWellFollowsItsHeightSetting)
