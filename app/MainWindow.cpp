@@ -111,8 +111,7 @@ protected:
     }
     void resizeEvent(QResizeEvent *) override
     {
-        if (m_window.m_lightbox)
-            m_window.m_lightbox->setGeometry(rect());
+        m_window.placeLightbox();
     }
 
 private:
@@ -261,7 +260,8 @@ QWidget *MainWindow::buildFullWindow()
         m_session.toasts(), m_listArea, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
         [this] { return m_reducesMotion && m_reducesMotion(); });
 
-    m_lightbox = new Lightbox(m_session, [this] { return m_reducesMotion && m_reducesMotion(); }, {}, m_full);
+    // Over the toolbar too, as under a title bar: a child of the window itself.
+    m_lightbox = new Lightbox(m_session, [this] { return m_reducesMotion && m_reducesMotion(); }, {}, this);
     m_lightbox->hide();
     return m_full;
 }
@@ -499,6 +499,16 @@ void MainWindow::showWaveformHeight()
     m_well->setFixedHeight(int(std::lround(height)));
 }
 
+void MainWindow::placeLightbox()
+{
+    if (!m_lightbox)
+        return;
+    // Everything below the menu bar: the toolbar and the full window's bands.
+    const QWidget *menus = menuWidget();
+    const int top = menus && menus->isVisible() ? menus->geometry().bottom() + 1 : 0;
+    m_lightbox->setGeometry(0, top, width(), height() - top);
+}
+
 QWidget *MainWindow::lightbox() const
 {
     return m_lightbox;
@@ -507,7 +517,7 @@ QWidget *MainWindow::lightbox() const
 void MainWindow::showLightbox()
 {
     const bool shows = m_session.isLightboxShown() && !showsCompactPlayer();
-    m_lightbox->setGeometry(m_full->rect());
+    placeLightbox();
     m_lightbox->present(shows);
 }
 

@@ -104,6 +104,7 @@ private:
     void showDestinations();
     void showWaveformHeight();
     void showLightbox();
+    void placeLightbox();
     void refreshMenus();
 
     std::vector<QUrl> selectedURLs() const;
