@@ -230,7 +230,7 @@ Lightbox::Lightbox(PlayerSession &session, std::function<bool()> reducesMotion, 
     connect(m_close, &QAbstractButton::clicked, this, &Lightbox::dismiss);
 
     m_toasts = std::make_unique<ToastStack>(
-        m_session.toasts(), this, [this] { m_session.undo(); },
+        m_session.toasts(), this, [this](const QUuid &toast) { m_session.undoToast(toast); },
         [this] { return m_reducesMotion && m_reducesMotion(); });
 
     m_opacity = new QGraphicsOpacityEffect(this);
