@@ -175,4 +175,7 @@ TEST_F(ProgramOnTheBus, terminationEndsTheRunTheWayQuittingDoes)
     QFile settings(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Moravel/settings.json");
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the settings were written on the way out";
     EXPECT_TRUE(QJsonDocument::fromJson(settings.readAll()).object().contains("keyBindingsVersion"));
+    QFile playlist(qEnvironmentVariable("XDG_DATA_HOME") + "/Moravel/playlist.json");
+    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly)) << "the playlist was saved on the way out";
+    EXPECT_TRUE(playlist.readAll().contains("a.mp3"));
 }
