@@ -8,6 +8,7 @@
 #include "app/HeaderPlaceholder.h"
 #include "app/KeyCommandHost.h"
 #include "app/KeyGuideView.h"
+#include "app/Lightbox.h"
 #include "app/MainMenuBar.h"
 #include "app/NoMatches.h"
 #include "app/PlaceholderView.h"
@@ -69,29 +70,6 @@ QDialog *placeholderSheet(QWidget *window, const QString &viewName, const QStrin
     return sheet;
 }
 
-// The cover lightbox's place: over the whole full window; a click closes it.
-class LightboxPlaceholder : public PlaceholderView {
-public:
-    LightboxPlaceholder(PlayerSession &session, QWidget *parent)
-        : PlaceholderView(QStringLiteral("Lightbox"), parent)
-        , m_session(session)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::overlayBg());
-        painter.end();
-        PlaceholderView::paintEvent(event);
-    }
-    void mousePressEvent(QMouseEvent *) override { m_session.setIsLightboxShown(false); }
-
-private:
-    PlayerSession &m_session;
-};
-
 // The window toolbar's bar: the raised surface across the window, without the style's frame.
 class ToolbarBar : public QToolBar {
 public:
@@ -136,8 +114,7 @@ protected:
     }
     void resizeEvent(QResizeEvent *) override
     {
-        if (m_window.m_lightbox)
-            m_window.m_lightbox->setGeometry(rect());
+        m_window.placeLightbox();
     }
 
 private:
@@ -299,7 +276,8 @@ QWidget *MainWindow::buildFullWindow()
         m_session.toasts(), m_listArea, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
         [this] { return m_reducesMotion && m_reducesMotion(); });
 
-    m_lightbox = new LightboxPlaceholder(m_session, m_full);
+    // Over the toolbar too, as under a title bar: a child of the window itself.
+    m_lightbox = new Lightbox(m_session, [this] { return m_reducesMotion && m_reducesMotion(); }, {}, this);
     m_lightbox->hide();
     return m_full;
 }
@@ -542,13 +520,26 @@ void MainWindow::showWaveformHeight()
     m_well->setFixedHeight(int(std::lround(height)));
 }
 
+void MainWindow::placeLightbox()
+{
+    if (!m_lightbox)
+        return;
+    // Everything below the menu bar: the toolbar and the full window's bands.
+    const QWidget *menus = menuWidget();
+    const int top = menus && menus->isVisible() ? menus->geometry().bottom() + 1 : 0;
+    m_lightbox->setGeometry(0, top, width(), height() - top);
+}
+
+QWidget *MainWindow::lightbox() const
+{
+    return m_lightbox;
+}
+
 void MainWindow::showLightbox()
 {
     const bool shows = m_session.isLightboxShown() && !showsCompactPlayer();
-    m_lightbox->setGeometry(m_full->rect());
-    m_lightbox->setVisible(shows);
-    if (shows)
-        m_lightbox->raise();
+    placeLightbox();
+    m_lightbox->present(shows);
 }
 
 QDialog *MainWindow::keyGuideSheet() const

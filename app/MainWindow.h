@@ -25,6 +25,7 @@ class DropZones;
 class EmptyState;
 class HeaderPlaceholder;
 class KeyCommandHost;
+class Lightbox;
 class MainMenuBar;
 class NoMatches;
 class PlayerSession;
@@ -81,7 +82,7 @@ public:
     bool showsDestinations() const;
     QWidget *waveformWell() const { return m_well; }
     bool isDropTargeted() const { return m_isDropTargeted; }
-    QWidget *lightbox() const { return m_lightbox; }
+    QWidget *lightbox() const;
     // The key guide sheet while it is open.
     QDialog *keyGuideSheet() const;
     const std::optional<RenameJob> &renaming() const { return m_renaming; }
@@ -111,6 +112,7 @@ private:
     void showDestinations();
     void showWaveformHeight();
     void showLightbox();
+    void placeLightbox();
     void refreshMenus();
 
     std::vector<QUrl> selectedURLs() const;
@@ -140,7 +142,7 @@ private:
     DropZones *m_dropZones = nullptr;
     QWidget *m_destinationsLine = nullptr;
     QWidget *m_destinations = nullptr;
-    QWidget *m_lightbox = nullptr;
+    Lightbox *m_lightbox = nullptr;
     std::unique_ptr<ToastStack> m_toastStack;
 
     MainWindowRules::ListContent m_content = MainWindowRules::ListContent::emptyState;
