@@ -235,7 +235,6 @@ QString RenamePattern::cleanName(QStringView text)
     name = name.sliced(start, end - start);
 
     return cutToBytes(std::move(name), longestNameBytes);
-    return name;
 }
 
 } // namespace moravel
