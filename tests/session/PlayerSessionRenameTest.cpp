@@ -1,6 +1,8 @@
 // Renames from tags on real files: the names the pattern makes, a taken name's " (2)", the
 // toasts' texts, the tracks that follow their files (selection, playing track, heard mark),
-// and the undo and redo of the step, also when a file went missing meanwhile.
+// and the undo and redo of the step, also when a file went missing meanwhile. And the sweep
+// that points the session at new URLs, with the convert results that use it.
+#include "core/convert/TrackConverter.h"
 #include "core/tags/RenamePattern.h"
 #include "core/tracks/HeardTracks.h"
 #include "session/PlayerSession.h"
@@ -10,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace moravel;
 using namespace moravel::test;
@@ -206,4 +211,64 @@ TEST_F(PlayerSessionRename, aFileGoneMeanwhileFailsAndTheOthersGoOn)
     EXPECT_EQ(shown().back(), "Couldn’t redo / - / warning");
     EXPECT_TRUE(s().history().undoStack().empty());
     EXPECT_TRUE(s().history().redoStack().empty());
+}
+
+// ---- the URL sweep and the convert results that use it
+
+TEST_F(PlayerSessionRename, theSweepMovesEveryHoldOfAURLAndALaterPairWins)
+{
+    start({"a", "b", "c"});
+    const QUrl b = url("b"), c = url("c");
+    const QUrl moved = rig.dir.url("Inbox/moved.wav"), later = rig.dir.url("Inbox/later.wav");
+    s().setIsShuffling(true);
+    const std::vector<QUrl> shuffled = s().shuffledIDs();
+    s().setSelectedIDs({b, c});
+    s().setSelectedID(b);
+    s().setPlayingID(b);
+    s().setReadyURLs({b});
+    std::vector<Track> before = s().tracks();
+
+    QSignalSpy changes(&s(), &PlayerSession::tracksChanged);
+    s().replaceURLs({});
+    EXPECT_EQ(changes.count(), 0) << "no pairs, no change";
+
+    s().replaceURLs({{b, moved}, {b, later}});
+    EXPECT_EQ(playlistNames(s()), "a later c");
+    before[1].url = later;
+    EXPECT_EQ(s().tracks(), before) << "only the URL changes";
+    EXPECT_EQ(s().selectedIDs(), QSet<QUrl>({later, c}));
+    EXPECT_EQ(s().selectedID(), later);
+    EXPECT_EQ(s().playingID(), later);
+    EXPECT_EQ(s().readyURLs(), QSet<QUrl>({b, later})) << "the old URL stays ready";
+    std::vector<QUrl> expected = shuffled;
+    std::replace(expected.begin(), expected.end(), b, later);
+    EXPECT_EQ(s().shuffledIDs(), expected);
+    EXPECT_EQ(s().track(later)->folderIndex, 1);
+    EXPECT_FALSE(s().track(b));
+}
+
+TEST_F(PlayerSessionRename, aKeptOriginalsOutputJoinsRightAfterItsSource)
+{
+    start({"a", "b", "c"});
+    s().setIsShuffling(true);
+    const auto apply = [&](const QString &source, const QString &output) {
+        const std::optional<Track> t = s().track(url(source));
+        const Track held = t ? *t : Track(url(source), 0);
+        QFile::copy(url(source).toLocalFile(), url(output).toLocalFile());
+        s().applyConvertResult(ConvertResult(url(source), url(output), std::nullopt, false), held, false);
+    };
+    apply("b", "b1");
+    apply("b", "b2");
+    EXPECT_EQ(playlistNames(s()), "a b b2 b1 c") << "the newer output directly after its source";
+    EXPECT_EQ(s().track(url("b1"))->folderIndex, 3);
+    EXPECT_EQ(s().track(url("b2"))->folderIndex, 4);
+    EXPECT_EQ(s().shuffledIDs().back(), url("b2"));
+    EXPECT_EQ(s().shuffledIDs().size(), 5u);
+
+    // An output already listed changes nothing; a source gone from the list puts it last.
+    apply("b", "b1");
+    EXPECT_EQ(playlistNames(s()), "a b b2 b1 c");
+    s().removeFromPlaylist({url("a")});
+    apply("a", "a1");
+    EXPECT_EQ(playlistNames(s()), "b b2 b1 c a1");
 }
