@@ -348,6 +348,20 @@ public:
 
     // Resolves every slot into `slotStates`, storing slots whose folder was found elsewhere.
     void refreshSlotStates();
+    // Interim slot operations, until the session's own land: same names and signatures.
+    // Asks for a folder (the folder chooser) and assigns it to the slot.
+    void chooseSlotFolder(int slot);
+    // Grants the folder and points the slot at it (a new slot moves).
+    void assignSlot(const QUrl &folder, int slot);
+    // Interim: asks nothing and returns none.
+    std::optional<QUrl> grantSlotAccess(int slot);
+    void relabelSlot(int slot, const QString &label);
+    void setSlotMode(int slot, TransferMode mode);
+    // Interim: shows nothing.
+    void revealSlot(int slot);
+    void clearSlot(int slot);
+    // Highlights the slot for 1.2 s after the latest flash.
+    void flashSlot(int slot);
 
     // ---- tracks leaving and coming back (PlayerSessionRemoval.cpp)
 
