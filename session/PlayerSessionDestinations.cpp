@@ -28,7 +28,9 @@ void PlayerSession::refreshSlotStates()
 void PlayerSession::chooseSlotFolder(int slot)
 {
     FolderPanel panel;
-    panel.message = QStringLiteral("Choose the folder for ⌥") + QString::number(slot + 1);
+    panel.message = QStringLiteral("Choose the folder for ")
+                    + m_keyBindings.shortcutText(QStringLiteral("send.") + QString::number(slot + 1))
+                          .value_or(QStringLiteral("slot ") + QString::number(slot + 1));
     panel.prompt = QStringLiteral("Assign");
     panel.canCreateFolders = true;
     if (const std::optional<QUrl> folder = m_prompts.chooseFolder(panel))
