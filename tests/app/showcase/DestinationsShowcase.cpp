@@ -48,7 +48,8 @@ public:
             return std::nullopt;
         return dialog.selectedUrls().constFirst();
     }
-    std::optional<OpenMode> askAddOrReplace(const QString &) override { return std::nullopt; }
+    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
+    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
 };
 
 class Backdrop final : public QWidget {
