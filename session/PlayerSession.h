@@ -89,7 +89,7 @@ class WaveformCache;
 // and, as they come: PlayerSessionTagLoading.cpp (background tag reading),
 // PlayerSessionSending.cpp (sends and trash jobs), PlayerSessionUndo.cpp (the undo and redo
 // dispatcher and the file, tag and rename steps), PlayerSessionWriting.cpp (tag, rating and
-// key/BPM writes, renames, convert results), PlayerSessionConvert.cpp (convert runs),
+// key/BPM writes, renames, convert results; its rating write is there already), PlayerSessionConvert.cpp (convert runs),
 // PlayerSessionMenu.cpp (the track menu) and PlayerSessionStatus.cpp (status line, output
 // device, drag-out and reorder).
 class PlayerSession : public QObject {
@@ -422,6 +422,17 @@ public:
     // and rebuilds the visible list once; an empty batch does nothing.
     void applyTags(std::vector<TagReading> batch);
 
+    // ---- rating writes (PlayerSessionWriting.cpp)
+
+    // Gives the tracks `stars` (1 to 5; any other count clears the rating): at once in the
+    // playlist (tracks that have that rating already are left alone), then in their files, one
+    // write after another off the main thread, in the order they were asked for. A file that
+    // could not be written gets its old rating back in the list.
+    //
+    // For now without the folder-access question, the undo step and the toast, which come
+    // with the session's tag-write job.
+    void rate(const std::vector<QUrl> &urls, int stars);
+
     // ---- saving (PlayerSessionSaving.cpp)
 
     // (Re)starts the debounced save of the playlist.
@@ -514,8 +525,7 @@ public:
     void redo();
     // PlayerSessionSending.cpp.
     void sendToSlot(int slot, bool opposite);
-    // PlayerSessionWriting.cpp.
-    void rate(const std::vector<QUrl> &urls, int stars);
+    // PlayerSessionWriting.cpp: `rate`, above.
 
 signals:
     void tracksChanged();
@@ -706,6 +716,9 @@ private:
     // `TagLoading::readsInFlight` reads at a time (made with the first load). Its end waits for
     // the reads under way, which call back into the session.
     std::unique_ptr<QThreadPool> m_tagReads;
+    // Rating writes (PlayerSessionWriting.cpp), one at a time in the order asked (made with the
+    // first); its end waits for the write under way.
+    std::unique_ptr<QThreadPool> m_ratingWriter;
     TimerHandle m_saveTask;
     std::optional<SavedPlaylist> m_lastSaved;
     std::unique_ptr<ToastCenter> m_toasts;
