@@ -237,6 +237,10 @@ TEST_F(DestinationsPanelTest, theMenuIsBuiltAsItOpensAndReachesTheSession)
     EXPECT_EQ(slot(2).inputs().slot->mode, TransferMode::copy);
     EXPECT_TRUE(menuItem(*slot(2).makeMenu(), "Copy")->isChecked()) << "a new menu shows the new mode";
 
+    menuItem(*slot(2).makeMenu(), "Reveal in Finder")->trigger();
+    ASSERT_EQ(rig.revealed.size(), 1u);
+    EXPECT_EQ(rig.revealed[0], std::vector<QUrl>{session.slotStates()[2]->url});
+
     // A slot whose folder is gone cannot be revealed.
     auto states = session.slotStates();
     states[2] = DestinationSlot::Resolution::missing();
@@ -357,4 +361,31 @@ TEST_F(DestinationsPanelTest, pathsAndLabelsShowAsTheyAreTyped)
     const QString tip = slot(0).toolTip();
     EXPECT_TRUE(tip.contains("&lt;b&gt;Loud&lt;/b&gt; &amp; clear")) << tip.toStdString();
     EXPECT_FALSE(tip.contains("<b>"));
+}
+
+TEST(DestinationsPanelAccess, clickingASlotThatNeedsAccessAsksForItAndShowsTheFolderOnceGranted)
+{
+    SessionRig rig(true);
+    const QUrl keepers = QUrl::fromLocalFile(rig.dir.makeFolder("Music/Keepers"));
+    {
+        Destinations seeded;
+        seeded.setSlot(DestinationSlot::make(keepers, TransferMode::move), 0);
+        UserDefaults seed(rig.settingsPath);
+        seeded.write(seed);
+    }
+    PlayerSession &session = rig.start();
+    DestinationsPanel panel(session);
+    panel.resize(280, 720);
+    DestinationSlotView &slot = panel.slotView(0);
+    EXPECT_EQ(DestinationSlotRules::detailText(slot.inputs(), "/nowhere"), "Click to give Moravel access");
+    EXPECT_EQ(DestinationSlotRules::symbolName(slot.inputs()), "folder");
+
+    rig.prompts.folders.push_back(rig.dir.url("Music"));
+    click(slot);
+    ASSERT_EQ(rig.prompts.panels.size(), 1u);
+    EXPECT_EQ(rig.prompts.panels[0].prompt, "Grant Access");
+    ASSERT_TRUE(slot.inputs().state);
+    EXPECT_EQ(slot.inputs().state->kind, Kind::available);
+    EXPECT_EQ(DestinationSlotRules::detailText(slot.inputs(), "/nowhere"), keepers.toLocalFile());
+    EXPECT_EQ(DestinationSlotRules::modeWord(slot.inputs()), QString("Move"));
 }
