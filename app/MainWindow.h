@@ -21,6 +21,7 @@ class QToolBar;
 namespace moravel {
 
 class AppWindows;
+class DestinationsPanel;
 class HeaderPlaceholder;
 class KeyCommandHost;
 class MainMenuBar;
@@ -76,6 +77,7 @@ public:
     QWidget *listContentView() const;
     QWidget *listArea() const;
     bool showsDestinations() const;
+    DestinationsPanel &destinationsPanel() const { return *m_destinations; }
     QWidget *waveformWell() const { return m_well; }
     bool isDropTargeted() const { return m_isDropTargeted; }
     QWidget *lightbox() const { return m_lightbox; }
@@ -131,7 +133,7 @@ private:
     QWidget *m_noMatches = nullptr;
     QWidget *m_dropZones = nullptr;
     QWidget *m_destinationsLine = nullptr;
-    QWidget *m_destinations = nullptr;
+    DestinationsPanel *m_destinations = nullptr;
     QWidget *m_lightbox = nullptr;
     std::unique_ptr<ToastStack> m_toastStack;
 
