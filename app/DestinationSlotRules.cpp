@@ -161,7 +161,10 @@ ThemeColour detailColour(const DestinationSlotInputs &slot)
 
 Qt::TextElideMode detailElision(const DestinationSlotInputs &slot)
 {
-    return isAssigned(slot) && !slot.isTargeted ? Qt::ElideLeft : Qt::ElideRight;
+    // The head goes only from a path, whose end says most; a sentence keeps its beginning
+    // ("Click to give …" rather than "…k to give Moravel access").
+    const bool showsPath = isAssigned(slot) && !slot.isTargeted && !isUnavailable(slot);
+    return showsPath ? Qt::ElideLeft : Qt::ElideRight;
 }
 
 QString symbolName(const DestinationSlotInputs &slot)

@@ -166,7 +166,7 @@ ThemeColour labelColour(const DestinationSlotInputs &slot);
 // points (shortened below `homePath`).
 QString detailText(const DestinationSlotInputs &slot, const QString &homePath);
 ThemeColour detailColour(const DestinationSlotInputs &slot);
-// An assigned slot that is not targeted keeps the end of its path in view.
+// A slot that shows its path keeps the end of it in view; other texts keep their beginning.
 Qt::TextElideMode detailElision(const DestinationSlotInputs &slot);
 
 // The symbol of the mode indicator; "Move" or "Copy" beside it for an assigned slot that is

@@ -205,6 +205,8 @@ TEST(DestinationSlotRules, onlyTheHomeFolderAndWhatLiesBelowItIsShortened)
     EXPECT_TRUE(R::helpText(assigned()).startsWith("/home/bob/Music/Crates\n"));
     EXPECT_EQ(R::detailElision(assigned()), Qt::ElideLeft);
     EXPECT_EQ(R::detailElision(empty()), Qt::ElideRight);
+    EXPECT_EQ(R::detailElision(assigned(2, Resolution::needsAccess(QUrl::fromLocalFile("/x")))), Qt::ElideRight)
+        << "a sentence keeps its beginning";
 }
 
 TEST(DestinationSlotRules, helpAndAccessibilityTexts)
