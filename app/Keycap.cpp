@@ -57,7 +57,6 @@ void Keycap::paint(QPainter &painter, const QRectF &bounds, const QString &text,
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-
     // The outline lies inside the edge: a half-point inset puts the whole line within.
     painter.setPen(QPen(Theme::controlBorder(), 1));
     painter.setBrush(Theme::surfaceRaised());
