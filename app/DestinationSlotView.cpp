@@ -10,6 +10,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDrag>
@@ -235,6 +236,21 @@ void DestinationSlotView::setHovered(bool hovered)
     update();
 }
 
+void DestinationSlotView::followPointer()
+{
+    // A menu, a drag or an alert holds the pointer while it is open, and the slot hears no
+    // leave when the pointer ends up elsewhere: ask where it is now.
+    setHovered(isVisible() && rect().contains(mapFromGlobal(QCursor::pos())));
+}
+
+void DestinationSlotView::changeEvent(QEvent *event)
+{
+    // Back from a chooser or another window: the pointer may have left meanwhile.
+    if (event->type() == QEvent::ActivationChange)
+        followPointer();
+    QWidget::changeEvent(event);
+}
+
 void DestinationSlotView::enterEvent(QEnterEvent *event)
 {
     setHovered(true);
@@ -303,12 +319,17 @@ void DestinationSlotView::startDrag()
     drag->setPixmap(grab());
     drag->setHotSpot(hotSpot);
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    followPointer();
 }
 
 void DestinationSlotView::contextMenuEvent(QContextMenuEvent *event)
 {
     const std::unique_ptr<QMenu> menu = makeMenu();
+    QPointer<DestinationSlotView> self(this);
     menu->exec(event->globalPos());
+    // An entry may have opened a chooser or an alert; the slot may even be gone.
+    if (self)
+        followPointer();
 }
 
 std::unique_ptr<QMenu> DestinationSlotView::makeMenu()
@@ -406,6 +427,8 @@ void DestinationSlotView::openRenameAlert()
     connect(buttons, &QDialogButtonBox::rejected, alert, &QDialog::reject);
     const int slot = index();
     connect(alert, &QDialog::accepted, this, [this, slot] { m_session.relabelSlot(slot, m_newLabel); });
+
+    connect(alert, &QDialog::finished, this, [this] { followPointer(); });
 
     m_renameAlert = alert;
     alert->open();

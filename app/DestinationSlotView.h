@@ -57,6 +57,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -72,6 +73,7 @@ private:
     void inputsChanged();
     void setTargeted(bool targeted);
     void setHovered(bool hovered);
+    void followPointer();
     void runClick();
     void startDrag();
     void openRenameAlert();

@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDropEvent>
@@ -287,6 +288,23 @@ TEST_F(DestinationsPanelTest, renamingSetsACustomLabelAndBlankBringsTheDefaultBa
     alert->findChild<QLineEdit *>("label")->setText("Never mind");
     alert->reject();
     EXPECT_EQ(stored().slot(2)->label, "Music / Crates") << "Cancel changes nothing";
+}
+
+TEST_F(DestinationsPanelTest, aSlotLeftWhileItsAlertHeldThePointerIsNoLongerHovered)
+{
+    session.assignSlot(QUrl::fromLocalFile(folder("Crates")), 2);
+    panel.show();
+    QCursor::setPos(slot(2).mapToGlobal(QPoint(slot(2).width() / 2, slot(2).height() / 2)));
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), slot(2).mapToGlobal(QPointF(10, 10)));
+    QCoreApplication::sendEvent(&slot(2), &enter);
+    ASSERT_TRUE(slot(2).inputs().isHovered);
+
+    // The alert holds the pointer; it leaves the slot without the slot hearing of it.
+    slot(2).runMenuAction(SlotMenuAction::rename);
+    ASSERT_TRUE(slot(2).renameAlert());
+    QCursor::setPos(panel.mapToGlobal(QPoint(panel.width() + 200, panel.height() + 200)));
+    slot(2).renameAlert()->reject();
+    EXPECT_FALSE(slot(2).inputs().isHovered);
 }
 
 TEST_F(DestinationsPanelTest, theSlotLightsUpFor1point2SecondsAfterASend)
