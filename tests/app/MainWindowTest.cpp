@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/DestinationSlotView.h"
+#include "app/DestinationsPanel.h"
 #include "app/HeaderPlaceholder.h"
 #include "app/KeyCommandHost.h"
 #include "app/MainMenuBar.h"
@@ -91,6 +93,20 @@ TEST(MainWindow, showDestinationsTogglesThePanelAndItsDivider)
     EXPECT_EQ(w.menus().action(Item::showDestinations)->isChecked(), !before);
     w.menus().action(Item::showDestinations)->trigger();
     EXPECT_EQ(w.showsDestinations(), before);
+}
+
+TEST(MainWindow, theDestinationsPanelStandsBesideTheListFedByTheSession)
+{
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    rig.session->setShowsDestinations(true);
+    DestinationsPanel &panel = w.destinationsPanel();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.width(), MainWindowRules::destinationsWidth);
+    EXPECT_GE(panel.mapTo(&w, QPoint()).x(), w.listArea()->mapTo(&w, QPoint()).x() + w.listArea()->width())
+        << "to the right of the list";
+    rig.session->setActiveSlot(4);
+    EXPECT_TRUE(panel.slotView(4).inputs().isActive);
 }
 
 TEST(MainWindow, theKeyboardGuideOpensAsASheetAndClosingItSaysSo)

@@ -117,18 +117,19 @@ TEST_F(ProgramOnTheBus, showsThePlayingTrackAndTakesTheMediaKeys)
     ASSERT_TRUE(playing("Night Drive"));
     EXPECT_EQ(metadata().value("mpris:length").toLongLong(), 30'000'000);
 
+    // Paused, the position moves only when told to, whatever the machine's load.
+    call("Pause");
+    ASSERT_TRUE(spinUntil([&] { return property("PlaybackStatus").toString() == "Paused"; }));
     const QDBusObjectPath id = metadata().value("mpris:trackid").value<QDBusObjectPath>();
     call("SetPosition", {QVariant::fromValue(id), qlonglong(20'000'000)});
     ASSERT_TRUE(spinUntil([&] { return property("Position").toLongLong() >= 20'000'000; }));
-    EXPECT_LT(property("Position").toLongLong(), 29'000'000);
+    EXPECT_LT(property("Position").toLongLong(), 21'000'000);
     call("SetPosition", {QVariant::fromValue(id), qlonglong(90'000'000)});
     call("PlayPause");
-    ASSERT_TRUE(spinUntil([&] { return property("PlaybackStatus").toString() == "Paused"; }));
-    const qlonglong paused = property("Position").toLongLong();
-    EXPECT_GE(paused, 20'000'000) << "the position beyond the end was ignored";
-    EXPECT_LT(paused, 29'000'000);
-    call("Play");
-    EXPECT_TRUE(spinUntil([&] { return property("PlaybackStatus").toString() == "Playing"; }));
+    ASSERT_TRUE(spinUntil([&] { return property("PlaybackStatus").toString() == "Playing"; }));
+    const qlonglong resumed = property("Position").toLongLong();
+    EXPECT_GE(resumed, 20'000'000) << "the position beyond the end was ignored";
+    EXPECT_LT(resumed, 29'000'000);
 }
 
 TEST_F(ProgramOnTheBus, aSecondLaunchHandsItsFileToTheRunningPlayer)
