@@ -901,6 +901,7 @@ private:
     // Undo and redo of files steps (PlayerSessionUndo.cpp).
     struct FilesRun;
     struct FileStepResult;
+    void startFilesRun(std::vector<HistoryEntry> entries, FileActions files, bool undoes);
     void runNextFileStep(const std::shared_ptr<FilesRun> &run);
     void fileStepEnded(const std::shared_ptr<FilesRun> &run, const FileStepResult &result);
     void finishFilesRun(const FilesRun &run);
