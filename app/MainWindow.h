@@ -21,6 +21,7 @@ class QToolBar;
 namespace moravel {
 
 class AppWindows;
+class DestinationsPanel;
 class DropZones;
 class EmptyState;
 class HeaderPlaceholder;
@@ -80,6 +81,7 @@ public:
     QWidget *listContentView() const;
     QWidget *listArea() const;
     bool showsDestinations() const;
+    DestinationsPanel &destinationsPanel() const { return *m_destinations; }
     QWidget *waveformWell() const { return m_well; }
     bool isDropTargeted() const { return m_isDropTargeted; }
     QWidget *lightbox() const;
@@ -141,7 +143,7 @@ private:
     NoMatches *m_noMatches = nullptr;
     DropZones *m_dropZones = nullptr;
     QWidget *m_destinationsLine = nullptr;
-    QWidget *m_destinations = nullptr;
+    DestinationsPanel *m_destinations = nullptr;
     Lightbox *m_lightbox = nullptr;
     std::unique_ptr<ToastStack> m_toastStack;
 
