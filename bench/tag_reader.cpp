@@ -90,6 +90,32 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    // "bench_tag_reader cpu" gives the same kind by kind, and for all files, on one thread in
+    // processor time: on a machine busy with other work, wall-clock rates of 8 threads swing
+    // with the load, while the processor time each file takes stays put.
+    if (argc > 1 && std::strcmp(argv[1], "cpu") == 0) {
+        const auto secondsPerPass = [](const QStringList &some, auto &&read) {
+            const auto start = Bench::ThreadCpuClock::now();
+            for (const QString &path : some)
+                read(path);
+            return Bench::secondsSince<Bench::ThreadCpuClock>(start);
+        };
+        for (const char *extension : {"mp3", "flac", "m4a", "ogg", "wav", "all"}) {
+            const QStringList some = std::strcmp(extension, "all") == 0 ? paths : ofKind(extension);
+            std::vector<double> references;
+            std::vector<double> readers;
+            for (int run = 0; run < 9; ++run) {
+                references.push_back(secondsPerPass(some, fileRef));
+                readers.push_back(secondsPerPass(some, reader));
+            }
+            const double reference = median(references);
+            const double readerSeconds = median(readers);
+            std::printf("%-5s reference %6.1f µs/file, tag reader %6.1f µs/file  %5.1f %%\n", extension,
+                        1e6 * reference / double(some.size()), 1e6 * readerSeconds / double(some.size()),
+                        100 * reference / readerSeconds);
+        }
+        return 0;
+    }
     if (argc > 1) {
         const bool bare = std::strcmp(argv[1], "fileref") == 0;
         const int times = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
