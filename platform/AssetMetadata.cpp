@@ -639,10 +639,10 @@ std::optional<std::int64_t> AssetMetadata::fileSize()
     return parsed->view->fileSize();
 }
 
-int AssetMetadata::fileDescriptor()
+const FileBlocks *AssetMetadata::fileBlocks()
 {
     const Parse *parsed = parse();
-    return parsed->view ? parsed->view->descriptor() : -1;
+    return parsed->view ? &parsed->view->file() : nullptr;
 }
 
 const std::optional<std::vector<AssetMetadata::Item>> &AssetMetadata::metadata()
@@ -696,8 +696,7 @@ void AssetMetadata::probe()
             m_facts = Facts{};
             return;
         }
-        if (auto facts = ContainerFacts::read(parsed->view->descriptor(), parsed->view->fileSize(),
-                                              [parsed] { return parsed->file(); })) {
+        if (auto facts = ContainerFacts::read(parsed->view->file(), [parsed] { return parsed->file(); })) {
             m_facts = std::move(facts);
             return;
         }

@@ -15,6 +15,8 @@ class IOStream;
 
 namespace moravel {
 
+class FileBlocks;
+
 // What a media framework tells about one audio file without decoding it: the items of every
 // tag it carries, its duration, and the facts of its first audio stream.
 //
@@ -117,9 +119,10 @@ public:
 
     // The file's size when it was opened; none when it is no regular file that can be read.
     std::optional<std::int64_t> fileSize();
-    // The open file, for positioned reads beside this object (which owns it); -1 when it is
-    // no regular file that can be read.
-    int fileDescriptor();
+    // The open file, for positioned reads beside this object (which owns it), through the
+    // blocks of it that this object's own readers keep; null when it is no regular file that
+    // can be read.
+    const FileBlocks *fileBlocks();
 
     // TagLib's parse of the file (audio properties included) and the stream it reads from,
     // for reading the same parse through the tag bridge; null when the file cannot be read as

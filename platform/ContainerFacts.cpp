@@ -1,6 +1,7 @@
 #include "platform/ContainerFacts.h"
 
 #include "platform/AudioCodecs.h"
+#include "platform/FileBlocks.h"
 #include "platform/MP3Frame.h"
 #include "platform/StreamFacts.h"
 
@@ -33,33 +34,18 @@ constexpr std::int64_t mp3TimeBase = 14'112'000;
 constexpr std::int64_t microseconds = 1'000'000;
 
 // Up to `count` bytes from `offset`; fewer at the end of the file, none on a read error.
-std::optional<QByteArray> readAt(int fd, std::int64_t offset, qsizetype count)
+std::optional<QByteArray> readAt(const FileBlocks &file, std::int64_t offset, qsizetype count)
 {
-    if (offset < 0 || count < 0)
-        return std::nullopt;
-    QByteArray bytes(count, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(count - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
+    return file.bytes(offset, count);
 }
 
 // Bytes at `offset` of the file, from `head` (the file's bytes from `headStart`) when it holds
 // them all, else read.
-std::optional<QByteArray> bytesAt(int fd, const QByteArray &head, std::int64_t headStart, std::int64_t offset, qsizetype count)
+std::optional<QByteArray> bytesAt(const FileBlocks &file, const QByteArray &head, std::int64_t headStart, std::int64_t offset, qsizetype count)
 {
     if (offset >= headStart && offset + count <= headStart + head.size())
         return head.mid(qsizetype(offset - headStart), count);
-    auto read = readAt(fd, offset, count);
+    auto read = readAt(file, offset, count);
     if (!read || read->size() < count)
         return std::nullopt;
     return read;
@@ -102,13 +88,13 @@ double seconds(std::int64_t ticks, std::int64_t den)
 }
 
 // What lies from the first audio packet to the end of the file, less a trailing ID3v1 tag.
-std::optional<std::int64_t> bytesToEnd(int fd, std::int64_t firstPacket, std::int64_t fileSize)
+std::optional<std::int64_t> bytesToEnd(const FileBlocks &file, std::int64_t firstPacket, std::int64_t fileSize)
 {
     if (firstPacket < 0 || fileSize <= firstPacket)
         return std::nullopt;
     std::int64_t end = fileSize;
     if (fileSize - firstPacket >= 128) {
-        const auto tag = readAt(fd, fileSize - 128, 3);
+        const auto tag = readAt(file, fileSize - 128, 3);
         if (!tag)
             return std::nullopt;
         if (*tag == "TAG")
@@ -187,13 +173,13 @@ bool sameStream(const char *a, const char *b)
     return (bigEndian(a, 4) & mask) == (bigEndian(b, 4) & mask);
 }
 
-std::optional<Facts> mp3(int fd, std::int64_t start, std::int64_t fileSize, const QByteArray &fileHead)
+std::optional<Facts> mp3(const FileBlocks &file, std::int64_t start, std::int64_t fileSize, const QByteArray &fileHead)
 {
     // The encoder header's frame and the header of the two frames after it, each frame at most
     // 1441 bytes.
     constexpr qsizetype needed = 2 * 1441 + 8;
     const auto head = start == 0 && fileHead.size() >= std::min<std::int64_t>(needed, fileSize) ? std::optional(fileHead)
-                                                                                                 : readAt(fd, start, needed);
+                                                                                                 : readAt(file, start, needed);
     if (!head)
         return std::nullopt;
     const std::optional<MP3InfoFrame> info = MP3InfoFrame::parse(*head, 0);
@@ -222,15 +208,15 @@ std::optional<Facts> mp3(int fd, std::int64_t start, std::int64_t fileSize, cons
     Description d;
     d.sampleRate = rate;
     d.formatID = fourCC(".mp3");
-    return compressed(d, length, length, bytesToEnd(fd, start + second, fileSize), true);
+    return compressed(d, length, length, bytesToEnd(file, start + second, fileSize), true);
 }
 
 // FLAC ----------------------------------------------------------------------------------------
 
-std::optional<Facts> flac(int fd, std::int64_t start, std::int64_t fileSize, const QByteArray &fileHead)
+std::optional<Facts> flac(const FileBlocks &file, std::int64_t start, std::int64_t fileSize, const QByteArray &fileHead)
 {
     const std::int64_t headStart = start;
-    const auto head = start == 0 ? std::optional(fileHead) : readAt(fd, start, 2048);
+    const auto head = start == 0 ? std::optional(fileHead) : readAt(file, start, 2048);
     if (!head || head->size() < 42 || !head->startsWith("fLaC"))
         return std::nullopt;
     const char *b = head->constData();
@@ -247,7 +233,7 @@ std::optional<Facts> flac(int fd, std::int64_t start, std::int64_t fileSize, con
     // The first frame follows the last metadata block.
     std::int64_t at = start + 4;
     for (int blocks = 0;; ++blocks) {
-        const auto header = bytesAt(fd, *head, headStart, at, 4);
+        const auto header = bytesAt(file, *head, headStart, at, 4);
         if (!header || blocks > 1000)
             return std::nullopt;
         const bool last = std::uint8_t(header->at(0)) & 0x80;
@@ -264,7 +250,7 @@ std::optional<Facts> flac(int fd, std::int64_t start, std::int64_t fileSize, con
     if (d.formatFlags == 0)
         d.bitsPerChannel = std::uint32_t(bits);
     const double length = seconds(samples, rate);
-    return compressed(d, length, length, bytesToEnd(fd, at, fileSize), false);
+    return compressed(d, length, length, bytesToEnd(file, at, fileSize), false);
 }
 
 // WAV -----------------------------------------------------------------------------------------
@@ -272,7 +258,7 @@ std::optional<Facts> flac(int fd, std::int64_t start, std::int64_t fileSize, con
 // The tail of the GUID of every format tag written as a WAVE_FORMAT_EXTENSIBLE sub-format.
 const char extensibleGuidTail[12] = {0x00, 0x00, 0x10, 0x00, char(0x80), 0x00, 0x00, char(0xAA), 0x00, 0x38, char(0x9B), 0x71};
 
-std::optional<Facts> wav(int fd, std::int64_t fileSize, const QByteArray &start)
+std::optional<Facts> wav(const FileBlocks &file, std::int64_t fileSize, const QByteArray &start)
 {
     const std::optional<QByteArray> head = start;
     if (!head || head->size() < 12 || !head->startsWith("RIFF") || head->mid(8, 4) != "WAVE")
@@ -281,7 +267,7 @@ std::optional<Facts> wav(int fd, std::int64_t fileSize, const QByteArray &start)
     std::int64_t dataSize = -1;
     std::int64_t at = 12;
     for (int chunks = 0; chunks < 64 && at + 8 <= fileSize; ++chunks) {
-        const auto header = bytesAt(fd, *head, 0, at, 8);
+        const auto header = bytesAt(file, *head, 0, at, 8);
         if (!header)
             return std::nullopt;
         const QByteArray id = header->left(4);
@@ -289,7 +275,7 @@ std::optional<Facts> wav(int fd, std::int64_t fileSize, const QByteArray &start)
         if (id == "fmt " && !format) {
             if (size < 16)
                 return std::nullopt;
-            format = bytesAt(fd, *head, 0, at + 8, qsizetype(std::min<std::int64_t>(size, 40)));
+            format = bytesAt(file, *head, 0, at + 8, qsizetype(std::min<std::int64_t>(size, 40)));
             if (!format)
                 return std::nullopt;
         } else if (id == "data") {
@@ -363,7 +349,7 @@ std::optional<std::int64_t> extendedRate(const char *b)
     return std::int64_t(value);
 }
 
-std::optional<Facts> aiff(int fd, std::int64_t fileSize, const QByteArray &start)
+std::optional<Facts> aiff(const FileBlocks &file, std::int64_t fileSize, const QByteArray &start)
 {
     const std::optional<QByteArray> head = start;
     if (!head || head->size() < 12 || !head->startsWith("FORM"))
@@ -375,7 +361,7 @@ std::optional<Facts> aiff(int fd, std::int64_t fileSize, const QByteArray &start
     bool hasSound = false;
     std::int64_t at = 12;
     for (int chunks = 0; chunks < 64 && at + 8 <= fileSize && !(common && hasSound); ++chunks) {
-        const auto header = bytesAt(fd, *head, 0, at, 8);
+        const auto header = bytesAt(file, *head, 0, at, 8);
         if (!header)
             return std::nullopt;
         const QByteArray id = header->left(4);
@@ -383,7 +369,7 @@ std::optional<Facts> aiff(int fd, std::int64_t fileSize, const QByteArray &start
         if (id == "COMM") {
             if (common || size < (isCompressed ? 22 : 18))
                 return std::nullopt;
-            common = bytesAt(fd, *head, 0, at + 8, isCompressed ? 22 : 18);
+            common = bytesAt(file, *head, 0, at + 8, isCompressed ? 22 : 18);
             if (!common)
                 return std::nullopt;
         } else if (id == "SSND") {
@@ -515,12 +501,12 @@ std::optional<std::int64_t> aacLowComplexityRate(const char *p, const char *end)
     return rates[rateIndex];
 }
 
-std::optional<Facts> mp4(int fd, std::int64_t fileSize, const QByteArray &start)
+std::optional<Facts> mp4(const FileBlocks &file, std::int64_t fileSize, const QByteArray &start)
 {
     // The top-level boxes, to the movie box.
     std::optional<Box> movie;
     for (std::int64_t at = 0; at + 8 <= fileSize;) {
-        const auto header = bytesAt(fd, start, 0, at, qsizetype(std::min<std::int64_t>(16, fileSize - at)));
+        const auto header = bytesAt(file, start, 0, at, qsizetype(std::min<std::int64_t>(16, fileSize - at)));
         if (!header || header->size() < 8)
             return std::nullopt;
         const std::vector<Box> one = boxes(*header, at, at, fileSize);
@@ -542,7 +528,7 @@ std::optional<Facts> mp4(int fd, std::int64_t fileSize, const QByteArray &start)
     {
         std::int64_t at = movie->content;
         while (at + 8 <= movie->end) {
-            const auto header = readAt(fd, at, 16);
+            const auto header = readAt(file, at, 16);
             if (!header)
                 return std::nullopt;
             const std::vector<Box> one = boxes(*header, at, at, movie->end);
@@ -557,7 +543,7 @@ std::optional<Facts> mp4(int fd, std::int64_t fileSize, const QByteArray &start)
     const Box *header = child(movieBoxes, "mvhd");
     if (!header)
         return std::nullopt;
-    const auto mvhd = readAt(fd, header->content, 32);
+    const auto mvhd = readAt(file, header->content, 32);
     if (!mvhd || mvhd->size() < 32)
         return std::nullopt;
     const bool longHeader = mvhd->at(0) == 1;
@@ -572,7 +558,7 @@ std::optional<Facts> mp4(int fd, std::int64_t fileSize, const QByteArray &start)
             continue;
         if (track.end - track.start > (std::int64_t(16) << 20))
             return std::nullopt;
-        const auto bytes = readAt(fd, track.start, qsizetype(track.end - track.start));
+        const auto bytes = readAt(file, track.start, qsizetype(track.end - track.start));
         if (!bytes || bytes->size() != track.end - track.start)
             return std::nullopt;
         const std::int64_t base = track.start;
@@ -726,12 +712,12 @@ struct OggPage {
     std::int64_t end = 0;
 };
 
-std::optional<OggPage> oggPage(int fd, QByteArray &window, std::int64_t &windowStart, std::int64_t offset)
+std::optional<OggPage> oggPage(const FileBlocks &file, QByteArray &window, std::int64_t &windowStart, std::int64_t offset)
 {
     const auto ensure = [&](std::int64_t from, qsizetype count) {
         if (from >= windowStart && from + count <= windowStart + window.size())
             return true;
-        auto read = readAt(fd, from, std::max<qsizetype>(count, 16384));
+        auto read = readAt(file, from, std::max<qsizetype>(count, 16384));
         if (!read || read->size() < count)
             return false;
         window = std::move(*read);
@@ -773,7 +759,7 @@ void appendLacing(QByteArray &out, qsizetype length)
     out.append(char(length));
 }
 
-std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const QByteArray &fileHead, const std::function<TagLib::File *()> &tagFile)
+std::optional<Facts> vorbis(const FileBlocks &file, std::int64_t fileSize, const QByteArray &fileHead, const std::function<TagLib::File *()> &tagFile)
 {
     // The headers: identification, comment (which may be large, and is skipped) and setup,
     // each ending where its page ends, then the first page of audio.
@@ -788,7 +774,7 @@ std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const QByteArray &fil
     int packets = 0;
     std::optional<OggPage> audio;
     for (int pages = 0; pages < 10000 && at < fileSize; ++pages) {
-        std::optional<OggPage> page = oggPage(fd, window, windowStart, at);
+        std::optional<OggPage> page = oggPage(file, window, windowStart, at);
         if (!page)
             return std::nullopt;
         if (pages == 0) {
@@ -815,7 +801,7 @@ std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const QByteArray &fil
                 if (segmentAt >= windowStart && segmentAt + lace <= windowStart + window.size()) {
                     packet.append(window.constData() + (segmentAt - windowStart), lace);
                 } else {
-                    const auto bytes = readAt(fd, segmentAt, lace);
+                    const auto bytes = readAt(file, segmentAt, lace);
                     if (!bytes || bytes->size() < lace)
                         return std::nullopt;
                     packet += *bytes;
@@ -870,7 +856,7 @@ std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const QByteArray &fil
         segmentAt += lace;
         if (lace < 255) {
             // An empty packet has no first byte to tell its length by.
-            const auto first = segmentAt > packetStart ? bytesAt(fd, window, windowStart, packetStart, 1) : std::nullopt;
+            const auto first = segmentAt > packetStart ? bytesAt(file, window, windowStart, packetStart, 1) : std::nullopt;
             if (!first)
                 return std::nullopt;
             int flags = 0;
@@ -889,42 +875,49 @@ std::optional<Facts> vorbis(int fd, std::int64_t fileSize, const QByteArray &fil
     Description d;
     d.sampleRate = double(rate);
     d.formatID = fourCC("vorb");
-    return compressed(d, length, length, bytesToEnd(fd, audio->offset, fileSize), false);
+    return compressed(d, length, length, bytesToEnd(file, audio->offset, fileSize), false);
 }
 
 } // namespace
 
 std::optional<AssetMetadata::Facts> read(int fd, std::int64_t fileSize, const std::function<TagLib::File *()> &tagFile)
 {
-    if (fd < 0 || fileSize <= 0)
+    const FileBlocks file(fd, fileSize);
+    return read(file, tagFile);
+}
+
+std::optional<AssetMetadata::Facts> read(const FileBlocks &file, const std::function<TagLib::File *()> &tagFile)
+{
+    const std::int64_t fileSize = file.fileSize();
+    if (file.descriptor() < 0 || fileSize <= 0)
         return std::nullopt;
     // The file's first bytes serve most containers' headers as well.
-    const auto head = readAt(fd, 0, 4096);
+    const auto head = readAt(file, 0, 4096);
     if (!head || head->size() < 12)
         return std::nullopt;
     // The container the bytes after the leading tags call for, as the demuxer is chosen.
-    const std::int64_t start = head->startsWith("ID3") ? StreamFacts::leadingTagBytes(fd) : 0;
+    const std::int64_t start = head->startsWith("ID3") ? StreamFacts::leadingTagBytes(file.descriptor()) : 0;
     if (start >= fileSize)
         return std::nullopt;
-    const auto magic = start == 0 ? head : readAt(fd, start, 12);
+    const auto magic = start == 0 ? head : readAt(file, start, 12);
     if (!magic || magic->size() < 12)
         return std::nullopt;
     const auto at = [&](int offset, const char *word) { return std::memcmp(magic->constData() + offset, word, 4) == 0; };
     const auto *b = reinterpret_cast<const std::uint8_t *>(magic->constData());
     if (at(0, "fLaC"))
-        return flac(fd, start, fileSize, *head);
+        return flac(file, start, fileSize, *head);
     if (start > 0)
-        return b[0] == 0xFF ? mp3(fd, start, fileSize, *head) : std::nullopt;
+        return b[0] == 0xFF ? mp3(file, start, fileSize, *head) : std::nullopt;
     if (at(0, "RIFF") && at(8, "WAVE"))
-        return wav(fd, fileSize, *head);
+        return wav(file, fileSize, *head);
     if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
-        return aiff(fd, fileSize, *head);
+        return aiff(file, fileSize, *head);
     if (at(4, "ftyp"))
-        return mp4(fd, fileSize, *head);
+        return mp4(file, fileSize, *head);
     if (at(0, "OggS"))
-        return vorbis(fd, fileSize, *head, tagFile);
+        return vorbis(file, fileSize, *head, tagFile);
     if (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0xF6) != 0xF0)
-        return mp3(fd, start, fileSize, *head);
+        return mp3(file, start, fileSize, *head);
     return std::nullopt;
 }
 

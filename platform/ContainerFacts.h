@@ -12,6 +12,8 @@ class File;
 
 namespace moravel {
 
+class FileBlocks;
+
 // The stream facts of an audio file exactly as FFmpeg's demuxer states them when it opens the
 // file (duration, rate, codec, bit depth, the stream's bytes and data rate), worked out from
 // the container's own headers and the tag parse instead of opening FFmpeg, which costs
@@ -28,6 +30,8 @@ namespace ContainerFacts {
 // `tagFile` gives TagLib's parse of the same file (made only when asked for: an Ogg's last page
 // is found through it), or null.
 std::optional<AssetMetadata::Facts> read(int fd, std::int64_t fileSize, const std::function<TagLib::File *()> &tagFile);
+// The same through the blocks kept of the file, which its other readers share.
+std::optional<AssetMetadata::Facts> read(const FileBlocks &file, const std::function<TagLib::File *()> &tagFile);
 
 } // namespace ContainerFacts
 } // namespace moravel

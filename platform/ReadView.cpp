@@ -1,12 +1,12 @@
 #include "platform/ReadView.h"
 
-#include "platform/ReadAt.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -66,10 +66,10 @@ struct Frame {
 
 // The rebuilt tag and how many of the file's bytes it replaces; an empty tag when nothing is
 // left out or the tag is not one this walk can read safely (the file is then given whole).
-std::pair<QByteArray, qint64> headOf(int fd)
+std::pair<QByteArray, qint64> headOf(const FileBlocks &file)
 {
     unsigned char header[10];
-    if (readAt(fd, reinterpret_cast<char *>(header), 10, 0) != 10 || std::memcmp(header, "ID3", 3) != 0)
+    if (file.read(reinterpret_cast<char *>(header), 10, 0) != 10 || std::memcmp(header, "ID3", 3) != 0)
         return {};
     const int major = header[3];
     const int flags = header[5];
@@ -89,7 +89,7 @@ std::pair<QByteArray, qint64> headOf(int fd)
     qint64 position = 10;
     if (flags & 0x40) {
         unsigned char extended[4];
-        if (readAt(fd, reinterpret_cast<char *>(extended), 4, position) != 4)
+        if (file.read(reinterpret_cast<char *>(extended), 4, position) != 4)
             return {};
         if (major == 3) {
             position += 4 + bigEndian(extended, 4);
@@ -107,7 +107,7 @@ std::pair<QByteArray, qint64> headOf(int fd)
     bool leavesOut = false;
     while (position + headerLength <= tagEnd) {
         unsigned char frameHeader[10];
-        if (readAt(fd, reinterpret_cast<char *>(frameHeader), headerLength, position) != headerLength)
+        if (file.read(reinterpret_cast<char *>(frameHeader), headerLength, position) != headerLength)
             return {};
         if (frameHeader[0] == 0)
             break; // padding
@@ -154,7 +154,7 @@ std::pair<QByteArray, qint64> headOf(int fd)
             continue;
         const qsizetype at = head.size();
         head.resize(at + qsizetype(frame.length));
-        if (readAt(fd, head.data() + at, frame.length, frame.offset) != frame.length)
+        if (file.read(head.data() + at, frame.length, frame.offset) != frame.length)
             return {};
     }
     return {head, skip};
@@ -170,8 +170,9 @@ std::unique_ptr<ReadView> ReadView::open(const QByteArray &path)
     struct stat st {};
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
-    auto [head, skip] = headOf(file.get());
-    return std::unique_ptr<ReadView>(new ReadView(std::move(file), qint64(st.st_size), std::move(head), skip));
+    std::unique_ptr<ReadView> view(new ReadView(std::move(file), qint64(st.st_size)));
+    std::tie(view->m_head, view->m_skip) = headOf(view->file());
+    return view;
 }
 
 qint64 ReadView::read(char *into, qint64 length, qint64 offset) const
@@ -186,7 +187,7 @@ qint64 ReadView::read(char *into, qint64 length, qint64 offset) const
     if (done == length)
         return done;
     const qint64 fileOffset = m_skip + (offset + done - m_head.size());
-    const qint64 n = readAt(m_file.get(), into + done, length - done, fileOffset);
+    const qint64 n = m_blocks->read(into + done, length - done, fileOffset);
     return n < 0 ? -1 : done + n;
 }
 

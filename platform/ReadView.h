@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileBlocks.h"
 #include "platform/FileDescriptor.h"
 
 #include <QByteArray>
@@ -37,18 +38,21 @@ public:
     // its bytes as they are (the view's owner keeps it).
     qint64 fileSize() const { return m_fileSize; }
     int descriptor() const { return m_file.get(); }
+    // The file's own bytes, through the blocks the view keeps of it.
+    const FileBlocks &file() const { return *m_blocks; }
     // Reads up to `length` bytes at `offset` of the view; fewer only at its end. -1 on a read
     // error.
     qint64 read(char *into, qint64 length, qint64 offset) const;
 
 private:
-    ReadView(FileDescriptor file, qint64 fileSize, QByteArray head, qint64 skip)
-        : m_file(std::move(file)), m_fileSize(fileSize), m_head(std::move(head)), m_skip(skip)
+    ReadView(FileDescriptor file, qint64 fileSize)
+        : m_file(std::move(file)), m_fileSize(fileSize), m_blocks(std::make_unique<FileBlocks>(m_file.get(), fileSize))
     {
     }
 
     FileDescriptor m_file;
     qint64 m_fileSize = 0;
+    std::unique_ptr<FileBlocks> m_blocks;
     // The view is m_head, then the file from m_skip on.
     QByteArray m_head;
     qint64 m_skip = 0;

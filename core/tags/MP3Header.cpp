@@ -346,25 +346,14 @@ std::optional<QByteArray> FileInput::read(std::int64_t offset, qsizetype maxByte
     return bytes;
 }
 
-std::optional<QByteArray> DescriptorInput::read(std::int64_t offset, qsizetype maxBytes)
+std::optional<QByteArray> BlocksInput::read(std::int64_t offset, qsizetype maxBytes)
 {
-    if (m_fd < 0 || offset < 0 || maxBytes < 0)
-        return std::nullopt;
-    QByteArray bytes(maxBytes, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < maxBytes) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(maxBytes - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
+    return m_file.bytes(offset, maxBytes);
+}
+
+std::optional<std::int64_t> BlocksInput::size()
+{
+    return m_file.fileSize();
 }
 
 std::optional<std::int64_t> FileInput::size()

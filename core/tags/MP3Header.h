@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileBlocks.h"
 #include "platform/FileDescriptor.h"
 #include "platform/MP3Frame.h"
 
@@ -66,16 +67,15 @@ private:
     FileDescriptor m_fd;
 };
 
-// A file already open, read with positioned reads; the descriptor stays its owner's.
-class DescriptorInput final : public Input {
+// A file already open, read through the blocks its owner keeps of it.
+class BlocksInput final : public Input {
 public:
-    DescriptorInput(int fd, std::int64_t size) : m_fd(fd), m_size(size) {}
+    explicit BlocksInput(const FileBlocks &file) : m_file(file) {}
     std::optional<QByteArray> read(std::int64_t offset, qsizetype maxBytes) override;
-    std::optional<std::int64_t> size() override { return m_size; }
+    std::optional<std::int64_t> size() override;
 
 private:
-    int m_fd;
-    std::int64_t m_size;
+    const FileBlocks &m_file;
 };
 
 // The stream of a local file whose extension is "mp3" in any case; none when the file is not

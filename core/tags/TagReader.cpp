@@ -8,6 +8,7 @@
 #include "core/tracks/Track.h"
 #include "platform/AudioCodecs.h"
 #include "platform/AudioFileReader.h"
+#include "platform/FileBlocks.h"
 
 #include <QRegularExpression>
 
@@ -449,11 +450,10 @@ std::optional<MP3Header::Stream> FileSource::mp3Stream()
     if (m_path.isEmpty() || FileName::extension(m_path).toLower() != u"mp3")
         return std::nullopt;
     // Through the file the asset has open.
-    const int fd = m_asset.fileDescriptor();
-    const std::optional<std::int64_t> size = m_asset.fileSize();
-    if (fd < 0 || !size)
+    const FileBlocks *file = m_asset.fileBlocks();
+    if (!file)
         return std::nullopt;
-    MP3Header::DescriptorInput input(fd, *size);
+    MP3Header::BlocksInput input(*file);
     return MP3Header::readQuickly(input);
 }
 
