@@ -7,6 +7,7 @@
 
 #include <taglib/aifffile.h>
 #include <taglib/attachedpictureframe.h>
+#include <taglib/commentsframe.h>
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
@@ -19,7 +20,9 @@
 #include <taglib/mpegfile.h>
 #include <taglib/popularimeterframe.h>
 #include <taglib/tiostream.h>
+#include <taglib/textidentificationframe.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/unknownframe.h>
 #include <taglib/wavfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -32,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -504,6 +508,166 @@ bool looksLikeItsType(File *file, IOStream *stream)
     return true;
 }
 
+// Values read without the property map ----------------------------------------------------
+//
+// File::properties() converts every field of the tag it reads; a reading that wants a few keys
+// spends more on that than on the parse. Where the tag it reads is an ID3v2 tag or a Vorbis
+// comment, whose properties are made field by field, the values of the fields' keys are taken
+// from just the frames or fields that can give them, each converted as properties() converts
+// it and merged in the same order, so they come out the same.
+
+// The keys read that way: those of the fields this program edits. An ID3v2 tag gives them
+// only from text frames, user texts and comments; its other frames (links, lyrics, the
+// people lists …) give other keys.
+constexpr std::array<const char *, 11> fieldKeys = {"TITLE", "ARTIST", "ALBUM", "ALBUMARTIST", "DATE", "GENRE",
+                                                    "TRACKNUMBER", "BPM", "INITIALKEY", "COMMENT", "RATING"};
+constexpr int noFieldKey = -1;
+
+// The place among fieldKeys of a key in any letter case, as the property map upper-cases its
+// keys (ASCII letters only); noFieldKey for other keys.
+template<typename Text>
+int fieldKeyIndex(const Text &key, size_t size)
+{
+    for (size_t i = 0; i < fieldKeys.size(); ++i) {
+        const char *name = fieldKeys[i];
+        if (std::strlen(name) != size)
+            continue;
+        size_t at = 0;
+        for (; at < size; ++at) {
+            const auto c = key[at];
+            if ((c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c) != static_cast<unsigned char>(name[at]))
+                break;
+        }
+        if (at == size)
+            return int(i);
+    }
+    return noFieldKey;
+}
+
+int fieldKeyIndex(const String &key)
+{
+    return fieldKeyIndex(key, key.size());
+}
+
+// The values found for each field key, merged as the property map merges them.
+struct FieldValues {
+    std::array<std::optional<StringList>, fieldKeys.size()> values;
+
+    void add(int index, const StringList &more)
+    {
+        if (index == noFieldKey)
+            return;
+        auto &held = values[size_t(index)];
+        if (held)
+            held->append(more);
+        else
+            held = more;
+    }
+    void add(const PropertyMap &properties)
+    {
+        for (const auto &[key, more] : properties)
+            add(fieldKeyIndex(key), more);
+    }
+};
+
+// The tag that File::properties() reads, when it is an ID3v2 tag or a Vorbis comment that is
+// not empty. Each file type reads the first of its tags that is not empty: an MPEG or a WAV
+// file its ID3v2 tag before the others, a FLAC file its Vorbis comment first; an AIFF file
+// and the Ogg files have one tag. Other tags, and files whose first tag is empty, are read
+// through the property map.
+struct FieldTag {
+    const ID3v2::Tag *id3v2 = nullptr;
+    const Ogg::XiphComment *xiph = nullptr;
+};
+
+bool hasFields(const Ogg::XiphComment *comment)
+{
+    const Ogg::FieldListMap &fields = comment->fieldListMap();
+    return std::any_of(fields.begin(), fields.end(), [](const auto &field) { return !field.second.isEmpty(); });
+}
+
+FieldTag fieldTag(File *file)
+{
+    const auto filled = [](const ID3v2::Tag *tag) { return tag && !tag->isEmpty() ? tag : nullptr; };
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(file))
+        return {mpeg->hasID3v2Tag() ? filled(mpeg->ID3v2Tag(false)) : nullptr, nullptr};
+    if (auto *wav = dynamic_cast<RIFF::WAV::File *>(file))
+        return {wav->hasID3v2Tag() ? filled(wav->ID3v2Tag()) : nullptr, nullptr};
+    if (auto *aiff = dynamic_cast<RIFF::AIFF::File *>(file))
+        return {aiff->hasID3v2Tag() ? filled(aiff->tag()) : nullptr, nullptr};
+    if (auto *flac = dynamic_cast<FLAC::File *>(file)) {
+        const Ogg::XiphComment *comment = flac->hasXiphComment() ? flac->xiphComment(false) : nullptr;
+        return {nullptr, comment && hasFields(comment) ? comment : nullptr};
+    }
+    if (const Ogg::XiphComment *comment = oggComment(file))
+        return {nullptr, comment};
+    return {};
+}
+
+// The tag library's names of the properties of text frames (by their IDs) and user texts (by
+// their descriptions), which it keeps to its frames.
+struct FrameKeys : ID3v2::Frame {
+    using ID3v2::Frame::frameIDToKey;
+    using ID3v2::Frame::txxxToKey;
+};
+
+// The place among fieldKeys of the key of text frames with this ID. The tag library names it
+// by the ID alone, going through its tables; the answers are kept, per thread.
+int textFrameKeyIndex(const ByteVector &id)
+{
+    if (id.size() != 4)
+        return fieldKeyIndex(FrameKeys::frameIDToKey(id));
+    const std::uint32_t code = id.toUInt(true);
+    thread_local std::vector<std::pair<std::uint32_t, int>> known;
+    for (const auto &[knownCode, index] : known)
+        if (knownCode == code)
+            return index;
+    const int index = fieldKeyIndex(FrameKeys::frameIDToKey(id));
+    if (known.size() < 512)
+        known.emplace_back(code, index);
+    return index;
+}
+
+// As ID3v2::Tag::properties() merges the properties of each frame in turn, for the frames that
+// can give a field's key: a text frame by its ID, a user text by its description, a comment
+// by its own. A text frame's properties are its texts under its key, a user text's its texts
+// after the description; genre numbers and dates are converted by the frame itself.
+void readFrames(const ID3v2::Tag *tag, FieldValues &found)
+{
+    for (const ID3v2::Frame *frame : tag->frameList()) {
+        const ByteVector &id = frame->frameID();
+        const bool isText = !id.isEmpty() && id[0] == 'T' && id != "TIPL" && id != "TMCL";
+        if ((!isText && id != "COMM") || dynamic_cast<const ID3v2::UnknownFrame *>(frame))
+            continue;
+        if (id == "COMM") {
+            if (const auto *comment = dynamic_cast<const ID3v2::CommentsFrame *>(frame))
+                found.add(comment->asProperties());
+        } else if (id == "TXXX") {
+            const auto *user = dynamic_cast<const ID3v2::UserTextIdentificationFrame *>(frame);
+            if (!user)
+                continue;
+            const StringList fields = user->fieldList();
+            if (fields.isEmpty())
+                continue;
+            const int index = fieldKeyIndex(FrameKeys::txxxToKey(fields.front()));
+            if (index == noFieldKey)
+                continue;
+            StringList texts = fields;
+            texts.erase(texts.begin());
+            found.add(index, texts);
+        } else if (const auto *text = dynamic_cast<const ID3v2::TextIdentificationFrame *>(frame)) {
+            const int index = textFrameKeyIndex(id);
+            if (index == noFieldKey)
+                continue;
+            const std::string_view key = fieldKeys[size_t(index)];
+            if (key == "GENRE" || key == "DATE")
+                found.add(text->asProperties());
+            else
+                found.add(index, text->fieldList());
+        }
+    }
+}
+
 struct StagedRating {
     String owner;
     int rating = 0;
@@ -557,7 +721,9 @@ struct moravel::tagb_handle {
     FileRef reference;
     // Another's parse, read only, in place of the reference.
     File *borrowed = nullptr;
-    PropertyMap properties;
+    // The file's property map, made when first asked for: reading values needs none where
+    // they can be read from the tag's own fields.
+    std::optional<PropertyMap> properties;
     bool propertiesChanged = false;
     std::optional<std::vector<Picture>> stagedPictures;
     std::optional<StagedRating> stagedRating;
@@ -575,23 +741,42 @@ namespace moravel {
 
 namespace {
 
-// The handle over its file once parsed: its properties read, the MP4 key among them.
+// The handle over its file once parsed, when that is a valid file of its type.
 tagb_handle *opened(std::unique_ptr<tagb_handle> handle, IOStream *stream)
 {
     if (!handle->file() || !handle->file()->isValid())
         return nullptr;
     if (!looksLikeItsType(handle->file(), stream))
         return nullptr;
-    handle->properties = handle->file()->properties();
-    if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
+    return handle.release();
+}
+
+// The handle's property map (staged changes included), the MP4 key among the file's
+// properties; read from the file when first asked for.
+PropertyMap &propertiesOf(tagb_handle *handle)
+{
+    if (handle->properties)
+        return *handle->properties;
+    PropertyMap properties = handle->file()->properties();
+    if (MP4::Tag *tag = handle->mp4Tag(); tag && !properties.contains(keyProperty)) {
         for (const auto &[name, item] : tag->itemMap()) {
             if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
-                handle->properties.insert(keyProperty, item.toStringList());
+                properties.insert(keyProperty, item.toStringList());
                 break;
             }
         }
     }
-    return handle.release();
+    return handle->properties.emplace(std::move(properties));
+}
+
+// A value as tagb_get_property hands it back: the values joined with "; ", or null when there
+// are none or one is too long to be read.
+char *propertyText(const StringList &values)
+{
+    if (values.isEmpty()
+        || std::any_of(values.begin(), values.end(), [](const String &v) { return qint64(v.size()) > tagTextLimit; }))
+        return nullptr;
+    return tagb_dup_string(values.toString("; "));
 }
 
 // The handle over its own stream, parsed now.
@@ -662,16 +847,54 @@ char *tagb_get_property(tagb_handle *handle, const char *key)
         return nullptr;
     try {
         const String name = utf8(key);
-        if (!handle->properties.contains(name))
+        const PropertyMap &properties = propertiesOf(handle);
+        const auto found = properties.find(name.upper());
+        if (found == properties.end())
             return nullptr;
-        const StringList values = handle->properties[name];
         // Text too long to be read counts as absent.
-        if (values.isEmpty()
-            || std::any_of(values.begin(), values.end(), [](const String &v) { return qint64(v.size()) > tagTextLimit; }))
-            return nullptr;
-        return tagb_dup_string(values.toString("; "));
+        return propertyText(found->second);
     } catch (...) {
         return nullptr;
+    }
+}
+
+void tagb_get_properties(tagb_handle *handle, const char *const *keys, size_t count, char **values)
+{
+    if (!values)
+        return;
+    std::fill(values, values + count, nullptr);
+    if (!handle || !keys)
+        return;
+    try {
+        std::vector<int> indices(count, noFieldKey);
+        bool allFieldKeys = true;
+        for (size_t i = 0; i < count && allFieldKeys; ++i) {
+            indices[i] = keys[i] ? fieldKeyIndex(keys[i], std::strlen(keys[i])) : noFieldKey;
+            allFieldKeys = !keys[i] || indices[i] != noFieldKey;
+        }
+        // Once made, the property map holds what is staged; it answers.
+        const FieldTag tag = handle->properties || !allFieldKeys ? FieldTag{} : fieldTag(handle->file());
+        if (!tag.id3v2 && !tag.xiph) {
+            for (size_t i = 0; i < count; ++i)
+                values[i] = keys[i] ? tagb_get_property(handle, keys[i]) : nullptr;
+            return;
+        }
+        FieldValues found;
+        if (tag.id3v2) {
+            readFrames(tag.id3v2, found);
+        } else {
+            // As the property map is made of the comment's fields.
+            for (const auto &[key, fieldValues] : tag.xiph->fieldListMap())
+                found.add(fieldKeyIndex(key), fieldValues);
+        }
+        for (size_t i = 0; i < count; ++i)
+            if (keys[i] && found.values[size_t(indices[i])])
+                values[i] = propertyText(*found.values[size_t(indices[i])]);
+    } catch (...) {
+        for (size_t i = 0; i < count; ++i) {
+            std::free(values[i]);
+            values[i] = nullptr;
+        }
     }
 }
 
@@ -681,10 +904,11 @@ void tagb_set_property(tagb_handle *handle, const char *key, const char *value)
         return;
     try {
         const String name = utf8(key);
+        PropertyMap &properties = propertiesOf(handle);
         if (!value || !*value)
-            handle->properties.erase(name);
+            properties.erase(name);
         else
-            handle->properties.replace(name, StringList(utf8(value)));
+            properties.replace(name, StringList(utf8(value)));
         handle->propertiesChanged = true;
     } catch (...) {
     }
@@ -825,7 +1049,8 @@ namespace {
 void writeProperties(tagb_handle *handle)
 {
     File *file = handle->file();
-    file->setProperties(handle->properties);
+    PropertyMap &properties = propertiesOf(handle);
+    file->setProperties(properties);
     if (MP4::Tag *tag = handle->mp4Tag()) {
         std::vector<String> keyItems;
         for (const auto &[name, item] : tag->itemMap())
@@ -833,8 +1058,8 @@ void writeProperties(tagb_handle *handle)
                 keyItems.push_back(name);
         for (const String &name : keyItems)
             tag->removeItem(name);
-        if (handle->properties.contains(keyProperty) && !handle->properties[keyProperty].isEmpty())
-            tag->setItem(String(mp4KeyItem, String::Latin1), MP4::Item(handle->properties[keyProperty]));
+        if (properties.contains(keyProperty) && !properties[keyProperty].isEmpty())
+            tag->setItem(String(mp4KeyItem, String::Latin1), MP4::Item(properties[keyProperty]));
     }
 }
 

@@ -14,6 +14,7 @@
 // threads at once.
 
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -37,6 +38,14 @@ void tagb_close(tagb_handle *handle);
 // The key's values joined with "; " (staged property changes included), or null when the
 // key is absent, has no values, or a value is longer than the program reads (tagTextLimit).
 char *tagb_get_property(tagb_handle *handle, const char *key);
+// The values of `count` keys at once, each as tagb_get_property gives it, into `values` (each
+// released with tagb_free; null where tagb_get_property gives null). When every key is one of
+// the fields' keys (TITLE, ARTIST, ALBUM, ALBUMARTIST, DATE, GENRE, TRACKNUMBER, BPM,
+// INITIALKEY, COMMENT, RATING), nothing is staged and the file's properties come from an
+// ID3v2 tag or a Vorbis comment, the values are read from just the frames or fields that can
+// give them, as the property map would hold them, without making the whole map (which costs
+// more than parsing the file). A null key gives null.
+void tagb_get_properties(tagb_handle *handle, const char *const *keys, size_t count, char **values);
 // A null or empty value erases the key; any other value replaces its values with that one.
 void tagb_set_property(tagb_handle *handle, const char *key, const char *value);
 

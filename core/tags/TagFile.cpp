@@ -13,9 +13,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -117,18 +119,59 @@ void syncFolder(const QByteArray &folder)
 
 } // namespace
 
+namespace {
+
+// The stars of the popularimeter frames, else of the MP4 item "rate", else of the property
+// "RATING" (`property`: its text, read by the caller).
+std::optional<int> ratingOf(tagb_handle *handle, const std::function<std::optional<QString>()> &property)
+{
+    if (tagb_supports_id3v2(handle)) {
+        if (const auto listing = taken(tagb_list_popm(handle)))
+            if (const auto stars = TrackRating::fromPopmList(*listing))
+                return stars;
+    }
+    if (tagb_is_mp4(handle)) {
+        if (const auto item = taken(tagb_get_mp4_item(handle, TrackRating::mp4Item.data())))
+            if (const auto stars = TrackRating::fromText(*item))
+                return stars;
+    }
+    if (const auto text = property())
+        return TrackRating::fromText(text->section(u';', 0, 0));
+    return std::nullopt;
+}
+
+} // namespace
+
 EditableTags readFrom(tagb_handle *handle, bool withArtwork)
 {
+    // Every field's property, the rating's among them, in one reading of the tags.
+    constexpr size_t count = TagFields::allCases.size();
+    static const std::array<QByteArray, count> keys = [] {
+        std::array<QByteArray, count> made;
+        for (size_t i = 0; i < count; ++i)
+            made[i] = TagFields::propertyKey(TagFields::allCases[i]).toUtf8();
+        return made;
+    }();
+    std::array<const char *, count> keyTexts{};
+    for (size_t i = 0; i < count; ++i)
+        keyTexts[i] = keys[i].constData();
+    std::array<char *, count> values{};
+    tagb_get_properties(handle, keyTexts.data(), count, values.data());
+    std::array<std::optional<QString>, count> texts;
+    for (size_t i = 0; i < count; ++i)
+        texts[i] = taken(values[i]);
+
     EditableTags tags;
-    if (const auto stars = readRating(handle))
-        tags.values[TagField::rating] = QString::number(*stars);
-    for (TagField field : TagFields::allCases) {
-        if (field == TagField::rating)
+    for (size_t i = 0; i < count; ++i) {
+        const TagField field = TagFields::allCases[i];
+        if (field == TagField::rating) {
+            if (const auto stars = ratingOf(handle, [&] { return texts[i]; }))
+                tags.values[field] = QString::number(*stars);
             continue;
-        const auto text = taken(tagb_get_property(handle, TagFields::propertyKey(field).toUtf8().constData()));
-        if (!text)
+        }
+        if (!texts[i])
             continue;
-        const QString trimmed = text->trimmed();
+        const QString trimmed = texts[i]->trimmed();
         if (!trimmed.isEmpty())
             tags.values[field] = trimmed;
     }
@@ -147,19 +190,7 @@ EditableTags read(const QUrl &url, bool withArtwork)
 
 std::optional<int> readRating(tagb_handle *handle)
 {
-    if (tagb_supports_id3v2(handle)) {
-        if (const auto listing = taken(tagb_list_popm(handle)))
-            if (const auto stars = TrackRating::fromPopmList(*listing))
-                return stars;
-    }
-    if (tagb_is_mp4(handle)) {
-        if (const auto item = taken(tagb_get_mp4_item(handle, TrackRating::mp4Item.data())))
-            if (const auto stars = TrackRating::fromText(*item))
-                return stars;
-    }
-    if (const auto property = taken(tagb_get_property(handle, "RATING")))
-        return TrackRating::fromText(property->section(u';', 0, 0));
-    return std::nullopt;
+    return ratingOf(handle, [handle] { return taken(tagb_get_property(handle, "RATING")); });
 }
 
 std::optional<QByteArray> readArtwork(tagb_handle *handle)

@@ -5,13 +5,28 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
+#include "platform/ReadView.h"
+
 #include <QFile>
+#include <taglib/aifffile.h>
+#include <taglib/commentsframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace moravel;
 using namespace moravel::test;
@@ -347,4 +362,266 @@ TEST(TagBridge, aFailedSaveReportsFalseAndLeavesTheHandleUsable)
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, "failed Changed");
     EXPECT_EQ(contents(path), before);
+}
+
+namespace {
+
+TagLib::String tagText(const QString &text)
+{
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+// Adds frames to the ID3v2 tag of an MP3, WAV or AIFF file straight through the tag library,
+// and saves the tag as ID3v2.`version`.
+void addFrames(const QString &path, int version, const std::function<void(TagLib::ID3v2::Tag &)> &add)
+{
+    using namespace TagLib;
+    FileRef ref(QFile::encodeName(path).constData(), false);
+    const auto id3Version = version == 4 ? ID3v2::v4 : ID3v2::v3;
+    bool saved = false;
+    if (auto *mpeg = dynamic_cast<MPEG::File *>(ref.file())) {
+        add(*mpeg->ID3v2Tag(true));
+        saved = mpeg->save(MPEG::File::AllTags, File::StripNone, id3Version, File::DoNotDuplicate);
+    } else if (auto *wav = dynamic_cast<RIFF::WAV::File *>(ref.file())) {
+        add(*wav->ID3v2Tag());
+        saved = wav->save(RIFF::WAV::File::AllTags, File::StripNone, id3Version);
+    } else if (auto *aiff = dynamic_cast<RIFF::AIFF::File *>(ref.file())) {
+        add(*aiff->tag());
+        saved = aiff->save(id3Version);
+    }
+    if (!saved)
+        throw std::runtime_error("cannot add frames to " + path.toStdString());
+}
+
+TagLib::ID3v2::TextIdentificationFrame *textFrame(const char *id, const QStringList &texts)
+{
+    auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::UTF8);
+    TagLib::StringList list;
+    for (const QString &text : texts)
+        list.append(tagText(text));
+    frame->setText(list);
+    return frame;
+}
+
+TagLib::ID3v2::UserTextIdentificationFrame *userText(const QString &description, const QStringList &texts)
+{
+    TagLib::StringList list;
+    for (const QString &text : texts)
+        list.append(tagText(text));
+    return new TagLib::ID3v2::UserTextIdentificationFrame(tagText(description), list, TagLib::String::UTF8);
+}
+
+TagLib::ID3v2::CommentsFrame *comment(const QString &description, const QString &text)
+{
+    auto *frame = new TagLib::ID3v2::CommentsFrame(TagLib::String::UTF8);
+    frame->setDescription(tagText(description));
+    frame->setText(tagText(text));
+    return frame;
+}
+
+// Every field of the program, through the property map, in each format's own way.
+void setEveryField(const QString &path)
+{
+    setPropertyValues(path, "TITLE", {"A title"});
+    setPropertyValues(path, "ARTIST", {"First", "Second"});
+    setPropertyValues(path, "ALBUM", {"An album"});
+    setPropertyValues(path, "ALBUMARTIST", {"Various"});
+    setPropertyValues(path, "DATE", {"2019-05-01"});
+    setPropertyValues(path, "GENRE", {"House", "Techno"});
+    setPropertyValues(path, "TRACKNUMBER", {"3/12"});
+    setPropertyValues(path, "BPM", {"124"});
+    setPropertyValues(path, "INITIALKEY", {"8A"});
+    setPropertyValues(path, "COMMENT", {"  Warm-up  "});
+    setPropertyValues(path, "RATING", {"80"});
+}
+
+// The frames other programs write: user texts that name fields (and one with no text),
+// comments with and without descriptions, genre numbers, an ISO date with its time, a key in
+// both its frame and a user text, a rating in a popularimeter frame.
+void addOthersFrames(TagLib::ID3v2::Tag &tag)
+{
+    tag.addFrame(userText("comment", {"8A - 124"}));
+    tag.addFrame(userText("INITIALKEY", {"9B"}));
+    tag.addFrame(userText("bpm", {"125", "126"}));
+    tag.addFrame(userText("Rating", {"60"}));
+    tag.addFrame(userText("MusicBrainz Album Id", {"abc"}));
+    tag.addFrame(new TagLib::ID3v2::UserTextIdentificationFrame(TagLib::String::UTF8));
+    tag.addFrame(comment("iTunNORM", "00000 00000"));
+    tag.addFrame(comment("", "A second comment"));
+    tag.addFrame(comment("Comment", "A third comment"));
+    tag.addFrame(textFrame("TKEY", {"Am"}));
+    tag.addFrame(textFrame("TCON", {"17", "(9)", "Deep House"}));
+    tag.addFrame(textFrame("TDRC", {"2020-06-07T08:09:10"}));
+    tag.addFrame(textFrame("TPE2", {""}));
+    tag.addFrame(textFrame("TSSE", {"Encoder 1.0"}));
+}
+
+QByteArray cover()
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    return png + QByteArray(5000, 'p');
+}
+
+struct ReadingCase {
+    const char *name;
+    AudioFormat format;
+    std::function<void(const QString &)> tag;
+};
+
+// The fields' property keys, as the tag reading asks for them, and keys of other properties.
+const std::array<const char *, 11> fieldKeys = {"TITLE", "ARTIST", "ALBUM", "ALBUMARTIST", "DATE", "GENRE",
+                                                "TRACKNUMBER", "BPM", "INITIALKEY", "RATING", "COMMENT"};
+
+} // namespace
+
+// The fields' values read straight from a tag's frames or fields are what the tag library's
+// property map holds, file for file: MP3s with ID3v2.3 and 2.4 tags as the program and as other
+// programs write them, FLAC with a Vorbis comment, an ID3v2 tag or both, M4A, Ogg Vorbis, Opus,
+// WAV with ID3v2, RIFF INFO or both, AIFF; with and without covers, ratings, comments and
+// several values.
+TEST(TagBridge, fieldValuesReadFromTheTagAreThoseOfThePropertyMap)
+{
+    using namespace TagLib;
+    const QString tooLong(int(tagTextLimit) + 1, u't');
+    const std::vector<ReadingCase> cases = {
+        {"untagged mp3", AudioFormat::mp3, [](const QString &) {}},
+        {"mp3 2.3", AudioFormat::mp3,
+         [](const QString &path) {
+             setEveryField(path);
+             writeId3v2(path, 3, "A title", {{"Windows Media Player 9 Series", 196, 0}, {"other", 64, 2}});
+         }},
+        {"mp3 2.4 with cover", AudioFormat::mp3,
+         [](const QString &path) {
+             setEveryField(path);
+             writeId3v2(path, 4, "A title", {{"Windows Media Player 9 Series", 255, 0}});
+             addPicture(path, {cover(), "image/png", 3});
+         }},
+        {"mp3 2.3 of other programs", AudioFormat::mp3, [](const QString &path) { addFrames(path, 3, addOthersFrames); }},
+        {"mp3 2.4 of other programs with cover", AudioFormat::mp3,
+         [](const QString &path) {
+             addFrames(path, 4, addOthersFrames);
+             addPicture(path, {cover(), "image/jpeg", 4});
+         }},
+        {"mp3 with a title too long to read", AudioFormat::mp3,
+         [&tooLong](const QString &path) {
+             addFrames(path, 4, [&tooLong](ID3v2::Tag &tag) {
+                 tag.addFrame(textFrame("TIT2", {tooLong}));
+                 tag.addFrame(textFrame("TPE1", {"Artist"}));
+             });
+         }},
+        {"mp3 with ID3v1 only", AudioFormat::mp3,
+         [](const QString &path) {
+             MPEG::File file(QFile::encodeName(path).constData(), false);
+             file.ID3v1Tag(true)->setTitle("Old title");
+             file.ID3v1Tag(true)->setGenre("Rock");
+             file.ID3v1Tag(true)->setYear(1999);
+             file.save(MPEG::File::ID3v1);
+         }},
+        {"flac", AudioFormat::flac, setEveryField},
+        {"flac with cover and lower-case fields", AudioFormat::flac,
+         [](const QString &path) {
+             {
+                 FLAC::File file(QFile::encodeName(path).constData(), false);
+                 Ogg::XiphComment *comment = file.xiphComment(true);
+                 comment->addField("title", "lower");
+                 comment->addField("Artist", "One");
+                 comment->addField("ARTIST", "Two", false);
+                 comment->addField("comment", "");
+                 comment->addField("initialkey", "10B");
+                 file.save();
+             }
+             addPicture(path, {cover(), "image/png", 3});
+         }},
+        {"flac with ID3v2 and a Vorbis comment", AudioFormat::flac,
+         [](const QString &path) {
+             setPropertyValues(path, "TITLE", {"From the comment"});
+             FLAC::File file(QFile::encodeName(path).constData(), false);
+             file.ID3v2Tag(true)->setTitle("From ID3v2");
+             file.ID3v2Tag(true)->setArtist("Only in ID3v2");
+             file.save();
+         }},
+        {"flac with ID3v2 only", AudioFormat::flac,
+         [](const QString &path) {
+             FLAC::File file(QFile::encodeName(path).constData(), false);
+             file.ID3v2Tag(true)->setTitle("From ID3v2");
+             file.save();
+         }},
+        {"m4a", AudioFormat::m4a, setEveryField},
+        {"m4a with cover and rating item", AudioFormat::m4a,
+         [](const QString &path) {
+             setEveryField(path);
+             setMp4IntegerItem(path, "rate", 60);
+             addPicture(path, {cover(), "image/png", 3});
+         }},
+        {"ogg", AudioFormat::ogg, setEveryField},
+        {"ogg with cover", AudioFormat::ogg,
+         [](const QString &path) {
+             setEveryField(path);
+             addPicture(path, {cover(), "image/png", 3});
+         }},
+        {"opus with cover", AudioFormat::opus,
+         [](const QString &path) {
+             setEveryField(path);
+             addPicture(path, {cover(), "image/png", 3});
+         }},
+        {"untagged wav", AudioFormat::wav, [](const QString &) {}},
+        {"wav with ID3v2 and RIFF INFO", AudioFormat::wav, setEveryField},
+        {"wav with ID3v2 of other programs", AudioFormat::wav, [](const QString &path) { addFrames(path, 4, addOthersFrames); }},
+        {"wav with RIFF INFO only", AudioFormat::wav,
+         [](const QString &path) {
+             RIFF::WAV::File file(QFile::encodeName(path).constData(), false);
+             file.InfoTag()->setTitle("Info title");
+             file.InfoTag()->setComment("Info comment");
+             file.InfoTag()->setYear(2001);
+             file.save(RIFF::WAV::File::Info);
+         }},
+        {"aiff", AudioFormat::aiff,
+         [](const QString &path) {
+             setEveryField(path);
+             addPicture(path, {cover(), "image/png", 3});
+         }},
+        {"aiff of other programs", AudioFormat::aiff, [](const QString &path) { addFrames(path, 3, addOthersFrames); }},
+    };
+
+    TempFolder folder;
+    int n = 0;
+    for (const ReadingCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = taggableFile(folder, c.format, QString("case %1").arg(n++));
+        c.tag(path);
+        // Each reading on a handle of its own, so that neither sees the other's property map.
+        const Handle direct = open(path);
+        const Handle mapped = open(path);
+        ASSERT_TRUE(direct && mapped);
+        std::array<char *, fieldKeys.size()> values{};
+        tagb_get_properties(direct.get(), fieldKeys.data(), fieldKeys.size(), values.data());
+        for (size_t i = 0; i < fieldKeys.size(); ++i)
+            EXPECT_EQ(take(values[i]), take(tagb_get_property(mapped.get(), fieldKeys[i]))) << fieldKeys[i];
+    }
+}
+
+// Keys of other properties, null keys, and what is staged: each as tagb_get_property gives it.
+TEST(TagBridge, propertiesReadTogetherAreThoseReadOneByOne)
+{
+    TempFolder folder;
+    const QString path = taggableFile(folder, AudioFormat::mp3);
+    addFrames(path, 4, addOthersFrames);
+    const std::array<const char *, 4> keys = {"TITLE", "COMMENT:ITUNNORM", nullptr, "MUSICBRAINZ_ALBUMID"};
+    const Handle h = open(path);
+    std::array<char *, keys.size()> values{};
+    tagb_get_properties(h.get(), keys.data(), keys.size(), values.data());
+    EXPECT_EQ(take(values[0]), std::nullopt);
+    EXPECT_EQ(take(values[1]), "00000 00000");
+    EXPECT_EQ(take(values[2]), std::nullopt);
+    EXPECT_EQ(take(values[3]), "abc");
+
+    tagb_set_property(h.get(), "TITLE", "Staged");
+    const char *title = "title";
+    char *value = nullptr;
+    tagb_get_properties(h.get(), &title, 1, &value);
+    EXPECT_EQ(take(value), "Staged");
+
+    tagb_get_properties(nullptr, keys.data(), keys.size(), values.data());
+    EXPECT_EQ(values, (std::array<char *, keys.size()>{}));
+    tagb_get_properties(h.get(), keys.data(), keys.size(), nullptr);
 }
