@@ -469,9 +469,24 @@ ItemKind mp4ItemKind(const String &name, const MP4::Item &item)
 const char *const mp4KeyItem = "----:com.apple.iTunes:initialkey";
 const char *const keyProperty = "INITIALKEY";
 
+// Whether the text is `upperName` in any letter case, as String::upper() compares (ASCII
+// letters only), without making the upper-case copies.
+bool equalsUpper(const String &text, const char *upperName)
+{
+    const size_t size = std::strlen(upperName);
+    if (text.size() != size)
+        return false;
+    for (size_t i = 0; i < size; ++i) {
+        const wchar_t c = text[unsigned(i)];
+        if ((c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c) != static_cast<unsigned char>(upperName[i]))
+            return false;
+    }
+    return true;
+}
+
 bool isMp4KeyItem(const String &name)
 {
-    return name.upper() == String(mp4KeyItem, String::Latin1).upper();
+    return equalsUpper(name, "----:COM.APPLE.ITUNES:INITIALKEY");
 }
 
 // A copy from malloc, for the caller to release with tagb_free.
@@ -525,28 +540,40 @@ constexpr int noFieldKey = -1;
 
 // The place among fieldKeys of a key in any letter case, as the property map upper-cases its
 // keys (ASCII letters only); noFieldKey for other keys.
-template<typename Text>
-int fieldKeyIndex(const Text &key, size_t size)
+int fieldKeyIndex(const String &key)
+{
+    for (size_t i = 0; i < fieldKeys.size(); ++i)
+        if (equalsUpper(key, fieldKeys[i]))
+            return int(i);
+    return noFieldKey;
+}
+
+int fieldKeyIndex(const char *key)
 {
     for (size_t i = 0; i < fieldKeys.size(); ++i) {
         const char *name = fieldKeys[i];
-        if (std::strlen(name) != size)
-            continue;
         size_t at = 0;
-        for (; at < size; ++at) {
-            const auto c = key[at];
-            if ((c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c) != static_cast<unsigned char>(name[at]))
+        for (; key[at] && name[at]; ++at) {
+            const char c = key[at];
+            if ((c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c) != name[at])
                 break;
         }
-        if (at == size)
+        if (!key[at] && !name[at])
             return int(i);
     }
     return noFieldKey;
 }
 
-int fieldKeyIndex(const String &key)
+// The fields' keys as the property map keeps them.
+const std::array<String, fieldKeys.size()> &fieldKeyStrings()
 {
-    return fieldKeyIndex(key, key.size());
+    static const std::array<String, fieldKeys.size()> strings = [] {
+        std::array<String, fieldKeys.size()> made;
+        for (size_t i = 0; i < fieldKeys.size(); ++i)
+            made[i] = String(fieldKeys[i], String::Latin1);
+        return made;
+    }();
+    return strings;
 }
 
 // The values found for each field key, merged as the property map merges them.
@@ -567,6 +594,12 @@ struct FieldValues {
     {
         for (const auto &[key, more] : properties)
             add(fieldKeyIndex(key), more);
+    }
+    // Replaces them, as MP4::Tag::properties() sets each key.
+    void set(int index, const StringList &now)
+    {
+        if (index != noFieldKey)
+            values[size_t(index)] = now;
     }
 };
 
@@ -626,6 +659,58 @@ int textFrameKeyIndex(const ByteVector &id)
     if (known.size() < 512)
         known.emplace_back(code, index);
     return index;
+}
+
+// The place among fieldKeys of the property that MP4 items of this name give. The tag library
+// names it by the item's name alone, so a tag of one such item tells it; the answers are kept,
+// per thread.
+int mp4ItemKeyIndex(const String &name)
+{
+    thread_local std::vector<std::pair<String, int>> known;
+    for (const auto &[knownName, index] : known)
+        if (knownName == name)
+            return index;
+    MP4::Tag alone;
+    alone.setItem(name, MP4::Item(StringList(String("1"))));
+    const PropertyMap properties = alone.properties();
+    const int index = properties.size() == 1 ? fieldKeyIndex(properties.begin()->first) : noFieldKey;
+    if (known.size() < 512)
+        known.emplace_back(name, index);
+    return index;
+}
+
+// As MP4::Tag::properties() sets the property of each item in turn: the track number as
+// "n/total" (or "n"), the tempo as a number, the rest as their texts; then the musical key
+// from its free-form item when no item gave it, as the property map is completed.
+void readMp4Items(const MP4::Tag *tag, FieldValues &found)
+{
+    const MP4::ItemMap &items = tag->itemMap();
+    for (const auto &[name, item] : items) {
+        const int index = mp4ItemKeyIndex(name);
+        if (index == noFieldKey)
+            continue;
+        const std::string_view key = fieldKeys[size_t(index)];
+        if (key == "TRACKNUMBER") {
+            const MP4::Item::IntPair pair = item.toIntPair();
+            String value = String::number(pair.first);
+            if (pair.second)
+                value += "/" + String::number(pair.second);
+            found.set(index, StringList(value));
+        } else if (key == "BPM") {
+            found.set(index, StringList(String::number(item.toInt())));
+        } else {
+            found.set(index, item.toStringList());
+        }
+    }
+    const int keyIndex = fieldKeyIndex(keyProperty);
+    if (!found.values[size_t(keyIndex)]) {
+        for (const auto &[name, item] : items) {
+            if (isMp4KeyItem(name) && !item.toStringList().isEmpty()) {
+                found.set(keyIndex, item.toStringList());
+                break;
+            }
+        }
+    }
 }
 
 // As ID3v2::Tag::properties() merges the properties of each frame in turn, for the frames that
@@ -868,28 +953,44 @@ void tagb_get_properties(tagb_handle *handle, const char *const *keys, size_t co
     try {
         std::vector<int> indices(count, noFieldKey);
         bool allFieldKeys = true;
-        for (size_t i = 0; i < count && allFieldKeys; ++i) {
-            indices[i] = keys[i] ? fieldKeyIndex(keys[i], std::strlen(keys[i])) : noFieldKey;
-            allFieldKeys = !keys[i] || indices[i] != noFieldKey;
+        for (size_t i = 0; i < count; ++i) {
+            indices[i] = keys[i] ? fieldKeyIndex(keys[i]) : noFieldKey;
+            allFieldKeys = allFieldKeys && (!keys[i] || indices[i] != noFieldKey);
         }
         // Once made, the property map holds what is staged; it answers.
-        const FieldTag tag = handle->properties || !allFieldKeys ? FieldTag{} : fieldTag(handle->file());
-        if (!tag.id3v2 && !tag.xiph) {
-            for (size_t i = 0; i < count; ++i)
-                values[i] = keys[i] ? tagb_get_property(handle, keys[i]) : nullptr;
-            return;
+        if (!handle->properties && allFieldKeys) {
+            const FieldTag tag = fieldTag(handle->file());
+            const MP4::Tag *mp4 = tag.id3v2 || tag.xiph ? nullptr : handle->mp4Tag();
+            if (tag.id3v2 || tag.xiph || mp4) {
+                FieldValues found;
+                if (tag.id3v2) {
+                    readFrames(tag.id3v2, found);
+                } else if (tag.xiph) {
+                    // As the property map is made of the comment's fields.
+                    for (const auto &[key, fieldValues] : tag.xiph->fieldListMap())
+                        found.add(fieldKeyIndex(key), fieldValues);
+                } else {
+                    readMp4Items(mp4, found);
+                }
+                for (size_t i = 0; i < count; ++i)
+                    if (keys[i] && found.values[size_t(indices[i])])
+                        values[i] = propertyText(*found.values[size_t(indices[i])]);
+                return;
+            }
         }
-        FieldValues found;
-        if (tag.id3v2) {
-            readFrames(tag.id3v2, found);
-        } else {
-            // As the property map is made of the comment's fields.
-            for (const auto &[key, fieldValues] : tag.xiph->fieldListMap())
-                found.add(fieldKeyIndex(key), fieldValues);
+        const PropertyMap &properties = propertiesOf(handle);
+        for (size_t i = 0; i < count; ++i) {
+            if (!keys[i]) {
+                continue;
+            } else if (indices[i] != noFieldKey) {
+                // The map keeps its keys in upper case.
+                const auto found = properties.SimplePropertyMap::find(fieldKeyStrings()[size_t(indices[i])]);
+                if (found != properties.end())
+                    values[i] = propertyText(found->second);
+            } else {
+                values[i] = tagb_get_property(handle, keys[i]);
+            }
         }
-        for (size_t i = 0; i < count; ++i)
-            if (keys[i] && found.values[size_t(indices[i])])
-                values[i] = propertyText(*found.values[size_t(indices[i])]);
     } catch (...) {
         for (size_t i = 0; i < count; ++i) {
             std::free(values[i]);

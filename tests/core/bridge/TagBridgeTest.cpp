@@ -553,6 +553,31 @@ TEST(TagBridge, fieldValuesReadFromTheTagAreThoseOfThePropertyMap)
              setMp4IntegerItem(path, "rate", 60);
              addPicture(path, {cover(), "image/png", 3});
          }},
+        {"m4a of other programs", AudioFormat::m4a,
+         [](const QString &path) {
+             MP4::File file(QFile::encodeName(path).constData(), false);
+             MP4::Tag *tag = file.tag();
+             tag->setItem("\251nam", StringList("A title"));
+             StringList artists("First");
+             artists.append("Second");
+             tag->setItem("\251ART", artists);
+             tag->setItem("trkn", MP4::Item(5, 0));
+             tag->setItem("tmpo", MP4::Item(128));
+             tag->setItem("\251day", StringList("2018"));
+             tag->setItem("\251cmt", StringList("8A - 124"));
+             tag->setItem("----:com.apple.iTunes:INITIALKEY", StringList("Am"));
+             tag->setItem("----:com.apple.iTunes:initialkey", StringList("Bm"));
+             tag->setItem("rate", StringList("80"));
+             tag->setItem("\251too", StringList("Encoder"));
+             file.save();
+         }},
+        {"m4a with its key item only", AudioFormat::m4a,
+         [](const QString &path) {
+             MP4::File file(QFile::encodeName(path).constData(), false);
+             file.tag()->setItem("----:com.apple.iTunes:initialkey", StringList("Cm"));
+             file.tag()->setItem("trkn", MP4::Item(7, 9));
+             file.save();
+         }},
         {"ogg", AudioFormat::ogg, setEveryField},
         {"ogg with cover", AudioFormat::ogg,
          [](const QString &path) {
