@@ -24,8 +24,6 @@ const FileBlocks::Slot *FileBlocks::slotOf(qint64 block, qint64 last) const
             return &slot;
         }
     }
-    if (!m_buffer)
-        m_buffer = std::make_unique<char[]>(size_t(blockSize) * keptBlocks);
 
     // The missing blocks from this one on, read in one call into the slots used longest ago.
     const auto isKept = [this](qint64 b) {
@@ -46,7 +44,9 @@ const FileBlocks::Slot *FileBlocks::slotOf(qint64 block, qint64 last) const
                 oldest = &slot;
         chosen[size_t(i)] = oldest;
         oldest->block = -1;
-        vectors[size_t(i)] = {data(*oldest), size_t(blockSize)};
+        if (!oldest->data)
+            oldest->data = std::make_unique_for_overwrite<char[]>(size_t(blockSize));
+        vectors[size_t(i)] = {oldest->data.get(), size_t(blockSize)};
     }
     ssize_t got;
     do
@@ -61,7 +61,7 @@ const FileBlocks::Slot *FileBlocks::slotOf(qint64 block, qint64 last) const
         // A block cut short before the end the file had when opened was cut by an interruption
         // (or the file shrank): read it again, whole.
         if (slot.valid < blockSize && start + slot.valid < m_fileSize) {
-            const qint64 n = readAt(m_fd, data(slot), blockSize, start);
+            const qint64 n = readAt(m_fd, slot.data.get(), blockSize, start);
             if (n < 0)
                 return nullptr;
             slot.valid = n;
@@ -90,7 +90,7 @@ qint64 FileBlocks::read(char *into, qint64 length, qint64 offset) const
         if (inBlock >= slot->valid)
             break; // the end of the file
         const qint64 n = std::min(length - done, slot->valid - inBlock);
-        std::memcpy(into + done, data(*slot) + inBlock, size_t(n));
+        std::memcpy(into + done, slot->data.get() + inBlock, size_t(n));
         done += n;
         if (slot->valid < blockSize)
             break;

@@ -42,16 +42,16 @@ private:
         qint64 block = -1;
         qint64 valid = 0; // bytes of the block the file holds
         std::uint64_t used = 0;
+        // Made when the slot is first filled: most files need a few.
+        std::unique_ptr<char[]> data;
     };
 
     // The slot that holds `block`, read (with the missing blocks after it up to `last`) when
     // none does; null on a read error.
     const Slot *slotOf(qint64 block, qint64 last) const;
-    char *data(const Slot &slot) const { return m_buffer.get() + (&slot - m_slots.data()) * blockSize; }
 
     int m_fd;
     qint64 m_fileSize;
-    mutable std::unique_ptr<char[]> m_buffer;
     mutable std::array<Slot, keptBlocks> m_slots{};
     mutable std::uint64_t m_clock = 0;
 };
