@@ -52,6 +52,17 @@ using Item = AssetMetadata::Item;
 
 QString text(const TagLib::String &s)
 {
+    // Straight from the code points where they are all characters (no NUL, which ends the
+    // text, and no surrogate), as the UTF-8 round trip would give them.
+    const wchar_t *codes = s.toCWString();
+    const unsigned size = s.size();
+    bool plain = true;
+    for (unsigned i = 0; i < size && plain; ++i) {
+        const auto c = static_cast<std::uint32_t>(codes[i]);
+        plain = c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    }
+    if (plain && sizeof(wchar_t) == sizeof(char32_t))
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(codes), qsizetype(size));
     return QString::fromUtf8(s.toCString(true));
 }
 

@@ -861,7 +861,7 @@ char *propertyText(const StringList &values)
     if (values.isEmpty()
         || std::any_of(values.begin(), values.end(), [](const String &v) { return qint64(v.size()) > tagTextLimit; }))
         return nullptr;
-    return tagb_dup_string(values.toString("; "));
+    return tagb_dup_string(values.size() == 1 ? values.front() : values.toString("; "));
 }
 
 // The handle over its own stream, parsed now.

@@ -11,6 +11,7 @@
 #include "platform/FileBlocks.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <climits>
 #include <cmath>
@@ -89,13 +90,57 @@ QString fieldKey(const QString &identifier)
     return key;
 }
 
+namespace {
+
+// The table's rows, for looking keys up without making strings of them.
+const std::vector<std::pair<QString, Field>> &fieldRows()
+{
+    static const std::vector<std::pair<QString, Field>> rows = [] {
+        std::vector<std::pair<QString, Field>> made;
+        const QHash<QString, Field> &table = fieldTable();
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+            made.emplace_back(it.key(), it.value());
+        return made;
+    }();
+    return rows;
+}
+
+} // namespace
+
 std::optional<Field> field(const QString &identifier)
 {
-    const QHash<QString, Field> &table = fieldTable();
-    const auto found = table.constFind(fieldKey(identifier));
-    if (found == table.constEnd())
-        return std::nullopt;
-    return *found;
+    // An identifier of ASCII letters (as tags give them) made into its key as fieldKey makes
+    // it, without the copies: lower case, "%a9" as "©", what follows the last "/" and ".".
+    QVarLengthArray<char16_t, 64> key;
+    bool ascii = true;
+    for (qsizetype i = 0; i < identifier.size() && ascii; ++i) {
+        char16_t c = identifier[i].unicode();
+        ascii = c < 0x80;
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c == u'%' && i + 2 < identifier.size() && (identifier[i + 1] == u'a' || identifier[i + 1] == u'A')
+            && identifier[i + 2] == u'9') {
+            c = 0xA9;
+            i += 2;
+        }
+        key.append(c);
+    }
+    if (!ascii) {
+        const QHash<QString, Field> &table = fieldTable();
+        const auto found = table.constFind(fieldKey(identifier));
+        if (found == table.constEnd())
+            return std::nullopt;
+        return *found;
+    }
+    QStringView rest(key.constData(), key.size());
+    if (const qsizetype slash = rest.lastIndexOf(u'/'); slash >= 0)
+        rest = rest.sliced(slash + 1);
+    if (const qsizetype dot = rest.lastIndexOf(u'.'); dot >= 0)
+        rest = rest.sliced(dot + 1);
+    for (const auto &[name, named] : fieldRows())
+        if (rest == name)
+            return named;
+    return std::nullopt;
 }
 
 // Values --------------------------------------------------------------------------------------
