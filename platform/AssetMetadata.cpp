@@ -84,6 +84,8 @@ QByteArray bytes(const TagLib::ByteVector &v)
 
 QString joined(const TagLib::StringList &values)
 {
+    if (values.size() == 1)
+        return text(values.front());
     QStringList out;
     for (const TagLib::String &v : values)
         out << text(v);

@@ -896,7 +896,7 @@ std::optional<AssetMetadata::Facts> read(const FileBlocks &file, const std::func
     if (!head || head->size() < 12)
         return std::nullopt;
     // The container the bytes after the leading tags call for, as the demuxer is chosen.
-    const std::int64_t start = head->startsWith("ID3") ? StreamFacts::leadingTagBytes(file.descriptor()) : 0;
+    const std::int64_t start = head->startsWith("ID3") ? StreamFacts::leadingTagBytes(file) : 0;
     if (start >= fileSize)
         return std::nullopt;
     const auto magic = start == 0 ? head : readAt(file, start, 12);

@@ -29,8 +29,11 @@ const FileBlocks::Slot *FileBlocks::slotOf(qint64 block, qint64 last) const
     const auto isKept = [this](qint64 b) {
         return std::any_of(m_slots.begin(), m_slots.end(), [b](const Slot &s) { return s.block == b; });
     };
+    // The block after the last one asked for comes along when the file has it: readers of
+    // headers mostly go on reading, and one call more costs more than its bytes.
+    const qint64 lastWanted = std::min(last + 1, std::max(last, (m_fileSize - 1) / blockSize));
     qint64 count = 1;
-    while (block + count <= last && count < longestKept / blockSize + 1 && !isKept(block + count))
+    while (block + count <= lastWanted && count < longestKept / blockSize + 2 && !isKept(block + count))
         ++count;
     std::array<Slot *, keptBlocks> chosen{};
     std::array<iovec, keptBlocks> vectors{};
@@ -38,7 +41,7 @@ const FileBlocks::Slot *FileBlocks::slotOf(qint64 block, qint64 last) const
         Slot *oldest = nullptr;
         // Never one this read still needs, nor one just chosen.
         for (Slot &slot : m_slots)
-            if ((slot.block < block || slot.block > last)
+            if ((slot.block < block || slot.block > lastWanted)
                 && std::find(chosen.begin(), chosen.begin() + i, &slot) == chosen.begin() + i
                 && (!oldest || slot.used < oldest->used))
                 oldest = &slot;

@@ -13,7 +13,8 @@ namespace moravel {
 // file's headers (the tag library walking MP4 atoms or Ogg pages, the container headers, the
 // MP3 header) ask for many small pieces that lie close together, often the same ones; each
 // read of the file costs a system call, so small reads are served from the file's 4 KiB
-// blocks, read once (neighbouring missing blocks in one call) and the last 16 of them kept.
+// blocks, read once (neighbouring missing blocks in one call, and the block after them) and
+// the last 16 of them kept.
 // Larger reads go to the file directly.
 //
 // The file is read, not watched: a kept block is not read again, and the size given when it

@@ -1,5 +1,6 @@
 #include "platform/StreamFacts.h"
 
+#include "platform/FileBlocks.h"
 #include "platform/MP3Frame.h"
 
 #include <QByteArray>
@@ -191,11 +192,14 @@ std::optional<FlacFrame> flacFrame(const std::uint8_t *b, qsizetype at, qsizetyp
 
 } // namespace
 
-std::int64_t leadingTagBytes(int fd)
+namespace {
+
+template<typename Read>
+std::int64_t leadingTagBytesOf(const Read &readAt)
 {
     std::int64_t offset = 0;
     for (;;) {
-        const auto header = readAt(fd, offset, 10);
+        const auto header = readAt(offset, 10);
         if (!header || header->size() < 10 || !header->startsWith("ID3"))
             return offset;
         const auto b = [&](int i) { return std::int64_t(std::uint8_t(header->at(i))); };
@@ -204,6 +208,18 @@ std::int64_t leadingTagBytes(int fd)
         const std::int64_t size = b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9);
         offset += 10 + size + ((b(5) & 0x10) ? 10 : 0);
     }
+}
+
+} // namespace
+
+std::int64_t leadingTagBytes(int fd)
+{
+    return leadingTagBytesOf([fd](std::int64_t offset, qsizetype count) { return readAt(fd, offset, count); });
+}
+
+std::int64_t leadingTagBytes(const FileBlocks &file)
+{
+    return leadingTagBytesOf([&file](std::int64_t offset, qsizetype count) { return file.bytes(offset, count); });
 }
 
 std::optional<std::int64_t> mp3Length(int fd, std::int64_t start, std::int64_t fileSize)

@@ -5,6 +5,8 @@
 
 namespace moravel {
 
+class FileBlocks;
+
 // What an audio file's own bytes tell, read directly beside the decoding library: where its
 // leading ID3v2 tags end, and the exact length that its MP3 encoder header or its FLAC frames
 // state. A stated length is believed only where it fits the file, and it is the number of
@@ -18,6 +20,8 @@ namespace StreamFacts {
 // Bytes taken by the ID3v2 tags at the start of the file, however many there are; 0 when
 // there are none.
 std::int64_t leadingTagBytes(int fd);
+// The same through the blocks kept of the file.
+std::int64_t leadingTagBytes(const FileBlocks &file);
 
 // The frames that decoding the MP3 stream from `start` delivers, as its Xing, Info or VBRI
 // header states them; none when it states no frame and byte count, or when they do not fit
