@@ -10,14 +10,18 @@
 
 namespace moravel::ListSummary {
 
-QString text(const std::vector<Track> &tracks)
+namespace {
+
+template<typename List>
+QString summary(const List &tracks)
 {
     QStringList parts;
     parts << QString::number(tracks.size()) + (tracks.size() == 1 ? QStringLiteral(" track") : QStringLiteral(" tracks"));
 
     qint64 bytes = 0;
     double seconds = 0;
-    for (const Track &t : tracks) {
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const Track &t = tracks[i];
         if (t.size && __builtin_add_overflow(bytes, *t.size, &bytes))
             bytes = *t.size > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
         if (const auto d = finiteValue(t.duration))
@@ -28,6 +32,18 @@ QString text(const std::vector<Track> &tracks)
     if (isPositiveFinite(seconds))
         parts << durationText(seconds);
     return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+} // namespace
+
+QString text(const std::vector<Track> &tracks)
+{
+    return summary(tracks);
+}
+
+QString text(const TrackRows &rows)
+{
+    return summary(rows);
 }
 
 QString durationText(double seconds)

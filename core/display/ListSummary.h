@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
 
 #include <QString>
 
@@ -13,6 +14,8 @@ namespace ListSummary {
 
 // The count, then the total size and the total duration when there is any.
 QString text(const std::vector<Track> &tracks);
+// The same for a list given as positions (the visible list), without copying a track.
+QString text(const TrackRows &rows);
 // "under a minute", "42 min", "1 h 5 min".
 QString durationText(double seconds);
 

@@ -51,3 +51,13 @@ TEST(ListSummary, durations)
     for (const auto &[seconds, text] : cases)
         EXPECT_EQ(ListSummary::durationText(seconds), text) << seconds;
 }
+
+TEST(ListSummary, rowsCountOnlyTheTracksTheyPointAt)
+{
+    test::LocaleScope c("C");
+    const std::vector<Track> tracks{sized(1'000'000, 60), sized(2'000'000, 120), sized(500'000, 1800)};
+    const TrackIndices order{2, 0};
+    EXPECT_EQ(ListSummary::text(TrackRows{tracks, order}), QString::fromUtf16(u"2 tracks \u00B7 1.5 MB \u00B7 31 min"));
+    const TrackIndices none;
+    EXPECT_EQ(ListSummary::text(TrackRows{tracks, none}), "0 tracks");
+}

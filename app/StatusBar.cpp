@@ -1,0 +1,115 @@
+#include "app/StatusBar.h"
+
+#include "app/ClearPlaylistButton.h"
+#include "app/Keycap.h"
+#include "app/OneLineText.h"
+#include "app/SessionCommands.h"
+#include "app/Theme.h"
+#include "app/ThemedLabel.h"
+#include "app/UpdateChip.h"
+#include "app/WaveformProgress.h"
+#include "session/PlayerSession.h"
+
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace moravel {
+
+namespace R = StatusBarRules;
+
+namespace {
+
+// A small keycap and what the key does, read as one element.
+QWidget *hintView(const R::KeyHint &hint)
+{
+    auto *view = new QWidget;
+    view->setAccessibleName(hint.keys + QLatin1Char(' ') + hint.label);
+    auto *row = new QHBoxLayout(view);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new Keycap(hint.keys, true));
+    row->addWidget(new ThemedLabel(hint.label, Theme::system11(), ThemeColour::inkMuted));
+    return view;
+}
+
+} // namespace
+
+StatusBar::StatusBar(PlayerSession &session, Updater *updater, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_text(new OneLineText(Theme::system11(), ThemeColour::inkMuted))
+    , m_clear(new ClearPlaylistButton)
+    , m_progress(new WaveformProgress)
+    , m_hintRow(new QHBoxLayout)
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedHeight(R::barHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 1, 16, 0);
+    row->setSpacing(16);
+    m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_text, 0);
+    row->addWidget(m_clear);
+    row->addWidget(m_progress);
+    // Pushes the rest to the right edge, never closer than 16 points.
+    row->addSpacerItem(new QSpacerItem(16, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    if (updater) {
+        m_chip = new UpdateChip(*updater);
+        row->addWidget(m_chip);
+    }
+    m_hintRow->setContentsMargins(0, 0, 0, 0);
+    m_hintRow->setSpacing(16);
+    row->addLayout(m_hintRow);
+
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { SessionCommands::clearPlaylist(m_session); });
+    for (auto signal : {&PlayerSession::orderChanged, &PlayerSession::tracksChanged, &PlayerSession::filterTextChanged})
+        connect(&session, signal, this, &StatusBar::showTrackText);
+    for (auto signal : {&PlayerSession::tracksChanged, &PlayerSession::readyURLsChanged})
+        connect(&session, signal, this, &StatusBar::showPlaylistItems);
+    connect(&session, &PlayerSession::keyBindingsChanged, this, &StatusBar::showKeyHints);
+    showTrackText();
+    showPlaylistItems();
+    showKeyHints();
+}
+
+void StatusBar::showTrackText()
+{
+    // Until the session words its status line itself (PlayerSession::statusText).
+    m_text->setText(R::trackText(m_session.orderRows(), m_session.tracks().size(), m_session.filterText()));
+}
+
+void StatusBar::showPlaylistItems()
+{
+    const std::vector<Track> &tracks = m_session.tracks();
+    const bool shows = R::showsPlaylistItems(tracks.size());
+    m_clear->setVisible(shows);
+    m_progress->setVisible(shows);
+    // Until the session counts them itself (PlayerSession::readyCount).
+    if (shows)
+        m_progress->setCounts(R::readyCount(tracks, m_session.readyURLs()), int(tracks.size()));
+}
+
+void StatusBar::showKeyHints()
+{
+    std::vector<R::KeyHint> hints = R::keyHints(m_session.keyBindings());
+    if (hints == m_hints)
+        return;
+    m_hints = std::move(hints);
+    while (QLayoutItem *item = m_hintRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const R::KeyHint &hint : m_hints)
+        m_hintRow->addWidget(hintView(hint));
+}
+
+void StatusBar::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Theme::surfaceRaised());
+    painter.fillRect(QRect(0, 0, width(), 1), Theme::line());
+}
+
+} // namespace moravel

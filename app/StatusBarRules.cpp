@@ -1,0 +1,69 @@
+#include "app/StatusBarRules.h"
+
+#include "core/display/ListSummary.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace moravel::StatusBarRules {
+
+QString trackText(const TrackRows &visible, std::size_t allCount, const QString &filterText)
+{
+    const QString summary = ListSummary::text(visible);
+    if (filterText.trimmed().isEmpty())
+        return summary;
+    QStringList rest = summary.split(QChar(0x00B7));
+    rest.removeFirst();
+    QString text = QString::number(visible.size()) + QStringLiteral(" of ") + QString::number(allCount)
+        + QStringLiteral(" tracks shown");
+    // A list without sizes or lengths ends with the count, not with a separator.
+    for (const QString &part : rest)
+        text += QStringLiteral(" \u00B7 ") + part.trimmed();
+    return text;
+}
+
+int readyCount(const std::vector<Track> &tracks, const QSet<QUrl> &readyURLs)
+{
+    if (readyURLs.isEmpty())
+        return 0;
+    return int(std::count_if(tracks.begin(), tracks.end(), [&](const Track &t) { return readyURLs.contains(t.url); }));
+}
+
+bool showsPlaylistItems(std::size_t playlistCount)
+{
+    return playlistCount > 0;
+}
+
+bool analysisComplete(int ready, int total)
+{
+    return !(ready < total);
+}
+
+double progressFill(int ready, int total)
+{
+    return double(ready) * progressWidth / double(std::max(total, 1));
+}
+
+QString progressText(int ready, int total)
+{
+    if (analysisComplete(ready, total))
+        return QStringLiteral("Waveforms ready");
+    return QStringLiteral("Waveforms ready for ") + QString::number(ready) + QStringLiteral(" of ")
+        + QString::number(total);
+}
+
+std::vector<KeyHint> keyHints(const KeyBindings &bindings)
+{
+    std::vector<KeyHint> hints{{QStringLiteral("\u2325\u2192"), QStringLiteral("next")},
+                               {QStringLiteral("1\u20139"), QStringLiteral("jump")}};
+    if (const auto trash = bindings.shortcutText(QStringLiteral("trash")))
+        hints.push_back({*trash, QStringLiteral("trash")});
+    hints.push_back({QStringLiteral("\u232B"), QStringLiteral("remove")});
+    if (const auto send = bindings.sendKeysText())
+        hints.push_back({*send, QStringLiteral("send")});
+    hints.push_back({QStringLiteral("\u2318Z"), QStringLiteral("undo")});
+    return hints;
+}
+
+} // namespace moravel::StatusBarRules
