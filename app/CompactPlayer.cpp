@@ -85,6 +85,8 @@ CompactPlayer::CompactPlayer(PlayerSession &session, const UserDefaults &default
     connect(m_next, &QAbstractButton::clicked, this, [this] { SessionCommands::perform(m_session, Command::nextTrack()); });
     connect(&session, &PlayerSession::playingIDChanged, this, &CompactPlayer::showTrack);
     connect(&session, &PlayerSession::tracksChanged, this, &CompactPlayer::showTrack);
+    // The playlist's index is rebuilt after its change is told; the visible list follows it.
+    connect(&session, &PlayerSession::orderChanged, this, &CompactPlayer::showTrack);
     connect(&session, &PlayerSession::playingIDChanged, this, &CompactPlayer::showTransport);
     connect(&session, &PlayerSession::orderChanged, this, &CompactPlayer::showTransport);
     connect(&session, &PlayerSession::isPlayingChanged, this, &CompactPlayer::showTransport);

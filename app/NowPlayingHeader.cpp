@@ -102,6 +102,8 @@ NowPlayingHeader::NowPlayingHeader(PlayerSession &session, const UserDefaults &d
 
     connect(&session, &PlayerSession::playingIDChanged, this, &NowPlayingHeader::showTrack);
     connect(&session, &PlayerSession::tracksChanged, this, &NowPlayingHeader::showTrack);
+    // The playlist's index is rebuilt after its change is told; the visible list follows it.
+    connect(&session, &PlayerSession::orderChanged, this, &NowPlayingHeader::showTrack);
     connect(&session, &PlayerSession::playingIDChanged, this, &NowPlayingHeader::showTransport);
     connect(&session, &PlayerSession::orderChanged, this, &NowPlayingHeader::showTransport);
     connect(&session, &PlayerSession::isPlayingChanged, this, &NowPlayingHeader::showTransport);

@@ -60,6 +60,7 @@ bool WindowDragArea::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() != Qt::LeftButton)
             return false;
         m_pressed = true;
+        m_pressedAt = mouse->globalPosition().toPoint();
         m_grip.reset();
         return true;
     }
@@ -76,7 +77,7 @@ bool WindowDragArea::eventFilter(QObject *watched, QEvent *event)
                 m_pressed = false;
                 return true;
             }
-            m_grip = mouse->globalPosition().toPoint() - window->frameGeometry().topLeft();
+            m_grip = m_pressedAt - window->frameGeometry().topLeft();
         }
         window->move(mouse->globalPosition().toPoint() - *m_grip);
         return true;

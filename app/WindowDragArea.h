@@ -50,6 +50,7 @@ private:
     const UserDefaults &m_defaults;
     // The button went down on the band; the window moves with the first motion after it.
     bool m_pressed = false;
+    QPoint m_pressedAt;
     // Where the pointer held the window while the band moves it itself.
     std::optional<QPoint> m_grip;
 };
