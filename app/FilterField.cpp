@@ -66,6 +66,9 @@ FocusableTextField::FocusableTextField(PlayerSession &session, const QString &pl
     , m_lastRequest(session.filterFocusRequest())
 {
     setFrame(false);
+    // Only a click or the filter command puts the caret here: a window that becomes active, or a
+    // part of it that shows, never hands the keys to the field by itself.
+    setFocusPolicy(Qt::ClickFocus);
     setFont(Theme::system12());
     setPlaceholderText(placeholder);
     setAttribute(Qt::WA_MacShowFocusRect, false);
