@@ -2,8 +2,9 @@
 // time as the tag loading does, next to a bare TagLib FileRef loop (tags and audio
 // properties) over the same files in the same run. The two are measured in turns, so that a
 // change in the machine's load meets both. Then each source the reader consults, alone; the
-// MP3 header also next to the bare loop over the MP3s only. Last, one 3-second MP3 with a
-// 100 MB comment, next to a bare TagLib FileRef of it (which reads the comment).
+// MP3 header also next to the bare loop over the MP3s only. The stream facts come from the
+// container headers for all five kinds, so FFmpeg is never opened here. Last, one 3-second MP3
+// with a 100 MB comment, next to a bare TagLib FileRef of it (which reads the comment).
 #include "bench/BenchSupport.h"
 #include "core/tags/MP3Header.h"
 #include "core/tags/TagFile.h"
@@ -81,7 +82,7 @@ int main(int argc, char **argv)
         std::printf("  %-36s  %9.0f files/s  %5.1f %%\n", what, rate, 100 * rate / reference);
     };
     part("metadata items (TagLib)", items);
-    part("duration and stream facts (FFmpeg)", streams);
+    part("duration and stream facts", streams);
     part("items and stream facts", itemsAndStreams);
     part("tag bridge", bridge);
     part("MP3 header", header);

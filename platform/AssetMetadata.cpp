@@ -1,6 +1,7 @@
 #include "platform/AssetMetadata.h"
 
 #include "platform/AudioCodecs.h"
+#include "platform/ContainerFacts.h"
 #include "platform/FfmpegCommon.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ReadView.h"
@@ -26,6 +27,7 @@ extern "C" {
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/tiostream.h>
 #include <taglib/unsynchronizedlyricsframe.h>
 #include <taglib/urllinkframe.h>
 #include <taglib/vorbisfile.h>
@@ -246,16 +248,8 @@ void addXiph(TagLib::Ogg::XiphComment *comment, std::vector<Item> &items)
         items.push_back(picture(QStringLiteral("xiph/METADATA_BLOCK_PICTURE"), art->data()));
 }
 
-std::optional<std::vector<Item>> readTags(const QString &path)
+std::optional<std::vector<Item>> readTags(TagLib::File *file)
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Through the file's read view: tag text too long to be read is never read.
-    std::unique_ptr<ReadView> view = ReadView::open(name);
-    if (!view)
-        return std::nullopt;
-    ReadViewStream stream(std::move(view), name.toStdString());
-    TagLib::FileRef ref(&stream, false);
-    TagLib::File *file = ref.file();
     if (!file || !file->isValid())
         return std::nullopt;
 
@@ -473,82 +467,27 @@ std::optional<double> knownDuration(AVFormatContext *format, AVStream *stream)
     return std::nullopt;
 }
 
-} // namespace
-
-struct AssetMetadata::Probe {
-    std::optional<double> duration;
-    std::optional<AudioTrack> track;
-    std::optional<std::int64_t> audioBytes;
-};
-
-AssetMetadata::AssetMetadata(QString path)
-    : m_path(std::move(path))
+// The facts as FFmpeg's demuxer gives them.
+AssetMetadata::Facts demuxerFacts(const QString &path)
 {
-}
-
-AssetMetadata::~AssetMetadata() = default;
-
-const std::optional<std::vector<AssetMetadata::Item>> &AssetMetadata::metadata()
-{
-    if (!m_metadataRead) {
-        m_metadataRead = true;
-        m_metadata = readTags(m_path);
-    }
-    return m_metadata;
-}
-
-std::optional<std::vector<AssetMetadata::Item>> AssetMetadata::commonMetadata()
-{
-    const auto &all = metadata();
-    if (!all)
-        return std::nullopt;
-    std::vector<Item> common;
-    for (const Item &item : *all)
-        if (item.commonKey)
-            common.push_back(item);
-    return common;
-}
-
-std::optional<double> AssetMetadata::duration()
-{
-    probe();
-    return m_probe->duration;
-}
-
-const std::optional<AssetMetadata::AudioTrack> &AssetMetadata::firstAudioTrack()
-{
-    probe();
-    return m_probe->track;
-}
-
-std::optional<std::int64_t> AssetMetadata::audioDataByteCount()
-{
-    probe();
-    return m_probe->audioBytes;
-}
-
-void AssetMetadata::probe()
-{
-    if (m_probe)
-        return;
-    m_probe = std::make_unique<Probe>();
-    FfmpegCommon::silenceLog();
+    using AudioTrack = AssetMetadata::AudioTrack;
+    AssetMetadata::Facts facts;
 
     // The quick way: the demuxer the first bytes name, with what its header tells completed
     // by hand. Where that leaves the rate or the length unknown, FFmpeg probes the file and
     // decodes its first frames, which costs several times as much.
-    const QByteArray name = QFile::encodeName(m_path);
+    const QByteArray name = QFile::encodeName(path);
     FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
     if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0)
-        return;
+        return facts;
     std::int64_t start = StreamFacts::leadingTagBytes(fd.get());
     if (start >= status.st_size)
         start = 0;
     FormatPointer format;
     AVStream *stream = nullptr;
     std::optional<FirstPacket> first;
-    if (const AVInputFormat *guess = sniffedFormat(fd.get(), start, m_path)) {
+    if (const AVInputFormat *guess = sniffedFormat(fd.get(), start, path)) {
         format = openFormat(name, guess, start);
         stream = format ? firstAudioStream(format.get()) : nullptr;
         if (stream) {
@@ -565,24 +504,24 @@ void AssetMetadata::probe()
         first.reset();
         format = openFormat(name, nullptr, start);
         if (!format || avformat_find_stream_info(format.get(), nullptr) < 0)
-            return;
+            return facts;
         stream = firstAudioStream(format.get());
     }
 
-    m_probe->duration = knownDuration(format.get(), stream);
+    facts.duration = knownDuration(format.get(), stream);
     // An encoder header may count more frames than the file can hold (2^32 − 1 of them make
     // years); then the duration is what the bytes last at the stream's bitrate.
     const QByteArray container(format->iformat->name);
     if (container == "mp3") {
         if (const auto seconds = StreamFacts::mp3SecondsForImpossibleCount(fd.get(), start, status.st_size)) {
-            m_probe->duration = *seconds;
+            facts.duration = *seconds;
             if (stream)
                 stream->duration = AV_NOPTS_VALUE;
         }
     }
     // A stream without a rate (what an empty file probes as) carries no sound.
     if (!stream || stream->codecpar->sample_rate <= 0)
-        return;
+        return facts;
     const AVCodecParameters *par = stream->codecpar;
     AudioTrack track;
     track.description = describe(par);
@@ -590,8 +529,8 @@ void AssetMetadata::probe()
     double seconds = 0;
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
         seconds = double(stream->duration) * av_q2d(stream->time_base);
-    else if (m_probe->duration)
-        seconds = *m_probe->duration;
+    else if (facts.duration)
+        seconds = *facts.duration;
 
     // The stream's bytes: the sample table of an MP4, the stated rate of PCM, else what lies
     // between the first packet and the end of the file (less a trailing ID3v1 tag).
@@ -622,14 +561,148 @@ void AssetMetadata::probe()
         }
     }
     if (audioBytes && *audioBytes > 0)
-        m_probe->audioBytes = audioBytes;
+        facts.audioBytes = audioBytes;
 
     const bool isBareMP3 = container == "mp3";
     if (FfmpegCommon::isPcm(par->codec_id) && par->bit_rate > 0)
         track.estimatedDataRate = float(par->bit_rate);
-    else if (!isBareMP3 && m_probe->audioBytes && seconds > 0)
-        track.estimatedDataRate = float(double(*m_probe->audioBytes) * 8.0 / seconds);
-    m_probe->track = track;
+    else if (!isBareMP3 && facts.audioBytes && seconds > 0)
+        track.estimatedDataRate = float(double(*facts.audioBytes) * 8.0 / seconds);
+    facts.track = track;
+    return facts;
+}
+
+} // namespace
+
+struct AssetMetadata::Parse {
+    // What TagLib reads: the file's read view, so that tag text too long to be read is never
+    // read. Declared before the reference, so that it outlives the file reading from it.
+    std::unique_ptr<ReadViewStream> stream;
+    // The view inside the stream: its file, for the container's headers.
+    const ReadView *view = nullptr;
+    TagLib::FileRef reference;
+    bool tagsParsed = false;
+
+    // TagLib's parse, made when first asked for: the stream facts of most files need none.
+    TagLib::File *file()
+    {
+        if (!tagsParsed && stream) {
+            tagsParsed = true;
+            // Without audio properties: the stream facts come from the container's headers.
+            reference = TagLib::FileRef(stream.get(), false);
+        }
+        TagLib::File *parsed = reference.file();
+        return parsed && parsed->isValid() ? parsed : nullptr;
+    }
+};
+
+AssetMetadata::AssetMetadata(QString path, FactSource factSource)
+    : m_path(std::move(path))
+    , m_factSource(factSource)
+{
+}
+
+AssetMetadata::~AssetMetadata() = default;
+
+AssetMetadata::Parse *AssetMetadata::parse()
+{
+    if (m_parse)
+        return m_parse.get();
+    m_parse = std::make_unique<Parse>();
+    if (m_path.isEmpty())
+        return m_parse.get();
+    const QByteArray name = QFile::encodeName(m_path);
+    // Opened without waiting (a FIFO never blocks), and only when it is a regular file.
+    std::unique_ptr<ReadView> view = ReadView::open(name);
+    if (!view)
+        return m_parse.get();
+    m_parse->view = view.get();
+    m_parse->stream = std::make_unique<ReadViewStream>(std::move(view), name.toStdString());
+    return m_parse.get();
+}
+
+TagLib::File *AssetMetadata::tagFile()
+{
+    return parse()->file();
+}
+
+TagLib::IOStream *AssetMetadata::tagStream()
+{
+    return tagFile() ? parse()->stream.get() : nullptr;
+}
+
+std::optional<std::int64_t> AssetMetadata::fileSize()
+{
+    const Parse *parsed = parse();
+    if (!parsed->view)
+        return std::nullopt;
+    return parsed->view->fileSize();
+}
+
+int AssetMetadata::fileDescriptor()
+{
+    const Parse *parsed = parse();
+    return parsed->view ? parsed->view->descriptor() : -1;
+}
+
+const std::optional<std::vector<AssetMetadata::Item>> &AssetMetadata::metadata()
+{
+    if (!m_metadataRead) {
+        m_metadataRead = true;
+        m_metadata = readTags(tagFile());
+    }
+    return m_metadata;
+}
+
+std::optional<std::vector<AssetMetadata::Item>> AssetMetadata::commonMetadata()
+{
+    const auto &all = metadata();
+    if (!all)
+        return std::nullopt;
+    std::vector<Item> common;
+    for (const Item &item : *all)
+        if (item.commonKey)
+            common.push_back(item);
+    return common;
+}
+
+std::optional<double> AssetMetadata::duration()
+{
+    probe();
+    return m_facts->duration;
+}
+
+const std::optional<AssetMetadata::AudioTrack> &AssetMetadata::firstAudioTrack()
+{
+    probe();
+    return m_facts->track;
+}
+
+std::optional<std::int64_t> AssetMetadata::audioDataByteCount()
+{
+    probe();
+    return m_facts->audioBytes;
+}
+
+void AssetMetadata::probe()
+{
+    if (m_facts)
+        return;
+    FfmpegCommon::silenceLog();
+    if (m_factSource == FactSource::tagParseFirst) {
+        Parse *parsed = parse();
+        // What is no regular file that can be read holds no sound.
+        if (!parsed->view) {
+            m_facts = Facts{};
+            return;
+        }
+        if (auto facts = ContainerFacts::read(parsed->view->descriptor(), parsed->view->fileSize(),
+                                              [parsed] { return parsed->file(); })) {
+            m_facts = std::move(facts);
+            return;
+        }
+    }
+    m_facts = demuxerFacts(m_path);
 }
 
 } // namespace moravel

@@ -8,11 +8,21 @@
 #include <optional>
 #include <vector>
 
+namespace TagLib {
+class File;
+class IOStream;
+} // namespace TagLib
+
 namespace moravel {
 
 // What a media framework tells about one audio file without decoding it: the items of every
-// tag it carries, its duration, and the facts of its first audio stream. Tags are read with
-// TagLib, read-only (writing goes elsewhere); stream facts come from FFmpeg.
+// tag it carries, its duration, and the facts of its first audio stream.
+//
+// The file is parsed once, by TagLib, read-only (writing goes elsewhere): that one parse gives
+// the items, serves the tag bridge's reading handles (tagFile) and, where the container states
+// them exactly, the stream facts. The stream facts are those FFmpeg's demuxer gives, to the
+// last bit; FFmpeg itself is opened only for files whose facts the parse and the container's
+// own headers cannot tell that way (an MP3 without an encoder header, Opus, HE-AAC, …).
 //
 // One object stands for one file. Each fact is read on first use and kept, so one object
 // serves every question about its file; each may be missing on its own ("none": that part
@@ -73,7 +83,20 @@ public:
         friend bool operator==(const AudioTrack &, const AudioTrack &) = default;
     };
 
-    explicit AssetMetadata(QString path);
+    // The duration, the first audio stream and its bytes, as FFmpeg's demuxer states them.
+    struct Facts {
+        std::optional<double> duration;
+        std::optional<AudioTrack> track;
+        std::optional<std::int64_t> audioBytes;
+
+        friend bool operator==(const Facts &, const Facts &) = default;
+    };
+
+    // Where the stream facts come from: the tag parse wherever it can tell them, or FFmpeg's
+    // demuxer for every file (what the parse must agree with; for comparisons).
+    enum class FactSource { tagParseFirst, demuxerOnly };
+
+    explicit AssetMetadata(QString path, FactSource factSource = FactSource::tagParseFirst);
     ~AssetMetadata();
     AssetMetadata(const AssetMetadata &) = delete;
     AssetMetadata &operator=(const AssetMetadata &) = delete;
@@ -92,14 +115,29 @@ public:
     // unknown or 0.
     std::optional<std::int64_t> audioDataByteCount();
 
+    // The file's size when it was opened; none when it is no regular file that can be read.
+    std::optional<std::int64_t> fileSize();
+    // The open file, for positioned reads beside this object (which owns it); -1 when it is
+    // no regular file that can be read.
+    int fileDescriptor();
+
+    // TagLib's parse of the file (audio properties included) and the stream it reads from,
+    // for reading the same parse through the tag bridge; null when the file cannot be read as
+    // a tagged audio file. Both live as long as this object, and are only ever read.
+    TagLib::File *tagFile();
+    TagLib::IOStream *tagStream();
+
 private:
-    struct Probe;
+    struct Parse;
+    Parse *parse();
     void probe();
 
     QString m_path;
+    FactSource m_factSource;
+    std::unique_ptr<Parse> m_parse;
     bool m_metadataRead = false;
     std::optional<std::vector<Item>> m_metadata;
-    std::unique_ptr<Probe> m_probe;
+    std::optional<Facts> m_facts;
 };
 
 } // namespace moravel

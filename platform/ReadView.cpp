@@ -185,15 +185,7 @@ std::unique_ptr<ReadView> ReadView::open(const QByteArray &path)
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
     auto [head, skip] = headOf(file.get());
-    return std::unique_ptr<ReadView>(new ReadView(std::move(file), std::move(head), skip));
-}
-
-qint64 ReadView::size() const
-{
-    struct stat st {};
-    if (::fstat(m_file.get(), &st) != 0)
-        return 0;
-    return std::max<qint64>(0, qint64(st.st_size) - m_skip) + m_head.size();
+    return std::unique_ptr<ReadView>(new ReadView(std::move(file), qint64(st.st_size), std::move(head), skip));
 }
 
 qint64 ReadView::read(char *into, qint64 length, qint64 offset) const

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <memory>
 
 namespace moravel {
@@ -29,15 +30,25 @@ public:
     bool leavesOut() const { return m_skip > 0; }
     // Bytes left out of the file.
     qint64 leftOut() const { return m_skip - qint64(m_head.size()); }
-    qint64 size() const;
+    // The view's size, from the file's size when it was opened: a view is read, not watched,
+    // so the file system is not asked again before every read.
+    qint64 size() const { return std::max<qint64>(0, m_fileSize - m_skip) + m_head.size(); }
+    // The file's own size when it was opened, and the file itself, for positioned reads of
+    // its bytes as they are (the view's owner keeps it).
+    qint64 fileSize() const { return m_fileSize; }
+    int descriptor() const { return m_file.get(); }
     // Reads up to `length` bytes at `offset` of the view; fewer only at its end. -1 on a read
     // error.
     qint64 read(char *into, qint64 length, qint64 offset) const;
 
 private:
-    ReadView(FileDescriptor file, QByteArray head, qint64 skip) : m_file(std::move(file)), m_head(std::move(head)), m_skip(skip) {}
+    ReadView(FileDescriptor file, qint64 fileSize, QByteArray head, qint64 skip)
+        : m_file(std::move(file)), m_fileSize(fileSize), m_head(std::move(head)), m_skip(skip)
+    {
+    }
 
     FileDescriptor m_file;
+    qint64 m_fileSize = 0;
     // The view is m_head, then the file from m_skip on.
     QByteArray m_head;
     qint64 m_skip = 0;

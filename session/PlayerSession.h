@@ -181,6 +181,10 @@ public:
     // The shuffle order, by URL; empty while not shuffling.
     const std::vector<QUrl> &shuffledIDs() const { return m_shuffledIDs; }
     AudioPlayer &player() { return *m_player; }
+    // Moves the loaded track to a fraction of its length (kept within 0…1; not a number is 0):
+    // the position, the start of the skim excerpt and the now-playing information follow, and
+    // the jump does not count as listening. Nothing when no track is loaded.
+    void seek(double fraction);
 
     // ---- opening
 

@@ -182,28 +182,48 @@ std::optional<Waveform> Waveform::decoded(const QByteArray &bytes, int channelCo
     return w;
 }
 
-std::vector<std::optional<BarLevels>> smoothedColumns(const std::vector<std::optional<BarLevels>> &bars, int radius)
+namespace {
+
+// The three components of a bar or of its bands, averaged alike.
+template<typename T, float T::*A, float T::*B, float T::*C>
+std::vector<std::optional<T>> smoothed(const std::vector<std::optional<T>> &entries, int radius)
 {
-    if (radius <= 0 || bars.empty())
-        return bars;
-    const long count = long(bars.size());
-    std::vector<std::optional<BarLevels>> out(bars.size());
+    if (radius <= 0 || entries.empty())
+        return entries;
+    const long count = long(entries.size());
+    std::vector<std::optional<T>> out(entries.size());
     for (long i = 0; i < count; ++i) {
-        if (!bars[size_t(i)])
+        if (!entries[size_t(i)])
             continue;
-        double lo = 0, hi = 0, level = 0;
+        double a = 0, b = 0, c = 0;
         int n = 0;
         for (long j = std::max(0L, i - radius); j <= std::min(count - 1, i + radius); ++j) {
-            if (const auto &bar = bars[size_t(j)]) {
-                lo += bar->min;
-                hi += bar->max;
-                level += bar->rms;
+            if (const auto &entry = entries[size_t(j)]) {
+                a += (*entry).*A;
+                b += (*entry).*B;
+                c += (*entry).*C;
                 ++n;
             }
         }
-        out[size_t(i)] = BarLevels{float(lo / n), float(hi / n), float(level / n)};
+        T mean;
+        mean.*A = float(a / n);
+        mean.*B = float(b / n);
+        mean.*C = float(c / n);
+        out[size_t(i)] = mean;
     }
     return out;
+}
+
+} // namespace
+
+std::vector<std::optional<BarLevels>> smoothedColumns(const std::vector<std::optional<BarLevels>> &bars, int radius)
+{
+    return smoothed<BarLevels, &BarLevels::min, &BarLevels::max, &BarLevels::rms>(bars, radius);
+}
+
+std::vector<std::optional<BandLevels>> smoothedColumns(const std::vector<std::optional<BandLevels>> &bands, int radius)
+{
+    return smoothed<BandLevels, &BandLevels::low, &BandLevels::mid, &BandLevels::high>(bands, radius);
 }
 
 } // namespace moravel

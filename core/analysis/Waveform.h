@@ -120,5 +120,7 @@ struct BarLevels {
 // Each present bar replaced by the mean of the present bars within `radius` of it (itself
 // included); absent bars stay absent and count for no one. A radius of 0 or less changes nothing.
 std::vector<std::optional<BarLevels>> smoothedColumns(const std::vector<std::optional<BarLevels>> &bars, int radius);
+// The same for the band levels of drawn bars, component by component.
+std::vector<std::optional<BandLevels>> smoothedColumns(const std::vector<std::optional<BandLevels>> &bands, int radius);
 
 } // namespace moravel

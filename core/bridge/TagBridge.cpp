@@ -1,5 +1,6 @@
 #include "core/bridge/TagBridge.h"
 
+#include "platform/AssetMetadata.h"
 #include "platform/FileDescriptor.h"
 #include "platform/ReadView.h"
 #include "platform/ReadViewStream.h"
@@ -537,6 +538,8 @@ struct moravel::tagb_handle {
         posix = own.get();
         stream = std::move(own);
     }
+    // A handle over another's parse, which it only reads.
+    tagb_handle() = default;
     // A handle that only reads, through the file's read view: tag text too long to be read is
     // never read.
     explicit tagb_handle(const char *path)
@@ -552,13 +555,15 @@ struct moravel::tagb_handle {
     std::unique_ptr<IOStream> stream;
     PosixStream *posix = nullptr; // the stream, when the handle may save
     FileRef reference;
+    // Another's parse, read only, in place of the reference.
+    File *borrowed = nullptr;
     PropertyMap properties;
     bool propertiesChanged = false;
     std::optional<std::vector<Picture>> stagedPictures;
     std::optional<StagedRating> stagedRating;
     std::map<std::string, String> stagedMp4Items;
 
-    File *file() const { return reference.file(); }
+    File *file() const { return borrowed ? borrowed : reference.file(); }
     MP4::Tag *mp4Tag() const
     {
         auto *mp4 = dynamic_cast<MP4::File *>(file());
@@ -570,14 +575,12 @@ namespace moravel {
 
 namespace {
 
-tagb_handle *opened(std::unique_ptr<tagb_handle> handle)
+// The handle over its file once parsed: its properties read, the MP4 key among them.
+tagb_handle *opened(std::unique_ptr<tagb_handle> handle, IOStream *stream)
 {
-    if (!handle->isOpen())
+    if (!handle->file() || !handle->file()->isValid())
         return nullptr;
-    handle->reference = FileRef(handle->stream.get(), false);
-    if (handle->reference.isNull())
-        return nullptr;
-    if (!looksLikeItsType(handle->file(), handle->stream.get()))
+    if (!looksLikeItsType(handle->file(), stream))
         return nullptr;
     handle->properties = handle->file()->properties();
     if (MP4::Tag *tag = handle->mp4Tag(); tag && !handle->properties.contains(keyProperty)) {
@@ -589,6 +592,16 @@ tagb_handle *opened(std::unique_ptr<tagb_handle> handle)
         }
     }
     return handle.release();
+}
+
+// The handle over its own stream, parsed now.
+tagb_handle *parsedOwn(std::unique_ptr<tagb_handle> handle)
+{
+    if (!handle->isOpen())
+        return nullptr;
+    handle->reference = FileRef(handle->stream.get(), false);
+    IOStream *stream = handle->stream.get();
+    return opened(std::move(handle), stream);
 }
 
 } // namespace
@@ -604,7 +617,7 @@ tagb_handle *tagb_open_as(const char *path, const char *typeName)
         return nullptr;
     try {
         warmUpTagLib();
-        return opened(std::make_unique<tagb_handle>(path, typeName));
+        return parsedOwn(std::make_unique<tagb_handle>(path, typeName));
     } catch (...) {
         return nullptr;
     }
@@ -616,7 +629,23 @@ tagb_handle *tagb_open_reading(const char *path)
         return nullptr;
     try {
         warmUpTagLib();
-        return opened(std::make_unique<tagb_handle>(path));
+        return parsedOwn(std::make_unique<tagb_handle>(path));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+tagb_handle *tagb_open_asset(AssetMetadata &asset)
+{
+    try {
+        warmUpTagLib();
+        File *file = asset.tagFile();
+        IOStream *stream = asset.tagStream();
+        if (!file || !stream)
+            return nullptr;
+        auto handle = std::make_unique<tagb_handle>();
+        handle->borrowed = file;
+        return opened(std::move(handle), stream);
     } catch (...) {
         return nullptr;
     }
@@ -873,7 +902,8 @@ bool saveFile(File *file, ID3v2::Version version)
 
 bool tagb_save(tagb_handle *handle)
 {
-    if (!handle)
+    // A borrowed parse is only ever read: writing into it would change what its owner reads.
+    if (!handle || handle->borrowed)
         return false;
     try {
         File *file = handle->file();

@@ -75,5 +75,14 @@ void tagb_free(void *pointer);
 
 #ifdef __cplusplus
 } // extern "C"
+
+class AssetMetadata;
+
+// A handle that only reads, over the parse `asset` made of its file, so that reading a file's
+// metadata and its editable tags parses it once. Null when the asset's file is not one the tag
+// library reads as a valid file of its type. tagb_save always fails on it. Close it before the
+// asset goes.
+tagb_handle *tagb_open_asset(AssetMetadata &asset);
+
 } // namespace moravel
 #endif

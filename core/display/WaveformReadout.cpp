@@ -85,6 +85,26 @@ std::optional<WaveformReadout> fromRawValue(QStringView text)
 
 QString label(WaveformReadout readout) { return QString::fromLatin1(entryOf(readout).label); }
 
+QString join(const std::array<WaveformReadout, 4> &corners)
+{
+    QStringList names;
+    for (WaveformReadout readout : corners)
+        names << rawValue(readout);
+    return names.join(QLatin1Char(','));
+}
+
+std::array<std::optional<WaveformReadout>, 4> parse(QStringView setting)
+{
+    std::array<std::optional<WaveformReadout>, 4> corners;
+    size_t corner = 0;
+    for (QStringView piece : setting.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (corner == corners.size())
+            break;
+        corners[corner++] = fromRawValue(piece);
+    }
+    return corners;
+}
+
 std::optional<QString> text(WaveformReadout readout, const Track &track, std::optional<double> loudness,
                             double elapsed, double duration)
 {

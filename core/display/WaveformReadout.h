@@ -46,6 +46,13 @@ std::optional<WaveformReadout> fromRawValue(QStringView text);
 // As the settings list it: "Bitrate and sample rate", "Time left" …
 QString label(WaveformReadout readout);
 
+// The "readouts" setting of four corners: their stored names joined with ",".
+QString join(const std::array<WaveformReadout, 4> &corners);
+// The four corners a "readouts" setting names, top left to bottom right: the text split at ","
+// with empty pieces dropped, the first four pieces looked up by stored name. A missing piece
+// or an unknown name gives nothing for that corner.
+std::array<std::optional<WaveformReadout>, 4> parse(QStringView setting);
+
 // What the corner shows for the playing track, or none. `loudness` is the measured loudness
 // to show (LUFS); `elapsed` and `duration` are seconds.
 std::optional<QString> text(WaveformReadout readout, const Track &track, std::optional<double> loudness,

@@ -61,6 +61,27 @@ bool sameStream(const MP3Frame &a, const MP3Frame &b)
 
 namespace MP3Header {
 
+namespace {
+
+constexpr qsizetype quickHeadBytes = 4096;
+
+// Whether a scan of the first bytes of the head came out as a scan of the whole head would:
+// its first frame was taken because a frame of the same stream follows it (not for lying too
+// near the end to tell), and the frame after it, which an Info header's bitrate comes from,
+// lies within the bytes as well.
+bool decidedWithin(QByteArrayView bytes, const Scan &scanned)
+{
+    const auto frame = MP3Frame::parse(bytes, scanned.position);
+    if (!frame)
+        return false;
+    // An encoder header ends within 64 bytes of its frame's start, however short the frame.
+    const qsizetype next = scanned.position + frame->length;
+    return next <= bytes.size() - 4 && scanned.position + 64 <= bytes.size() && MP3Frame::parse(bytes, next).has_value();
+}
+
+} // namespace
+
+
 void Stream::fillBitrate(std::optional<double> duration)
 {
     if (isVariableBitrate == true && !bitrate && audioBytes)
@@ -190,7 +211,23 @@ std::optional<Scan> scan(QByteArrayView head, const std::vector<QByteArray> &chu
     return result;
 }
 
+namespace {
+std::optional<Stream> readStream(Input &input, bool quickly);
+} // namespace
+
 std::optional<Stream> read(Input &input)
+{
+    return readStream(input, false);
+}
+
+std::optional<Stream> readQuickly(Input &input)
+{
+    return readStream(input, true);
+}
+
+namespace {
+
+std::optional<Stream> readStream(Input &input, bool quickly)
 {
     // Leading ID3v2 tags, however many: each is skipped by its own stated size.
     std::int64_t offset = 0;
@@ -204,10 +241,22 @@ std::optional<Stream> read(Input &input)
         offset += 10 + size + footer;
     }
 
-    const auto head = input.read(offset, headBytes);
+    // Most streams begin with an encoder header: its frame and the next one tell all, and a
+    // few kilobytes hold them. The whole head is read only where they do not.
+    std::optional<QByteArray> head = input.read(offset, quickly ? quickHeadBytes : headBytes);
     if (!head)
         return std::nullopt;
-    const auto first = scan(*head);
+    std::optional<Scan> first;
+    if (!quickly || head->size() < quickHeadBytes) {
+        first = scan(*head); // the whole stream
+    } else if (const auto quick = scan(*head); quick && quick->isMarked && decidedWithin(*head, *quick)) {
+        first = quick;
+    } else {
+        head = input.read(offset, headBytes);
+        if (!head)
+            return std::nullopt;
+        first = scan(*head);
+    }
     if (!first)
         return std::nullopt;
 
@@ -240,6 +289,8 @@ std::optional<Stream> read(Input &input)
     }
     return stream;
 }
+
+} // namespace
 
 std::optional<Stream> read(const QUrl &url)
 {
@@ -282,6 +333,27 @@ std::optional<QByteArray> FileInput::read(std::int64_t offset, qsizetype maxByte
     qsizetype done = 0;
     while (done < maxBytes) {
         const ssize_t n = ::pread(m_fd.get(), bytes.data() + done, size_t(maxBytes - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+std::optional<QByteArray> DescriptorInput::read(std::int64_t offset, qsizetype maxBytes)
+{
+    if (m_fd < 0 || offset < 0 || maxBytes < 0)
+        return std::nullopt;
+    QByteArray bytes(maxBytes, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < maxBytes) {
+        const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(maxBytes - done), off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -66,11 +66,26 @@ private:
     FileDescriptor m_fd;
 };
 
+// A file already open, read with positioned reads; the descriptor stays its owner's.
+class DescriptorInput final : public Input {
+public:
+    DescriptorInput(int fd, std::int64_t size) : m_fd(fd), m_size(size) {}
+    std::optional<QByteArray> read(std::int64_t offset, qsizetype maxBytes) override;
+    std::optional<std::int64_t> size() override { return m_size; }
+
+private:
+    int m_fd;
+    std::int64_t m_size;
+};
+
 // The stream of a local file whose extension is "mp3" in any case; none when the file is not
 // one, cannot be read, or holds no recognisable frame near its start.
 std::optional<Stream> read(const QUrl &url);
 // The same over any input, whatever its name.
 std::optional<Stream> read(Input &input);
+// The same, reading first only the head's first 4 KB, which decide a stream that begins with
+// an encoder header; the whole head is read after them only for other streams (one read more).
+std::optional<Stream> readQuickly(Input &input);
 
 std::optional<bool> isVariableBitrate(const QUrl &url);
 

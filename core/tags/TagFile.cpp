@@ -117,8 +117,6 @@ void syncFolder(const QByteArray &folder)
 
 } // namespace
 
-namespace {
-
 EditableTags readFrom(tagb_handle *handle, bool withArtwork)
 {
     EditableTags tags;
@@ -138,8 +136,6 @@ EditableTags readFrom(tagb_handle *handle, bool withArtwork)
         tags.artwork = readArtwork(handle);
     return tags;
 }
-
-} // namespace
 
 EditableTags read(const QUrl &url, bool withArtwork)
 {

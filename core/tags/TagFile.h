@@ -82,6 +82,9 @@ std::optional<int> rating(const QUrl &url);
 // The front cover, or none when there is none or the file cannot be opened.
 std::optional<QByteArray> artwork(const QUrl &url);
 
+// The editable tags (and front cover when `withArtwork`) on a handle the caller opened.
+EditableTags readFrom(tagb_handle *handle, bool withArtwork);
+
 // The same two readings on a handle the caller opened. Popularimeter frames come first, then
 // the MP4 item "rate", then the property "RATING".
 std::optional<int> readRating(tagb_handle *handle);

@@ -8,13 +8,13 @@
 #include "core/tracks/Track.h"
 #include "platform/AudioCodecs.h"
 #include "platform/AudioFileReader.h"
-#include "platform/FileStatus.h"
 
 #include <QRegularExpression>
 
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 namespace moravel::TagReader {
@@ -431,8 +431,14 @@ std::optional<std::vector<AssetMetadata::Item>> FileSource::metadata()
 
 std::optional<EditableTags> FileSource::editableTags()
 {
+    if (m_path.isEmpty())
+        return std::nullopt;
+    // Over the asset's own parse of the file: one parse serves the metadata and the bridge.
+    const std::unique_ptr<tagb_handle, decltype(&tagb_close)> handle(tagb_open_asset(m_asset), &tagb_close);
+    if (!handle)
+        return std::nullopt;
     try {
-        return TagFile::read(m_url, false);
+        return TagFile::readFrom(handle.get(), false);
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -440,7 +446,15 @@ std::optional<EditableTags> FileSource::editableTags()
 
 std::optional<MP3Header::Stream> FileSource::mp3Stream()
 {
-    return MP3Header::read(m_url);
+    if (m_path.isEmpty() || FileName::extension(m_path).toLower() != u"mp3")
+        return std::nullopt;
+    // Through the file the asset has open.
+    const int fd = m_asset.fileDescriptor();
+    const std::optional<std::int64_t> size = m_asset.fileSize();
+    if (fd < 0 || !size)
+        return std::nullopt;
+    MP3Header::DescriptorInput input(fd, *size);
+    return MP3Header::readQuickly(input);
 }
 
 std::optional<double> FileSource::duration()
@@ -473,10 +487,8 @@ std::optional<std::int64_t> FileSource::fileSize()
 {
     if (m_path.isEmpty())
         return std::nullopt;
-    const std::optional<FileStatus> status = FileStatus::of(m_path);
-    if (!status || !status->isRegular())
-        return std::nullopt;
-    return status->size;
+    // The size of the file the asset opened, which is a regular file.
+    return m_asset.fileSize();
 }
 
 std::optional<std::int64_t> FileSource::audioDataByteCount()

@@ -4,6 +4,9 @@
 #include "core/base/FiniteNumber.h"
 #include "core/base/Text.h"
 
+#include <functional>
+#include <tuple>
+
 namespace moravel {
 
 Track::Track(QUrl url, int folderIndex, std::optional<QString> artist, std::optional<QString> title,
@@ -101,6 +104,55 @@ void Track::applyTags(const TrackTags &tags)
     if (!tags.isPlayable)
         isUnplayable = true;
     tagsLoaded = true;
+}
+
+namespace {
+
+bool sameUrl(const QUrl &a, const QUrl &b)
+{
+    // data_ptr is QUrl's public handle on its shared data; reading it changes nothing.
+    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
+}
+
+// An optional text compared as such, but at once when both share their characters, as copies
+// of one track do.
+struct SharedText {
+    const std::optional<QString> &text;
+
+    friend bool operator==(const SharedText &x, const SharedText &y)
+    {
+        if (x.text.has_value() != y.text.has_value())
+            return false;
+        if (!x.text)
+            return true;
+        const QString &a = *x.text;
+        const QString &b = *y.text;
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
+};
+
+// The fields as one tuple, the URL left out.
+auto fieldsOf(const Track &t)
+{
+    using T = SharedText;
+    return std::make_tuple(std::cref(t.folderIndex), T{t.artist}, T{t.title}, T{t.album}, T{t.genre},
+                           std::cref(t.duration), std::cref(t.bpm), T{t.key}, std::cref(t.bpmSource),
+                           std::cref(t.keySource), T{t.year}, std::cref(t.bitrate), std::cref(t.isLossless),
+                           std::cref(t.isVariableBitrate), std::cref(t.bitDepth), std::cref(t.sampleRate),
+                           T{t.comment}, std::cref(t.rating), std::cref(t.size), std::cref(t.dateAdded),
+                           std::cref(t.loudness), std::cref(t.cutoff), std::cref(t.measured), std::cref(t.tagsLoaded),
+                           std::cref(t.isUnplayable));
+}
+
+// A field added to Track changes its size: this stops the build until the new field joins
+// fieldsOf (and qHash), and the size here is brought up to date.
+static_assert(sizeof(Track) == 488, "Track's fields changed: compare the new ones in operator== and qHash");
+
+} // namespace
+
+bool operator==(const Track &a, const Track &b)
+{
+    return sameUrl(a.url, b.url) && fieldsOf(a) == fieldsOf(b);
 }
 
 size_t qHash(const Track &t, size_t seed)

@@ -68,7 +68,9 @@ struct Track {
     // Merges one tag reading: its values replace the track's, absent ones included.
     void applyTags(const TrackTags &tags);
 
-    friend bool operator==(const Track &, const Track &) = default;
+    // Field by field. Lists of tracks are compared whole on every rebuild, so a URL that
+    // shares its data with the other one is taken as equal without QUrl's slow comparison.
+    friend bool operator==(const Track &a, const Track &b);
 };
 
 size_t qHash(const Track &track, size_t seed = 0);

@@ -180,7 +180,7 @@ TEST(Waveform, smoothingAveragesPresentNeighboursOnly)
     using Bars = std::vector<std::optional<BarLevels>>;
     const Bars bars{BarLevels{-1, 1, 0.3f}, std::nullopt, BarLevels{-0.5f, 0.5f, 0.6f}, BarLevels{0, 0, 0}};
     EXPECT_EQ(smoothedColumns(bars, 0), bars);
-    EXPECT_EQ(smoothedColumns({}, 2), Bars{});
+    EXPECT_EQ(smoothedColumns(Bars{}, 2), Bars{});
 
     const Bars smooth = smoothedColumns(bars, 1);
     ASSERT_EQ(smooth.size(), 4u);
@@ -188,6 +188,19 @@ TEST(Waveform, smoothingAveragesPresentNeighboursOnly)
     EXPECT_FALSE(smooth[1]);
     EXPECT_EQ(smooth[2], (BarLevels{-0.25f, 0.25f, 0.3f}));
     EXPECT_EQ(smooth[3], (BarLevels{-0.25f, 0.25f, 0.3f}));
+}
+
+TEST(Waveform, smoothingBandsAveragesEachBandWithinTheRadius)
+{
+    using Bands = std::vector<std::optional<BandLevels>>;
+    const Bands bands{BandLevels{0.75f, 0, 0}, BandLevels{0, 1.5f, 0}, std::nullopt, BandLevels{0, 0, 2.25f}};
+    const Bands smooth = smoothedColumns(bands, 2);
+    ASSERT_EQ(smooth.size(), 4u);
+    // Column 0 sees 0, 1 (2 is absent); column 1 sees 0, 1, 3; column 3 sees 1 and itself.
+    EXPECT_EQ(smooth[0], (BandLevels{0.375f, 0.75f, 0}));
+    EXPECT_EQ(smooth[1], (BandLevels{0.25f, 0.5f, 0.75f}));
+    EXPECT_FALSE(smooth[2]);
+    EXPECT_EQ(smooth[3], (BandLevels{0, 0.75f, 1.125f}));
 }
 
 TEST(BandLevels, stackingOrdersTheLayers)

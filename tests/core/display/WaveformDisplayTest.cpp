@@ -1,5 +1,6 @@
 #include "core/display/FormatBadge.h"
 #include "core/display/WaveformColor.h"
+#include "core/display/WaveformLook.h"
 #include "core/display/WaveformReadout.h"
 #include "core/display/WaveformShades.h"
 #include "core/display/WaveformStyle.h"
@@ -115,6 +116,46 @@ TEST(WaveformReadout, timesAndLoudness)
     EXPECT_EQ(readout(WaveformReadout::loudness, track, -0.04), "0.0 LUFS");
     EXPECT_EQ(readout(WaveformReadout::loudness, track, 1.0), "1.0 LUFS");
     EXPECT_EQ(readout(WaveformReadout::loudness, track, std::numeric_limits<double>::quiet_NaN()), "");
+}
+
+TEST(WaveformReadout, settingTextNamesTheFourCorners)
+{
+    using R = WaveformReadout;
+    using Corners = std::array<std::optional<WaveformReadout>, 4>;
+    constexpr auto N = std::nullopt;
+    EXPECT_EQ(WaveformReadouts::join(WaveformReadouts::defaultSelection), "quality,year,album,timeLeft");
+    EXPECT_EQ(WaveformReadouts::parse(u"quality,year,album,timeLeft"),
+              (Corners{R::quality, R::year, R::album, R::timeLeft}));
+
+    const struct {
+        const char16_t *setting;
+        Corners corners;
+    } cases[] = {
+        {u"title", {{R::title, N, N, N}}},
+        {u",,,loudness", {{R::loudness, N, N, N}}},        // empty pieces are dropped
+        {u"nothing,title", {{R::nothing, R::title, N, N}}}, // only "nothing" keeps a corner empty
+        {u"Title,bogus,year", {{N, N, R::year, N}}},        // unknown names give nothing
+        {u"a,b,c,d,title", {{N, N, N, N}}},                 // a fifth piece is never read
+        {u"", {{N, N, N, N}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WaveformReadouts::parse(c.setting), c.corners) << QString::fromUtf16(c.setting).toStdString();
+}
+
+TEST(WaveformLook, settingsResolveWithDefaults)
+{
+    const WaveformLook look = WaveformLook::fromSettings(u"threeBands", u"amber", u" #102030 ", true);
+    EXPECT_EQ(look.style, WaveformStyle::threeBands);
+    EXPECT_EQ(look.colour, WaveformColor::amber);
+    EXPECT_EQ(look.custom.hexText(), "#102030");
+    EXPECT_TRUE(look.half);
+
+    const WaveformLook fallback = WaveformLook::fromSettings(u"peaks", u"Amber", u"#12345", false);
+    EXPECT_EQ(fallback.style, WaveformStyle::color) << "a retired style name";
+    EXPECT_EQ(fallback.colour, WaveformColor::blue) << "stored names match in letter case too";
+    EXPECT_EQ(fallback.custom, WaveformColors::defaultCustom());
+    EXPECT_EQ(WaveformLook::fromSettings(std::nullopt, std::nullopt, std::nullopt, false), WaveformLook{});
+    EXPECT_EQ(WaveformLook{}.custom.hexText(), "#ED5CBF");
 }
 
 TEST(WaveformStyle, storedTextsResolve)

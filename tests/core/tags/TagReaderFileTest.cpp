@@ -1,7 +1,8 @@
 #include "core/tags/MP3Header.h"
-#include "core/tags/TagReader.h"
 #include "core/tags/TagFile.h"
+#include "core/tags/TagReader.h"
 #include "core/tags/TrackRating.h"
+#include "platform/AssetMetadata.h"
 #include "platform/AudioFileReader.h"
 #include "platform/ReadView.h"
 #include "tests/support/AudioFixtures.h"
@@ -10,8 +11,10 @@
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 using namespace moravel;
@@ -288,6 +291,90 @@ TEST(TagReaderFiles, artwork)
     EXPECT_EQ(TagReader::artwork(dir.url("missing.mp3")), std::nullopt);
     EXPECT_EQ(TagReader::artwork(QUrl::fromLocalFile(dir.write("text.mp3", "text"))), std::nullopt);
     EXPECT_EQ(TagReader::artwork(QUrl("https://example.com/a.mp3")), std::nullopt);
+}
+
+namespace {
+
+// How every file was read before one parse served everything: the demuxer for the stream
+// facts, a tag bridge handle of its own, the MP3 header from its own open of the file.
+class SeparateReads final : public TagReader::Source {
+public:
+    explicit SeparateReads(const QString &path)
+        : m_path(path), m_asset(path, AssetMetadata::FactSource::demuxerOnly)
+    {
+    }
+    std::optional<std::vector<AssetMetadata::Item>> metadata() override { return m_asset.metadata(); }
+    std::optional<EditableTags> editableTags() override
+    {
+        try {
+            return TagFile::read(QUrl::fromLocalFile(m_path), false);
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+    std::optional<MP3Header::Stream> mp3Stream() override { return MP3Header::read(QUrl::fromLocalFile(m_path)); }
+    std::optional<double> duration() override { return m_asset.duration(); }
+    std::optional<AssetMetadata::AudioTrack> firstAudioTrack() override { return m_asset.firstAudioTrack(); }
+    std::optional<AudioFile> audioFile() override
+    {
+        try {
+            const auto reader = AudioFileReader::open(m_path);
+            return AudioFile{reader->fileFormat().sampleRate, reader->length()};
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    }
+    std::optional<std::int64_t> fileSize() override { return QFileInfo(m_path).size(); }
+    std::optional<std::int64_t> audioDataByteCount() override { return m_asset.audioDataByteCount(); }
+
+private:
+    QString m_path;
+    AssetMetadata m_asset;
+};
+
+} // namespace
+
+// One parse of each file gives the reading that separate reads of its tags, its bridge values,
+// its MP3 header and its stream facts gave, field for field, with and without a cover.
+TEST(TagReaderFiles, oneParseReadsWhatSeparateReadsRead)
+{
+    TempFolder folder;
+    struct Case {
+        AudioFormat format;
+        double seconds;
+        int rate;
+    };
+    const Case cases[] = {
+        {AudioFormat::mp3, 2.3456, 44100}, {AudioFormat::mp3, 1.5, 48000},  {AudioFormat::flac, 2.0003, 44100},
+        {AudioFormat::wav, 1.2345, 48000}, {AudioFormat::aiff, 1.5, 44100}, {AudioFormat::m4a, 2.3456, 44100},
+        {AudioFormat::ogg, 2.3456, 44100}, {AudioFormat::opus, 1.25, 48000},
+    };
+    QByteArray cover("\x89PNG\r\n\x1a\n", 8);
+    cover.append(QByteArray(200'000, 'c'));
+    int n = 0;
+    for (const Case &c : cases) {
+        for (const bool withCover : {false, true}) {
+            SCOPED_TRACE(fileExtension(c.format).toStdString() + (withCover ? " with cover" : ""));
+            const QString path = folder.path(QString("track %1 128 BPM.%2").arg(n++).arg(fileExtension(c.format)));
+            makeAudioFile(path, c.format, c.seconds, c.rate);
+            setPropertyValues(path, "TITLE", {"A title (8A)"});
+            setPropertyValues(path, "ARTIST", {"Someone"});
+            setPropertyValues(path, "COMMENT", {"Energy 7"});
+            setPropertyValues(path, "GENRE", {"House"});
+            setPropertyValues(path, "DATE", {"2019-05-01"});
+            if (withCover)
+                addPicture(path, {cover, "image/png", 3});
+            SeparateReads separate(path);
+            const TrackTags before = TagReader::readFrom(separate, QFileInfo(path).completeBaseName());
+            const TrackTags now = TagReader::read(QUrl::fromLocalFile(path));
+            EXPECT_EQ(now, before);
+            EXPECT_TRUE(now.duration && now.sampleRate && now.bitrate && now.title);
+            // To the last bit: a duration that differs in its last place is not the same.
+            if (now.duration && before.duration) {
+                EXPECT_EQ(std::memcmp(&*now.duration, &*before.duration, sizeof(double)), 0);
+            }
+        }
+    }
 }
 
 // A text value longer than the program reads (a 100 MB comment would take seconds and

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace moravel;
 
 namespace {
@@ -170,4 +173,47 @@ TEST(TrackTags, newReadingAndSources)
     EXPECT_FALSE(MusicInfoSources::fromRawValue("FileName"));
     EXPECT_FALSE(MusicInfoSources::fromRawValue(""));
     EXPECT_EQ(MusicInfoSources::rawValue(MusicInfoSource::comment), "comment");
+}
+
+TEST(Track, tracksDifferingInAnyOneFieldAreNotEqual)
+{
+    Track base(QUrl::fromLocalFile("/music/a.mp3"), 3);
+    const std::vector<std::function<void(Track &)>> changes = {
+        [](Track &t) { t.url = QUrl::fromLocalFile("/music/b.mp3"); },
+        [](Track &t) { t.folderIndex = 4; },
+        [](Track &t) { t.artist = "A"; },
+        [](Track &t) { t.title = "T"; },
+        [](Track &t) { t.album = "Al"; },
+        [](Track &t) { t.genre = "G"; },
+        [](Track &t) { t.duration = 1; },
+        [](Track &t) { t.bpm = 120; },
+        [](Track &t) { t.key = "8A"; },
+        [](Track &t) { t.bpmSource = MusicInfoSource::title; },
+        [](Track &t) { t.keySource = MusicInfoSource::comment; },
+        [](Track &t) { t.year = "1999"; },
+        [](Track &t) { t.bitrate = 320; },
+        [](Track &t) { t.isLossless = false; },
+        [](Track &t) { t.isVariableBitrate = true; },
+        [](Track &t) { t.bitDepth = 16; },
+        [](Track &t) { t.sampleRate = 48'000; },
+        [](Track &t) { t.comment = "c"; },
+        [](Track &t) { t.rating = 0; },
+        [](Track &t) { t.size = 1; },
+        [](Track &t) { t.dateAdded = QDateTime::fromSecsSinceEpoch(0); },
+        [](Track &t) { t.loudness = -14; },
+        [](Track &t) { t.cutoff = 16'000; },
+        [](Track &t) { t.measured = MusicFacts{}; },
+        [](Track &t) { t.tagsLoaded = true; },
+        [](Track &t) { t.isUnplayable = true; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        Track changed = base;
+        EXPECT_EQ(changed, base);
+        changes[i](changed);
+        EXPECT_NE(changed, base) << "change " << i;
+    }
+    // The same URL made twice (not shared) is still the same URL.
+    Track again = base;
+    again.url = QUrl::fromLocalFile("/music/a.mp3");
+    EXPECT_EQ(again, base);
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/KeyChipStyle.h"
+#include "core/tracks/AlbumGrouping.h"
+#include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
+#include "session/StaleCovers.h"
+#include "session/TrackSort.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <optional>
+#include <span>
+
+namespace moravel {
+
+// Everything the track list shows, as the main window hands it over on every change: the
+// session's visible order (positions in its playlist, so that no track is copied to pass it
+// on), its album groups, and the state and settings the rows are drawn for. The spans refer to
+// the session's lists and are read only during the update pass they are given to.
+struct TrackTableValue {
+    // The playlist, and the visible list as positions in it, in display order.
+    std::span<const Track> playlist;
+    std::span<const TrackIndex> order;
+    // The album groups of the visible list, each a run of `order`; empty when not grouped.
+    std::span<const AlbumGrouping::Group> groups;
+
+    std::optional<QUrl> playingID;
+    QSet<QUrl> selectedIDs;
+    // The cursor track (the session's selected ID).
+    std::optional<QUrl> cursorID;
+    TrackSort sort;
+    // A change asks the table to scroll the cursor row into view.
+    int scrollRequest = 0;
+    // The track the analysis works on.
+    std::optional<QUrl> analyzing;
+    // The tracks drawn as heard: empty while heard tracks are not dimmed.
+    QSet<QUrl> heard;
+    bool showsCovers = true;
+    StaleCovers staleCovers;
+    // The row height the density setting asks for, and the list's text size, in points.
+    double rowHeight = 24;
+    double textSize = 12;
+    KeyChipStyle keyStyle;
+    bool canReorder = false;
+
+    size_t size() const { return order.size(); }
+    const Track &track(size_t row) const { return playlist[order[row]]; }
+};
+
+} // namespace moravel

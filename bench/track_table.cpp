@@ -1,0 +1,254 @@
+// The track list's update pass and its drawing at 20,000 tracks in 2,000 album folders, grouped
+// by album as a new playlist shows, in a 1280 × 720 table without a display:
+// - one update pass for each of four changes: nothing changed, one track's tags changed, the
+//   playing track changed, the whole order changed (a sort): median µs and the rows reloaded;
+// - scrolling through the list: the time to draw one frame of the table.
+// Goals: the first three passes under 2 ms, a full reload under 16 ms (with the view's layout of
+// the new rows), every frame under 16 ms.
+// References in the same run: copying the visible tracks (what each pass would cost if it took a
+// copy of the list), and a frame of a plain tree view over a standard item model of the same
+// texts.
+#include "app/Theme.h"
+#include "app/TrackCells.h"
+#include "app/TrackTableView.h"
+#include "bench/BenchSupport.h"
+#include "core/tracks/AlbumGrouper.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+using namespace moravel;
+using Bench::Clock;
+
+namespace {
+
+// Ten tracks per folder; one folder in seven untagged; keys, tempos and a few measured values.
+std::vector<Track> makeTracks(int folders)
+{
+    const QStringList words{"love", "night", "Café", "river", "Dream", "fire", "Ångström", "city", "light", "Blue",
+                            "heart", "Summer", "ghost", "Électrique", "machine", "rain", "gold", "echo", "Sky", "zero"};
+    const QStringList keys{"Am", "C", "8A", "F#m", "Bb", "11B", "Ebm", "G"};
+    std::mt19937 random(2024);
+    auto word = [&] { return words[int(random() % words.size())]; };
+    std::vector<Track> tracks;
+    tracks.reserve(size_t(folders) * 10);
+    int index = 0;
+    for (int folder = 0; folder < folders; ++folder) {
+        const QString artist = QString("%1 %2").arg(word()).arg(folder / 10);
+        const QString album = QString("%1 %2 (Deluxe)").arg(word(), word());
+        const QString path = QString("/home/user/Music/%1/%2 %3").arg(artist).arg(album).arg(folder);
+        for (int n = 1; n <= 10; ++n) {
+            const QString title = QString("%1 %2 %3 (Extended Mix)").arg(word(), word()).arg(random() % 100);
+            Track t(QUrl::fromLocalFile(QString("%1/%2 %3.%4").arg(path).arg(n, 2, 10, QChar('0')).arg(title).arg(n % 4 ? "mp3" : "flac")),
+                    index++);
+            TrackTags tags;
+            if (folder % 7) {
+                tags.artist = artist;
+                tags.title = title;
+                tags.album = album;
+                tags.genre = folder % 2 ? "House" : "Techno";
+                tags.year = QString::number(1980 + folder % 45);
+                tags.key = keys[int(random() % keys.size())];
+                tags.bpm = 90 + (random() % 600) / 10.0;
+            }
+            tags.duration = 120 + random() % 400;
+            tags.bitrate = 320;
+            tags.sampleRate = 44'100;
+            tags.isLossless = n % 4 == 0;
+            t.applyTags(tags);
+            t.size = 8'000'000 + random() % 4'000'000;
+            if (!(folder % 7)) {
+                MusicFacts facts;
+                facts.bpm = 124;
+                facts.bpmConfidence = 0.5;
+                facts.key = CamelotKey{8, CamelotKey::Mode::a};
+                facts.keyConfidence = 0.7;
+                t.measured = facts;
+            }
+            tracks.push_back(std::move(t));
+        }
+    }
+    return tracks;
+}
+
+// The table, with the view's own step that lays out rows loaded by a reset (which it otherwise
+// does at the next paint) reachable.
+class Table : public TrackTableView {
+public:
+    using TrackTableView::TrackTableView;
+    void layOutNewRows() { executeDelayedItemsLayout(); }
+};
+
+struct Pass {
+    double medianMicroseconds;
+    int rows;
+};
+
+template<typename F>
+Pass timePasses(Table &view, int runs, F &&change)
+{
+    std::vector<double> times;
+    int rows = 0;
+    for (int i = 0; i < runs; ++i) {
+        const TrackTableValue value = change(i);
+        const auto start = Clock::now();
+        view.updateTable(value);
+        // A reset lays the new rows out at the next paint; that is part of the pass's cost.
+        view.layOutNewRows();
+        times.push_back(1e6 * Bench::secondsSince(start));
+        rows = view.lastReloads().rowCount(view.model()->rowCount());
+    }
+    return {Bench::median(times), rows};
+}
+
+void reportPass(const char *what, Pass pass, double goalMs)
+{
+    std::printf("%-34s %9.0f µs  %6d rows reloaded%s\n", what, pass.medianMicroseconds, pass.rows,
+                pass.medianMicroseconds > goalMs * 1000 ? "  over the goal" : "");
+}
+
+struct Frames {
+    double median;
+    double slowest;
+};
+
+// Draws `count` frames of the whole viewport while scrolling down by a third of a page each.
+Frames scrollFrames(QAbstractItemView &view, int count)
+{
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(0);
+    QImage frame(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    view.viewport()->render(&frame);
+    std::vector<double> times;
+    const int step = std::max(1, view.viewport()->height() / 3);
+    for (int i = 0; i < count; ++i) {
+        bar->setValue((bar->value() + step) % std::max(1, bar->maximum()));
+        const auto start = Clock::now();
+        view.viewport()->render(&frame);
+        times.push_back(1000 * Bench::secondsSince(start));
+    }
+    return {Bench::median(times), *std::max_element(times.begin(), times.end())};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Theme::applyScheme(ColourScheme::dark);
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.path() + "/settings.json");
+
+    std::vector<Track> tracks = makeTracks(2'000);
+    const AlbumGrouping grouping =
+        AlbumGrouper::grouping(tracks, allTrackIndices(tracks.size()), std::nullopt, SortDirection::ascending);
+    TrackIndices reversed = grouping.order;
+    std::reverse(reversed.begin(), reversed.end());
+
+    Table view(defaults);
+    view.resize(1280, 720);
+    view.show();
+
+    TrackTableValue base;
+    base.playlist = tracks;
+    base.order = grouping.order;
+    base.groups = grouping.groups;
+    // One track in ten heard, and a few selected: what a pass compares on every change.
+    for (size_t i = 0; i < tracks.size(); i += 10)
+        base.heard.insert(tracks[i].url);
+    for (size_t row = 100; row < 120; ++row)
+        base.selectedIDs.insert(tracks[grouping.order[row]].url);
+    view.updateTable(base);
+    QCoreApplication::processEvents();
+    const int visibleTrack = 3; // a track row on screen
+
+    // "bench_track_table nothing|one|playing [times]" repeats one kind of pass, for a profiler.
+    if (argc > 1) {
+        const QString only = QString::fromLocal8Bit(argv[1]);
+        const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+        for (int i = 0; i < repeats; ++i) {
+            TrackTableValue v = base;
+            if (only == "one")
+                tracks[size_t(grouping.order[visibleTrack])].bpm = i % 2 ? 128.0 : 126.0;
+            else if (only == "playing")
+                v.playingID = tracks[size_t(grouping.order[size_t(i % 2 ? 2 : 5)])].url;
+            view.updateTable(v);
+        }
+        return 0;
+    }
+
+    const int runs = 41;
+    const Pass nothing = timePasses(view, runs, [&](int) { return base; });
+    const Pass oneTrack = timePasses(view, runs, [&](int i) {
+        tracks[size_t(grouping.order[visibleTrack])].bpm = i % 2 ? 128.0 : 126.0;
+        return base;
+    });
+    const Pass playing = timePasses(view, runs, [&](int i) {
+        TrackTableValue v = base;
+        v.playingID = tracks[size_t(grouping.order[size_t(i % 2 ? 2 : 5)])].url;
+        return v;
+    });
+    base.playingID.reset();
+    view.updateTable(base);
+    // A sort: the order runs the other way, without album groups, every other pass.
+    const Pass full = timePasses(view, 21, [&](int i) {
+        TrackTableValue v = base;
+        if (i % 2) {
+            v.order = reversed;
+            v.groups = {};
+        }
+        return v;
+    });
+    const auto copyTime = Bench::timed(runs, [&] {
+        const std::vector<Track> copy = tracksAt(tracks, grouping.order);
+        (void)copy;
+    });
+
+    view.updateTable(base);
+    view.layOutNewRows();
+    const Frames frames = scrollFrames(view, 300);
+
+    // Reference: a plain tree view over a standard item model with the same texts.
+    QStandardItemModel plain(int(grouping.order.size()), 13);
+    const TrackColumn shown[] = {TrackColumn::index, TrackColumn::artist, TrackColumn::title, TrackColumn::time,
+                                 TrackColumn::bpm, TrackColumn::key, TrackColumn::format, TrackColumn::bitrate,
+                                 TrackColumn::sampleRate, TrackColumn::size, TrackColumn::genre};
+    for (size_t row = 0; row < grouping.order.size(); ++row)
+        for (int c = 0; c < int(std::size(shown)); ++c)
+            plain.setItem(int(row), c, new QStandardItem(TrackCells::text(shown[c], tracks[grouping.order[row]])));
+    QTreeView reference;
+    reference.setModel(&plain);
+    reference.setUniformRowHeights(true);
+    reference.setRootIsDecorated(false);
+    reference.resize(1280, 720);
+    reference.show();
+    QCoreApplication::processEvents();
+    const Frames referenceFrames = scrollFrames(reference, 300);
+
+    std::printf("%zu tracks in %zu albums, %d rows; a 1280 × 720 table\n\n", tracks.size(), grouping.groups.size(),
+                view.model()->rowCount());
+    std::printf("one update pass (median of %d)\n", runs);
+    reportPass("  nothing changed", nothing, 2);
+    reportPass("  one track changed", oneTrack, 2);
+    reportPass("  playing track changed", playing, 2);
+    reportPass("  full reload (a new order)", full, 16);
+    std::printf("  reference: copy of the visible tracks %7.0f µs\n\n", 1e6 * copyTime.median);
+    std::printf("scrolling, one frame (300 frames)\n");
+    std::printf("  track list               median %6.2f ms  slowest %6.2f ms%s\n", frames.median, frames.slowest,
+                frames.slowest > 16 ? "  over the goal" : "");
+    std::printf("  reference: plain tree    median %6.2f ms  slowest %6.2f ms\n", referenceFrames.median,
+                referenceFrames.slowest);
+    std::printf("\ngoals: the first three passes under 2 ms, a full reload under 16 ms, every frame under 16 ms\n");
+    return 0;
+}

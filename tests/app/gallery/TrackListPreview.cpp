@@ -1,0 +1,140 @@
+// Shows the track list over a real folder in a window of its own, fed by a real session, for
+// looking at it and driving it by hand or with xdotool before the main window hosts it:
+//
+//     moravel-tracklist-preview FOLDER [--settings FILE] [--scheme light|dark] [--ungrouped]
+//                               [--sort KEY] [--descending] [--play N] [--playing] [--analyse N]
+//                               [--heard N,…] [--select N,…]
+//
+// FOLDER is scanned with its subfolders and its tags read before the window opens (this is a
+// preview, not the program: the session cannot open folders yet), then handed to the session,
+// which builds the visible order the table shows. N counts visible tracks from 0. The list
+// settings ("listTextSize", "rowDensity", "showsCovers" …) and the column layout are read from
+// and kept in the settings file (default: one in the temporary folder, never the program's),
+// so that a restart shows them again. The session's own files go to a temporary folder.
+// Ctrl+Q quits.
+#include "app/Theme.h"
+#include "app/TrackListBinding.h"
+#include "app/TrackTableView.h"
+#include "core/access/FolderAccess.h"
+#include "core/base/Clock.h"
+#include "core/base/FileStore.h"
+#include "core/tags/TagReader.h"
+#include "core/tracks/FolderScanner.h"
+#include "platform/AudioEngine.h"
+#include "platform/UserDefaults.h"
+#include "session/NowPlayingSink.h"
+#include "session/PlayerSession.h"
+#include "session/SessionPrompts.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace moravel;
+
+namespace {
+
+// Nothing is asked: the preview opens no panels.
+class NoPrompts final : public SessionPrompts {
+public:
+    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
+    std::optional<OpenMode> askAddOrReplace(const QString &) override { return std::nullopt; }
+};
+
+QSet<QUrl> urlsAt(const QString &list, const PlayerSession &session)
+{
+    QSet<QUrl> urls;
+    const TrackRows rows = session.orderRows();
+    for (const QString &n : list.split(',', Qt::SkipEmptyParts)) {
+        const size_t i = n.toULong();
+        if (i < rows.size())
+            urls.insert(rows[i].url);
+    }
+    return urls;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addPositionalArgument("folder", "The folder to list.");
+    const QCommandLineOption settings("settings", "Settings file.", "file",
+                                      QDir::tempPath() + "/moravel-tracklist-preview/settings.json");
+    const QCommandLineOption scheme("scheme", "light or dark.", "scheme", "dark");
+    const QCommandLineOption ungrouped("ungrouped", "No album groups.");
+    const QCommandLineOption sort("sort", "Sort key.", "key", "folderOrder");
+    const QCommandLineOption descending("descending", "Sort descending.");
+    const QCommandLineOption play("play", "Loaded track.", "n");
+    const QCommandLineOption playing("playing", "The loaded track plays.");
+    const QCommandLineOption analyse("analyse", "Track under analysis.", "n");
+    const QCommandLineOption heard("heard", "Heard tracks.", "list");
+    const QCommandLineOption select("select", "Selected tracks.", "list");
+    parser.addOptions({settings, scheme, ungrouped, sort, descending, play, playing, analyse, heard, select});
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "usage: moravel-tracklist-preview FOLDER [options]\n");
+        return 2;
+    }
+    Theme::applyScheme(parser.value(scheme) == "light" ? ColourScheme::light : ColourScheme::dark);
+
+    QTemporaryDir home;
+    NoPrompts prompts;
+    UserDefaults defaults(parser.value(settings));
+    FolderAccess folderAccess(false, std::make_shared<FileStore>(QUrl::fromLocalFile(home.filePath("grants"))),
+                              std::make_shared<SecurityScopedBookmarks>());
+    FileActions files;
+    files.testTrash = QUrl::fromLocalFile(home.filePath("trash"));
+    Clock &clock = Clock::steady();
+    SessionServices services{
+        .defaults = defaults,
+        .clock = clock,
+        .prompts = prompts,
+        .folderAccess = folderAccess,
+        .volumes = nullptr,
+        .files = files,
+        .places = {QUrl::fromLocalFile(home.filePath("heard.sqlite")), QUrl::fromLocalFile(home.filePath("waveforms.sqlite")),
+                   QUrl::fromLocalFile(home.filePath("playlist.json")), {}},
+        .makePlayer = [&clock] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), clock); },
+        .makeNowPlaying = [](PlayerSession &) { return std::unique_ptr<NowPlayingSink>(); },
+        .detach = [](std::function<void()>) {},
+    };
+    PlayerSession session(std::move(services));
+
+    std::vector<Track> tracks = FolderScanner::scan({QUrl::fromLocalFile(parser.positionalArguments().first())}, true);
+    for (Track &t : tracks)
+        t.applyTags(TagReader::read(t.url));
+    session.setTracks(std::move(tracks));
+    session.rebuildIndex();
+    session.setIsGrouping(!parser.isSet(ungrouped));
+    session.setSort({TrackSortKeys::fromRawValue(parser.value(sort)).value_or(TrackSortKey::folderOrder),
+                     parser.isSet(descending) ? SortDirection::descending : SortDirection::ascending});
+    session.refreshOrder();
+
+    TrackTableView view(defaults);
+    view.setWindowTitle("Track list");
+    view.resize(1280, 720);
+    TrackListBinding binding(session, defaults, view);
+
+    if (const QSet<QUrl> loaded = urlsAt(parser.value(play), session); !loaded.isEmpty())
+        session.setPlayingID(*loaded.begin());
+    session.setIsPlaying(parser.isSet(playing));
+    if (const QSet<QUrl> analysing = urlsAt(parser.value(analyse), session); !analysing.isEmpty())
+        session.setAnalyzingURL(*analysing.begin());
+    session.setHeardIDs(urlsAt(parser.value(heard), session));
+    session.setSelectedIDs(urlsAt(parser.value(select), session));
+    binding.updateNow();
+
+    QShortcut quit(QKeySequence(QStringLiteral("Ctrl+Q")), &view);
+    QObject::connect(&quit, &QShortcut::activated, &app, &QApplication::quit);
+    view.show();
+    const int status = app.exec();
+    session.shutDown();
+    return status;
+}
