@@ -139,6 +139,28 @@ void FocusableTextField::keyPressEvent(QKeyEvent *event)
     }
 }
 
+void FocusableTextField::paintEvent(QPaintEvent *event)
+{
+    // While not edited, a text longer than the field ends in an ellipsis instead of being cut.
+    const QRect area = textArea();
+    const QFontMetrics metrics = fontMetrics();
+    if (hasFocus() || metrics.horizontalAdvance(text()) <= area.width()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     metrics.elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+QRect FocusableTextField::textArea() const
+{
+    // The margin QLineEdit keeps around its text inside a frameless field.
+    constexpr int margin = 2;
+    return contentsRect().marginsRemoved(textMargins()).adjusted(margin, 0, -margin, 0);
+}
+
 void FocusableTextField::focusInEvent(QFocusEvent *event)
 {
     QLineEdit::focusInEvent(event);

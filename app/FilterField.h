@@ -12,7 +12,7 @@ class PlayerSession;
 // The text field inside the filter field: frameless on the field's surface, in
 // `Theme::system12`, with a faint placeholder. Every edit writes the session's filter text (so
 // the list refilters as the user types); a change of the filter made elsewhere shows at once.
-// Return ends editing and keeps the text; Esc empties the filter and ends editing; either way
+// While not edited, a long text ends in an ellipsis. Return ends editing and keeps the text; Esc empties the filter and ends editing; either way
 // the window's keys go back to the player. Each change of the session's focus request (any
 // change, once per value) puts the caret in it; the value found when it is made counts as
 // served.
@@ -23,12 +23,15 @@ public:
     FocusableTextField(PlayerSession &session, const QString &placeholder, QWidget *parent = nullptr);
 
     int lastRequest() const { return m_lastRequest; }
+    // Where the text is drawn.
+    QRect textArea() const;
 
 signals:
     void focusedChanged(bool focused);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
