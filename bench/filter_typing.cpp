@@ -205,6 +205,25 @@ int main(int argc, char **argv)
     (void)QTest::qWaitForWindowActive(&window);
     QTest::qWait(200);
 
+    // The same texts with the views attached, without keys or painting: the rebuild with what the
+    // views do at once when it is told, then the list's update pass.
+    std::vector<double> told;
+    std::vector<double> passes;
+    {
+        QString text;
+        for (const auto &[key, character] : keys) {
+            text = key == Qt::Key_Backspace ? text.chopped(1) : text + character;
+            const auto start = Bench::Clock::now();
+            session.setFilterText(text);
+            told.push_back(1000 * Bench::secondsSince(start));
+            const auto pass = Bench::Clock::now();
+            binding.updateNow();
+            passes.push_back(1000 * Bench::secondsSince(pass));
+        }
+        session.setFilterText(QString());
+        QTest::qWait(100);
+    }
+
     FocusableTextField *field = toolbar->filter()->textField();
     field->setFocus();
     QTest::qWait(50);
@@ -246,6 +265,11 @@ int main(int argc, char **argv)
     std::printf("  keys after which list or status text did not change: %d\n", unchanged);
     std::printf("  reference: the session's rebuild alone: median %6.2f ms, p95 %6.2f ms, worst %6.2f ms\n", reference.median,
                 reference.p95, reference.worst);
+    const Figures withViews = figures(told);
+    const Figures pass = figures(passes);
+    std::printf("  of which: the rebuild with the views told: median %6.2f ms, p95 %6.2f ms; the list's update pass: "
+                "median %6.2f ms, p95 %6.2f ms\n",
+                withViews.median, withViews.p95, pass.median, pass.p95);
     std::printf("  goal: under 16 ms per keystroke\n");
 
     // Ten position updates a second for three seconds.
