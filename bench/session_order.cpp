@@ -1,8 +1,10 @@
 // The session's visible order at 10,000 and 50,000 tracks: what it rebuilds after every change
 // of the playlist, the filter, the grouping or the sort, and after each batch of tag readings
-// and analysis facts. Goal: under 16 ms (one frame) at 10,000 tracks in every case, and growth
-// no worse than n log n. The analysis plan that follows each rebuild is timed with it once it
-// exists; until then the rebuild calls an empty plan.
+// and analysis facts, with the analysis plan that follows each rebuild (a track in the middle
+// playing, half the tracks with a tempo and key from their tags). Goal: under 16 ms (one frame)
+// at 10,000 tracks in every case, and growth no worse than n log n. The plan alone is timed as
+// well. Plans are handed on off the main thread; here they go to a receiver that drops them, so
+// that the analysis queue stays idle and only the main thread's work is measured.
 // Reference in the same run: copying the playlist once.
 #include "bench/BenchSupport.h"
 #include "core/access/FolderAccess.h"
@@ -54,6 +56,8 @@ std::vector<Track> makeTracks(int count)
                 tags.title = title;
                 tags.album = album;
                 tags.bpm = 90 + (random() % 600) / 10.0;
+                if (n % 2)
+                    tags.key = "8A";
             }
             tags.duration = 120 + random() % 400;
             t.applyTags(tags);
@@ -115,6 +119,7 @@ int main(int argc, char **argv)
         .makeNowPlaying = nullptr,
         .findOutputDevice = nullptr,
         .detach = [](std::function<void()>) {},
+        .deliverPlan = [](const AnalysisPlan &) {},
     };
     PlayerSession session(std::move(services));
 
@@ -129,13 +134,14 @@ int main(int argc, char **argv)
     const int runs = 30;
     std::vector<std::vector<Figures>> figures(std::size(sizes));
 
-    std::printf("refreshOrder, %d runs each: median and 95th percentile in ms\n", runs);
+    std::printf("refreshOrder with the analysis plan, %d runs each: median and 95th percentile in ms\n", runs);
     for (size_t s = 0; s < std::size(sizes); ++s) {
         const int n = sizes[s];
         session.setTracks(makeTracks(n));
         session.rebuildIndex();
         const std::vector<Track> &tracks = session.tracks();
         const Figures copy = measure(runs, [&] { const std::vector<Track> c = tracks; (void)c; });
+        session.setPlayingID(tracks[size_t(n / 2)].url);
         std::printf("\n%d tracks\n", n);
         for (const Case &c : cases) {
             defaults.set(SettingKey::sortInsideAlbums, c.insideAlbums);
@@ -143,8 +149,10 @@ int main(int argc, char **argv)
             session.setFilterText(c.filter);
             session.setIsGrouping(c.grouping); // one rebuild to settle, not timed
             const Figures f = measure(runs, [&] { session.refreshOrder(); });
+            const Figures plan = measure(runs, [&] { (void)session.analysisPlan(); });
             figures[s].push_back(f);
-            std::printf("  %-28s %7.2f ms  (p95 %7.2f ms)  %6zu shown\n", c.name, f.median, f.p95, session.order().size());
+            std::printf("  %-28s %7.2f ms  (p95 %7.2f ms)  %6zu shown; the plan alone %5.2f ms\n", c.name, f.median,
+                        f.p95, session.order().size(), plan.median);
         }
         std::printf("  %-28s %7.2f ms  (p95 %7.2f ms)\n", "reference: copy of the list", copy.median, copy.p95);
     }
@@ -153,6 +161,6 @@ int main(int argc, char **argv)
     std::printf("\ngrowth from 10,000 to 50,000 (n log n would be %.2f×):\n", nlogn);
     for (size_t i = 0; i < std::size(cases); ++i)
         std::printf("  %-28s %5.2f×\n", cases[i].name, figures[1][i].median / figures[0][i].median);
-    std::printf("goal: under 16 ms at 10,000 tracks; the analysis plan is not built yet and costs nothing here\n");
+    std::printf("goal: under 16 ms at 10,000 tracks, the analysis plan included\n");
     return 0;
 }

@@ -50,6 +50,7 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     , m_places(std::move(services.places))
     , m_detach(services.detach ? std::move(services.detach)
                                : [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); })
+    , m_deliverPlan(std::move(services.deliverPlan))
     , m_files(std::move(services.files))
 {
     // Every read below finds the registered defaults.

@@ -4,6 +4,7 @@
 #include "core/access/Destinations.h"
 #include "core/analysis/Waveform.h"
 #include "core/analysis/WaveformQueue.h"
+#include "core/analysis/WaveformQueueReader.h"
 #include "core/commands/CommandMap.h"
 #include "core/commands/KeyBindings.h"
 #include "core/files/FileActions.h"
@@ -17,10 +18,12 @@
 #include "core/tracks/Track.h"
 #include "core/tracks/TrackIndices.h"
 #include "session/AccessRequest.h"
+#include "session/AnalysisPlan.h"
 #include "session/RecentFolder.h"
 #include "session/SessionPrompts.h"
 #include "session/SessionServices.h"
 #include "session/StaleCovers.h"
+#include "session/TagLoading.h"
 #include "session/ToastCenter.h"
 #include "session/TrackSort.h"
 #include "session/UndoStep.h"
@@ -32,6 +35,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <chrono>
@@ -357,8 +361,47 @@ public:
 
     // ---- analysis (PlayerSessionAnalysis.cpp)
 
-    // Hands the analysis queue what to work on now, next and while idle.
+    // A flush of the facts runs this long after the first fact that found none pending.
+    static constexpr double factsFlushDelay = 0.5;
+
+    // Hands the analysis queue what to work on now, next and while idle (`analysisPlan`), off
+    // the main thread and in the order the plans are made.
     void planAnalysis();
+    // The plan of the session as it is now: the playing track; the next three playable tracks
+    // of the playback order after it ("analyseAhead"), never wrapping to the start; every other
+    // playable track of that order from its start ("analyseWhileIdle"); "easeOnPlayingDrive";
+    // and the playlist's tracks whose loaded tags give both a tempo and a key.
+    AnalysisPlan analysisPlan() const;
+    // One element of the queue's facts stream: loudness at once (ramping the playing track's
+    // level), ready at once, the rest into the playlist with the next flush.
+    void receiveFacts(const TrackFacts &facts);
+    // Merges the pending facts into the playlist's tracks; one list rebuild when any changed.
+    void flushFacts();
+    // Measured loudness by file URL, delivered in this run.
+    const QHash<QUrl, double> &loudnessByURL() const { return m_loudnessByURL; }
+    // Facts waiting for the flush, the latest per URL.
+    const QHash<QUrl, TrackFacts> &pendingFacts() const { return m_pendingFacts; }
+    // For files that changed their URL (renamed, replaced by a conversion; old URL first): the
+    // measured loudness and the facts still waiting for the flush go to the new URL, so that
+    // the track finds them there. Pairs apply all at once; an old URL given twice takes its
+    // last pair; what the new URL already has is kept.
+    void carryAnalysisResults(const std::vector<std::pair<QUrl, QUrl>> &pairs);
+
+    // ---- loudness (PlayerSessionPlayback.cpp)
+
+    // Sets the player's level for the playing track: with "matchLoudness" the gain toward the
+    // target loudness once `playingLoudness` is known (unchanged until then), else full level.
+    void applyLoudnessGain(bool ramp);
+
+    // ---- background tag loading (PlayerSessionTagLoading.cpp)
+
+    // Reads the files' tags on workers and merges them into the playlist in batches; returns at
+    // once. An earlier load goes on: the callers that want it stopped stop `m_tagTask` before
+    // they call.
+    void loadTags(std::vector<QUrl> urls);
+    // Merges readings into the playlist's tracks (readings of URLs no longer in it are skipped)
+    // and rebuilds the visible list once; an empty batch does nothing.
+    void applyTags(std::vector<TagReading> batch);
 
     // ---- saving (PlayerSessionSaving.cpp)
 
@@ -445,6 +488,18 @@ private:
     Destinations loadDestinations() const;
     std::vector<RecentFolder> loadRecentFolders() const;
 
+    // Analysis intake and planning (PlayerSessionAnalysis.cpp).
+    class AnalysisIntake;
+    // The position in `tracks` of the track with the URL, through the index; none when the
+    // index is stale.
+    std::optional<TrackIndex> playlistPosition(const QUrl &url) const;
+    // `playingID` while the playlist holds it.
+    std::optional<QUrl> playingURL() const;
+    // Adds a file whose analysis the queue finished to `readyURLs`.
+    void markReady(const QUrl &url);
+    // The playlist's tracks whose loaded tags give a tempo and a key.
+    const QSet<QUrl> &knownMusic() const;
+
     // Steps of the start-up that their own seams fill in.
     void startWaveformAndFactsReaders(); // PlayerSessionAnalysis.cpp
     void startReadyAndActivityReaders(); // PlayerSessionAnalysis.cpp
@@ -527,8 +582,21 @@ private:
     // The cache is shared with the queue and with detached pruning and copies.
     std::shared_ptr<WaveformCache> m_waveformCache;
     std::unique_ptr<WaveformQueue> m_waveforms;
-    // (Plans go to the queue as they are made: its `schedule` never waits, so no delivery task
-    // is needed to keep them in order.)
+    // Analysis planning and intake (PlayerSessionAnalysis.cpp): after the queue, so that they
+    // end before it. The reader hands the queue's four streams to the intake on the main
+    // thread; the delivery hands plans to the queue off it, in order (made with the first plan).
+    std::unique_ptr<WaveformQueueReader::Receiver> m_analysisIntake;
+    std::unique_ptr<WaveformQueueReader> m_queueReader;
+    std::unique_ptr<PlanDelivery> m_planDelivery;
+    // In place of the queue, when given.
+    const std::function<void(const AnalysisPlan &)> m_deliverPlan;
+    // `knownMusic` as last built; stale after every change of `tracks`.
+    mutable QSet<QUrl> m_knownMusic;
+    mutable bool m_knownMusicStale = true;
+    // Background tag loading (PlayerSessionTagLoading.cpp): the workers of every load, at most
+    // `TagLoading::readsInFlight` reads at a time (made with the first load). Its end waits for
+    // the reads under way, which call back into the session.
+    std::unique_ptr<QThreadPool> m_tagReads;
     TimerHandle m_saveTask;
     std::optional<SavedPlaylist> m_lastSaved;
     std::unique_ptr<ToastCenter> m_toasts;

@@ -31,6 +31,7 @@ SessionServices SessionServices::standard(AppServices &app, SessionPrompts &prom
         .makeNowPlaying = std::move(makeNowPlaying),
         .findOutputDevice = &OutputDevices::find,
         .detach = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
+        .deliverPlan = nullptr,
     };
 }
 

@@ -14,6 +14,7 @@
 
 namespace moravel {
 
+struct AnalysisPlan;
 struct AppServices;
 class FolderAccess;
 class NowPlayingSink;
@@ -62,6 +63,10 @@ struct SessionServices {
     std::function<std::optional<OutputDevice>(const QString &uid)> findOutputDevice = &OutputDevices::find;
     // Runs work that nobody waits for (cache pruning and copies) off the main thread.
     std::function<void(std::function<void()>)> detach;
+    // Receives each analysis plan off the main thread, in order, in place of the session's
+    // analysis queue; none hands plans to the queue (tests that feed the queue's streams by
+    // hand keep it idle with a receiver that does nothing).
+    std::function<void(const AnalysisPlan &)> deliverPlan = nullptr;
 
     // The program's: the services main() made once (settings, grants, drives, the steady
     // clock), the user's folders, the real Trash, the sound output and the thread pool; the

@@ -92,6 +92,7 @@ PlayerSession &SessionRig::start()
         .makeNowPlaying = [this](PlayerSession &) { return std::make_unique<CountingNowPlaying>(nowPlayingUpdates); },
         .findOutputDevice = findOutputDevice,
         .detach = [this](std::function<void()> work) { detached.push_back(std::move(work)); },
+        .deliverPlan = deliverPlan,
     };
     session = std::make_unique<PlayerSession>(std::move(services));
     return *session;

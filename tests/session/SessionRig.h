@@ -65,6 +65,8 @@ struct SessionRig {
     };
     int nowPlayingUpdates = 0;
     std::vector<std::function<void()>> detached;
+    // Given to the session as its receiver of analysis plans; none hands them to its queue.
+    std::function<void(const AnalysisPlan &)> deliverPlan;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<PlayerSession> session;
 };

@@ -1,0 +1,89 @@
+#include "session/TagLoading.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace moravel::TagLoading {
+
+namespace {
+
+// One load. Everything but `read`, `run` and the stop token is touched on the context's
+// thread only.
+struct Load : std::enable_shared_from_this<Load> {
+    std::vector<QUrl> urls;
+    Work work;
+    std::function<void(std::vector<TagReading>)> apply;
+    std::stop_token stop;
+    std::size_t nextIndex = 0;
+    std::size_t received = 0;
+    std::vector<TagReading> batch;
+    double batchStart = 0;
+    bool ended = false;
+
+    Load(std::vector<QUrl> urls, Work work, std::function<void(std::vector<TagReading>)> apply, std::stop_token stop)
+        : urls(std::move(urls))
+        , work(std::move(work))
+        , apply(std::move(apply))
+        , stop(std::move(stop))
+    {
+    }
+
+    void startNext()
+    {
+        const QUrl url = urls[nextIndex++];
+        work.run([load = shared_from_this(), url] {
+            // A load stopped before this read began reads no more.
+            if (load->stop.stop_requested())
+                return;
+            TrackTags tags = load->work.read(url);
+            QMetaObject::invokeMethod(
+                load->work.context,
+                [load, reading = TagReading{url, std::move(tags)}]() mutable { load->arrived(std::move(reading)); },
+                Qt::QueuedConnection);
+        });
+    }
+
+    void arrived(TagReading reading)
+    {
+        if (ended)
+            return;
+        if (stop.stop_requested()) {
+            ended = true;
+            batch.clear();
+            return;
+        }
+        ++received;
+        batch.push_back(std::move(reading));
+        if (nextIndex < urls.size())
+            startNext();
+        const double now = work.clock.now();
+        if (batch.size() >= batchSize || now - batchStart > batchSeconds) {
+            apply(std::exchange(batch, {}));
+            batchStart = now;
+        }
+        if (received == urls.size()) {
+            ended = true;
+            if (!batch.empty())
+                apply(std::exchange(batch, {}));
+        }
+    }
+};
+
+} // namespace
+
+void start(std::vector<QUrl> urls, Work work, std::function<void(std::vector<TagReading>)> apply, std::stop_token stop)
+{
+    if (urls.empty())
+        return;
+    auto load = std::make_shared<Load>(std::move(urls), std::move(work), std::move(apply), std::move(stop));
+    load->batchStart = load->work.clock.now();
+    const std::size_t first = std::min<std::size_t>(readsInFlight, load->urls.size());
+    for (std::size_t i = 0; i < first; ++i)
+        load->startNext();
+}
+
+} // namespace moravel::TagLoading

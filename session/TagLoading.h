@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/base/Clock.h"
+#include "core/tracks/TrackTags.h"
+
+#include <QUrl>
+
+#include <cstddef>
+#include <functional>
+#include <stop_token>
+#include <vector>
+
+class QObject;
+
+namespace moravel {
+
+// One file's tags as read, for the playlist track with that URL.
+struct TagReading {
+    QUrl url;
+    TrackTags tags;
+
+    friend bool operator==(const TagReading &, const TagReading &) = default;
+};
+
+// Reads the tags of a list of files on workers and hands the readings back in batches on the
+// context's thread, so that the list is rebuilt once per batch rather than per file.
+//
+// At most `readsInFlight` reads run at a time, started in list order; readings come back in
+// the order they finish. A batch closes when it holds `batchSize` readings, or at the first
+// reading that arrives more than `batchSeconds` after the previous close (there is no timer:
+// a partial batch waits for the next reading or for the end of the list). Once the stop token
+// is stopped, the next reading to arrive ends the load: the batch it would have joined is
+// dropped and no further read starts.
+namespace TagLoading {
+
+constexpr int readsInFlight = 8;
+constexpr std::size_t batchSize = 100;
+constexpr double batchSeconds = 0.25;
+
+struct Work {
+    // Reads one file; runs on a worker. Never fails.
+    std::function<TrackTags(const QUrl &)> read;
+    // Starts a read off the context's thread. Every read started must have ended before the
+    // context is destroyed.
+    std::function<void(std::function<void()>)> run;
+    // The batch clock.
+    Clock &clock;
+    // Readings are handled on its thread, and only while it exists.
+    QObject *context;
+};
+
+// Returns at once; an empty list reads nothing and applies nothing.
+void start(std::vector<QUrl> urls, Work work, std::function<void(std::vector<TagReading>)> apply,
+           std::stop_token stop);
+
+} // namespace TagLoading
+
+} // namespace moravel
