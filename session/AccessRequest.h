@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <vector>
@@ -12,6 +13,10 @@ struct AccessRequest {
     std::vector<QUrl> folders;
     // How many paths the saved playlist holds.
     int trackCount = 0;
+
+    // The folders' names for the prompt, in typographic quotes: “A”; “A” and “B”; “A” and
+    // 2 more folders. Empty without folders.
+    QString folderNames() const;
 
     friend bool operator==(const AccessRequest &, const AccessRequest &) = default;
 };

@@ -6,6 +6,7 @@
 #include "core/analysis/WaveformCache.h"
 #include "core/files/Fingerprint.h"
 #include "core/tracks/HeardTracks.h"
+#include "platform/AudioFileReader.h"
 #include "platform/UserDefaults.h"
 #include "platform/Volumes.h"
 #include "session/NowPlayingSink.h"
@@ -51,6 +52,7 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     , m_detach(services.detach ? std::move(services.detach)
                                : [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); })
     , m_deliverPlan(std::move(services.deliverPlan))
+    , m_reveal(std::move(services.reveal))
     , m_files(std::move(services.files))
 {
     // Every read below finds the registered defaults.
@@ -122,10 +124,19 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     m_volume = storedVolume();
     m_player->setVolume(m_volume);
 
-    // 21. The end of a track; the player outlives no session, but the call holds it weakly.
+    // 21. The end of a track, and the files `play` opens; the player outlives no session,
+    //     but the calls hold it weakly.
     m_player->onFinished = [session = QPointer<PlayerSession>(this)] {
         if (session)
             session->trackEnded();
+    };
+    m_player->onLoaded = [session = QPointer<PlayerSession>(this)](const QUrl &url) {
+        if (session)
+            session->trackOpened(url);
+    };
+    m_player->onLoadFailed = [session = QPointer<PlayerSession>(this)](const QUrl &url, const AudioFileError &) {
+        if (session)
+            session->trackFailed(url);
     };
 
     // 22.

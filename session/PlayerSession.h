@@ -5,6 +5,7 @@
 #include "core/analysis/Waveform.h"
 #include "core/analysis/WaveformQueue.h"
 #include "core/analysis/WaveformQueueReader.h"
+#include "core/commands/Command.h"
 #include "core/commands/CommandMap.h"
 #include "core/commands/KeyBindings.h"
 #include "core/files/FileActions.h"
@@ -27,6 +28,7 @@
 #include "session/ToastCenter.h"
 #include "session/TrackSort.h"
 #include "session/UndoStep.h"
+#include "session/WorkerPool.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -78,10 +80,13 @@ class WaveformCache;
 //   PlayerSessionDestinations.cpp the destination slots and their states
 //   PlayerSessionRemoval.cpp      tracks leaving and coming back to the playlist
 //   PlayerSessionAnalysis.cpp     analysis planning and the intake of its results
-//   PlayerSessionPlayback.cpp     transport, skim, the ticker, listening and loudness
+//   PlayerSessionPlayback.cpp     transport, skim, the ticker, listening, heard marks, the cover
+//                                 and loudness
 //   PlayerSessionSaving.cpp       the debounced playlist save and the launch restore
-// and, as they come: PlayerSessionCommands.cpp (dispatch and keys), PlayerSessionOpening.cpp
-// (opening folders and files), PlayerSessionTagLoading.cpp (background tag reading),
+//   PlayerSessionOpening.cpp      opening folders and files, the recent list, the access prompt
+//                                 of the saved playlist (asking goes through FolderAccessPrompt)
+//   PlayerSessionCommands.cpp     the command dispatcher and key presses
+// and, as they come: PlayerSessionTagLoading.cpp (background tag reading),
 // PlayerSessionSending.cpp (sends and trash jobs), PlayerSessionUndo.cpp (the undo and redo
 // dispatcher and the file, tag and rename steps), PlayerSessionWriting.cpp (tag, rating and
 // key/BPM writes, renames, convert results), PlayerSessionConvert.cpp (convert runs),
@@ -407,6 +412,96 @@ public:
 
     // (Re)starts the debounced save of the playlist.
     void scheduleSave();
+    // Turns the saved paths into the playlist in the background, when it is still empty then;
+    // selects the track that was playing.
+    void loadSavedPlaylist(const std::vector<QString> &paths, const std::optional<QString> &playingPath);
+
+    // ---- opening (PlayerSessionOpening.cpp)
+
+    // The open panel, then `open` (asking whether to add or replace when the playlist has
+    // tracks).
+    void showOpenPanel();
+    // The one way in for folders and files: asks for folder access where it is missing, then
+    // scans them in the background and replaces the playlist or adds to it once the scan is
+    // done. What failed shows as the empty window's message or as a warning toast.
+    void open(const std::vector<QUrl> &urls, OpenMode mode);
+    // The add-or-replace alert for opened items named by `label`; none when cancelled.
+    std::optional<OpenMode> askAddOrReplace(const QString &label);
+    // The name of the first item, with " and N more" for the rest ("Promos and 2 more").
+    static QString sourceLabel(const std::vector<QUrl> &urls);
+    // A new playlist: playback stops, filter and selection are cleared, and the first
+    // playable track plays (`autoplay`) or the track `selecting` is selected; tags load behind.
+    void replacePlaylist(std::vector<Track> tracks, bool autoplay, const std::optional<QUrl> &selecting);
+    // The found tracks not in the playlist yet go at its end, and say so in a toast.
+    void addToPlaylist(const std::vector<Track> &found, const QString &label);
+    // A single opened item goes to the top of the recent list (at most six).
+    void rememberRecent(const std::vector<QUrl> &urls, qint64 trackCount);
+    // The access prompt's buttons: ask for the folders of the waiting saved playlist, or open
+    // it with whatever access there is.
+    void grantPlaylistAccess();
+    void resumePendingPlaylist();
+
+    // ---- transport (PlayerSessionPlayback.cpp)
+
+    // Loads the track and starts it at its skim excerpt or start point, levelled. The file
+    // opens in the background; a file that cannot be played is marked so and the next
+    // playable track of the playback order is tried, until one plays or none is left.
+    void play(const QUrl &url);
+    void togglePlayPause();
+    // Selects the group's tracks and plays its first playable one.
+    void playGroup(const AlbumGrouping::Group &group);
+    void stop();
+    // What next, previous and the end of a track walk, as positions in `tracks`: the shuffle
+    // order while shuffling, else the visible order.
+    TrackIndices playbackOrder() const;
+    // A file is opening for `play`.
+    bool isOpeningTrack() const { return m_openingID.has_value(); }
+
+    // ---- skim, the position ticker, listening, loudness (PlayerSessionPlayback.cpp)
+
+    // The ticker's period, seconds.
+    static constexpr double tickInterval = 0.1;
+    void toggleSkim();
+    // (Re)starts the position ticker: a tick at once, then every `tickInterval`.
+    void startTicker();
+    bool isTicking() const { return m_ticker && !m_ticker->isCancelled(); }
+    // One beat of the ticker: the position, then `countListening` and `skimStep`.
+    void tick();
+    void countListening();
+    void skimStep();
+    const ListenMeter &listenMeter() const { return m_listenMeter; }
+    // Where the current skim excerpt began, seconds.
+    double skimSnippetStart() const { return m_skimSnippetStart; }
+    // Marks the playlist's tracks of the URLs heard or not heard (in the store behind).
+    void markHeard(const std::vector<QUrl> &urls, bool heard);
+    // A heard file that got a new name or size keeps its mark under the new key.
+    void carryHeardMark(const QString &oldKey, const QString &newKey);
+    // Reads the cover of `file` in the background for the loaded track `id`.
+    void loadArtwork(const QUrl &file, const QUrl &id, bool keepsLightbox);
+
+    // ---- commands (PlayerSessionCommands.cpp)
+
+    // Carries out one command; one whose target is missing does nothing.
+    void perform(const Command &command);
+    // True when the stroke was used.
+    bool handleKey(const KeyStroke &stroke);
+    // "Analyze Key and BPM…": selects everything shown when nothing is, then asks for the sheet.
+    void requestAnalyze();
+
+    // ---- operations of other seams the commands and opening call
+
+    // PlayerSessionRemoval.cpp: the selected tracks in visible order, else the playing one.
+    std::vector<QUrl> actionTargets() const;
+    void trash(const std::vector<QUrl> &urls);
+    void removeFromPlaylist(const std::vector<QUrl> &urls);
+    void clearPlaylist();
+    // PlayerSessionUndo.cpp.
+    void undo();
+    void redo();
+    // PlayerSessionSending.cpp.
+    void sendToSlot(int slot, bool opposite);
+    // PlayerSessionWriting.cpp.
+    void rate(const std::vector<QUrl> &urls, int stars);
 
 signals:
     void tracksChanged();
@@ -605,6 +700,7 @@ private:
     std::optional<int> m_activeSlot;
     TimerHandle m_activeSlotTask;
     std::vector<std::optional<Resolution>> m_slotStates = std::vector<std::optional<Resolution>>(Destinations::slotCount);
+    const std::function<void(const std::vector<QUrl> &)> m_reveal;
     // Interface.
     bool m_isKeyGuideShown = false;
     QString m_filterText;
@@ -631,6 +727,43 @@ private:
     bool m_savedSessionCache = false;
     bool m_sortsInsideAlbums = false;
     bool m_measuresMusic = true;
+
+    // ---- opening, transport and listening (PlayerSessionOpening.cpp, PlayerSessionPlayback.cpp)
+
+    void continueOpen(const std::vector<QUrl> &urls, const QString &label, OpenMode mode, const std::vector<QUrl> &folders);
+    void loadOpened(const std::vector<QUrl> &urls, const QString &label, OpenMode mode);
+    void openScanned(const std::vector<QUrl> &urls, const QString &label, OpenMode mode,
+                     const std::optional<std::vector<Track>> &found);
+    void grantInBackground(const std::vector<QUrl> &urls);
+    void openTrack(const QUrl &url);
+    void trackOpened(const QUrl &url);
+    void trackFailed(const QUrl &url);
+    void endSkipRun();
+    void cancelTicker();
+    void startAtSkimOrStartPoint();
+    const Track *playlistTrack(const QUrl &url) const;
+    void storeHeardMarks(const std::vector<QString> &keys, bool heard);
+    void changeHeardKeys(const std::vector<QString> &keys, bool heard);
+
+    // The scans of opens under way; loading lasts until the last has ended.
+    int m_openScans = 0;
+    // The track whose file is opening for `play`; none when no open is under way.
+    std::optional<QUrl> m_openingID;
+    // A run of files that could not be opened, skipped one after another: the playback order
+    // as it was when the run began and the row of the file tried last. Marks are set in place
+    // and told, with one rebuild of the list, when the run ends.
+    struct SkipRun {
+        std::vector<QUrl> order;
+        size_t row = 0;
+        bool marked = false;
+    };
+    std::optional<SkipRun> m_skipRun;
+    // Whether the loaded track has been found heard, so that later ticks look no further.
+    bool m_playingHeard = false;
+    // Declared last, so that they are stopped and waited for first when the session goes:
+    // scans, grants and cover reads; and the heard-store writes, one after another.
+    WorkerPool m_workers{4};
+    WorkerPool m_heardWrites{1};
 };
 
 } // namespace moravel

@@ -5,6 +5,24 @@
 
 namespace moravel {
 
+// The targets of file actions, trash, removal and clearing come with those actions.
+std::vector<QUrl> PlayerSession::actionTargets() const
+{
+    return {};
+}
+
+void PlayerSession::trash(const std::vector<QUrl> &)
+{
+}
+
+void PlayerSession::removeFromPlaylist(const std::vector<QUrl> &)
+{
+}
+
+void PlayerSession::clearPlaylist()
+{
+}
+
 std::vector<std::pair<Track, QUrl>> PlayerSession::restoreItems(const HistoryEntry &entry, const QUrl &url)
 {
     if (!entry.album)

@@ -13,4 +13,9 @@ void PlayerSession::restoreSavedPlaylist()
 {
 }
 
+// The background load of a saved playlist comes with the saved playlist.
+void PlayerSession::loadSavedPlaylist(const std::vector<QString> &, const std::optional<QString> &)
+{
+}
+
 } // namespace moravel

@@ -1,6 +1,11 @@
 #include "session/RecentFolder.h"
 
+#include "core/access/DestinationSlot.h"
+#include "core/access/FolderAccess.h"
+#include "core/base/FileName.h"
 #include "core/base/JsonText.h"
+#include "platform/FileStatus.h"
+#include "platform/Volumes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +14,29 @@
 #include <cmath>
 
 namespace moravel {
+
+bool RecentFolder::isReachable(const FolderAccess &access) const
+{
+    if (access.hasAccess(QUrl::fromLocalFile(path)))
+        return FileStatus::of(path).has_value();
+    return !DestinationSlot::isOnMissingDrive(path);
+}
+
+QString RecentFolder::place() const
+{
+    QStringList parts;
+    if (const std::optional<Volumes::Volume> volume = Volumes::volumeOf(path)) {
+        // A volume without a label is named by its mount point: its folder's name, and none
+        // for the system's own volume at "/".
+        const QString name = volume->name == volume->rootPath ? FileName::lastComponent(volume->rootPath) : volume->name;
+        if (!name.isEmpty() && name != QStringLiteral("/"))
+            parts << name;
+    }
+    const QString parent = FileName::parentPath(FileName::standardizedPath(path));
+    if (const QString name = FileName::lastComponent(parent); !name.isEmpty())
+        parts << name;
+    return parts.join(QStringLiteral(" / "));
+}
 
 QByteArray RecentFolder::encodedList(const std::vector<RecentFolder> &folders)
 {

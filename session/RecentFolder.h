@@ -10,6 +10,8 @@
 
 namespace moravel {
 
+class FolderAccess;
+
 // One recently opened folder (or file) and how many tracks it gave. The list is kept under
 // "recentOpened", newest first.
 struct RecentFolder {
@@ -19,6 +21,15 @@ struct RecentFolder {
     // The opened item's path; two entries with one path are one entry of the list.
     QString path;
     qint64 trackCount = 0;
+
+    // Whether the row leads anywhere: with access to the path, whether something is there;
+    // without it, whether the drive it lies on is plugged in (access may still be granted).
+    // Looks at the disk.
+    bool isReachable(const FolderAccess &access) const;
+    // Where the item lies, for the row: the name of its volume and of the folder that holds
+    // it, "Archive / Promos" for Promos/Week 12 on the drive Archive; what cannot be told is
+    // left out. Looks at the disk.
+    QString place() const;
 
     // [{"path":"/Music/Promos","trackCount":12},…]: compact, keys in this order.
     static QByteArray encodedList(const std::vector<RecentFolder> &folders);

@@ -32,6 +32,7 @@ SessionServices SessionServices::standard(AppServices &app, SessionPrompts &prom
         .findOutputDevice = &OutputDevices::find,
         .detach = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
         .deliverPlan = nullptr,
+        .reveal = nullptr, // the interface's
     };
 }
 

@@ -67,6 +67,8 @@ struct SessionServices {
     // analysis queue; none hands plans to the queue (tests that feed the queue's streams by
     // hand keep it idle with a receiver that does nothing).
     std::function<void(const AnalysisPlan &)> deliverPlan = nullptr;
+    // Shows the items selected in the file manager.
+    std::function<void(const std::vector<QUrl> &)> reveal = nullptr;
 
     // The program's: the services main() made once (settings, grants, drives, the steady
     // clock), the user's folders, the real Trash, the sound output and the thread pool; the

@@ -144,12 +144,12 @@ int listFolder(const QByteArray &fsPath, const QString &prefix, Walk &walk)
     return 0;
 }
 
-// The folder's entries, added to the walk's; throws when it cannot be listed and subfolders
-// are off.
-void folderEntries(const QString &folderPath, Walk &walk)
+// The folder's entries, added to the walk's; throws when the folder itself cannot be listed
+// and `mustList` (folders met below it that cannot be listed are passed over).
+void folderEntries(const QString &folderPath, Walk &walk, bool mustList)
 {
     const QString prefix = folderPath == QLatin1String("/") ? QString() : folderPath;
-    if (const int error = listFolder(QFile::encodeName(folderPath), prefix, walk); error != 0 && !walk.deep)
+    if (const int error = listFolder(QFile::encodeName(folderPath), prefix, walk); error != 0 && mustList)
         throw SystemError(error, folderPath);
 }
 
@@ -210,7 +210,7 @@ std::vector<Track> folderTracks(const QUrl &folder, bool includeSubfolders, cons
 {
     std::vector<Entry> entries;
     Walk walk{includeSubfolders, progress, stop, entries};
-    folderEntries(FileName::standardizedPath(folder.toLocalFile()), walk);
+    folderEntries(FileName::standardizedPath(folder.toLocalFile()), walk, !includeSubfolders);
     return tracksInFolderOrder(std::move(entries));
 }
 
@@ -230,7 +230,8 @@ std::vector<Track> scan(const QList<QUrl> &urls, bool includeSubfolders, const P
             const auto real = resolvedPath(path);
             if (!real)
                 continue;
-            folderEntries(*real, walk);
+            // A folder the user handed over that cannot be read is an error, subfolders or not.
+            folderEntries(*real, walk, true);
             continue;
         }
         if (!status || !status->isRegular() || !AudioFormats::isAudioFileName(path))

@@ -35,9 +35,10 @@ struct FileFacts {
 };
 
 // Each playable regular file once, symlinks resolved. Hidden items inside folders are
-// skipped; a hidden file given directly is taken. Throws SystemError only when a folder
-// cannot be listed and subfolders are off, and Cancelled when `stop` is requested (looked at
-// before each folder and every thousand or so entries of a big one).
+// skipped; a hidden file given directly is taken; given items that are not there are passed
+// over. Throws SystemError when a given folder cannot be listed (subfolders of it that cannot
+// be listed are passed over), and Cancelled when `stop` is requested (looked at before each
+// folder and every thousand or so entries of a big one).
 std::vector<Track> scan(const QList<QUrl> &urls, bool includeSubfolders, const Progress &progress = {},
                         std::stop_token stop = {});
 

@@ -3,8 +3,13 @@
 #include "core/tracks/TrackTags.h"
 #include "platform/AudioEngine.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTimer>
+
+#include <cmath>
 
 namespace moravel::test {
 
@@ -31,9 +36,19 @@ std::optional<QUrl> ScriptedPrompts::chooseFolder(const FolderPanel &panel)
     return answer;
 }
 
-std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const QString &label)
+std::vector<QUrl> ScriptedPrompts::chooseItems(const OpenPanel &panel)
 {
-    labels.push_back(label);
+    openPanels.push_back(panel);
+    if (items.empty())
+        return {};
+    std::vector<QUrl> answer = items.front();
+    items.pop_front();
+    return answer;
+}
+
+std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const AddOrReplaceAlert &alert)
+{
+    alerts.push_back(alert);
     if (modes.empty())
         return std::nullopt;
     std::optional<OpenMode> answer = modes.front();
@@ -41,8 +56,8 @@ std::optional<OpenMode> ScriptedPrompts::askAddOrReplace(const QString &label)
     return answer;
 }
 
-SessionRig::SessionRig()
-    : folderAccess(false, std::make_shared<FileStore>(dir.url("grants")), std::make_shared<SecurityScopedBookmarks>())
+SessionRig::SessionRig(bool enforcesAccess, std::shared_ptr<ScopedBookmarks> bookmarks)
+    : folderAccess(enforcesAccess, std::make_shared<FileStore>(dir.url("grants")), std::move(bookmarks))
     , settingsPath(dir.path("config/settings.json"))
     , places{dir.url("data/heard.sqlite"), dir.url("cache/waveforms.sqlite"), dir.url("data/playlist.json"), {}}
 {
@@ -52,6 +67,7 @@ SessionRig::SessionRig()
 SessionRig::~SessionRig()
 {
     session.reset();
+    engine = nullptr;
 }
 
 QByteArray SessionRig::settingsText() const
@@ -88,11 +104,17 @@ PlayerSession &SessionRig::start()
         .volumes = volumes,
         .files = files,
         .places = places,
-        .makePlayer = [this] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), clock); },
+        .makePlayer =
+            [this] {
+                std::unique_ptr<AudioEngine> made = soundOutput ? std::make_unique<AudioEngine>() : AudioEngine::manual();
+                engine = made.get();
+                return std::make_unique<AudioPlayer>(std::move(made), clock);
+            },
         .makeNowPlaying = [this](PlayerSession &) { return std::make_unique<CountingNowPlaying>(nowPlayingUpdates); },
         .findOutputDevice = findOutputDevice,
         .detach = [this](std::function<void()> work) { detached.push_back(std::move(work)); },
         .deliverPlan = deliverPlan,
+        .reveal = [this](const std::vector<QUrl> &urls) { revealed.push_back(urls); },
     };
     session = std::make_unique<PlayerSession>(std::move(services));
     return *session;
@@ -104,6 +126,33 @@ void SessionRig::runDetached()
     work.swap(detached);
     for (auto &w : work)
         w();
+}
+
+bool SessionRig::settle()
+{
+    // Handed over as soon as it comes, rather than in polls: a run of thousands of files that
+    // fail to open goes by at its own pace.
+    QDeadlineTimer deadline(60000);
+    QTimer wake; // so that a wait with nothing to come still sees the deadline
+    wake.start(10);
+    while (session->isLoading() || session->isOpeningTrack()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+void SessionRig::playFor(double seconds)
+{
+    const int frames = int(std::lround(engine->sampleRate() * PlayerSession::tickInterval));
+    std::vector<float> sound(size_t(frames) * AudioEngine::outputChannels);
+    for (int beat = 0, beats = int(std::lround(seconds / PlayerSession::tickInterval)); beat < beats; ++beat) {
+        engine->render(sound.data(), frames);
+        QCoreApplication::processEvents();
+        clock.advance(PlayerSession::tickInterval);
+        settle();
+    }
 }
 
 Track taggedTrack(const QString &path, int folderIndex, const QString &artist, const QString &title,

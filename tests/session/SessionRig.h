@@ -4,6 +4,7 @@
 // clock, scripted prompts, a player on a manual engine and a now-playing sink that counts.
 
 #include "core/access/FolderAccess.h"
+#include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/NowPlayingSink.h"
 #include "session/PlayerSession.h"
@@ -20,7 +21,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// Texts and URLs print as words when a comparison fails.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QUrl &url, std::ostream *out)
+{
+    *out << url.toString().toStdString();
+}
 
 namespace moravel::test {
 
@@ -28,15 +40,20 @@ class ScriptedPrompts final : public SessionPrompts {
 public:
     std::vector<FolderPanel> panels;
     std::deque<std::optional<QUrl>> folders;
-    std::vector<QString> labels;
+    std::vector<OpenPanel> openPanels;
+    std::deque<std::vector<QUrl>> items;
+    std::vector<AddOrReplaceAlert> alerts;
     std::deque<std::optional<OpenMode>> modes;
 
     std::optional<QUrl> chooseFolder(const FolderPanel &panel) override;
-    std::optional<OpenMode> askAddOrReplace(const QString &label) override;
+    std::vector<QUrl> chooseItems(const OpenPanel &panel) override;
+    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &alert) override;
 };
 
 struct SessionRig {
-    SessionRig();
+    // Grants enforced as in a sandbox, or not, as outside one; `bookmarks` makes them.
+    explicit SessionRig(bool enforcesAccess = false,
+                        std::shared_ptr<ScopedBookmarks> bookmarks = std::make_shared<SecurityScopedBookmarks>());
     ~SessionRig();
 
     // The settings file's text; empty when there is none.
@@ -50,11 +67,16 @@ struct SessionRig {
     PlayerSession &start();
     // Runs the detached work (pruning, cache copies) queued so far.
     void runDetached();
+    // Waits until no scan runs and no track's file is opening: a minute at most, a safety
+    // net. False when that did not happen.
+    bool settle();
+    // Plays on for `seconds` in beats of the ticker's period: renders each beat's sound on the
+    // manual engine, moves the clock on, and hands over what the player reported. Then settles.
+    void playFor(double seconds);
 
     TempFolder dir;
     VirtualClock clock;
     ScriptedPrompts prompts;
-    // Not enforced, as outside a sandbox.
     FolderAccess folderAccess;
     QString settingsPath;
     SessionPlaces places;
@@ -63,6 +85,12 @@ struct SessionRig {
     std::function<std::optional<OutputDevice>(const QString &)> findOutputDevice = [](const QString &) {
         return std::optional<OutputDevice>();
     };
+    // The player plays through SDL (its dummy driver in the tests) instead of a manual engine.
+    bool soundOutput = false;
+    // The player's engine, while the session lives; `render` moves a manual one on.
+    AudioEngine *engine = nullptr;
+    // What the session asked the file manager to show.
+    std::vector<std::vector<QUrl>> revealed;
     int nowPlayingUpdates = 0;
     std::vector<std::function<void()>> detached;
     // Given to the session as its receiver of analysis plans; none hands them to its queue.

@@ -3,10 +3,44 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace moravel::test {
+
+namespace {
+
+// The capabilities that let root pass over file permissions.
+constexpr unsigned overrides = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+bool setEffectiveOverrides(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    if (on)
+        data[0].effective |= overrides & data[0].permitted;
+    else
+        data[0].effective &= ~overrides;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+FilePermissionsHold::FilePermissionsHold()
+{
+    if (geteuid() == 0)
+        m_changed = setEffectiveOverrides(false);
+}
+
+FilePermissionsHold::~FilePermissionsHold()
+{
+    if (m_changed)
+        setEffectiveOverrides(true);
+}
 
 void shareWithOthers(const QString &folder)
 {

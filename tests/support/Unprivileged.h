@@ -14,6 +14,22 @@ namespace moravel::test {
 // first. Returns none when no such process could be made.
 std::optional<QByteArray> whereFilePermissionsHold(const std::function<QByteArray()> &work);
 
+// While it lives, file permissions hold for the calling thread and for the threads it starts
+// meanwhile, as they do for an ordinary user: as root, the thread sets aside its power to read,
+// search and write whatever it likes, and takes it back when this goes (threads started
+// meanwhile keep without it). For a test that needs a folder that cannot be listed in its
+// own process. A no-op when the tests do not run as root.
+class FilePermissionsHold {
+public:
+    FilePermissionsHold();
+    ~FilePermissionsHold();
+    FilePermissionsHold(const FilePermissionsHold &) = delete;
+    FilePermissionsHold &operator=(const FilePermissionsHold &) = delete;
+
+private:
+    bool m_changed = false;
+};
+
 // Makes the folder and everything in it readable and writable by every user, so that an
 // unprivileged child can work in it. A no-op when the tests do not run as root.
 void shareWithOthers(const QString &folder);

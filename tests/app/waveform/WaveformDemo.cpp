@@ -38,7 +38,8 @@ namespace {
 class NoPrompts final : public SessionPrompts {
 public:
     std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
-    std::optional<OpenMode> askAddOrReplace(const QString &) override { return std::nullopt; }
+    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
+    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
 };
 
 // What the session's analysis intake will do for the playing track: its waveform as it grows,

@@ -158,17 +158,20 @@ TEST(FolderScanner, unreadableFolders)
     QFile::setPermissions(root.path("f/locked"), QFileDevice::WriteOwner | QFileDevice::WriteOther);
     const auto result = whereFilePermissionsHold([&root] {
         QByteArray out = relativePaths(FolderScanner::scan({root.url("f")}, true), root).join('|').toUtf8();
-        try {
-            FolderScanner::scan({root.url("f/locked")}, false);
-            out += " no error";
-        } catch (const SystemError &e) {
-            out += " error " + QByteArray::number(e.code());
+        // A folder handed over that cannot be read is an error, with subfolders or without.
+        for (const bool subfolders : {false, true}) {
+            try {
+                FolderScanner::scan({root.url("f/locked")}, subfolders);
+                out += " no error";
+            } catch (const SystemError &e) {
+                out += " error " + QByteArray::number(e.code());
+            }
         }
         return out;
     });
     QFile::setPermissions(root.path("f/locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_TRUE(result);
-    EXPECT_EQ(*result, "f/a.mp3 error " + QByteArray::number(EACCES));
+    EXPECT_EQ(*result, "f/a.mp3 error " + QByteArray::number(EACCES) + " error " + QByteArray::number(EACCES));
 }
 
 TEST(FolderScanner, makeTracksSortsStablyAndReadsFacts)
