@@ -6,7 +6,6 @@
 #include "app/PlayButton.h"
 #include "app/PlaybackSwitches.h"
 #include "app/QuietButton.h"
-#include "app/SessionCommands.h"
 #include "app/Theme.h"
 #include "app/TimeReadout.h"
 #include "app/TrackTitle.h"
@@ -80,9 +79,9 @@ CompactPlayer::CompactPlayer(PlayerSession &session, const UserDefaults &default
     m_bands->addWidget(top);
     setWell(well);
 
-    connect(m_previous, &QAbstractButton::clicked, this, [this] { SessionCommands::perform(m_session, Command::previousTrack()); });
-    connect(m_play, &QAbstractButton::clicked, this, [this] { SessionCommands::togglePlayPause(m_session); });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { SessionCommands::perform(m_session, Command::nextTrack()); });
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::previousTrack()); });
+    connect(m_play, &QAbstractButton::clicked, this, [this] { m_session.togglePlayPause(); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::nextTrack()); });
     connect(&session, &PlayerSession::playingIDChanged, this, &CompactPlayer::showTrack);
     connect(&session, &PlayerSession::tracksChanged, this, &CompactPlayer::showTrack);
     // The playlist's index is rebuilt after its change is told; the visible list follows it.
@@ -152,7 +151,7 @@ CompactToolbar::CompactToolbar(PlayerSession &session, QWidget *parent)
     row->addSpacing(6);
     row->addWidget(m_expand);
     connect(m_expand, &QAbstractButton::clicked, this,
-            [&session] { SessionCommands::perform(session, Command::toggleCompact()); });
+            [&session] { session.perform(Command::toggleCompact()); });
 }
 
 void CompactToolbar::paintEvent(QPaintEvent *event)

@@ -5,7 +5,6 @@
 #include "app/OneLineText.h"
 #include "app/PlayButton.h"
 #include "app/PlaybackSwitches.h"
-#include "app/SessionCommands.h"
 #include "app/Theme.h"
 #include "app/TimeReadout.h"
 #include "app/TrackTitle.h"
@@ -96,9 +95,9 @@ NowPlayingHeader::NowPlayingHeader(PlayerSession &session, const UserDefaults &d
     bands->addWidget(middle, 0);
     bands->addWidget(right, 1);
 
-    connect(m_previous, &QAbstractButton::clicked, this, [this] { SessionCommands::perform(m_session, Command::previousTrack()); });
-    connect(m_play, &QAbstractButton::clicked, this, [this] { SessionCommands::togglePlayPause(m_session); });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { SessionCommands::perform(m_session, Command::nextTrack()); });
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::previousTrack()); });
+    connect(m_play, &QAbstractButton::clicked, this, [this] { m_session.togglePlayPause(); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::nextTrack()); });
 
     connect(&session, &PlayerSession::playingIDChanged, this, &NowPlayingHeader::showTrack);
     connect(&session, &PlayerSession::tracksChanged, this, &NowPlayingHeader::showTrack);

@@ -1,6 +1,5 @@
 #include "app/PlaybackSwitches.h"
 
-#include "app/SessionCommands.h"
 #include "session/PlayerSession.h"
 
 #include <QHBoxLayout>
@@ -22,7 +21,7 @@ ShuffleSwitch::ShuffleSwitch(PlayerSession &session, QWidget *parent)
 {
     auto follow = [this] { showFace(*this, NowPlayingRules::shuffleSwitch(m_session.isShuffling())); };
     connect(&session, &PlayerSession::isShufflingChanged, this, follow);
-    connect(this, &QAbstractButton::clicked, this, [this] { SessionCommands::perform(m_session, Command::toggleShuffle()); });
+    connect(this, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::toggleShuffle()); });
     follow();
 }
 
@@ -32,7 +31,7 @@ RepeatSwitch::RepeatSwitch(PlayerSession &session, QWidget *parent)
 {
     auto follow = [this] { showFace(*this, NowPlayingRules::repeatSwitch(m_session.repeatMode())); };
     connect(&session, &PlayerSession::repeatModeChanged, this, follow);
-    connect(this, &QAbstractButton::clicked, this, [this] { SessionCommands::perform(m_session, Command::cycleRepeat()); });
+    connect(this, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::cycleRepeat()); });
     follow();
 }
 
@@ -42,7 +41,7 @@ SkimSwitch::SkimSwitch(PlayerSession &session, QWidget *parent)
 {
     auto follow = [this] { showFace(*this, NowPlayingRules::skimSwitch(m_session.isSkimming())); };
     connect(&session, &PlayerSession::isSkimmingChanged, this, follow);
-    connect(this, &QAbstractButton::clicked, this, [this] { SessionCommands::toggleSkim(m_session); });
+    connect(this, &QAbstractButton::clicked, this, [this] { m_session.toggleSkim(); });
     follow();
 }
 

@@ -3,7 +3,6 @@
 #include "app/ClearPlaylistButton.h"
 #include "app/Keycap.h"
 #include "app/OneLineText.h"
-#include "app/SessionCommands.h"
 #include "app/Theme.h"
 #include "app/ThemedLabel.h"
 #include "app/UpdateChip.h"
@@ -63,7 +62,7 @@ StatusBar::StatusBar(PlayerSession &session, Updater *updater, QWidget *parent)
     m_hintRow->setSpacing(16);
     row->addLayout(m_hintRow);
 
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { SessionCommands::clearPlaylist(m_session); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_session.clearPlaylist(); });
     for (auto signal : {&PlayerSession::orderChanged, &PlayerSession::tracksChanged, &PlayerSession::filterTextChanged})
         connect(&session, signal, this, &StatusBar::showTrackText);
     for (auto signal : {&PlayerSession::tracksChanged, &PlayerSession::readyURLsChanged})

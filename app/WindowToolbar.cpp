@@ -3,7 +3,6 @@
 #include "app/FilterField.h"
 #include "app/PlaybackSwitches.h"
 #include "app/QuietButton.h"
-#include "app/SessionCommands.h"
 #include "app/SwitchButton.h"
 #include "app/Symbols.h"
 #include "app/Theme.h"
@@ -81,9 +80,9 @@ WindowToolbar::WindowToolbar(PlayerSession &session, Actions actions, QWidget *p
 
     connect(m_grouping, &QAbstractButton::clicked, this, [this] { m_session.toggleGrouping(); });
     connect(m_destinations, &QAbstractButton::clicked, this,
-            [this] { SessionCommands::perform(m_session, Command::toggleDestinations()); });
-    connect(m_open, &QAbstractButton::clicked, this, [this] { SessionCommands::showOpenPanel(m_session); });
-    connect(m_compact, &QAbstractButton::clicked, this, [this] { SessionCommands::perform(m_session, Command::toggleCompact()); });
+            [this] { m_session.perform(Command::toggleDestinations()); });
+    connect(m_open, &QAbstractButton::clicked, this, [this] { m_session.showOpenPanel(); });
+    connect(m_compact, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::toggleCompact()); });
     connect(m_theme, &QAbstractButton::clicked, this, [this] {
         if (m_actions.toggleAppearance)
             m_actions.toggleAppearance();

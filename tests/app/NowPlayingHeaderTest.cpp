@@ -200,10 +200,12 @@ TEST(NowPlayingHeader, switchesFollowAndFlipTheSession)
     EXPECT_TRUE(h.header.switches()->shuffle()->isOn());
     EXPECT_EQ(rig.defaults->boolValue(SettingKey::shuffle), true);
 
-    s.setIsSkimming(true);
+    QTest::mouseClick(h.header.switches()->skim(), Qt::LeftButton);
+    EXPECT_TRUE(s.isSkimming());
     EXPECT_EQ(h.header.switches()->skim()->label(), "Skimming (K)");
     EXPECT_TRUE(h.header.switches()->skim()->isOn());
-    s.setIsSkimming(false);
+    QTest::mouseClick(h.header.switches()->skim(), Qt::LeftButton);
+    EXPECT_FALSE(s.isSkimming());
     EXPECT_EQ(h.header.switches()->skim()->label(), "Skim (K)");
 }
 
