@@ -1,10 +1,10 @@
 // A stand-in main window with the views around the track list, for trying them by hand or under
 // Xvfb until the program's own main window hosts them:
 //
-//     moravel-around-showcase [--dark] [--tracks N] [--play N] [--playing] [--compact]
+//     moravel-around-showcase [--dark] [--tracks N] [--play N] [--playing] [--compact] [--open FOLDER]
 //
 // It starts a session on settings in a temporary folder with N made-up tracks (no files behind
-// them: the session cannot open folders yet) and lays out the window as the program does: the
+// them), or opens FOLDER as the program does (its tracks then play for real) and lays out the window as the program does: the
 // toolbar with the filter, the now-playing header, the waveform well, the track list and the
 // status bar; compact mode swaps in the compact player and its toolbar. --play N loads the N-th
 // track (with a cover, at 1:05 of its length) and --playing marks it playing. Ctrl+Q quits.
@@ -19,7 +19,15 @@
 #include "app/WindowModeHost.h"
 #include "app/WindowModeRules.h"
 #include "app/WindowToolbar.h"
+#include "core/access/FolderAccess.h"
+#include "core/base/Clock.h"
+#include "core/base/FileStore.h"
 #include "core/tracks/TrackTags.h"
+#include "platform/AudioEngine.h"
+#include "platform/UserDefaults.h"
+#include "session/NowPlayingSink.h"
+#include "session/PlayerSession.h"
+#include "session/SessionPrompts.h"
 #include "tests/session/SessionRig.h"
 
 #include <QApplication>
@@ -29,12 +37,22 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace moravel;
 
 namespace {
+
+// Nothing is asked: the stand-in opens no panels.
+class NoPrompts final : public SessionPrompts {
+public:
+    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
+    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
+    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
+};
 
 std::vector<Track> madeUpTracks(int count)
 {
@@ -83,12 +101,39 @@ int main(int argc, char **argv)
     };
     Theme::applyScheme(args.contains(QStringLiteral("--dark")) ? ColourScheme::dark : ColourScheme::light);
 
-    test::SessionRig rig;
-    PlayerSession &session = rig.start();
+    // A session of its own, in real time, its files in a temporary folder; sound goes to SDL
+    // (SDL_AUDIODRIVER=dummy keeps it silent).
+    QTemporaryDir home;
+    NoPrompts prompts;
+    UserDefaults defaults(home.filePath("settings.json"));
+    FolderAccess folderAccess(false, std::make_shared<FileStore>(QUrl::fromLocalFile(home.filePath("grants"))),
+                              std::make_shared<SecurityScopedBookmarks>());
+    FileActions files;
+    files.testTrash = QUrl::fromLocalFile(home.filePath("trash"));
+    Clock &clock = Clock::steady();
+    SessionServices services{
+        .defaults = defaults,
+        .clock = clock,
+        .prompts = prompts,
+        .folderAccess = folderAccess,
+        .volumes = nullptr,
+        .files = files,
+        .places = {QUrl::fromLocalFile(home.filePath("heard.sqlite")), QUrl::fromLocalFile(home.filePath("waveforms.sqlite")),
+                   QUrl::fromLocalFile(home.filePath("playlist.json")), {}},
+        .makePlayer = [&clock] { return std::make_unique<AudioPlayer>(std::make_unique<AudioEngine>(), clock); },
+        .makeNowPlaying = [](PlayerSession &) { return std::unique_ptr<NowPlayingSink>(); },
+        .detach = [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); },
+    };
+    PlayerSession session(std::move(services));
     session.setIsKeyGuideShown(false);
-    session.setTracks(madeUpTracks(value(QStringLiteral("--tracks"), 60)));
-    session.rebuildIndex();
-    session.refreshOrder();
+    const qsizetype openAt = args.indexOf(QStringLiteral("--open"));
+    if (openAt > 0 && openAt + 1 < args.size()) {
+        session.open({QUrl::fromLocalFile(args[openAt + 1])}, OpenMode::replace);
+    } else {
+        session.setTracks(madeUpTracks(value(QStringLiteral("--tracks"), 60)));
+        session.rebuildIndex();
+        session.refreshOrder();
+    }
     if (const int play = value(QStringLiteral("--play"), -1); play >= 0 && size_t(play) < session.tracks().size()) {
         const Track &t = session.tracks()[size_t(play)];
         session.setPlayingID(t.url);
@@ -131,17 +176,17 @@ int main(int argc, char **argv)
     auto *bands = new QVBoxLayout(full);
     bands->setContentsMargins(0, 0, 0, 0);
     bands->setSpacing(0);
-    bands->addWidget(new NowPlayingHeader(session, *rig.defaults));
+    bands->addWidget(new NowPlayingHeader(session, defaults));
     bands->addWidget(new Hairline);
-    auto *well = new WaveformWell(session, *rig.defaults);
+    auto *well = new WaveformWell(session, defaults);
     well->setFixedHeight(112);
     bands->addWidget(well);
     bands->addWidget(new Hairline);
-    auto *table = new TrackTableView(*rig.defaults);
-    TrackListBinding binding(session, *rig.defaults, *table);
+    auto *table = new TrackTableView(defaults);
+    TrackListBinding binding(session, defaults, *table);
     bands->addWidget(table, 1);
     bands->addWidget(new StatusBar(session, nullptr));
-    auto *compact = new CompactPlayer(session, *rig.defaults, new WaveformWell(session, *rig.defaults));
+    auto *compact = new CompactPlayer(session, defaults, new WaveformWell(session, defaults));
     pages->addWidget(full);
     pages->addWidget(compact);
     window.setCentralWidget(pages);
