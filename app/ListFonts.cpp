@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -76,6 +77,63 @@ double FontTextMetrics::lineHeight(const ListFont &font) const
 {
     const QFontMetricsF &m = font.metrics();
     return std::ceil(m.ascent() + m.descent() + m.leading());
+}
+
+namespace {
+
+// Characters whose advances add up to at least their text's width: before U+0590 (Latin, Greek,
+// Cyrillic, Armenian) less the combining marks, and the CJK blocks, Hangul syllables and the
+// full-width forms.
+bool addsUp(char16_t c)
+{
+    if (c < 0x0300)
+        return true;
+    if (c < 0x0370)
+        return false; // combining marks
+    if (c < 0x0590)
+        return true;
+    return (c >= 0x3000 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+} // namespace
+
+double FontTextMetrics::widthBound(QStringView text, const ListFont &font) const
+{
+    // Each character's advance, measured once per font: the common ones in a table, the rest
+    // in a map.
+    struct Advances {
+        std::array<double, 0x0590> low;
+        QHash<char16_t, double> high;
+        Advances() { low.fill(-1); }
+    };
+    static auto *const advances = new QHash<ListFont, std::shared_ptr<Advances>>();
+    auto found = advances->constFind(font);
+    if (found == advances->cend())
+        found = advances->insert(font, std::make_shared<Advances>());
+    Advances &a = **found;
+    const QFontMetricsF *metrics = nullptr;
+    double sum = 0;
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (!addsUp(c))
+            return width(text, font);
+        double *advance = nullptr;
+        if (c < a.low.size()) {
+            advance = &a.low[c];
+        } else {
+            auto at = a.high.find(c);
+            if (at == a.high.end())
+                at = a.high.insert(c, -1);
+            advance = &*at;
+        }
+        if (*advance < 0) {
+            if (!metrics)
+                metrics = &font.metrics();
+            *advance = metrics->horizontalAdvance(ch);
+        }
+        sum += *advance;
+    }
+    return sum;
 }
 
 const FontTextMetrics &FontTextMetrics::shared()

@@ -61,6 +61,9 @@ public:
     virtual double width(QStringView text, const ListFont &font) const = 0;
     // The height of one line of the font: ascent, descent and leading, rounded up.
     virtual double lineHeight(const ListFont &font) const = 0;
+    // A width the text never exceeds, quicker to find than `width` (which it is unless a
+    // measure says otherwise): for finding the widest of many texts without measuring each.
+    virtual double widthBound(QStringView text, const ListFont &font) const { return width(text, font); }
 };
 
 // Measures with the desktop's fonts. Main thread.
@@ -68,6 +71,11 @@ class FontTextMetrics final : public TextMetrics {
 public:
     double width(QStringView text, const ListFont &font) const override;
     double lineHeight(const ListFont &font) const override;
+    // The sum of the characters' own advances: shaping only ever narrows a text set in Latin,
+    // Greek, Cyrillic or CJK characters (kerning and ligatures), so the sum bounds its width.
+    // Texts with other characters (combining marks, scripts that are shaped, surrogates) are
+    // measured whole.
+    double widthBound(QStringView text, const ListFont &font) const override;
 
     // The one instance the views share.
     static const FontTextMetrics &shared();

@@ -29,6 +29,12 @@ QRectF chipHitRect(QSizeF size, double lineHeight, double chipWidth)
     return chipRect(size, lineHeight, chipWidth).adjusted(-2, -2, 2, 2);
 }
 
+QRectF keyAnchorRect(QSizeF size, double lineHeight, double chipWidth)
+{
+    const QRectF chip = chipRect(size, lineHeight, chipWidth);
+    return QRectF(size.width() - 2 - chip.width(), chip.y(), chip.width(), chip.height());
+}
+
 QRectF iconRect(QSizeF size, QSizeF iconSize)
 {
     const double m = size.height() / 2;
@@ -56,6 +62,11 @@ std::optional<int> starAt(double x)
     if (!(x >= 0 && x < 58))
         return std::nullopt;
     return std::min(int(std::floor(x / 12)) + 1, 5);
+}
+
+std::optional<int> starAtColumnX(double x)
+{
+    return starAt(x - intercellSpacing / 2 - 2);
 }
 
 QRectF badgeFrame(QSizeF size, double textWidth)

@@ -29,6 +29,10 @@ QRectF chipRect(QSizeF size, double lineHeight, double chipWidth);
 // Where a click opens the key's wheel: the chip grown by 2 points on every side.
 QRectF chipHitRect(QSizeF size, double lineHeight, double chipWidth);
 
+// Where the key's wheel is anchored: as wide as the chip shows, its right edge 2 points inside
+// the cell's, as high as the chip, centred vertically.
+QRectF keyAnchorRect(QSizeF size, double lineHeight, double chipWidth);
+
 // The status symbol of the "#" column: its own size, at the right edge, centred vertically.
 QRectF iconRect(QSizeF size, QSizeF iconSize);
 // The analysis spinner: 10 × 10 at the right edge, centred vertically.
@@ -42,6 +46,9 @@ QRectF starRect(int i, QSizeF imageSize);
 // The star count a click at `x` in the strip's coordinates gives: 1 to 5 for 0 ≤ x < 58,
 // none elsewhere.
 std::optional<int> starAt(double x);
+// The same for a click at `x` in a rating column's own coordinates (0 at its left edge): the
+// stars begin 2 points inside the cell's box.
+std::optional<int> starAtColumnX(double x);
 // The width of all five stars, for fitting the rating column.
 inline constexpr double starsWidth = 62;
 

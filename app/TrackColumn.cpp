@@ -102,6 +102,33 @@ bool showsSort(TrackColumn column, TrackSortKey key)
     return fromSortKey(key) == column || (column == TrackColumn::cover && key == TrackSortKey::album);
 }
 
+TrackSort headerClickSort(TrackColumn column, const TrackSort &current)
+{
+    const TrackSortKey key = headerSortKey(column);
+    if (key == current.key)
+        return {key, current.direction == SortDirection::ascending ? SortDirection::descending : SortDirection::ascending};
+    return {key, firstClickDirection(column)};
+}
+
+bool mayReorder(int from, int to, int coverPosition, int rowCoverPosition)
+{
+    for (const int fixed : {coverPosition, rowCoverPosition})
+        if (fixed >= 0 && (from == fixed || to == fixed))
+            return false;
+    return true;
+}
+
+int positionBeforeMove(int now, int from, int to)
+{
+    if (now == to)
+        return from;
+    if (from < to && now >= from && now < to)
+        return now + 1;
+    if (from > to && now > to && now <= from)
+        return now - 1;
+    return now;
+}
+
 std::optional<QString> headerToolTip(TrackColumn column)
 {
     switch (column) {

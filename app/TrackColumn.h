@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tracks/TrackSortKey.h"
+#include "session/TrackSort.h"
 
 #include <QString>
 #include <QStringView>
@@ -75,6 +76,18 @@ SortDirection firstClickDirection(TrackColumn column);
 // Whether the column's header shows the sort of the list: the column of the sort key ("#" for
 // folder order), and the album cover column as well while the list is sorted by album.
 bool showsSort(TrackColumn column, TrackSortKey key);
+
+// The sort a click on the column's header asks for while the list is sorted by `current`: the
+// same key again turns its direction round; another key starts in the column's first-click
+// direction. Both cover columns stand for album.
+TrackSort headerClickSort(TrackColumn column, const TrackSort &current);
+
+// Whether the column standing at position `from` may be dragged to position `to`, with the two
+// cover columns standing at `coverPosition` and `rowCoverPosition` (-1 when absent): the cover
+// columns never move, and nothing is dropped on their places.
+bool mayReorder(int from, int to, int coverPosition, int rowCoverPosition);
+// Where a column stood before the column at `from` moved to `to`, given where it stands now.
+int positionBeforeMove(int now, int from, int to);
 
 // The header's tooltip; none for every column but the two cover columns.
 std::optional<QString> headerToolTip(TrackColumn column);

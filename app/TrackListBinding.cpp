@@ -29,6 +29,7 @@ TrackListBinding::TrackListBinding(PlayerSession &session, UserDefaults &default
         if (showsSetting(key))
             schedule();
     });
+    table.setCallbacks(callbacks(session));
     updateNow();
 }
 
@@ -43,6 +44,24 @@ void TrackListBinding::updateNow()
     m_pending.stop();
     m_table.updateTable(value(m_session, m_defaults));
     ++m_passes;
+}
+
+TrackTableCallbacks TrackListBinding::callbacks(PlayerSession &session)
+{
+    TrackTableCallbacks c;
+    c.onSelect = [&session](const QSet<QUrl> &selected, const std::optional<QUrl> &cursor) {
+        session.setSelectedIDs(selected);
+        session.setSelectedID(cursor);
+    };
+    c.onPickAlbum = [&session](const QSet<QUrl> &album) { session.setPickedAlbum(album); };
+    c.onSort = [&session](const TrackSort &sort) {
+        session.setSort(sort);
+        session.refreshOrder();
+    };
+    c.onPlay = [&session](const QUrl &track) { session.play(track); };
+    c.onPlayGroup = [&session](const AlbumGrouping::Group &album) { session.playGroup(album); };
+    c.onRate = [&session](const QUrl &track, int stars) { session.rate({track}, stars); };
+    return c;
 }
 
 TrackTableValue TrackListBinding::value(const PlayerSession &session, const UserDefaults &defaults)

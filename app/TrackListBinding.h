@@ -33,6 +33,10 @@ public:
     // the session's.
     static TrackTableValue value(const PlayerSession &session, const UserDefaults &defaults);
 
+    // What the table reports, carried to the session: the selection and its cursor, the album
+    // picked, the sort (the visible list is rebuilt), plays and star ratings.
+    static TrackTableCallbacks callbacks(PlayerSession &session);
+
     // Runs the pass now when one is asked for.
     void updateNow();
     // How many passes have run.

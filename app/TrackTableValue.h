@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -47,6 +48,22 @@ struct TrackTableValue {
 
     size_t size() const { return order.size(); }
     const Track &track(size_t row) const { return playlist[order[row]]; }
+};
+
+// What the track list reports of what the user does there; the main window connects them to the
+// session. Any of them may be empty.
+struct TrackTableCallbacks {
+    // The selection and its cursor track, as the user changed them.
+    std::function<void(const QSet<QUrl> &selected, const std::optional<QUrl> &cursor)> onSelect;
+    // With every reported selection: the tracks when whole albums were picked, else nothing.
+    std::function<void(const QSet<QUrl> &album)> onPickAlbum;
+    // A header click asked for this sort.
+    std::function<void(const TrackSort &sort)> onSort;
+    // A double click plays a track, or an album from its first playable track.
+    std::function<void(const QUrl &track)> onPlay;
+    std::function<void(const AlbumGrouping::Group &album)> onPlayGroup;
+    // A star click: the track's new rating, 0 for none.
+    std::function<void(const QUrl &track, int stars)> onRate;
 };
 
 } // namespace moravel

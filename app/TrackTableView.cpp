@@ -1,12 +1,19 @@
 #include "app/TrackTableView.h"
 
+#include "app/KeyWheelPopover.h"
 #include "app/TrackCellLayout.h"
 #include "app/TrackCellPainter.h"
+#include "app/TrackColumnFit.h"
+#include "app/TrackHeaderView.h"
 #include "platform/UserDefaults.h"
+#include "session/SettingsDefaults.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -46,14 +53,44 @@ QString autosaveKey()
     return QString::fromLatin1(trackListAutosaveName);
 }
 
+// Closes the key wheel on Escape and swallows the key; every other key goes on as it came.
+class EscapeMonitor final : public QObject {
+public:
+    EscapeMonitor(std::function<bool()> isOpen, std::function<void()> close)
+        : m_isOpen(std::move(isOpen))
+        , m_close(std::move(close))
+    {
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress;
+        if (!press && event->type() != QEvent::ShortcutOverride)
+            return false;
+        if (static_cast<QKeyEvent *>(event)->key() != Qt::Key_Escape || !m_isOpen())
+            return false;
+        // No shortcut takes Escape first; the press itself closes the wheel and goes no further.
+        event->accept();
+        if (press)
+            m_close();
+        return true;
+    }
+
+private:
+    std::function<bool()> m_isOpen;
+    std::function<void()> m_close;
+};
+
 } // namespace
 
 TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     : QTreeView(parent)
     , m_defaults(defaults)
     , m_model(new TrackTableModel(this))
+    , m_header(new TrackHeaderView(this))
 {
     setObjectName(QStringLiteral("TrackTableView"));
+    setHeader(m_header);
     setModel(m_model);
     setItemDelegate(new RowHeightDelegate(*m_model, this));
     setRootIsDecorated(false);
@@ -80,8 +117,6 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     h->setFirstSectionMovable(true);
     h->setSectionsClickable(true);
     h->setHighlightSections(false);
-    h->setSortIndicatorShown(true);
-    h->setSortIndicator(-1, Qt::AscendingOrder);
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setMinimumSectionSize(TrackColumns::definition(TrackColumn::rowCover).minimumWidth);
     h->setMaximumSectionSize(2000);
@@ -107,13 +142,26 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_selectionUnknown = true; });
     connect(h, &QHeaderView::sectionResized, this, &TrackTableView::sectionResized);
     connect(h, &QHeaderView::sectionMoved, this, &TrackTableView::sectionMoved);
+    // Clicks sort; the header's own double click on an edge fits a column by another measure.
+    connect(h, &QHeaderView::sectionClicked, this, &TrackTableView::headerClicked);
+    disconnect(h, SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
+    m_header->onFitColumn = [this](int logical) { fitColumn(logical); };
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TrackTableView::updateHoverFromPointer);
 
     m_spinnerTimer.setInterval(spinnerFrameMs);
     connect(&m_spinnerTimer, &QTimer::timeout, this, &TrackTableView::spinnerTick);
     m_spinnerClock.start();
 }
 
-TrackTableView::~TrackTableView() = default;
+TrackTableView::~TrackTableView()
+{
+    closeKeyPopover();
+}
+
+void TrackTableView::setCallbacks(TrackTableCallbacks callbacks)
+{
+    m_callbacks = std::move(callbacks);
+}
 
 // ---- columns
 
@@ -230,11 +278,59 @@ void TrackTableView::sectionResized(int logical, int oldSize, int newSize)
     scheduleSave();
 }
 
-void TrackTableView::sectionMoved()
+void TrackTableView::sectionMoved(int logical, int oldVisual, int newVisual)
 {
+    if (m_revertingMove)
+        return;
+    if (!m_restoringLayout) {
+        // The cover columns stay where they are, and nothing lands on their places: a drag
+        // that would is taken back before anything is drawn.
+        QHeaderView *h = header();
+        const auto before = [&](TrackColumn column) {
+            const int now = h->visualIndex(section(column));
+            return now < 0 ? -1 : TrackColumns::positionBeforeMove(now, oldVisual, newVisual);
+        };
+        if (!TrackColumns::mayReorder(oldVisual, newVisual, before(TrackColumn::cover), before(TrackColumn::rowCover))) {
+            m_revertingMove = true;
+            h->moveSection(newVisual, oldVisual);
+            m_revertingMove = false;
+            return;
+        }
+    }
+    Q_UNUSED(logical);
     // The album headers' label lives in the first text column, which a move can change.
     m_model->setHeaderColumn(firstContentColumn());
     scheduleSave();
+}
+
+void TrackTableView::headerClicked(int logical)
+{
+    if (m_isUpdating || logical < 0 || logical >= TrackColumns::count)
+        return;
+    if (m_callbacks.onSort)
+        m_callbacks.onSort(TrackColumns::headerClickSort(TrackColumn(logical), m_sort));
+}
+
+void TrackTableView::fitColumn(int logical)
+{
+    if (logical < 0 || logical >= TrackColumns::count)
+        return;
+    const TrackTableState &state = m_model->state();
+    const std::optional<int> width = TrackColumnFit::fittedWidth(TrackColumn(logical), state.tracks(), state.playingID(),
+                                                                 state.fonts(), FontTextMetrics::shared());
+    if (width)
+        header()->resizeSection(logical, *width);
+}
+
+void TrackTableView::toggleColumn(TrackColumn column)
+{
+    if (column == TrackColumn::cover) {
+        // The column follows the setting at the next update pass.
+        m_defaults.set(SettingKey::showsCovers, !m_defaults.boolValue(SettingKey::showsCovers).value_or(true));
+        return;
+    }
+    const int logical = section(column);
+    header()->setSectionHidden(logical, !header()->isSectionHidden(logical));
 }
 
 void TrackTableView::applyCoverColumns(bool showsCovers, bool grouped, double rowHeight)
@@ -279,19 +375,18 @@ void TrackTableView::updateTable(const TrackTableValue &value)
     facts.visibleRows = visibleRows();
     m_lastReloads = m_model->update(value, facts);
 
-    // Sort indicator of the header.
-    const std::optional<TrackColumn> sorted = TrackColumns::fromSortKey(value.sort.key);
-    const Qt::SortOrder order = value.sort.direction == SortDirection::ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
-    const int sortedSection = sorted ? section(*sorted) : -1;
-    if (header()->sortIndicatorSection() != sortedSection || header()->sortIndicatorOrder() != order)
-        header()->setSortIndicator(sortedSection, order);
+    // The titles show the sort; a click on one turns it from here.
+    m_sort = value.sort;
+    m_header->setSort(value.sort);
 
     applySelection(value.selectedIDs);
 
     // Follow the cursor when it moves, and again when asked to.
     const int cursorRow = value.cursorID ? m_model->state().rows().row(*value.cursorID).value_or(-1) : -1;
     if (value.cursorID != m_cursorID) {
+        // The session moved the cursor (by keys): shift ranges start there now.
         m_cursorID = value.cursorID;
+        m_anchorID = value.cursorID;
         if (cursorRow >= 0)
             scrollRowIntoView(cursorRow);
     }
@@ -325,18 +420,22 @@ void TrackTableView::applySelection(const QSet<QUrl> &ids)
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
 
-    std::vector<int> current;
-    for (const QItemSelectionRange &range : selection->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            current.push_back(row);
-    std::sort(current.begin(), current.end());
-    current.erase(std::unique(current.begin(), current.end()), current.end());
+    const std::vector<int> current = selectedRows();
     m_appliedSelection = ids;
     if (current == wanted) {
         m_selectionUnknown = false;
         return;
     }
 
+    selectRows(wanted);
+    m_selectionUnknown = false;
+}
+
+void TrackTableView::selectRows(const std::vector<int> &wanted)
+{
+    QItemSelectionModel *selection = selectionModel();
+    if (!selection)
+        return;
     QItemSelection rows;
     const int last = TrackColumns::count - 1;
     for (size_t i = 0; i < wanted.size();) {
@@ -347,7 +446,18 @@ void TrackTableView::applySelection(const QSet<QUrl> &ids)
         i = j + 1;
     }
     selection->select(rows, QItemSelectionModel::ClearAndSelect);
-    m_selectionUnknown = false;
+}
+
+std::vector<int> TrackTableView::selectedRows() const
+{
+    std::vector<int> rows;
+    if (const QItemSelectionModel *selection = selectionModel())
+        for (const QItemSelectionRange &range : selection->selection())
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 int TrackTableView::rowTop(int row) const
@@ -478,19 +588,242 @@ void TrackTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
     }
 }
 
+// ---- the user's clicks
+
+int TrackTableView::rowAt(double y) const
+{
+    const int h = int(m_model->state().rowHeight());
+    const double top = y + verticalOffset();
+    if (h <= 0 || top < 0)
+        return -1;
+    const int row = int(top) / h;
+    return row < m_model->rowCount() ? row : -1;
+}
+
+int TrackTableView::columnAt(double x) const
+{
+    const int logical = header()->logicalIndexAt(int(std::floor(x)));
+    return logical >= 0 && logical < TrackColumns::count ? logical : -1;
+}
+
+QRectF TrackTableView::columnRect(int row, TrackColumn column) const
+{
+    const int logical = section(column);
+    const double h = m_model->state().rowHeight();
+    return QRectF(header()->sectionViewportPosition(logical), rowTop(row), header()->sectionSize(logical), h);
+}
+
+bool TrackTableView::isCoverColumn(int logical) const
+{
+    return logical == section(TrackColumn::cover);
+}
+
+bool TrackTableView::clickedStar(int row, int logical, double x)
+{
+    if (logical != section(TrackColumn::rating))
+        return false;
+    const std::optional<TrackCell> cell = m_model->cell(row, TrackColumn::rating);
+    if (!cell || !cell->stars)
+        return false;
+    const std::optional<int> stars = TrackCellLayout::starAtColumnX(x - columnRect(row, TrackColumn::rating).left());
+    if (!stars)
+        return false;
+    if (const auto click = TrackSelection::starClick(m_model->state(), row, *stars); click && m_callbacks.onRate)
+        m_callbacks.onRate(click->track, click->stars);
+    return true;
+}
+
+bool TrackTableView::clickedKeyChip(int row, int logical, QPointF point)
+{
+    if (logical != section(TrackColumn::key))
+        return false;
+    const std::optional<TrackCell> cell = m_model->cell(row, TrackColumn::key);
+    if (!cell || !cell->key)
+        return false;
+    const QRectF box = TrackCellLayout::cellRect(columnRect(row, TrackColumn::key));
+    const double lineHeight = FontTextMetrics::shared().lineHeight(cell->font);
+    if (!TrackCellLayout::chipHitRect(box.size(), lineHeight, cell->chipWidth).contains(point - box.topLeft()))
+        return false;
+    showKeyPopover(row);
+    return true;
+}
+
+void TrackTableView::mousePressEvent(QMouseEvent *event)
+{
+    // Every change of the selection goes through the rules below, and is reported.
+    setFocus(Qt::MouseFocusReason);
+    m_settling.reset();
+    m_dragBegan = false;
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const QPointF point = event->position();
+    const int row = rowAt(point.y());
+    const int logical = row >= 0 ? columnAt(point.x()) : -1;
+    const SelectionClick click = TrackSelection::clickKind(event->modifiers());
+    if (click == SelectionClick::plain && row >= 0 && logical >= 0) {
+        // Stars and key chips take a plain click for themselves: no selection, no drag.
+        if (clickedStar(row, logical, point.x()) || clickedKeyChip(row, logical, point)) {
+            event->accept();
+            return;
+        }
+    }
+    clickRows(click, row, logical, true);
+    event->accept();
+}
+
+void TrackTableView::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const std::optional<Settling> settling = std::exchange(m_settling, std::nullopt);
+    if (event->button() != Qt::LeftButton || !settling || m_dragBegan)
+        return;
+    // A plain click on a selected row, released without a drag: the selection settles on it.
+    const int row = settling->row;
+    const TrackSelection::Resolved resolved =
+        TrackSelection::resolve(m_model->state().rows(), std::vector<int>{row}, isCoverColumn(settling->logical));
+    if (resolved.rows.empty())
+        return;
+    selectByUser(resolved, row);
+}
+
+void TrackTableView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    m_settling.reset();
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF point = event->position();
+    const int row = rowAt(point.y());
+    const int logical = row >= 0 ? columnAt(point.x()) : -1;
+    // The second click selects as any click does, never settling or rating, then plays.
+    clickRows(TrackSelection::clickKind(event->modifiers()), row, logical, false);
+    if (row < 0)
+        return;
+    const TrackSelection::DoubleClick play = TrackSelection::doubleClick(m_model->state(), row, isCoverColumn(logical));
+    if (play.group) {
+        const auto &groups = m_model->state().groups();
+        if (m_callbacks.onPlayGroup && size_t(*play.group) < groups.size())
+            m_callbacks.onPlayGroup(groups[size_t(*play.group)]);
+    } else if (play.track && m_callbacks.onPlay) {
+        m_callbacks.onPlay(*play.track);
+    }
+}
+
+void TrackTableView::clickRows(SelectionClick click, int row, int logical, bool settles)
+{
+    const TrackTableState &state = m_model->state();
+    const std::vector<int> selected = selectedRows();
+    const bool rowSelected = std::binary_search(selected.begin(), selected.end(), row);
+    if (settles && TrackSelection::settlesOnRelease(click, row, rowSelected)) {
+        // The selection stays as it is while the press may still become a drag of it.
+        m_settling = Settling{row, logical};
+        m_anchorID = TrackSelection::anchorAfterClick(state, click, row, selected, m_anchorID);
+        return;
+    }
+    const std::optional<int> anchor = m_anchorID ? state.rows().row(*m_anchorID) : std::nullopt;
+    const std::vector<int> proposed = TrackSelection::proposal(click, row, anchor, selected, m_model->rowCount());
+    const TrackSelection::Resolved resolved = TrackSelection::resolve(state.rows(), proposed, isCoverColumn(logical));
+    m_anchorID = TrackSelection::anchorAfterClick(state, click, row, resolved.rows, m_anchorID);
+    selectByUser(resolved, row >= 0 ? std::optional<int>(row) : std::nullopt);
+}
+
+void TrackTableView::selectByUser(const TrackSelection::Resolved &resolved, std::optional<int> clickedRow)
+{
+    if (resolved.rows == selectedRows())
+        return;
+    selectRows(resolved.rows);
+    if (!resolved.rows.empty())
+        selectionModel()->setCurrentIndex(m_model->index(clickedRow.value_or(resolved.rows.front()), 0),
+                                          QItemSelectionModel::NoUpdate);
+    const TrackTableState &state = m_model->state();
+    const QSet<QUrl> urls = TrackSelection::trackURLs(state, resolved.rows);
+    if (m_callbacks.onPickAlbum)
+        m_callbacks.onPickAlbum(resolved.pickedAlbum ? urls : QSet<QUrl>());
+    m_cursorID = TrackSelection::cursor(state, clickedRow, resolved.rows);
+    if (m_callbacks.onSelect)
+        m_callbacks.onSelect(urls, m_cursorID);
+}
+
+void TrackTableView::keyPressEvent(QKeyEvent *event)
+{
+    event->ignore();
+}
+
+// ---- the key wheel
+
+void TrackTableView::showKeyPopover(int row)
+{
+    closeKeyPopover();
+    const std::optional<TrackCell> cell = m_model->cell(row, TrackColumn::key);
+    if (!cell || !cell->key)
+        return;
+    const QRectF box = TrackCellLayout::cellRect(columnRect(row, TrackColumn::key));
+    const double lineHeight = FontTextMetrics::shared().lineHeight(cell->font);
+    const QRectF anchor =
+        TrackCellLayout::keyAnchorRect(box.size(), lineHeight, cell->chipWidth).translated(box.topLeft());
+    const QRect global(viewport()->mapToGlobal(anchor.topLeft().toPoint()), anchor.size().toSize());
+
+    auto *popover = new KeyWheelPopover(*cell->key, m_defaults, this);
+    m_keyPopover = popover;
+    connect(popover, &KeyWheelPopover::closed, this, [this, popover] { keyPopoverClosed(popover); });
+    if (!m_escapeMonitor) {
+        m_escapeMonitor = std::make_unique<EscapeMonitor>(
+            [this] { return m_keyPopover && m_keyPopover->isVisible(); }, [this] { m_keyPopover->close(); });
+        qApp->installEventFilter(m_escapeMonitor.get());
+    }
+    popover->showAt(global);
+}
+
+void TrackTableView::closeKeyPopover()
+{
+    if (m_keyPopover)
+        m_keyPopover->close();
+}
+
+void TrackTableView::keyPopoverClosed(KeyWheelPopover *popover)
+{
+    // Only the wheel that is open now takes the Escape monitor with it.
+    if (popover != m_keyPopover)
+        return;
+    m_keyPopover = nullptr;
+    if (m_escapeMonitor) {
+        qApp->removeEventFilter(m_escapeMonitor.get());
+        m_escapeMonitor.reset();
+    }
+}
+
+// ---- hover
+
 void TrackTableView::mouseMoveEvent(QMouseEvent *event)
 {
-    QTreeView::mouseMoveEvent(event);
-    const int h = int(m_model->state().rowHeight());
-    const int y = int(event->position().y()) + verticalOffset();
-    const int row = h > 0 && y >= 0 ? y / h : -1;
-    setHoveredRow(row < m_model->rowCount() ? row : -1);
+    // A held button selects nothing by moving: rows move only by dragging them.
+    if (event->buttons() == Qt::NoButton)
+        QTreeView::mouseMoveEvent(event);
+    const QPointF p = event->position();
+    setHoveredRow(TrackSelection::hoverRow(isActiveWindow(), viewport()->rect().contains(p.toPoint()), rowAt(p.y())));
 }
 
 void TrackTableView::leaveEvent(QEvent *event)
 {
     QTreeView::leaveEvent(event);
     setHoveredRow(-1);
+}
+
+void TrackTableView::changeEvent(QEvent *event)
+{
+    QTreeView::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        updateHoverFromPointer();
+}
+
+void TrackTableView::updateHoverFromPointer()
+{
+    // The list scrolled or the window came or went without the pointer moving.
+    const QPoint p = viewport()->mapFromGlobal(QCursor::pos());
+    setHoveredRow(TrackSelection::hoverRow(isActiveWindow(), viewport()->rect().contains(p), rowAt(p.y())));
 }
 
 void TrackTableView::setHoveredRow(int row)

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "app/KeyWheelPopover.h"
 #include "app/TrackColumn.h"
 #include "app/TrackColumnLayout.h"
+#include "app/TrackSelection.h"
 #include "app/TrackTableModel.h"
 #include "app/TrackTableValue.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeView>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace moravel {
 
+class TrackHeaderView;
 class UserDefaults;
 
 // The main window's track list: a flat table over the session's visible order with the 21
@@ -25,7 +30,14 @@ class UserDefaults;
 // The column layout (order, widths, hidden columns) is stored in the user defaults under
 // `trackListAutosaveName` on every change and restored when the table is made; whatever was kept, the small
 // cover column never stands further right than second, and every width stays within its
-// column's limits.
+// column's limits. The two cover columns cannot be moved, nor can another column be dropped on
+// their places. A double click on a column's edge in the header fits the column to its content.
+//
+// The user's clicks go through the selection rules of TrackSelection (album header rows and
+// clicks in the cover column pick whole albums) and are reported through the callbacks, never
+// applied to the session here; the update pass's own changes are not reported. A click on a
+// star rates the track, a click on a key chip opens the key wheel, a double click plays, and a
+// click on a column's header asks for a sort.
 //
 // Main thread.
 class TrackTableView : public QTreeView {
@@ -61,12 +73,43 @@ public:
     // The analysis spinner stands still when the desktop asks for less motion.
     void setReducesMotion(bool reduces);
 
+    // Where the user's actions are reported.
+    void setCallbacks(TrackTableCallbacks callbacks);
+    TrackHeaderView &headerView() const { return *m_header; }
+
+    // The row and column at a point of the viewport; -1 for none.
+    int rowAt(double y) const;
+    int columnAt(double x) const;
+    // A column's rectangle in a row, in viewport coordinates.
+    QRectF columnRect(int row, TrackColumn column) const;
+
+    // Fits the column (a logical index) to its title and the content of every track of the list.
+    void fitColumn(int logical);
+    // Shows or hides a column, as the header's menu asks; for the album cover column the
+    // "showsCovers" setting is turned round instead.
+    void toggleColumn(TrackColumn column);
+
+    // The key wheel opened from a key chip, while it is open.
+    KeyWheelPopover *keyPopover() const { return m_keyPopover; }
+    // Opens the key wheel for the key chip of a row; nothing for a row without one.
+    void showKeyPopover(int row);
+    void closeKeyPopover();
+
+    // A drag of rows began under the pointer: the press that started it settles nothing.
+    void noteDragBegan() { m_dragBegan = true; }
+
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Keys belong to the player's commands: the list passes them on.
+    void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     // Typing does not jump to rows: keys belong to the player's commands.
     void keyboardSearch(const QString &) override {}
@@ -77,7 +120,19 @@ private:
     std::optional<TrackColumn> firstContentColumn(int hiding) const;
     void applyCoverColumns(bool showsCovers, bool grouped, double rowHeight);
     void sectionResized(int logical, int oldSize, int newSize);
-    void sectionMoved();
+    void sectionMoved(int logical, int oldVisual, int newVisual);
+    void headerClicked(int logical);
+    // A click (or the first of a double click) in the rows.
+    void clickRows(SelectionClick click, int row, int logical, bool settles);
+    // Selects the rows the rules chose and reports them, when they differ from the selection.
+    void selectByUser(const TrackSelection::Resolved &resolved, std::optional<int> clickedRow);
+    void selectRows(const std::vector<int> &rows);
+    std::vector<int> selectedRows() const;
+    bool isCoverColumn(int logical) const;
+    bool clickedStar(int row, int logical, double x);
+    bool clickedKeyChip(int row, int logical, QPointF point);
+    void keyPopoverClosed(KeyWheelPopover *popover);
+    void updateHoverFromPointer();
     // Section `hiding` is being hidden and counts as hidden already (-1 for none).
     void scheduleSave(int hiding = -1);
     void saveColumnLayout(int hiding);
@@ -92,6 +147,22 @@ private:
 
     UserDefaults &m_defaults;
     TrackTableModel *m_model;
+    TrackHeaderView *m_header;
+    TrackTableCallbacks m_callbacks;
+    TrackSort m_sort;
+    // Where shift ranges start.
+    std::optional<QUrl> m_anchorID;
+    // The press waiting for its release to settle the selection on its row.
+    struct Settling {
+        int row = -1;
+        int logical = -1;
+    };
+    std::optional<Settling> m_settling;
+    bool m_dragBegan = false;
+    bool m_revertingMove = false;
+    QPointer<KeyWheelPopover> m_keyPopover;
+    // Takes Escape while the key wheel is open, before anything else sees it.
+    std::unique_ptr<QObject> m_escapeMonitor;
     bool m_isUpdating = false;
     bool m_restoringLayout = false;
     TrackTableReloads m_lastReloads;

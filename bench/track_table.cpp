@@ -2,13 +2,15 @@
 // by album as a new playlist shows, in a 1280 × 720 table without a display:
 // - one update pass for each of four changes: nothing changed, one track's tags changed, the
 //   playing track changed, the whole order changed (a sort): median µs and the rows reloaded;
-// - scrolling through the list: the time to draw one frame of the table.
+// - scrolling through the list: the time to draw one frame of the table;
+// - fitting a column to its content (a double click on its edge), for several columns.
 // Goals: the first three passes under 2 ms, a full reload under 16 ms (with the view's layout of
-// the new rows), every frame under 16 ms.
+// the new rows), every frame under 16 ms, fitting a column under 50 ms.
 // References in the same run: copying the visible tracks (what each pass would cost if it took a
-// copy of the list), and a frame of a plain tree view over a standard item model of the same
-// texts.
+// copy of the list), a frame of a plain tree view over a standard item model of the same texts,
+// and measuring every title once with the font's own metrics (what a fit cannot do with less).
 #include "app/Theme.h"
+#include "app/TrackColumnFit.h"
 #include "app/TrackCells.h"
 #include "app/TrackTableView.h"
 #include "bench/BenchSupport.h"
@@ -16,6 +18,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -236,6 +239,27 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents();
     const Frames referenceFrames = scrollFrames(reference, 300);
 
+    // Fitting columns over the whole list, as the header's double click does.
+    struct Fit {
+        TrackColumn column;
+        double median;
+        int width;
+    };
+    std::vector<Fit> fits;
+    for (const TrackColumn column : {TrackColumn::title, TrackColumn::artist, TrackColumn::bpm, TrackColumn::key,
+                                     TrackColumn::format, TrackColumn::genre}) {
+        const int logical = TrackTableView::section(column);
+        const auto timing = Bench::timed(11, [&] { view.fitColumn(logical); });
+        fits.push_back({column, 1000 * timing.median, view.header()->sectionSize(logical)});
+    }
+    const ListFont titleFont = view.tableModel().state().fonts().text();
+    const auto measureTitles = Bench::timed(11, [&] {
+        double widest = 0;
+        for (const Track &t : view.tableModel().state().tracks())
+            widest = std::max(widest, titleFont.metrics().horizontalAdvance(t.displayTitle()));
+        (void)widest;
+    });
+
     std::printf("%zu tracks in %zu albums, %d rows; a 1280 × 720 table\n\n", tracks.size(), grouping.groups.size(),
                 view.model()->rowCount());
     std::printf("one update pass (median of %d)\n", runs);
@@ -249,6 +273,12 @@ int main(int argc, char **argv)
                 frames.slowest > 16 ? "  over the goal" : "");
     std::printf("  reference: plain tree    median %6.2f ms  slowest %6.2f ms\n", referenceFrames.median,
                 referenceFrames.slowest);
-    std::printf("\ngoals: the first three passes under 2 ms, a full reload under 16 ms, every frame under 16 ms\n");
+    std::printf("\nfitting a column to its content (median of 11)\n");
+    for (const Fit &fit : fits)
+        std::printf("  %-10s %8.2f ms  → %4d points%s\n", TrackColumns::rawValue(fit.column).toUtf8().constData(),
+                    fit.median, fit.width, fit.median > 50 ? "  over the goal" : "");
+    std::printf("  reference: every title measured once %8.2f ms\n", 1000 * measureTitles.median);
+    std::printf("\ngoals: the first three passes under 2 ms, a full reload under 16 ms, every frame under 16 ms, "
+                "a fit under 50 ms\n");
     return 0;
 }

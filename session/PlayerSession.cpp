@@ -53,6 +53,7 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
                                : [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); })
     , m_deliverPlan(std::move(services.deliverPlan))
     , m_reveal(std::move(services.reveal))
+    , m_runFileWork(std::move(services.runFileWork))
     , m_files(std::move(services.files))
 {
     // Every read below finds the registered defaults.

@@ -20,7 +20,9 @@
 #include "core/tracks/TrackIndices.h"
 #include "session/AccessRequest.h"
 #include "session/AnalysisPlan.h"
+#include "session/MenuDestination.h"
 #include "session/RecentFolder.h"
+#include "session/SendJob.h"
 #include "session/SessionPrompts.h"
 #include "session/SessionServices.h"
 #include "session/StaleCovers.h"
@@ -39,9 +41,12 @@
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
+#include <QUuid>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,8 +82,11 @@ class WaveformCache;
 //   PlayerSessionSettings.cpp     the loaders of the stored key bindings, destinations and
 //                                 recent folders
 //   PlayerSessionOrder.cpp        the visible order: filter, grouping, sort; the selection
-//   PlayerSessionDestinations.cpp the destination slots and their states
-//   PlayerSessionRemoval.cpp      tracks leaving and coming back to the playlist
+//   PlayerSessionDestinations.cpp the destination slots: setting them up, their states
+//   PlayerSessionRemoval.cpp      tracks leaving and coming back to the playlist: trash,
+//                                 remove, clear, the jobs of a trash or send, step phrases
+//   PlayerSessionSending.cpp      the slot keys, sends job by job off the main thread, their
+//                                 summaries, heard marks that follow new names, the highlight
 //   PlayerSessionAnalysis.cpp     analysis planning and the intake of its results
 //   PlayerSessionPlayback.cpp     transport, skim, the ticker, listening, heard marks, the cover
 //                                 and loudness
@@ -86,12 +94,11 @@ class WaveformCache;
 //   PlayerSessionOpening.cpp      opening folders and files, the recent list, the access prompt
 //                                 of the saved playlist (asking goes through FolderAccessPrompt)
 //   PlayerSessionCommands.cpp     the command dispatcher and key presses
-// and, as they come: PlayerSessionTagLoading.cpp (background tag reading),
-// PlayerSessionSending.cpp (sends and trash jobs), PlayerSessionUndo.cpp (the undo and redo
-// dispatcher and the file, tag and rename steps), PlayerSessionWriting.cpp (tag, rating and
-// key/BPM writes, renames, convert results), PlayerSessionConvert.cpp (convert runs),
-// PlayerSessionMenu.cpp (the track menu) and PlayerSessionStatus.cpp (status line, output
-// device, drag-out and reorder).
+// and, as they come: PlayerSessionTagLoading.cpp (background tag reading), PlayerSessionUndo.cpp
+// (the undo and redo dispatcher and the file, tag and rename steps), PlayerSessionWriting.cpp
+// (tag, rating and key/BPM writes, renames, convert results; its rating write is there
+// already), PlayerSessionConvert.cpp (convert runs), PlayerSessionMenu.cpp (the track menu)
+// and PlayerSessionStatus.cpp (status line, output device, drag-out and reorder).
 class PlayerSession : public QObject {
     Q_OBJECT
 
@@ -357,12 +364,92 @@ public:
 
     // Resolves every slot into `slotStates`, storing slots whose folder was found elsewhere.
     void refreshSlotStates();
+    // Asks for a folder (the folder chooser) and assigns it to the slot; a cancelled chooser
+    // changes nothing.
+    void chooseSlotFolder(int slot);
+    // Grants the folder, points the slot at it (a new slot moves) and says so in a toast.
+    void assignSlot(const QUrl &folder, int slot);
+    // For a slot whose folder needs access: asks for it, re-points the slot at the folder now
+    // that it may be used and returns the folder when the slot is available; none otherwise.
+    std::optional<QUrl> grantSlotAccess(int slot);
+    // The label as typed (blank-trimmed; blank brings the default back) and the mode of an
+    // assigned slot; neither changes `slotStates`.
+    void relabelSlot(int slot, const QString &label);
+    void setSlotMode(int slot, TransferMode mode);
+    // Shows the slot's folder in the file manager when it is available; otherwise nothing.
+    void revealSlot(int slot);
+    void clearSlot(int slot);
+    // The assigned slots in slot order, as last resolved (nothing is resolved here).
+    std::vector<MenuDestination> menuDestinations() const;
+    // How texts name the key of a slot: the display text of the key bound to its send
+    // ("⌘3"), or "destination 3" when that send has no key.
+    QString slotKeyText(int slot) const;
 
     // ---- tracks leaving and coming back (PlayerSessionRemoval.cpp)
 
     // The tracks of a files-step entry with the URLs they have when its file or folder lies at
     // `url`: the entry's track, or each album track under the album's new place.
     static std::vector<std::pair<Track, QUrl>> restoreItems(const HistoryEntry &entry, const QUrl &url);
+    // What file actions work on: the selected tracks that are visible, in visible order, or
+    // the loaded track when nothing is selected. A hidden selection gives nothing.
+    std::vector<QUrl> actionTargets() const;
+    // Takes the tracks out of the playlist, playing on, and sends their files (or whole album
+    // folders) to the Trash; tracks whose files would not go come back. One undoable step.
+    void trash(const std::vector<QUrl> &urls);
+    // Takes the tracks out of the playlist; the files stay. One undoable step.
+    void removeFromPlaylist(const std::vector<QUrl> &urls);
+    // Stops playback and empties the playlist; the files stay. One undoable step.
+    void clearPlaylist();
+    // Before tracks leave (or, for a copy, merely stop being the thing to play): plays the
+    // next track of the playback order when the playing one is among them and "autoAdvance"
+    // is on, else stops for a removal; then removes them and selects the next visible track.
+    void advanceAfterRemoval(const std::vector<QUrl> &urls, bool removeFromList);
+    // Takes the tracks out of the playlist, the shuffle order and the selection.
+    void removeTracks(const QSet<QUrl> &urls);
+    // Puts tracks back at their folder-order places under the paired URLs, skipping URLs the
+    // playlist already holds, and selects them.
+    void insertBack(const std::vector<std::pair<Track, QUrl>> &items);
+    // Whether the URLs are exactly the album picked whole in the list and album folders may
+    // travel whole ("albumWithFolder").
+    bool takesAlbumWhole(const std::vector<QUrl> &urls) const;
+    // The jobs for the tracks: with `wholeAlbum`, one per album folder that can go whole and
+    // one per loose track of the others (which then sets onlyTracksWent, unless their folder
+    // is the destination); otherwise one per track. Reads the disk when `wholeAlbum` is set:
+    // call it off the main thread then. No destination means the Trash.
+    static SendJobs makeSendJobs(const std::vector<Track> &tracks, const std::optional<QUrl> &destination,
+                                 bool wholeAlbum, const std::vector<QUrl> &standardFolders);
+
+    // ---- history phrases (PlayerSessionRemoval.cpp)
+
+    // " the album", " 3 albums", " 14 tracks", or empty for a single track: what follows the
+    // verb in the titles of files steps.
+    static QString stepCount(const std::vector<HistoryEntry> &entries);
+    // For exactly one entry, the album folder's name or the track's file name without its
+    // extension; none otherwise.
+    static std::optional<QString> stepDetail(const std::vector<HistoryEntry> &entries);
+    // For exactly one rename, the file name before (`from`) or after it; none otherwise.
+    static std::optional<QString> renameDetail(const std::vector<FileAction> &actions, bool from);
+
+    // ---- sending (PlayerSessionSending.cpp)
+
+    // The send key of a slot: an empty slot asks for a folder (and sends nothing), one that
+    // cannot be used says why, one that needs access asks for it; otherwise the action
+    // targets go by the slot's mode, or the other one with `opposite`, and the slot lights up.
+    void sendToSlot(int slot, bool opposite);
+    // Moves or copies the tracks of the URLs to the folder: one job per track or whole album
+    // folder, one after another off the main thread, with a progress toast that ends in a
+    // summary. A move takes the tracks out of the playlist at once and brings back those that
+    // did not go. What went is one undoable step.
+    void send(const std::vector<QUrl> &urls, const QUrl &folder, const QString &placeName, TransferMode mode);
+    // Highlights the slot for 1.2 s after the latest flash.
+    void flashSlot(int slot);
+    // The old and new heard keys of the files the actions gave a new name, by the new file's
+    // size. Reads the disk: call it off the main thread.
+    static std::vector<std::pair<QString, QString>> heardCarries(const std::vector<FileAction> &actions);
+    // Gives each new key the heard mark of its old key, where the old one is heard.
+    void carryHeardMarks(const std::vector<std::pair<QString, QString>> &carries);
+    // Trashes and sends whose file work has not all come back yet.
+    int pendingFileWork() const { return m_pendingFileWork; }
 
     // ---- analysis (PlayerSessionAnalysis.cpp)
 
@@ -407,6 +494,17 @@ public:
     // Merges readings into the playlist's tracks (readings of URLs no longer in it are skipped)
     // and rebuilds the visible list once; an empty batch does nothing.
     void applyTags(std::vector<TagReading> batch);
+
+    // ---- rating writes (PlayerSessionWriting.cpp)
+
+    // Gives the tracks `stars` (1 to 5; any other count clears the rating): at once in the
+    // playlist (tracks that have that rating already are left alone), then in their files, one
+    // write after another off the main thread, in the order they were asked for. A file that
+    // could not be written gets its old rating back in the list.
+    //
+    // For now without the folder-access question, the undo step and the toast, which come
+    // with the session's tag-write job.
+    void rate(const std::vector<QUrl> &urls, int stars);
 
     // ---- saving (PlayerSessionSaving.cpp)
 
@@ -490,18 +588,10 @@ public:
 
     // ---- operations of other seams the commands and opening call
 
-    // PlayerSessionRemoval.cpp: the selected tracks in visible order, else the playing one.
-    std::vector<QUrl> actionTargets() const;
-    void trash(const std::vector<QUrl> &urls);
-    void removeFromPlaylist(const std::vector<QUrl> &urls);
-    void clearPlaylist();
     // PlayerSessionUndo.cpp.
     void undo();
     void redo();
-    // PlayerSessionSending.cpp.
-    void sendToSlot(int slot, bool opposite);
-    // PlayerSessionWriting.cpp.
-    void rate(const std::vector<QUrl> &urls, int stars);
+    // PlayerSessionWriting.cpp: `rate`, above.
 
 signals:
     void tracksChanged();
@@ -602,6 +692,32 @@ private:
     void trackEnded();                   // PlayerSessionPlayback.cpp
 
     void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups);
+    // After `tracks` changed, by assignment or in place: the visible list is due for a
+    // rebuild, and observers are told.
+    void tracksEdited();
+
+    // Trash and sends (PlayerSessionRemoval.cpp, PlayerSessionSending.cpp).
+    struct SendRun;
+    struct SendJobResult;
+    struct TrashResult;
+    // The playlist positions of the URLs, found through the index; none when the index cannot
+    // be trusted to find every one (a URL listed twice, or a change not yet indexed).
+    std::optional<std::vector<bool>> markedPositions(const QSet<QUrl> &urls) const;
+    // Whether files beside the URLs may be changed, asking for the folders that lack a grant.
+    bool mayChangeFilesOf(const std::vector<QUrl> &urls, const QString &reason);
+    // Makes the jobs, off the main thread when album folders are looked at, and hands them on
+    // with the tracks of theirs still in the playlist.
+    void makeJobsThen(std::vector<Track> tracks, std::optional<QUrl> destination, bool wholeAlbum,
+                      std::function<void(SendJobs)> then);
+    void runFileWork(std::function<void()> work);
+    void trashJobs(std::vector<QUrl> urls, SendJobs jobs);
+    void trashEnded(const TrashResult &result);
+    void startSend(std::vector<QUrl> urls, std::size_t trackCount, SendJobs jobs, QUrl folder, QString placeName,
+                   TransferMode mode);
+    void runNextSendJob(const std::shared_ptr<SendRun> &run);
+    void sendJobEnded(const std::shared_ptr<SendRun> &run, const SendJobResult &result);
+    void finishSend(const SendRun &run);
+    void reportSendProgress(const QUuid &toast, std::size_t job, std::size_t jobCount, double fraction);
     void rebuildShuffleOrder();
     void updateNowPlaying();
     void applyPlayerVolume();
@@ -692,6 +808,9 @@ private:
     // `TagLoading::readsInFlight` reads at a time (made with the first load). Its end waits for
     // the reads under way, which call back into the session.
     std::unique_ptr<QThreadPool> m_tagReads;
+    // Rating writes (PlayerSessionWriting.cpp), one at a time in the order asked (made with the
+    // first); its end waits for the write under way.
+    std::unique_ptr<QThreadPool> m_ratingWriter;
     TimerHandle m_saveTask;
     std::optional<SavedPlaylist> m_lastSaved;
     std::unique_ptr<ToastCenter> m_toasts;
@@ -701,6 +820,12 @@ private:
     TimerHandle m_activeSlotTask;
     std::vector<std::optional<Resolution>> m_slotStates = std::vector<std::optional<Resolution>>(Destinations::slotCount);
     const std::function<void(const std::vector<QUrl> &)> m_reveal;
+    // File work (trash and send jobs) runs through `m_runFileWork`: the given runner, else the
+    // session's own pool, whose end waits for the jobs under way so that none is cut off and
+    // none calls back into a session that is half gone. Jobs hold no part of the session.
+    std::unique_ptr<QThreadPool> m_fileWork;
+    const std::function<void(std::function<void()>)> m_runFileWork;
+    int m_pendingFileWork = 0;
     // Interface.
     bool m_isKeyGuideShown = false;
     QString m_filterText;

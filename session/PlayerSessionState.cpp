@@ -66,18 +66,22 @@ MORAVEL_PLAIN_SETTER(int, convertLastRequest, ConvertLastRequest)
 
 void PlayerSession::setTracks(std::vector<Track> tracks)
 {
-    if (assign(m_tracks, std::move(tracks))) {
-        m_tracksChangedSinceOrder = true;
-        // A shorter playlist would leave positions pointing past its end until the rebuild
-        // that follows: the visible list is empty until then instead.
-        const TrackIndex count = TrackIndex(m_tracks.size());
-        if (std::any_of(m_order.begin(), m_order.end(), [&](TrackIndex i) { return i >= count; })) {
-            m_order.clear();
-            m_groups.clear();
-        }
-        emit tracksChanged();
-    }
+    if (assign(m_tracks, std::move(tracks)))
+        tracksEdited();
     scheduleSave();
+}
+
+void PlayerSession::tracksEdited()
+{
+    m_tracksChangedSinceOrder = true;
+    // A shorter playlist would leave positions pointing past its end until the rebuild
+    // that follows: the visible list is empty until then instead.
+    const TrackIndex count = TrackIndex(m_tracks.size());
+    if (std::any_of(m_order.begin(), m_order.end(), [&](TrackIndex i) { return i >= count; })) {
+        m_order.clear();
+        m_groups.clear();
+    }
+    emit tracksChanged();
 }
 
 void PlayerSession::setIsGrouping(bool grouping)

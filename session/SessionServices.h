@@ -67,6 +67,9 @@ struct SessionServices {
     // analysis queue; none hands plans to the queue (tests that feed the queue's streams by
     // hand keep it idle with a receiver that does nothing).
     std::function<void(const AnalysisPlan &)> deliverPlan = nullptr;
+    // Runs one piece of file work (a trash, a send job) off the main thread; none uses the
+    // session's own pool. The work hands its result back to the session by a queued call.
+    std::function<void(std::function<void()>)> runFileWork = nullptr;
     // Shows the items selected in the file manager.
     std::function<void(const std::vector<QUrl> &)> reveal = nullptr;
 

@@ -103,3 +103,60 @@ TEST(TrackColumn, theSortShowsOnItsColumnAndOnTheCoverForAlbums)
     EXPECT_FALSE(TrackColumns::showsSort(TrackColumn::cover, TrackSortKey::title));
     EXPECT_FALSE(TrackColumns::showsSort(TrackColumn::title, TrackSortKey::artist));
 }
+
+TEST(TrackColumn, aHeaderClickTurnsTheSameKeyRoundOrStartsANewOne)
+{
+    using C = TrackColumn;
+    using K = TrackSortKey;
+    const auto up = SortDirection::ascending;
+    const auto down = SortDirection::descending;
+    struct Case {
+        C column;
+        TrackSort current;
+        TrackSort sort;
+    };
+    const Case cases[] = {
+        {C::title, {K::folderOrder, up}, {K::title, up}},
+        {C::title, {K::title, up}, {K::title, down}},
+        {C::title, {K::title, down}, {K::title, up}},
+        {C::rating, {K::title, up}, {K::rating, down}}, // ratings start with the most stars
+        {C::rating, {K::rating, down}, {K::rating, up}},
+        {C::index, {K::folderOrder, up}, {K::folderOrder, down}},
+        {C::cover, {K::title, up}, {K::album, up}}, // both cover columns sort by album
+        {C::rowCover, {K::album, up}, {K::album, down}},
+        {C::album, {K::album, down}, {K::album, up}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TrackColumns::headerClickSort(c.column, c.current), c.sort) << TrackColumns::rawValue(c.column).toStdString();
+}
+
+TEST(TrackColumn, theCoverColumnsNeitherMoveNorTakeAnother)
+{
+    struct Case {
+        int from, to, cover, rowCover;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {5, 3, 0, 1, true},   // between text columns
+        {3, 1, 0, 1, false},  // onto the small cover's place
+        {3, 0, 0, 1, false},  // onto the album cover's place
+        {1, 4, 0, 1, false},  // the small cover itself
+        {0, 4, 0, 1, false},  // the album cover itself
+        {4, 2, 0, 1, true},   // just right of them
+        {4, 20, 0, -1, true}, // no small cover column at all
+        {4, 20, 0, 20, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TrackColumns::mayReorder(c.from, c.to, c.cover, c.rowCover), c.allowed) << c.from << "→" << c.to;
+
+    // Positions before a move, from positions after it: column 2 moved to 5 shifted 3…5 left.
+    EXPECT_EQ(TrackColumns::positionBeforeMove(5, 2, 5), 2);
+    EXPECT_EQ(TrackColumns::positionBeforeMove(2, 2, 5), 3);
+    EXPECT_EQ(TrackColumns::positionBeforeMove(4, 2, 5), 5);
+    EXPECT_EQ(TrackColumns::positionBeforeMove(1, 2, 5), 1);
+    EXPECT_EQ(TrackColumns::positionBeforeMove(6, 2, 5), 6);
+    // Column 5 moved to 1 shifted 1…4 right.
+    EXPECT_EQ(TrackColumns::positionBeforeMove(1, 5, 1), 5);
+    EXPECT_EQ(TrackColumns::positionBeforeMove(2, 5, 1), 1);
+    EXPECT_EQ(TrackColumns::positionBeforeMove(0, 5, 1), 0);
+}

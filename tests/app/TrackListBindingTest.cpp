@@ -1,13 +1,19 @@
 // The track table fed by a real session: its visible order, its state and the list settings
 // reach the table in one update pass per turn of the event loop.
+#include "app/TrackHeaderView.h"
 #include "app/TrackListBinding.h"
 #include "app/TrackTableView.h"
 #include "session/SettingsDefaults.h"
 #include "tests/app/TrackTableTestSupport.h"
+#include "core/tags/TagFile.h"
+#include "core/tags/TrackRating.h"
 #include "tests/session/SessionRig.h"
+#include "tests/support/AudioFixtures.h"
+#include "tests/support/TagFixtures.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace moravel;
@@ -120,4 +126,69 @@ TEST(TrackListBinding, settingRules)
     keyed.measured = MusicFacts{};
     keyed.measured->key = CamelotKey{5, CamelotKey::Mode::b};
     EXPECT_FALSE(TrackListBinding::mixKey(true, true, keyed)); // an unreadable tag hides the measured key
+}
+
+TEST_F(TrackListBindingTest, theUsersClicksReachTheSession)
+{
+    view->show();
+    // A click on the header row of "Red" (row 5) selects and picks the album.
+    const QRectF header = view->columnRect(5, TrackColumn::title);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, header.center().toPoint());
+    const QSet<QUrl> red{url(2), url(3), url(4)};
+    EXPECT_EQ(session->selectedIDs(), red);
+    EXPECT_EQ(session->selectedID(), url(2));
+    EXPECT_EQ(session->pickedAlbum(), red);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->selectionModel()->selectedRows().size(), 3);
+
+    // A click on the Rating header sorts by rating, most stars first, and the list is rebuilt.
+    view->header()->setSectionHidden(TrackTableView::section(TrackColumn::rating), false);
+    QHeaderView *h = view->header();
+    const int rating = TrackTableView::section(TrackColumn::rating);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(rating) + 20, h->height() / 2));
+    EXPECT_EQ(session->sort(), (TrackSort{TrackSortKey::rating, SortDirection::descending}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->headerView().sort(), session->sort());
+}
+
+TEST(TrackListBindingFiles, aStarClickWritesTheRatingIntoTheFileAndAgainClearsItADoubleClickPlays)
+{
+    test::SessionRig rig;
+    PlayerSession &session = rig.start();
+    const QString path = test::taggableFile(rig.dir, test::AudioFormat::mp3, "song");
+    const QUrl url = QUrl::fromLocalFile(path);
+    Track track(url, 0);
+    track.tagsLoaded = true;
+    session.setTracks({track});
+    session.rebuildIndex();
+    session.setIsGrouping(false);
+    session.refreshOrder();
+    TrackTableView view(*rig.defaults);
+    view.resize(1400, 400);
+    view.header()->setSectionHidden(TrackTableView::section(TrackColumn::rating), false);
+    TrackListBinding binding(session, *rig.defaults, view);
+    view.show();
+
+    // The third star: 4 points of spacing, 2 of inset, then 12 points a star.
+    const QRectF cell = view.columnRect(0, TrackColumn::rating);
+    const QPoint third = QPointF(cell.left() + 4 + 2 + 24 + 6, cell.center().y()).toPoint();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third);
+    EXPECT_EQ(session.track(url)->rating, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::popmFrames(path).size() == 1; }, 60'000));
+    EXPECT_EQ(test::popmFrames(path)[0].rating, TrackRating::popmValue(3));
+    EXPECT_TRUE(view.selectionModel()->selectedRows().isEmpty()); // the star click selects nothing
+
+    // The list shows it; the same star again clears it, in the list and in the file.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.tableModel().cell(0, TrackColumn::rating)->stars, 3);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, third);
+    EXPECT_EQ(session.track(url)->rating, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TagFile::rating(url); }, 60'000));
+
+    // A double click on the title plays the track.
+    const QPoint title = view.columnRect(0, TrackColumn::title).center().toPoint();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, title);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.playingID() == url; }, 60'000));
 }

@@ -114,6 +114,7 @@ PlayerSession &SessionRig::start()
         .findOutputDevice = findOutputDevice,
         .detach = [this](std::function<void()> work) { detached.push_back(std::move(work)); },
         .deliverPlan = deliverPlan,
+        .runFileWork = runFileWork,
         .reveal = [this](const std::vector<QUrl> &urls) { revealed.push_back(urls); },
     };
     session = std::make_unique<PlayerSession>(std::move(services));

@@ -95,6 +95,8 @@ struct SessionRig {
     std::vector<std::function<void()>> detached;
     // Given to the session as its receiver of analysis plans; none hands them to its queue.
     std::function<void(const AnalysisPlan &)> deliverPlan;
+    // File work runs on the session's own threads unless a test gives a runner.
+    std::function<void(std::function<void()>)> runFileWork;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<PlayerSession> session;
 };

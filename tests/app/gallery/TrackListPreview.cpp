@@ -3,14 +3,16 @@
 //
 //     moravel-tracklist-preview FOLDER [--settings FILE] [--scheme light|dark] [--ungrouped]
 //                               [--sort KEY] [--descending] [--play N] [--playing] [--analyse N]
-//                               [--heard N,…] [--select N,…]
+//                               [--heard N,…] [--select N,…] [--show COLUMN,…]
 //
 // FOLDER is scanned with its subfolders and its tags read before the window opens (this is a
 // preview, not the program: the session cannot open folders yet), then handed to the session,
 // which builds the visible order the table shows. N counts visible tracks from 0. The list
 // settings ("listTextSize", "rowDensity", "showsCovers" …) and the column layout are read from
 // and kept in the settings file (default: one in the temporary folder, never the program's),
-// so that a restart shows them again. The session's own files go to a temporary folder.
+// so that a restart shows them again; --show shows columns the layout hides (by identifier, as
+// "rating"). The session's own files go to a temporary folder. Clicks, sorts and star ratings
+// reach the session as in the program: a star click writes the rating into the file.
 // Ctrl+Q quits.
 #include "app/Theme.h"
 #include "app/TrackListBinding.h"
@@ -29,6 +31,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTemporaryDir>
@@ -77,7 +80,8 @@ int main(int argc, char **argv)
     const QCommandLineOption analyse("analyse", "Track under analysis.", "n");
     const QCommandLineOption heard("heard", "Heard tracks.", "list");
     const QCommandLineOption select("select", "Selected tracks.", "list");
-    parser.addOptions({settings, scheme, ungrouped, sort, descending, play, playing, analyse, heard, select});
+    const QCommandLineOption show("show", "Columns to show.", "list");
+    parser.addOptions({settings, scheme, ungrouped, sort, descending, play, playing, analyse, heard, select, show});
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         std::fprintf(stderr, "usage: moravel-tracklist-preview FOLDER [options]\n");
@@ -121,6 +125,9 @@ int main(int argc, char **argv)
     TrackTableView view(defaults);
     view.setWindowTitle("Track list");
     view.resize(1280, 720);
+    for (const QString &identifier : parser.value(show).split(',', Qt::SkipEmptyParts))
+        if (const auto column = TrackColumns::fromRawValue(identifier))
+            view.header()->setSectionHidden(TrackTableView::section(*column), false);
     TrackListBinding binding(session, defaults, view);
 
     if (const QSet<QUrl> loaded = urlsAt(parser.value(play), session); !loaded.isEmpty())
