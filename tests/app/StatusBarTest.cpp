@@ -133,3 +133,20 @@ TEST(StatusBar, clearButton)
                              composed(Theme::colour(ThemeColour::rowHover, ColourScheme::light), windowBackground())));
     EXPECT_TRUE(closeColours(idle.pixelColor(1, button.height() / 2), windowBackground()));
 }
+
+TEST(StatusBar, clearingThePlaylistAsksNothing)
+{
+    SessionRig rig;
+    PlayerSession &s = rig.start();
+    StatusBar bar(s, nullptr);
+    bar.show();
+    loadPlaylist(s, someTracks(5));
+    ASSERT_TRUE(bar.clearButton()->isVisible());
+    QTest::mouseClick(bar.clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(s.tracks().empty());
+    EXPECT_FALSE(bar.clearButton()->isVisible());
+    EXPECT_FALSE(bar.progress()->isVisible());
+    EXPECT_EQ(bar.trackText()->text(), "0 tracks");
+    // One undoable step.
+    EXPECT_TRUE(s.history().canUndo());
+}
