@@ -194,7 +194,7 @@ void keyToListFigures(const QString &base)
             s.refreshOrder();
             s.stop();
             s.select(std::nullopt);
-            s.history() = {};
+            s.history().clear();
             for (const Toast &t : std::vector<Toast>(s.toasts().toasts()))
                 s.toasts().dismiss(t.id);
         }

@@ -85,9 +85,12 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     m_heardStore = openHeardStore();
 
     // 8. No heard, skim, loudness or facts state, no plan or save task, nothing saved yet.
+    m_saver = std::make_unique<PlaylistSaver>(m_clock, m_places.savedPlaylist, [this] { return playlistSnapshot(); });
 
-    // 9. The toast centre.
+    // 9. The toast centre, whose Undo buttons follow the newest step of the history.
     m_toasts = std::make_unique<ToastCenter>(m_clock);
+    m_toasts->setNewestStep(std::nullopt);
+    m_history.setOnChange([this] { m_toasts->setNewestStep(m_history.newestSerial()); });
 
     // 10. No slot highlighted; nine slot states, all none.
 
@@ -326,6 +329,8 @@ void PlayerSession::accessChanged()
 
 void PlayerSession::shutDown()
 {
+    // The playlist as it is now, before the program ends.
+    flushPendingSave();
     // The copy comes first, so the disk keeps the rows of tracks trashed in this run; the
     // forgetting then removes them from the in-memory cache only.
     if (m_startedSessionOnly && !m_defaults.boolean(K::sessionOnlyCache))

@@ -21,8 +21,10 @@
 #include "session/AccessRequest.h"
 #include "session/AnalysisPlan.h"
 #include "session/MenuDestination.h"
+#include "session/PlaylistSaver.h"
 #include "session/RecentFolder.h"
 #include "session/SendJob.h"
+#include "session/SessionHistory.h"
 #include "session/SessionPrompts.h"
 #include "session/SessionServices.h"
 #include "session/StaleCovers.h"
@@ -56,6 +58,7 @@
 
 namespace moravel {
 
+struct ConvertResult;
 class FolderAccess;
 class HeardTracks;
 class NowPlayingSink;
@@ -90,15 +93,19 @@ class WaveformCache;
 //   PlayerSessionAnalysis.cpp     analysis planning and the intake of its results
 //   PlayerSessionPlayback.cpp     transport, skim, the ticker, listening, heard marks, the cover
 //                                 and loudness
-//   PlayerSessionSaving.cpp       the debounced playlist save and the launch restore
+//   PlayerSessionSaving.cpp       the debounced playlist save (PlaylistSaver) and the launch
+//                                 restore
+//   PlayerSessionUndo.cpp         the undo and redo dispatcher, removals and reorders taken
+//                                 back on the spot, the undo and redo of files steps
 //   PlayerSessionOpening.cpp      opening folders and files, the recent list, the access prompt
 //                                 of the saved playlist (asking goes through FolderAccessPrompt)
 //   PlayerSessionCommands.cpp     the command dispatcher and key presses
-// and, as they come: PlayerSessionTagLoading.cpp (background tag reading), PlayerSessionUndo.cpp
-// (the undo and redo dispatcher and the file, tag and rename steps), PlayerSessionWriting.cpp
-// (tag, rating and key/BPM writes, renames, convert results; its rating write is there
-// already), PlayerSessionConvert.cpp (convert runs), PlayerSessionMenu.cpp (the track menu)
-// and PlayerSessionStatus.cpp (status line, output device, drag-out and reorder).
+// and, as they come: PlayerSessionTagLoading.cpp (background tag reading),
+// PlayerSessionWriting.cpp (tag, rating and key/BPM writes, renames, the undo of tags and
+// renamed steps, URL replacement, convert results; the rating write, URL replacement and
+// convert results are there already, the undo of tags and renamed steps as stand-ins),
+// PlayerSessionConvert.cpp (convert runs), PlayerSessionMenu.cpp (the track menu) and
+// PlayerSessionStatus.cpp (status line, output device, drag-out and reorder).
 class PlayerSession : public QObject {
     Q_OBJECT
 
@@ -345,8 +352,9 @@ public:
     void drivesChanged();
     // The folder grants changed.
     void accessChanged();
-    // At termination: copies a session-only cache to disk when the user has since turned that
-    // off, then forgets the cached analysis of files trashed in this run.
+    // At termination: writes a playlist save that is still waiting (`flushPendingSave`),
+    // copies a session-only cache to disk when the user has since turned that off, then
+    // forgets the cached analysis of files trashed in this run.
     void shutDown();
     void forgetTrashedWaveforms();
 
@@ -448,7 +456,8 @@ public:
     static std::vector<std::pair<QString, QString>> heardCarries(const std::vector<FileAction> &actions);
     // Gives each new key the heard mark of its old key, where the old one is heard.
     void carryHeardMarks(const std::vector<std::pair<QString, QString>> &carries);
-    // Trashes and sends whose file work has not all come back yet.
+    // Trashes, sends and undo or redo runs of files steps whose file work has not all come
+    // back yet.
     int pendingFileWork() const { return m_pendingFileWork; }
 
     // ---- analysis (PlayerSessionAnalysis.cpp)
@@ -508,8 +517,19 @@ public:
 
     // ---- saving (PlayerSessionSaving.cpp)
 
-    // (Re)starts the debounced save of the playlist.
+    // (Re)starts the debounced save of the playlist: 0.5 s after the last change the paths
+    // and the playing track's path are written, unless they are what was last written. A
+    // saved playlist found at start, readable or not, is not written over until a playlist
+    // was opened or restored.
     void scheduleSave();
+    // Writes a save that is still waiting, at once, after the write under way: for the end
+    // of the program (`shutDown` calls it). Blocks on the disk.
+    void flushPendingSave();
+    // The playlist as last written in this run; none before the first write succeeded.
+    const std::optional<SavedPlaylist> &lastSaved() const { return m_saver->lastSaved(); }
+    const PlaylistSaver &playlistSaver() const { return *m_saver; }
+    // The saved playlist is being read at start, or its tracks made.
+    bool isRestoringPlaylist() const { return m_restoringPlaylist > 0; }
     // Turns the saved paths into the playlist in the background, when it is still empty then;
     // selects the track that was playing.
     void loadSavedPlaylist(const std::vector<QString> &paths, const std::optional<QString> &playingPath);
@@ -592,6 +612,44 @@ public:
     void undo();
     void redo();
     // PlayerSessionWriting.cpp: `rate`, above.
+
+    // ---- undo and redo (PlayerSessionUndo.cpp)
+
+    // A toast's Undo button: undoes the toast's own step while it is still the newest of the
+    // history; otherwise (another step on top, the toast gone) nothing.
+    void undoToast(const QUuid &toast);
+    // Takes a files step back, entries last first, one file action at a time off the main
+    // thread: tracks come back where their files are again (selected), the step of what
+    // succeeded goes onto the redo stack, and toasts report. Returns at once.
+    void undoFiles(std::vector<HistoryEntry> entries, FileActions files);
+    // Does a files step again, entries first first; the tracks that leave have left already
+    // (`redo`). What failed but is still in place comes back; the step of what succeeded goes
+    // onto the undo stack. Returns at once.
+    void redoFiles(std::vector<HistoryEntry> entries, FileActions files);
+    // The toast titles after a files step was undone ("Put back from Trash", "Moved 3 tracks
+    // back from Keepers", "Nothing undone" …) and redone ("Moved to Trash" …), from the
+    // entries of the step that resulted.
+    static QString undoTitle(const std::vector<HistoryEntry> &entries);
+    static QString redoTitle(const std::vector<HistoryEntry> &entries);
+
+    // ---- tags and renamed steps, URL replacement, convert results (PlayerSessionWriting.cpp)
+
+    // The undo and redo of tags and renamed steps, started by `undo` and `redo` once the step
+    // is off its stack. Until the tag writes and renames come, a step is put back on the
+    // stack it came from.
+    void undoTags(std::vector<TagEntry> entries);
+    void redoTags(std::vector<TagEntry> entries);
+    void undoRenames(std::vector<FileAction> actions, FileActions files);
+    void redoRenames(std::vector<FileAction> actions, FileActions files);
+    // Files that changed their URL while their tracks stay (old URL first; a later pair for
+    // the same old URL wins): the playlist, the index, the selection, the loaded track, the
+    // shuffle order, the ready marks and the analysis results follow; the list is rebuilt and
+    // saved. Nothing for no pairs.
+    void replaceURLs(const std::vector<std::pair<QUrl, QUrl>> &pairs);
+    // A converted file into the playlist: with the original gone the track moves to the
+    // output (`replaceURLs`); otherwise the output joins directly after its source (at the end
+    // when the source has left) with the source's values until its own tags are read.
+    void applyConvertResult(const ConvertResult &result, const Track &source, bool originalGone);
 
 signals:
     void tracksChanged();
@@ -712,6 +770,15 @@ private:
     void runFileWork(std::function<void()> work);
     void trashJobs(std::vector<QUrl> urls, SendJobs jobs);
     void trashEnded(const TrashResult &result);
+    // Undo and redo of files steps (PlayerSessionUndo.cpp).
+    struct FilesRun;
+    struct FileStepResult;
+    void runNextFileStep(const std::shared_ptr<FilesRun> &run);
+    void fileStepEnded(const std::shared_ptr<FilesRun> &run, const FileStepResult &result);
+    void finishFilesRun(const FilesRun &run);
+    // The saved playlist (PlayerSessionSaving.cpp).
+    std::optional<SavedPlaylist> playlistSnapshot() const;
+    void savedPlaylistRead(const std::optional<SavedPlaylist> &saved, bool present, const std::vector<QUrl> &folders);
     void startSend(std::vector<QUrl> urls, std::size_t trackCount, SendJobs jobs, QUrl folder, QString placeName,
                    TransferMode mode);
     void runNextSendJob(const std::shared_ptr<SendRun> &run);
@@ -811,8 +878,11 @@ private:
     // Rating writes (PlayerSessionWriting.cpp), one at a time in the order asked (made with the
     // first); its end waits for the write under way.
     std::unique_ptr<QThreadPool> m_ratingWriter;
-    TimerHandle m_saveTask;
-    std::optional<SavedPlaylist> m_lastSaved;
+    // The debounced playlist save; a saved playlist found at start is kept as it is (nothing
+    // is written) until a playlist was opened or restored.
+    std::unique_ptr<PlaylistSaver> m_saver;
+    bool m_keepsSavedPlaylist = true;
+    int m_restoringPlaylist = 0;
     std::unique_ptr<ToastCenter> m_toasts;
     // Files and destinations.
     Destinations m_destinations;

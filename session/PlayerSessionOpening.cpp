@@ -164,9 +164,11 @@ void PlayerSession::openScanned(const std::vector<QUrl> &urls, const QString &la
 
 void PlayerSession::replacePlaylist(std::vector<Track> tracks, bool autoplay, const std::optional<QUrl> &selecting)
 {
-    // An opened playlist wins over a saved one still waiting for access.
+    // An opened playlist wins over a saved one still waiting for access, and is what the
+    // saves write from now on.
     setAccessRequest(std::nullopt);
     m_pendingPlaylist.reset();
+    m_keepsSavedPlaylist = false;
     if (m_tagTask.stop_possible())
         m_tagTask.request_stop();
     stop();
@@ -202,6 +204,7 @@ void PlayerSession::replacePlaylist(std::vector<Track> tracks, bool autoplay, co
 
 void PlayerSession::addToPlaylist(const std::vector<Track> &found, const QString &label)
 {
+    m_keepsSavedPlaylist = false;
     QSet<QUrl> before;
     before.reserve(qsizetype(m_tracks.size()));
     for (const Track &t : m_tracks)

@@ -1,6 +1,9 @@
 // Rating writes: the playlist changes at once, the files one after another in the background.
+// The undo and redo of tags and renamed steps (stand-ins until those writes come), URL
+// replacement and convert results.
 #include "session/PlayerSession.h"
 
+#include "core/convert/TrackConverter.h"
 #include "core/tags/TagChanges.h"
 #include "core/tags/TagFile.h"
 #include "core/tags/TrackRating.h"
@@ -76,6 +79,104 @@ void PlayerSession::rate(const std::vector<QUrl> &urls, int stars)
             },
             Qt::QueuedConnection);
     });
+}
+
+// ---- tags and renamed steps
+
+// Nothing writes tags or renames with an undo step yet; a step that comes here is kept, on
+// the stack it came from, rather than lost.
+void PlayerSession::undoTags(std::vector<TagEntry> entries)
+{
+    m_history.pushUndo(UndoStep::tags(std::move(entries)));
+}
+
+void PlayerSession::redoTags(std::vector<TagEntry> entries)
+{
+    m_history.pushRedo(UndoStep::tags(std::move(entries)));
+}
+
+void PlayerSession::undoRenames(std::vector<FileAction> actions, FileActions)
+{
+    m_history.pushUndo(UndoStep::renamed(std::move(actions)));
+}
+
+void PlayerSession::redoRenames(std::vector<FileAction> actions, FileActions)
+{
+    m_history.pushRedo(UndoStep::renamed(std::move(actions)));
+}
+
+// ---- URL replacement
+
+void PlayerSession::replaceURLs(const std::vector<std::pair<QUrl, QUrl>> &pairs)
+{
+    if (pairs.empty())
+        return;
+    QHash<QUrl, QUrl> map;
+    map.reserve(qsizetype(pairs.size()));
+    for (const auto &[from, to] : pairs)
+        map.insert(from, to); // a later pair wins
+    const auto mapped = [&](const QUrl &url) { return map.value(url, url); };
+
+    // Only the URL changes: each track keeps its place and everything known about it.
+    std::vector<Track> tracks = std::exchange(m_tracks, {});
+    for (Track &t : tracks) {
+        if (const auto found = map.constFind(t.url); found != map.cend())
+            t.url = *found;
+    }
+    setTracks(std::move(tracks));
+    rebuildIndex();
+
+    QSet<QUrl> selected;
+    selected.reserve(m_selectedIDs.size());
+    for (const QUrl &url : std::as_const(m_selectedIDs))
+        selected.insert(mapped(url));
+    setSelectedIDs(std::move(selected));
+    if (m_selectedID)
+        setSelectedID(mapped(*m_selectedID));
+    // The player goes on with the file it has open.
+    if (m_playingID)
+        setPlayingID(mapped(*m_playingID));
+    for (QUrl &url : m_shuffledIDs)
+        url = mapped(url);
+    // Ready under the new URL as well; the old one stays.
+    QSet<QUrl> ready = m_readyURLs;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (m_readyURLs.contains(it.key()))
+            ready.insert(it.value());
+    }
+    setReadyURLs(std::move(ready));
+    carryAnalysisResults(pairs);
+    refreshOrder();
+    scheduleSave();
+}
+
+// ---- convert results
+
+void PlayerSession::applyConvertResult(const ConvertResult &result, const Track &source, bool originalGone)
+{
+    if (originalGone) {
+        replaceURLs({{result.source, result.output}});
+        return;
+    }
+    if (m_indexByID.contains(result.output))
+        return;
+    Track output = source;
+    output.url = result.output;
+    output.tagsLoaded = false;
+    int highest = -1;
+    for (const Track &t : m_tracks)
+        highest = std::max(highest, t.folderIndex);
+    output.folderIndex = highest + 1;
+
+    std::vector<Track> tracks = m_tracks;
+    const auto at = std::find_if(tracks.begin(), tracks.end(), [&](const Track &t) { return t.url == result.source; });
+    tracks.insert(at == tracks.end() ? tracks.end() : at + 1, std::move(output));
+    setTracks(std::move(tracks));
+    rebuildIndex();
+    if (m_isShuffling)
+        m_shuffledIDs.push_back(result.output);
+    refreshOrder();
+    loadTags({result.output});
 }
 
 } // namespace moravel

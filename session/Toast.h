@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstdint>
 #include <optional>
 
 namespace moravel {
@@ -15,8 +16,12 @@ struct Toast {
     std::optional<QString> detail;
     // The fraction done, 0 to 1, while the job runs; none once it is finished.
     std::optional<double> progress;
+    // Shows the Undo button: the toast offers Undo and its step is still the newest.
     bool canUndo = false;
     bool isWarning = false;
+    // The serial of the history step the Undo belongs to (SessionHistory); none for a toast
+    // that offers no Undo, or whose centre follows no history.
+    std::optional<std::uint64_t> undoStep = std::nullopt;
 
     bool isRunning() const { return progress.has_value(); }
 

@@ -21,7 +21,9 @@ QUuid ToastCenter::show(const QString &title, const std::optional<QString> &deta
 {
     const QUuid id = QUuid::createUuid();
     std::vector<Toast> shown = m_toasts;
-    shown.push_back({id, title, detail, progress, canUndo, isWarning});
+    Toast toast{id, title, detail, progress, false, isWarning, std::nullopt};
+    bindUndo(toast, canUndo);
+    shown.push_back(std::move(toast));
     setToasts(std::move(shown));
 
     while (int(m_toasts.size()) > maximumShown) {
@@ -52,7 +54,7 @@ void ToastCenter::update(const QUuid &id, const ToastChange &change)
         it->isWarning = *change.isWarning;
     it->progress = change.progress;
     if (change.canUndo)
-        it->canUndo = *change.canUndo;
+        bindUndo(*it, *change.canUndo);
     setToasts(std::move(changed));
 
     if (!change.progress)
@@ -65,6 +67,40 @@ void ToastCenter::dismiss(const QUuid &id)
     std::vector<Toast> kept = m_toasts;
     std::erase_if(kept, [&](const Toast &t) { return t.id == id; });
     setToasts(std::move(kept));
+}
+
+void ToastCenter::setNewestStep(std::optional<std::uint64_t> serial)
+{
+    m_followsSteps = true;
+    m_newestStep = serial;
+    std::vector<Toast> changed = m_toasts;
+    for (Toast &t : changed) {
+        if (t.undoStep)
+            t.canUndo = t.undoStep == serial;
+    }
+    setToasts(std::move(changed));
+}
+
+bool ToastCenter::undoIsLive(const QUuid &id) const
+{
+    const auto it = std::find_if(m_toasts.begin(), m_toasts.end(), [&](const Toast &t) { return t.id == id; });
+    return it != m_toasts.end() && it->canUndo;
+}
+
+void ToastCenter::bindUndo(Toast &toast, bool offersUndo) const
+{
+    if (!offersUndo) {
+        toast.canUndo = false;
+        toast.undoStep.reset();
+        return;
+    }
+    if (!m_followsSteps) {
+        toast.canUndo = true;
+        return;
+    }
+    // Following a history with nothing to undo, there is nothing for the button to do.
+    toast.undoStep = m_newestStep;
+    toast.canUndo = m_newestStep.has_value();
 }
 
 void ToastCenter::scheduleDismiss(const QUuid &id)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QUuid>
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace moravel {
@@ -16,6 +18,11 @@ namespace moravel {
 // toast (one with progress) stays until its job finishes it. At most three are shown: a new
 // one pushes out the oldest finished toast, and a running one only when all are running, so
 // that a job's final summary and its Undo are not lost to quick messages.
+//
+// A toast that offers Undo offers it for the step that is the newest of the history when it is
+// shown (or finished with Undo): once the centre follows a history (`setNewestStep`), the
+// toast's `canUndo` holds only while that step is the newest, so that an old toast never
+// undoes a newer, unrelated step.
 //
 // Main thread only. The timers run on the given clock and end with the centre.
 class ToastCenter : public QObject {
@@ -39,6 +46,13 @@ public:
     // Removes the toast at once and stops its timer.
     void dismiss(const QUuid &id);
 
+    // The newest step of the history the Undo buttons belong to (none when nothing can be
+    // undone); told on every change of it. Toasts shown with Undo from now on belong to it,
+    // and every toast's `canUndo` follows whether its step is the newest.
+    void setNewestStep(std::optional<std::uint64_t> serial);
+    // Whether the toast is listed and its Undo is live.
+    bool undoIsLive(const QUuid &id) const;
+
 signals:
     void toastsChanged();
 
@@ -46,10 +60,15 @@ private:
     void scheduleDismiss(const QUuid &id);
     void cancelTimer(const QUuid &id);
     void setToasts(std::vector<Toast> toasts);
+    // Gives a toast that asks for Undo the newest step, or takes Undo away.
+    void bindUndo(Toast &toast, bool offersUndo) const;
 
     Clock &m_clock;
     std::vector<Toast> m_toasts;
     QHash<QUuid, TimerHandle> m_timers;
+    // Set once the centre follows a history.
+    bool m_followsSteps = false;
+    std::optional<std::uint64_t> m_newestStep;
 };
 
 } // namespace moravel

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/files/FileAction.h"
-#include "core/files/UndoHistory.h"
 #include "core/tags/TagChanges.h"
 #include "core/tracks/Track.h"
 
@@ -101,8 +100,5 @@ struct UndoStep {
 
     friend bool operator==(const UndoStep &, const UndoStep &) = default;
 };
-
-// The session's undo and redo stacks, 50 steps deep; lost at quit.
-using SessionHistory = UndoHistory<UndoStep>;
 
 } // namespace moravel

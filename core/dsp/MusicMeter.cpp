@@ -176,7 +176,9 @@ void MusicMeter::takeFrames(qsizetype tempoLimit, qsizetype keyLimit)
 
 void MusicMeter::trim()
 {
-    const qsizetype used = std::min(m_tempoCursor, m_keyCursor);
+    // A stretch that starts off a frame grid has its first frame beyond samples it may never
+    // get: only what is held can be dropped.
+    const qsizetype used = std::min({m_tempoCursor, m_keyCursor, qsizetype(m_pending.size())});
     if (used > 0) {
         m_pending.erase(m_pending.begin(), m_pending.begin() + used);
         m_tempoCursor -= used;

@@ -1,5 +1,6 @@
 // Operations killed at random moments: a program (tests/interrupted/helper) runs one move, copy,
-// conversion or tag write and is sent SIGKILL at a random point of it, fifty times for each.
+// conversion or tag write, or a run of playlist saves, and is sent SIGKILL at a random point of
+// it, fifty times for each.
 // Afterwards every file is whole at its source or its destination, nothing half-done shows
 // under any name the user or a folder scan would see (only the program's own hidden
 // temporaries may be left), and the next run of the same operation clears those temporaries
@@ -7,6 +8,7 @@
 // them (as on FAT, exFAT and many FUSE mounts).
 #include "core/tags/TagFile.h"
 #include "core/tracks/FolderScanner.h"
+#include "core/tracks/SavedPlaylist.h"
 #include "platform/AudioFileReader.h"
 #include "platform/FileSystem.h"
 #include "tests/support/AudioFixtures.h"
@@ -427,6 +429,48 @@ TEST_P(Interrupted, conversions)
         },
     };
     killAtRandom(operation, named());
+}
+
+// The session's playlist saves, one after another: whenever the program dies, playlist.json
+// is one whole saved playlist, the one before or a later one, and a later run clears what the
+// kill left.
+TEST(InterruptedSaves, thePlaylistFileIsAlwaysOneWholeSave)
+{
+    TempFolder root;
+    constexpr int paths = 400;
+    const QString folder = root.path("Moravel");
+    const QString file = folder + "/playlist.json";
+    // Whole: every path of one run, in order, with its first track playing.
+    const auto oneWholeSave = [&] {
+        QFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "the file is gone";
+        const std::optional<SavedPlaylist> playlist = SavedPlaylist::decoded(saved.readAll());
+        ASSERT_TRUE(playlist.has_value()) << "not a whole saved playlist";
+        ASSERT_EQ(playlist->paths.size(), size_t(paths));
+        const QString run = playlist->paths.front().section('/', 2, 2);
+        for (int n = 0; n < paths; ++n)
+            ASSERT_EQ(playlist->paths[size_t(n)], QString("/Music/%1/Track %2.mp3").arg(run).arg(n));
+        EXPECT_EQ(playlist->playingPath, playlist->paths.front());
+        EXPECT_EQ(visibleIn(folder), QStringList({"playlist.json"}));
+        expectOnlyTemporariesHidden(folder);
+    };
+    SavedPlaylist first;
+    for (int n = 0; n < paths; ++n)
+        first.paths.push_back(QString("/Music/Run 0/Track %1.mp3").arg(n));
+    first.playingPath = first.paths.front();
+    const Operation operation {
+        [&] {
+            QDir(folder).removeRecursively();
+            first.save(QUrl::fromLocalFile(file));
+        },
+        {"playlist", file, "12", QString::number(paths)},
+        oneWholeSave,
+        [&] {
+            oneWholeSave();
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "the next run clears what the kill left";
+        },
+    };
+    killAtRandom(operation, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(, Interrupted, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {

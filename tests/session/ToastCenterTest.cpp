@@ -148,3 +148,32 @@ TEST_F(ToastCenterTest, observersHearOnlyOfRealChanges)
     center.dismiss(QUuid::createUuid());
     EXPECT_EQ(changed.count(), 2);
 }
+
+// Following a history, a toast's Undo belongs to the step that was newest when it was offered,
+// and shows only while that step is the newest.
+TEST_F(ToastCenterTest, anUndoShowsOnlyWhileItsStepIsTheNewest)
+{
+    center.setNewestStep(std::nullopt);
+    const QUuid early = center.show("Nothing recorded yet", std::nullopt, std::nullopt, true);
+    EXPECT_FALSE(find(center, early)->canUndo) << "no step to undo";
+
+    center.setNewestStep(7);
+    const QUuid first = center.show("Removed from the playlist", std::nullopt, std::nullopt, true);
+    EXPECT_EQ(find(center, first)->undoStep, 7u);
+    EXPECT_TRUE(center.undoIsLive(first));
+    const QUuid job = center.show("Moving 3 tracks to Keepers…", std::nullopt, 0.0);
+    EXPECT_FALSE(find(center, job)->canUndo);
+
+    center.setNewestStep(8);
+    center.update(job, {.title = QString("Moved 3 tracks to Keepers"), .canUndo = true});
+    EXPECT_EQ(find(center, job)->undoStep, 8u) << "the summary's Undo belongs to the step of the send";
+    EXPECT_FALSE(center.undoIsLive(first));
+    EXPECT_TRUE(center.undoIsLive(job));
+
+    center.setNewestStep(7); // the send undone
+    EXPECT_TRUE(center.undoIsLive(first));
+    EXPECT_FALSE(center.undoIsLive(job));
+    center.update(job, {.canUndo = false});
+    EXPECT_EQ(find(center, job)->undoStep, std::nullopt);
+    EXPECT_FALSE(center.undoIsLive(QUuid::createUuid()));
+}

@@ -290,6 +290,30 @@ TEST(MusicMeter, mergedStretchesMeasureLikeTheWholeStream)
     }
 }
 
+TEST(MusicMeter, stretchesOfAVeryShortFileMergeWithoutReachingPastTheirSamples)
+{
+    // A 10 ms file in four lanes: each later lane starts off its frame grids, so its first
+    // frames lie beyond the few samples it is given.
+    for (const double rate : {44100.0, 11025.0}) {
+        SCOPED_TRACE(rate);
+        const qsizetype length = qsizetype(rate / 100);
+        Samples x = chord({261.63, 329.63, 392.0}, rate, 1);
+        x.resize(size_t(length));
+        std::vector<MusicMeter> stretches;
+        for (int lane = 0; lane < 4; ++lane) {
+            const qsizetype start = length * lane / 4, end = length * (lane + 1) / 4;
+            stretches.emplace_back(rate, start);
+            feed(stretches.back(), {Samples(x.begin() + start, x.begin() + end)}, 4096);
+        }
+        for (size_t i = 1; i < stretches.size(); ++i)
+            stretches.front().merge(stretches[i]);
+        MusicMeter whole(rate);
+        feed(whole, {x}, 4096);
+        EXPECT_EQ(stretches.front().envelope(), whole.envelope());
+        EXPECT_FALSE(stretches.front().finish().bpm);
+    }
+}
+
 TEST(MusicMeter, aMeterNeverFedFindsNothing)
 {
     const MusicFacts facts = MusicMeter(44100).finish();

@@ -2,6 +2,7 @@
 //   moravel-test-operation move|copy <file or folder> <destination folder>
 //   moravel-test-operation convert <source> mp3|flac
 //   moravel-test-operation tag <file> <title> <cover file>
+//   moravel-test-operation playlist <file> <writes> <paths>
 // with --named-temporaries to take the path of file systems without unnamed temporary files.
 // It writes "ready" on its output just before the operation starts and "done" when it ends, and
 // exits with 0 when the operation succeeded.
@@ -9,18 +10,51 @@
 #include "core/files/FileActions.h"
 #include "core/tags/TagFile.h"
 #include "platform/FileSystem.h"
+#include "session/PlaylistSaver.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 
 using namespace moravel;
 
 namespace {
+
+// Saved playlist number `run`: `paths` tracks "/Music/Run <run>/Track <n>.mp3", the first playing.
+SavedPlaylist numberedPlaylist(int run, int paths)
+{
+    SavedPlaylist playlist;
+    for (int n = 0; n < paths; ++n)
+        playlist.paths.push_back(QString("/Music/Run %1/Track %2.mp3").arg(run).arg(n));
+    playlist.playingPath = playlist.paths.front();
+    return playlist;
+}
+
+// The session's saves one after another, as fast as they go: playlist 1, 2 … `writes`.
+void savePlaylists(const QUrl &file, int writes, int paths)
+{
+    int next = 1;
+    bool failed = false;
+    PlaylistSaver saver(Clock::steady(), file, [&] { return std::optional(numberedPlaylist(next, paths)); }, 0);
+    QEventLoop loop;
+    QObject::connect(&saver, &PlaylistSaver::written, &loop, [&](bool succeeded) {
+        failed = failed || !succeeded;
+        if (++next > writes)
+            loop.quit();
+        else
+            saver.schedule();
+    });
+    saver.schedule();
+    loop.exec();
+    if (failed)
+        throw std::runtime_error("a save failed");
+}
 
 int run(QStringList arguments)
 {
@@ -53,6 +87,10 @@ int run(QStringList arguments)
             return 2;
         const TagChanges changes {{{TagField::title, arguments[2]}}, ArtworkChange::replace(cover.readAll())};
         operation = [=] { TagFile::write(changes, item); };
+    } else if (kind == QLatin1String("playlist") && arguments.size() >= 4) {
+        const int writes = arguments[2].toInt();
+        const int paths = arguments[3].toInt();
+        operation = [=] { savePlaylists(item, writes, paths); };
     } else {
         return 2;
     }

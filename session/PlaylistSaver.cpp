@@ -1,0 +1,108 @@
+#include "session/PlaylistSaver.h"
+
+#include <QMetaObject>
+
+#include <exception>
+#include <utility>
+
+namespace moravel {
+
+PlaylistSaver::PlaylistSaver(Clock &clock, QUrl file, std::function<std::optional<SavedPlaylist>()> snapshot,
+                             double delay, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_file(std::move(file))
+    , m_snapshot(std::move(snapshot))
+    , m_delay(delay)
+{
+    m_writer.setMaxThreadCount(1);
+}
+
+PlaylistSaver::~PlaylistSaver()
+{
+    if (m_wait)
+        m_wait->cancel();
+    m_writer.waitForDone();
+}
+
+void PlaylistSaver::schedule()
+{
+    if (m_wait)
+        m_wait->cancel();
+    m_wait = m_clock.singleShot(m_delay, this, [this] { waitEnded(); });
+}
+
+void PlaylistSaver::waitEnded()
+{
+    m_wait.reset();
+    if (m_writing) {
+        // Taken up when the write under way has ended, with the playlist as it is then.
+        m_due = true;
+        return;
+    }
+    if (const std::optional<SavedPlaylist> snapshot = m_snapshot())
+        startWrite(*snapshot);
+}
+
+void PlaylistSaver::startWrite(const SavedPlaylist &snapshot)
+{
+    if (m_lastSaved == snapshot)
+        return;
+    const std::uint64_t write = ++m_lastWrite;
+    m_writing = write;
+    ++m_writeCount;
+    // The write holds its own copy of the snapshot and touches nothing else.
+    m_writer.start([this, file = m_file, snapshot, write] {
+        bool succeeded = true;
+        try {
+            snapshot.save(file);
+        } catch (const std::exception &) {
+            succeeded = false; // not said: the next change tries again
+        }
+        QMetaObject::invokeMethod(
+            this, [this, write, snapshot, succeeded] { writeEnded(write, snapshot, succeeded); }, Qt::QueuedConnection);
+    });
+}
+
+void PlaylistSaver::writeEnded(std::uint64_t write, const SavedPlaylist &snapshot, bool succeeded)
+{
+    // A flush took over meanwhile and wrote what came after.
+    if (m_writing != write)
+        return;
+    m_writing.reset();
+    if (succeeded)
+        m_lastSaved = snapshot;
+    emit written(succeeded);
+    if (std::exchange(m_due, false)) {
+        if (const std::optional<SavedPlaylist> next = m_snapshot())
+            startWrite(*next);
+    }
+}
+
+void PlaylistSaver::flush()
+{
+    const bool waiting = m_wait != nullptr || m_due;
+    if (m_wait) {
+        m_wait->cancel();
+        m_wait.reset();
+    }
+    m_due = false;
+    // The write under way ends first; its report, should it still come, is stale by then.
+    m_writer.waitForDone();
+    m_writing.reset();
+    if (!waiting)
+        return;
+    const std::optional<SavedPlaylist> snapshot = m_snapshot();
+    if (!snapshot || m_lastSaved == snapshot)
+        return;
+    ++m_lastWrite;
+    ++m_writeCount;
+    try {
+        snapshot->save(m_file);
+        m_lastSaved = snapshot;
+    } catch (const std::exception &) {
+        // Nothing more can be done at the end.
+    }
+}
+
+} // namespace moravel
