@@ -134,7 +134,7 @@ TEST(StatusBar, clearButton)
     EXPECT_TRUE(closeColours(idle.pixelColor(1, button.height() / 2), windowBackground()));
 }
 
-TEST(StatusBar, clearingThePlaylistAsksNothing)
+TEST(StatusBar, clearingThePlaylistAsksNothingAndCanBeUndone)
 {
     SessionRig rig;
     PlayerSession &s = rig.start();
@@ -147,6 +147,8 @@ TEST(StatusBar, clearingThePlaylistAsksNothing)
     EXPECT_FALSE(bar.clearButton()->isVisible());
     EXPECT_FALSE(bar.progress()->isVisible());
     EXPECT_EQ(bar.trackText()->text(), "0 tracks");
-    // One undoable step.
-    EXPECT_TRUE(s.history().canUndo());
+    // One undoable step brings them back.
+    s.undo();
+    EXPECT_EQ(s.tracks().size(), 5u);
+    EXPECT_TRUE(bar.clearButton()->isVisible());
 }
