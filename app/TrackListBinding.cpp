@@ -61,6 +61,13 @@ TrackTableCallbacks TrackListBinding::callbacks(PlayerSession &session)
     c.onPlay = [&session](const QUrl &track) { session.play(track); };
     c.onPlayGroup = [&session](const AlbumGrouping::Group &album) { session.playGroup(album); };
     c.onRate = [&session](const QUrl &track, int stars) { session.rate({track}, stars); };
+    c.onReorder = [&session](const std::vector<QUrl> &tracks, const std::optional<QUrl> &before) {
+        session.moveTracks(tracks, before);
+    };
+    c.menuContext = [&session] {
+        return TrackMenuContext{session.menuDestinations(), session.keyBindings(), session.heardIDs()};
+    };
+    c.onMenu = [&session](const TrackMenuAction &action) { session.handleMenuAction(action); };
     return c;
 }
 
@@ -83,6 +90,7 @@ TrackTableValue TrackListBinding::value(const PlayerSession &session, const User
     v.textSize = defaults.number(SettingKey::listTextSize);
     v.keyStyle.showsColors = defaults.boolean(SettingKey::colorKeys);
     v.keyStyle.energyBoost = defaults.boolean(SettingKey::mixEnergyBoost);
+    v.canReorder = session.canReorder();
     const bool highlights = defaults.boolean(SettingKey::highlightMixingKeys);
     if (highlights && session.isPlaying() && session.playingID())
         v.keyStyle.mixKey = mixKey(highlights, session.isPlaying(), session.track(*session.playingID()));

@@ -34,7 +34,8 @@ public:
     static TrackTableValue value(const PlayerSession &session, const UserDefaults &defaults);
 
     // What the table reports, carried to the session: the selection and its cursor, the album
-    // picked, the sort (the visible list is rebuilt), plays and star ratings.
+    // picked, the sort (the visible list is rebuilt), plays, star ratings, reorders and the
+    // row menu's commands; and what the row menu reads of the session.
     static TrackTableCallbacks callbacks(PlayerSession &session);
 
     // Runs the pass now when one is asked for.

@@ -56,6 +56,11 @@ void TrackTableModel::reloadRows(const std::vector<int> &rows, int firstColumn, 
     }
 }
 
+void TrackTableModel::reloadColumn(const std::vector<int> &rows, TrackColumn column)
+{
+    reloadRows(rows, int(column), int(column));
+}
+
 bool TrackTableModel::coverWidthChanged(std::optional<double> coverWidth)
 {
     const int r = TrackTableLayout::rowsPerCover(coverWidth, m_state.rowHeight());

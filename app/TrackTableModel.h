@@ -40,6 +40,8 @@ public:
     // The column that holds the album header's label (the first visible text column in the
     // header's order); none hides the labels. A change reloads the header rows.
     void setHeaderColumn(std::optional<TrackColumn> column);
+    // Announces the rows (ascending) as changed in one column: a cover arrived for them.
+    void reloadColumn(const std::vector<int> &rows, TrackColumn column);
     std::optional<TrackColumn> headerColumn() const { return m_headerColumn; }
 
     const TrackTableState &state() const { return m_state; }

@@ -142,6 +142,7 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
         m_playingID = value.playingID;
         m_analyzingID = value.analyzing;
         m_rows = TrackTableRows::build(m_tracks, m_groups, plan.rowsPerCover);
+        ++m_revision;
         reloads.all = true;
         reloads.coverRows.clear();
         return reloads;
@@ -154,6 +155,7 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
             m_tracks[size_t(i)] = value.track(size_t(i));
         for (const int g : plan.changedGroups)
             m_groups[size_t(g)] = value.groups[size_t(g)];
+        ++m_revision;
         const auto visible = facts.visibleRows;
         for (const int i : plan.changed) {
             if (const auto row = m_rows.row(m_tracks[size_t(i)].url))
@@ -200,6 +202,7 @@ bool TrackTableState::rebuildForCoverWidth(std::optional<double> coverWidth)
     if (r == m_rows.rowsPerCover)
         return false;
     m_rows = TrackTableRows::build(m_tracks, m_groups, r);
+    ++m_revision;
     return true;
 }
 

@@ -91,6 +91,9 @@ public:
     const QSet<QUrl> &heardIDs() const { return m_heardIDs; }
     const KeyChipStyle &keyStyle() const { return m_keyStyle; }
     const StaleCovers &staleCovers() const { return m_staleCovers; }
+    // Raised whenever the stored tracks change (rows built anew or tracks refreshed in place),
+    // so that what is derived from them knows to be made again.
+    quint64 revision() const { return m_revision; }
 
     // The track of a row; none for header and filler rows and rows out of range.
     const Track *trackAt(int row) const;
@@ -113,6 +116,7 @@ private:
     ListFonts m_fonts;
     double m_rowHeight = 24;
     StaleCovers m_staleCovers;
+    quint64 m_revision = 0;
 };
 
 } // namespace moravel

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/KeyChipStyle.h"
+#include "core/commands/KeyBindings.h"
 #include "core/tracks/AlbumGrouping.h"
 #include "core/tracks/Track.h"
 #include "core/tracks/TrackIndices.h"
+#include "session/MenuDestination.h"
 #include "session/StaleCovers.h"
+#include "session/TrackMenuAction.h"
 #include "session/TrackSort.h"
 
 #include <QSet>
@@ -13,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace moravel {
 
@@ -50,6 +54,16 @@ struct TrackTableValue {
     const Track &track(size_t row) const { return playlist[order[row]]; }
 };
 
+// What the row menu shows besides the selection, read each time it opens.
+struct TrackMenuContext {
+    // The assigned destination slots, as the session offers them.
+    std::vector<MenuDestination> destinations;
+    // The user's keys, shown beside the commands they run.
+    KeyBindings bindings;
+    // Every heard track, whether heard tracks are dimmed or not.
+    QSet<QUrl> heard;
+};
+
 // What the track list reports of what the user does there; the main window connects them to the
 // session. Any of them may be empty.
 struct TrackTableCallbacks {
@@ -64,6 +78,12 @@ struct TrackTableCallbacks {
     std::function<void(const AlbumGrouping::Group &album)> onPlayGroup;
     // A star click: the track's new rating, 0 for none.
     std::function<void(const QUrl &track, int stars)> onRate;
+    // Tracks dragged within the list go before `before` (to the end without it), in their
+    // order.
+    std::function<void(const std::vector<QUrl> &tracks, const std::optional<QUrl> &before)> onReorder;
+    // What the row menu needs to know when it opens, and the command chosen in it.
+    std::function<TrackMenuContext()> menuContext;
+    std::function<void(const TrackMenuAction &action)> onMenu;
 };
 
 } // namespace moravel

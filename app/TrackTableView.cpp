@@ -4,21 +4,34 @@
 #include "app/TrackCellLayout.h"
 #include "app/TrackCellPainter.h"
 #include "app/TrackColumnFit.h"
+#include "app/TrackCovers.h"
+#include "app/TrackDragDrop.h"
 #include "app/TrackHeaderView.h"
+#include "app/TrackMenuBuilder.h"
+#include "app/TrackMenus.h"
+#include "core/convert/ConvertSettings.h"
+#include "core/tracks/AlbumGrouper.h"
 #include "platform/UserDefaults.h"
 #include "session/SettingsDefaults.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +41,9 @@ namespace moravel {
 namespace {
 
 constexpr int spinnerFrameMs = 33;
+constexpr int dragScrollIntervalMs = 40;
+// A drag of rows held this close to the top or bottom edge scrolls the list.
+constexpr int dragScrollMargin = 24;
 constexpr double spinnerTurnMs = 900;
 
 // Gives every row the table's row height.
@@ -88,6 +104,7 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     , m_defaults(defaults)
     , m_model(new TrackTableModel(this))
     , m_header(new TrackHeaderView(this))
+    , m_covers(std::make_unique<CoverCache>(Clock::steady(), &CoverCache::standardLoad))
 {
     setObjectName(QStringLiteral("TrackTableView"));
     setHeader(m_header);
@@ -110,6 +127,14 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // Drops of the list's own rows reorder it; every other drag passes on to the window.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    // The list's own drag scrolling, which knows where a drag of rows is held.
+    setAutoScroll(false);
+    m_dragScroll.setInterval(dragScrollIntervalMs);
+    connect(&m_dragScroll, &QTimer::timeout, this, &TrackTableView::dragScrollTick);
 
     QHeaderView *h = header();
     h->setStretchLastSection(false);
@@ -146,6 +171,9 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     connect(h, &QHeaderView::sectionClicked, this, &TrackTableView::headerClicked);
     disconnect(h, SIGNAL(sectionHandleDoubleClicked(int)), this, SLOT(resizeColumnToContents(int)));
     m_header->onFitColumn = [this](int logical) { fitColumn(logical); };
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_header, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { showMenu(headerMenu(), m_header->mapToGlobal(at)); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TrackTableView::updateHoverFromPointer);
 
     m_spinnerTimer.setInterval(spinnerFrameMs);
@@ -156,6 +184,7 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
 TrackTableView::~TrackTableView()
 {
     closeKeyPopover();
+    delete m_openMenu;
 }
 
 void TrackTableView::setCallbacks(TrackTableCallbacks callbacks)
@@ -374,7 +403,16 @@ void TrackTableView::updateTable(const TrackTableValue &value)
     facts.coverWidth = coverWidth();
     facts.visibleRows = visibleRows();
     m_lastReloads = m_model->update(value, facts);
+    // Covers that changed on disk are loaded again when their cells are next drawn; until then
+    // the old pictures show.
+    if (const auto &stale = m_lastReloads.staleCovers) {
+        if (stale->urls)
+            m_covers->invalidate(*stale->urls);
+        else
+            m_covers->invalidateAll();
+    }
 
+    m_canReorder = value.canReorder;
     // The titles show the sort; a click on one turns it from here.
     m_sort = value.sort;
     m_header->setSort(value.sort);
@@ -446,6 +484,16 @@ void TrackTableView::selectRows(const std::vector<int> &wanted)
         i = j + 1;
     }
     selection->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
+QRegion TrackTableView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    // A row's highlight runs across the whole row, past the last column.
+    QRegion region;
+    const int h = int(m_model->state().rowHeight());
+    for (const QItemSelectionRange &range : selection)
+        region += QRect(0, rowTop(range.top()), viewport()->width(), (range.bottom() - range.top() + 1) * h);
+    return region.intersected(viewport()->rect());
 }
 
 std::vector<int> TrackTableView::selectedRows() const
@@ -562,17 +610,22 @@ void TrackTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
         switch (entry->kind) {
         case TrackTableEntry::Kind::track:
             if (column == TrackColumn::cover) {
-                if (entry->group >= 0)
-                    TrackCellPainter::paintCoverSlice(*painter, cell, entry->slice, rowHeight, false, nullptr);
+                if (entry->group >= 0) {
+                    const std::optional<QImage> image = albumCoverImage(entry->group);
+                    TrackCellPainter::paintCoverSlice(*painter, cell, entry->slice, rowHeight, false,
+                                                      image ? &*image : nullptr);
+                }
             } else if (column == TrackColumn::rowCover) {
-                TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, true, nullptr);
+                const std::optional<QImage> image = rowCoverImage(*m_model->state().trackAt(row));
+                TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, true, image ? &*image : nullptr);
             } else if (const auto content = m_model->cell(row, column)) {
                 TrackCellPainter::paintTrackCell(*painter, cell, *content, row == m_hoveredRow, spinnerTurn);
             }
             break;
         case TrackTableEntry::Kind::header:
             if (column == TrackColumn::cover) {
-                TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, false, nullptr);
+                const std::optional<QImage> image = albumCoverImage(entry->group);
+                TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, false, image ? &*image : nullptr);
             } else if (isHeaderLabel) {
                 const double right =
                     rowRect.left() + TrackCellLayout::albumHeaderWidth(rowRect.width(), cell.left() - rowRect.left()) +
@@ -581,11 +634,78 @@ void TrackTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
             }
             break;
         case TrackTableEntry::Kind::filler:
-            if (column == TrackColumn::cover)
-                TrackCellPainter::paintCoverSlice(*painter, cell, entry->slice, rowHeight, false, nullptr);
+            if (column == TrackColumn::cover) {
+                const std::optional<QImage> image = albumCoverImage(entry->group);
+                TrackCellPainter::paintCoverSlice(*painter, cell, entry->slice, rowHeight, false,
+                                                  image ? &*image : nullptr);
+            }
             break;
         }
     }
+}
+
+// ---- covers
+
+void TrackTableView::setCoverSource(CoverCache::Loader loader, Clock &clock)
+{
+    m_covers = std::make_unique<CoverCache>(clock, std::move(loader));
+    viewport()->update();
+}
+
+int TrackTableView::coverPixels() const
+{
+    const TrackColumn column = m_model->state().isGrouped() ? TrackColumn::cover : TrackColumn::rowCover;
+    // A table in no window yet asks for a sharp screen's size.
+    const QWidget *top = window();
+    const double scale = top && top->windowHandle() ? devicePixelRatioF() : 2.0;
+    return TrackCovers::pixels(double(m_widths[size_t(section(column))]), scale);
+}
+
+std::optional<QImage> TrackTableView::albumCoverImage(int group) const
+{
+    const TrackTableState &state = m_model->state();
+    const std::optional<QString> key = TrackCovers::albumKey(state, group);
+    if (!key)
+        return std::nullopt;
+    QPointer<TrackTableView> self(const_cast<TrackTableView *>(this));
+    return m_covers->request(*key, TrackCovers::albumSources(state, group), coverPixels(), [self, key = *key] {
+        if (self)
+            self->reloadAlbumCovers(key);
+    });
+}
+
+std::optional<QImage> TrackTableView::rowCoverImage(const Track &track) const
+{
+    const QString album = AlbumGrouper::defaultGroupKey(track);
+    const QString key = TrackCovers::rowKeyOfAlbum(album);
+    const auto &byAlbum = albumURLs();
+    const auto it = byAlbum.find(album);
+    std::vector<QUrl> sources = it != byAlbum.end() ? *it : std::vector<QUrl>{track.url};
+    QPointer<TrackTableView> self(const_cast<TrackTableView *>(this));
+    return m_covers->request(key, sources, coverPixels(), [self, key] {
+        if (self)
+            self->reloadRowCovers(key);
+    });
+}
+
+const QHash<QString, std::vector<QUrl>> &TrackTableView::albumURLs() const
+{
+    const TrackTableState &state = m_model->state();
+    if (m_urlsRevision != state.revision()) {
+        m_urlsByAlbum = TrackCovers::albumURLs(state.tracks());
+        m_urlsRevision = state.revision();
+    }
+    return m_urlsByAlbum;
+}
+
+void TrackTableView::reloadAlbumCovers(const QString &key)
+{
+    m_model->reloadColumn(TrackCovers::albumCoverRows(m_model->state(), key), TrackColumn::cover);
+}
+
+void TrackTableView::reloadRowCovers(const QString &key)
+{
+    m_model->reloadColumn(TrackCovers::rowCoverRows(m_model->state(), key, visibleRows()), TrackColumn::rowCover);
 }
 
 // ---- the user's clicks
@@ -654,6 +774,7 @@ void TrackTableView::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     m_settling.reset();
     m_dragBegan = false;
+    m_pressRow = -1;
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
@@ -670,12 +791,16 @@ void TrackTableView::mousePressEvent(QMouseEvent *event)
         }
     }
     clickRows(click, row, logical, true);
+    // Moving far enough with the button down drags the rows.
+    m_pressRow = row;
+    m_pressPoint = point;
     event->accept();
 }
 
 void TrackTableView::mouseReleaseEvent(QMouseEvent *event)
 {
     event->accept();
+    m_pressRow = -1;
     const std::optional<Settling> settling = std::exchange(m_settling, std::nullopt);
     if (event->button() != Qt::LeftButton || !settling || m_dragBegan)
         return;
@@ -795,6 +920,258 @@ void TrackTableView::keyPopoverClosed(KeyWheelPopover *popover)
     }
 }
 
+// ---- menus
+
+std::unique_ptr<QMenu> TrackTableView::rowMenu(int row, int logical)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return nullptr;
+    const std::vector<int> selected = selectedRows();
+    if (!std::binary_search(selected.begin(), selected.end(), row))
+        selectByUser(TrackSelection::resolve(m_model->state().rows(), std::vector<int>{row}, isCoverColumn(logical)), row);
+
+    const TrackMenuContext context = m_callbacks.menuContext ? m_callbacks.menuContext() : TrackMenuContext{};
+    TrackMenus::RowMenuFacts facts = TrackMenus::selectionFacts(
+        m_model->state(), selectedRows(), m_callbacks.menuContext ? context.heard : m_model->state().heardIDs());
+    facts.destinations = context.destinations;
+    facts.bindings = context.bindings;
+    facts.convertSummary = ConvertSettings::load(m_defaults).summary();
+
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("TrackRowMenu"));
+    QPointer<TrackTableView> self(this);
+    TrackMenuBuilder::fill(*menu, TrackMenus::rowMenu(facts), [self](const TrackMenuAction &action) {
+        if (self && self->m_callbacks.onMenu)
+            self->m_callbacks.onMenu(action);
+    });
+    return menu;
+}
+
+std::unique_ptr<QMenu> TrackTableView::headerMenu()
+{
+    std::vector<TrackColumn> hidden;
+    for (const TrackColumnLayout::Column &c : columnLayout().columns)
+        if (c.hidden)
+            hidden.push_back(c.column);
+    auto menu = std::make_unique<QMenu>(this);
+    menu->setObjectName(QStringLiteral("TrackHeaderMenu"));
+    QPointer<TrackTableView> self(this);
+    for (const TrackMenus::HeaderItem &item :
+         TrackMenus::headerMenu(hidden, m_defaults.boolValue(SettingKey::showsCovers).value_or(true))) {
+        QAction *action = menu->addAction(TrackMenus::itemText(item.title));
+        action->setCheckable(true);
+        action->setChecked(item.checked);
+        action->setData(TrackColumns::rawValue(item.column));
+        connect(action, &QAction::triggered, menu.get(), [self, column = item.column] {
+            if (self)
+                self->toggleColumn(column);
+        });
+    }
+    return menu;
+}
+
+void TrackTableView::showMenu(std::unique_ptr<QMenu> menu, const QPoint &global)
+{
+    if (!menu)
+        return;
+    delete m_openMenu;
+    QMenu *shown = menu.release();
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    m_openMenu = shown;
+    shown->popup(global);
+}
+
+void TrackTableView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    int row = -1;
+    int logical = -1;
+    QPoint global = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        row = rowAt(event->pos().y());
+        logical = row >= 0 ? columnAt(event->pos().x()) : -1;
+    } else if (m_cursorID) {
+        // The menu key: the menu of the cursor track, at its row.
+        row = m_model->state().rows().row(*m_cursorID).value_or(-1);
+        if (row >= 0) {
+            scrollRowIntoView(row);
+            global = viewport()->mapToGlobal(QPoint(viewport()->width() / 3, rowTop(row) + int(m_model->state().rowHeight())));
+        }
+    }
+    // Below the last row there is no menu.
+    showMenu(rowMenu(row, logical), global);
+}
+
+// ---- drag and drop
+
+QMimeData *TrackTableView::beginRowDrag(int pressedRow)
+{
+    m_draggedIDs = TrackDragDrop::draggedTracks(m_model->state(), pressedRow, selectedRows());
+    if (m_draggedIDs.empty())
+        return nullptr;
+    noteDragBegan();
+    m_settling.reset();
+    return TrackDragDrop::mimeData(m_draggedIDs);
+}
+
+void TrackTableView::endRowDrag()
+{
+    stopDragScroll();
+    m_draggedIDs.clear();
+    m_pressRow = -1;
+    if (m_dropIndicator) {
+        m_dropIndicator.reset();
+        viewport()->update();
+    }
+}
+
+std::optional<int> TrackTableView::dropTarget(const QObject *source, int place) const
+{
+    if (!m_canReorder || source != this || m_draggedIDs.empty())
+        return std::nullopt;
+    const int clamped = std::clamp(place, 0, m_model->rowCount());
+    return TrackDragDrop::dropRow(m_model->state(), clamped, m_draggedIDs);
+}
+
+bool TrackTableView::dropRows(const QObject *source, int place)
+{
+    const std::optional<int> row = dropTarget(source, place);
+    if (!row)
+        return false;
+    if (m_callbacks.onReorder)
+        m_callbacks.onReorder(m_draggedIDs, TrackDragDrop::insertionTrack(m_model->state(), *row));
+    return true;
+}
+
+void TrackTableView::startRowDrag()
+{
+    const int pressed = std::exchange(m_pressRow, -1);
+    QMimeData *data = beginRowDrag(pressed);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    // A small label of what goes: the first title, and how many more.
+    const TrackTableState &state = m_model->state();
+    const Track *first = state.trackAt(state.rows().row(m_draggedIDs.front()).value_or(-1));
+    QString label = first ? first->displayTitle() : QString();
+    if (m_draggedIDs.size() > 1)
+        label += QStringLiteral(" and %1 more").arg(m_draggedIDs.size() - 1);
+    const QFont font = state.fonts().text().font();
+    const QFontMetricsF metrics(font);
+    const double ratio = devicePixelRatioF();
+    const QSizeF size(std::min(metrics.horizontalAdvance(label), 320.0) + 16, metrics.height() + 8);
+    QPixmap image((size * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Theme::rowSelected());
+        p.drawRoundedRect(QRectF(QPointF(0, 0), size), 4, 4);
+        p.setPen(Theme::ink());
+        p.setFont(font);
+        p.drawText(QRectF(8, 4, size.width() - 16, size.height() - 8), Qt::AlignLeft | Qt::AlignVCenter,
+                   metrics.elidedText(label, Qt::ElideRight, size.width() - 16));
+    }
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(-8, -8));
+    // Outside the program only a copy is offered: the file manager copies the files, and never
+    // takes them away from the list.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    endRowDrag();
+}
+
+int TrackTableView::dropPlaceAt(QPointF point) const
+{
+    return TrackDragDrop::dropPlace(point.y() + verticalOffset(), m_model->state().rowHeight(), m_model->rowCount());
+}
+
+bool TrackTableView::followDrag(QDropEvent *event)
+{
+    const std::optional<int> row = dropTarget(event->source(), dropPlaceAt(event->position()));
+    if (row != m_dropIndicator) {
+        m_dropIndicator = row;
+        viewport()->update();
+    }
+    if (!row) {
+        event->ignore();
+        return false;
+    }
+    event->acceptProposedAction();
+    m_dragPoint = event->position();
+    const QRect inner = viewport()->rect().adjusted(0, dragScrollMargin, 0, -dragScrollMargin);
+    if (inner.contains(m_dragPoint.toPoint()))
+        stopDragScroll();
+    else if (!m_dragScroll.isActive())
+        m_dragScroll.start();
+    return true;
+}
+
+void TrackTableView::dragScrollTick()
+{
+    const double y = m_dragPoint.y();
+    const double h = viewport()->height();
+    // Faster the nearer the edge: up to two rows a beat.
+    double step = 0;
+    if (y < dragScrollMargin)
+        step = -(dragScrollMargin - std::max(y, 0.0));
+    else if (y > h - dragScrollMargin)
+        step = std::min(y, h) - (h - dragScrollMargin);
+    QScrollBar *bar = verticalScrollBar();
+    const int before = bar->value();
+    const double rowHeight = m_model->state().rowHeight();
+    bar->setValue(before + int(std::round(step / dragScrollMargin * 2 * rowHeight)));
+    if (step == 0 || bar->value() == before || m_draggedIDs.empty()) {
+        stopDragScroll();
+        return;
+    }
+    const std::optional<int> row = dropTarget(this, dropPlaceAt(m_dragPoint));
+    if (row != m_dropIndicator) {
+        m_dropIndicator = row;
+        viewport()->update();
+    }
+}
+
+void TrackTableView::stopDragScroll()
+{
+    m_dragScroll.stop();
+}
+
+void TrackTableView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Anything but the list's own rows goes on to the window, which opens files and folders.
+    followDrag(event);
+}
+
+void TrackTableView::dragMoveEvent(QDragMoveEvent *event)
+{
+    followDrag(event);
+}
+
+void TrackTableView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    stopDragScroll();
+    if (m_dropIndicator) {
+        m_dropIndicator.reset();
+        viewport()->update();
+    }
+    event->accept();
+}
+
+void TrackTableView::dropEvent(QDropEvent *event)
+{
+    stopDragScroll();
+    const bool taken = dropRows(event->source(), dropPlaceAt(event->position()));
+    m_dropIndicator.reset();
+    viewport()->update();
+    if (taken)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 // ---- hover
 
 void TrackTableView::mouseMoveEvent(QMouseEvent *event)
@@ -803,6 +1180,11 @@ void TrackTableView::mouseMoveEvent(QMouseEvent *event)
     if (event->buttons() == Qt::NoButton)
         QTreeView::mouseMoveEvent(event);
     const QPointF p = event->position();
+    if ((event->buttons() & Qt::LeftButton) && m_pressRow >= 0 &&
+        (p - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        startRowDrag();
+        return;
+    }
     setHoveredRow(TrackSelection::hoverRow(isActiveWindow(), viewport()->rect().contains(p.toPoint()), rowAt(p.y())));
 }
 
@@ -845,6 +1227,20 @@ void TrackTableView::paintEvent(QPaintEvent *event)
         painter.fillRect(event->rect(), Theme::surface());
     }
     QTreeView::paintEvent(event);
+    if (m_dropIndicator) {
+        // The drop line between rows, with a ring at its start.
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        // At the very top or bottom the ring stays whole.
+        const double y = std::clamp<double>(rowTop(*m_dropIndicator), 3, std::max(3, viewport()->height() - 3));
+        const double left = 6 - horizontalOffset();
+        const double right = std::max<double>(header()->length() - horizontalOffset(), viewport()->width()) - 4;
+        QPen pen(Theme::accent(), 2);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QPointF(left, y), 3, 3);
+        painter.drawLine(QPointF(left + 3, y), QPointF(right, y));
+    }
 }
 
 void TrackTableView::setReducesMotion(bool reduces)

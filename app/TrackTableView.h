@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CoverCache.h"
 #include "app/KeyWheelPopover.h"
 #include "app/TrackColumn.h"
 #include "app/TrackColumnLayout.h"
@@ -8,6 +9,7 @@
 #include "app/TrackTableValue.h"
 
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QTreeView>
@@ -16,6 +18,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+
+class QMimeData;
 
 namespace moravel {
 
@@ -38,6 +43,13 @@ class UserDefaults;
 // applied to the session here; the update pass's own changes are not reported. A click on a
 // star rates the track, a click on a key chip opens the key wheel, a double click plays, and a
 // click on a column's header asks for a sort.
+//
+// Covers come from the table's CoverCache, asked for when their cells are drawn (TrackCovers
+// says under which key, from which files, at what size, and which cells an arrival redraws).
+// A secondary click opens the row menu or the header menu, built afresh each time (TrackMenus);
+// the row menu's command is reported, the header menu's toggles a column. Rows dragged out are a
+// list of files the file manager copies; dropped back on the list while it may be reordered they
+// are reported as a reorder (TrackDragDrop). Any other drag passes on to the window.
 //
 // Main thread.
 class TrackTableView : public QTreeView {
@@ -98,10 +110,54 @@ public:
     // A drag of rows began under the pointer: the press that started it settles nothing.
     void noteDragBegan() { m_dragBegan = true; }
 
+    // ---- covers
+
+    CoverCache &coverCache() const { return *m_covers; }
+    // Looks covers up with `loader` and retries on `clock` from now on (tests, benchmarks);
+    // the covers held so far are dropped.
+    void setCoverSource(CoverCache::Loader loader, Clock &clock);
+    // The pixel size covers are asked for: the width of the cover column in use ("cover" when
+    // grouped, else "rowCover") on this screen, in steps of 80 pixels.
+    int coverPixels() const;
+    // What the cache holds for album `group`'s cover, or for a track's small cover, asking for
+    // it to be loaded when it is due; the cells of the key are redrawn when it arrives.
+    std::optional<QImage> albumCoverImage(int group) const;
+    std::optional<QImage> rowCoverImage(const Track &track) const;
+
+    // ---- menus
+
+    // The menu of a secondary click on `row` in column `logical`, built afresh: a row outside
+    // the selection is selected first, as a click selects (its album from the cover column),
+    // and reported; the menu then speaks of the new selection. None below the last row.
+    std::unique_ptr<QMenu> rowMenu(int row, int logical);
+    // The header's menu: which columns show.
+    std::unique_ptr<QMenu> headerMenu();
+    // The context menu open now; none when none is.
+    QMenu *openMenu() const { return m_openMenu; }
+
+    // ---- drag and drop
+
+    // The tracks of the drag of rows under way, in row order; empty when none is.
+    const std::vector<QUrl> &draggedIDs() const { return m_draggedIDs; }
+    // A drag of rows begins from a press on `pressedRow`: what it carries (owned by the
+    // caller), or none when it takes no track.
+    QMimeData *beginRowDrag(int pressedRow);
+    // The drag of rows has ended, however it ended.
+    void endRowDrag();
+    // The row before which a drag from `source` dropped at `place` (between rows, 0 … row count)
+    // would go; none when the list takes no such drop: only its own rows, only while it may be
+    // reordered.
+    std::optional<int> dropTarget(const QObject *source, int place) const;
+    // Takes the drop: the dragged tracks go before the first track from the drop row on.
+    bool dropRows(const QObject *source, int place);
+    // Where the drop line shows while a drag of rows is over the list.
+    std::optional<int> dropIndicatorRow() const { return m_dropIndicator; }
+
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -111,6 +167,11 @@ protected:
     // Keys belong to the player's commands: the list passes them on.
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     // Typing does not jump to rows: keys belong to the player's commands.
     void keyboardSearch(const QString &) override {}
 
@@ -144,6 +205,18 @@ private:
     void updateRows(int first, int last);
     void setHoveredRow(int row);
     void spinnerTick();
+    void reloadAlbumCovers(const QString &key);
+    void reloadRowCovers(const QString &key);
+    const QHash<QString, std::vector<QUrl>> &albumURLs() const;
+    void showMenu(std::unique_ptr<QMenu> menu, const QPoint &global);
+    void startRowDrag();
+    // The drop place under a point of the viewport.
+    int dropPlaceAt(QPointF point) const;
+    // Follows a drag of rows over the list: the drop line, scrolling near the edges.
+    bool followDrag(QDropEvent *event);
+    // While a drag of rows is held near the top or bottom edge, the list scrolls on.
+    void dragScrollTick();
+    void stopDragScroll();
 
     UserDefaults &m_defaults;
     TrackTableModel *m_model;
@@ -177,6 +250,20 @@ private:
     std::array<int, TrackColumns::count> m_widths{};
     QTimer m_spinnerTimer;
     QElapsedTimer m_spinnerClock;
+    std::unique_ptr<CoverCache> m_covers;
+    // Every album's track files in folder order, for the small covers; made again once the
+    // stored tracks have changed (their revision differs).
+    mutable QHash<QString, std::vector<QUrl>> m_urlsByAlbum;
+    mutable std::optional<quint64> m_urlsRevision;
+    QPointer<QMenu> m_openMenu;
+    bool m_canReorder = false;
+    // A left press on a row that may become a drag of rows; -1 for none.
+    int m_pressRow = -1;
+    QPointF m_pressPoint;
+    std::vector<QUrl> m_draggedIDs;
+    std::optional<int> m_dropIndicator;
+    QTimer m_dragScroll;
+    QPointF m_dragPoint;
 };
 
 } // namespace moravel

@@ -1,10 +1,10 @@
 #include "app/Appearance.h"
 #include "app/DesktopPreferences.h"
+#include "app/MoravelApp.h"
 #include "session/AppServices.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -19,9 +19,7 @@ int main(int argc, char **argv)
     moravel::Appearance appearance(services.defaults, desktop);
     appearance.apply(appearance.choice());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Moravel Player"));
-    window.resize(960, 640);
-    window.show();
+    moravel::MoravelApp player(services, appearance, QApplication::arguments().mid(1));
+    player.start();
     return app.exec();
 }

@@ -30,7 +30,7 @@
 #include <random>
 
 using namespace moravel;
-using Bench::Clock;
+
 
 namespace {
 
@@ -103,7 +103,7 @@ Pass timePasses(Table &view, int runs, F &&change)
     int rows = 0;
     for (int i = 0; i < runs; ++i) {
         const TrackTableValue value = change(i);
-        const auto start = Clock::now();
+        const auto start = Bench::Clock::now();
         view.updateTable(value);
         // A reset lays the new rows out at the next paint; that is part of the pass's cost.
         view.layOutNewRows();
@@ -135,7 +135,7 @@ Frames scrollFrames(QAbstractItemView &view, int count)
     const int step = std::max(1, view.viewport()->height() / 3);
     for (int i = 0; i < count; ++i) {
         bar->setValue((bar->value() + step) % std::max(1, bar->maximum()));
-        const auto start = Clock::now();
+        const auto start = Bench::Clock::now();
         view.viewport()->render(&frame);
         times.push_back(1000 * Bench::secondsSince(start));
     }

@@ -30,6 +30,7 @@
 #include "session/StaleCovers.h"
 #include "session/TagLoading.h"
 #include "session/ToastCenter.h"
+#include "session/TrackMenuAction.h"
 #include "session/TrackSort.h"
 #include "session/UndoStep.h"
 #include "session/WorkerPool.h"
@@ -459,6 +460,24 @@ public:
     // Trashes, sends and undo or redo runs of files steps whose file work has not all come
     // back yet.
     int pendingFileWork() const { return m_pendingFileWork; }
+
+    // ---- the track menu (PlayerSessionMenu.cpp)
+
+    // Carries out a command of the track list's menu on the action targets, taken once before
+    // it runs. For now a plain dispatch to the operations there are (a send goes as the slot's
+    // key does, in the mode asked for); copying or moving to a folder chosen on the spot does
+    // nothing yet.
+    void handleMenuAction(const TrackMenuAction &action);
+
+    // ---- drag-out and reorder (PlayerSessionStatus.cpp)
+
+    // Rows may be dragged into a new order: the list is in ascending folder order.
+    bool canReorder() const;
+    // Moves the tracks of the URLs, keeping their folder order, to just before the track
+    // `before` (to the end without one), and renumbers the folder order: one undoable
+    // reordered step, and nothing at all when the order does not change or reordering is not
+    // allowed.
+    void moveTracks(const std::vector<QUrl> &urls, const std::optional<QUrl> &before);
 
     // ---- analysis (PlayerSessionAnalysis.cpp)
 

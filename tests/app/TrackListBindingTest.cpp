@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -191,4 +192,36 @@ TEST(TrackListBindingFiles, aStarClickWritesTheRatingIntoTheFileAndAgainClearsIt
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, title);
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, title);
     EXPECT_TRUE(QTest::qWaitFor([&] { return session.playingID() == url; }, 60'000));
+}
+
+TEST_F(TrackListBindingTest, theRowMenuReadsTheSessionAndItsCommandsReachIt)
+{
+    // Heard tracks are not dimmed, but the menu knows them.
+    rig.defaults->set(SettingKey::dimHeard, false);
+    const QUrl first = url(0);
+    session->markHeard({first}, true);
+    session->setSelectedIDs({first});
+    session->setSelectedID(first);
+    binding->updateNow();
+    const int row = *view->tableModel().state().rows().row(first);
+    auto menu = view->rowMenu(row, int(TrackColumn::title));
+    ASSERT_TRUE(menu);
+    QAction *remove = nullptr;
+    bool offersNotHeard = false;
+    for (QAction *a : menu->actions()) {
+        offersNotHeard = offersNotHeard || a->text() == "Mark as Not Heard";
+        if (a->text().startsWith("Remove from Playlist"))
+            remove = a;
+    }
+    EXPECT_TRUE(offersNotHeard);
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    EXPECT_FALSE(session->track(first));
+    EXPECT_EQ(session->tracks().size(), 4u);
+
+    // The list may be reordered only in ascending folder order.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TrackListBinding::value(*session, *rig.defaults).canReorder);
+    session->setSort({TrackSortKey::title, SortDirection::ascending});
+    EXPECT_FALSE(TrackListBinding::value(*session, *rig.defaults).canReorder);
 }

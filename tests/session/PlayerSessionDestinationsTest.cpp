@@ -146,14 +146,15 @@ TEST_F(PlayerSessionDestinations, clearingASlotEmptiesItsStateAndItsMenuEntry)
     s.assignSlot(folder("media/Ext/Four"), 3);
     s.assignSlot(folder("Sorted/Nine"), 8);
     ASSERT_TRUE(QDir(rig.dir.path("media/Ext")).removeRecursively());
+    ASSERT_TRUE(QDir(rig.dir.path("Sorted/Nine")).removeRecursively());
     s.drivesChanged();
     EXPECT_EQ(s.slotStates()[3], Resolution::driveNotConnected());
 
     const std::vector<MenuDestination> menu = s.menuDestinations();
     ASSERT_EQ(menu.size(), 3u);
-    EXPECT_EQ(menu[0], (MenuDestination{0, "Sorted / One", true}));
-    EXPECT_EQ(menu[1], (MenuDestination{3, "Ext / Four", false}));
-    EXPECT_EQ(menu[2], (MenuDestination{8, "Sorted / Nine", true}));
+    EXPECT_EQ(menu[0], (MenuDestination{0, "Sorted / One", Resolution::Kind::available}));
+    EXPECT_EQ(menu[1], (MenuDestination{3, "Ext / Four", Resolution::Kind::driveNotConnected}));
+    EXPECT_EQ(menu[2], (MenuDestination{8, "Sorted / Nine", Resolution::Kind::missing}));
 
     s.clearSlot(3);
     EXPECT_EQ(s.slotStates()[3], std::nullopt);
@@ -190,6 +191,9 @@ TEST(PlayerSessionDestinationAccess, aSlotThatNeedsAccessIsGrantedAndPointedAtIt
     }
     PlayerSession &s = rig.start();
     EXPECT_EQ(s.slotStates()[1], Resolution::needsAccess(keepers));
+    // The menus offer it as it is, so that choosing it asks for access.
+    EXPECT_EQ(s.menuDestinations(),
+              (std::vector<MenuDestination>{{1, "Music / Keepers", Resolution::Kind::needsAccess}}));
 
     // Refused: nothing.
     EXPECT_EQ(s.grantSlotAccess(1), std::nullopt);

@@ -6,14 +6,17 @@
 //                               [--heard N,…] [--select N,…] [--show COLUMN,…]
 //
 // FOLDER is scanned with its subfolders and its tags read before the window opens (this is a
-// preview, not the program: the session cannot open folders yet), then handed to the session,
-// which builds the visible order the table shows. N counts visible tracks from 0. The list
+// preview, not the program), then handed to the session, which builds the visible order the
+// table shows. Files and folders dropped on the window open through the session, added to the
+// list (replacing it when it is empty). N counts visible tracks from 0. The list
 // settings ("listTextSize", "rowDensity", "showsCovers" …) and the column layout are read from
 // and kept in the settings file (default: one in the temporary folder, never the program's),
 // so that a restart shows them again; --show shows columns the layout hides (by identifier, as
 // "rating"). The session's own files go to a temporary folder. Clicks, sorts and star ratings
-// reach the session as in the program: a star click writes the rating into the file.
-// Ctrl+Q quits.
+// reach the session as in the program: a star click writes the rating into the file; covers
+// load from the files; the row menu's commands and rows dragged into a new order reach the
+// session; rows dragged out go to the file manager as a list of files. The session's trash is a
+// folder in its temporary folder. Ctrl+Q quits.
 #include "app/Theme.h"
 #include "app/TrackListBinding.h"
 #include "app/TrackTableView.h"
@@ -29,6 +32,10 @@
 #include "session/SessionPrompts.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QVBoxLayout>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QHeaderView>
@@ -61,6 +68,33 @@ QSet<QUrl> urlsAt(const QString &list, const PlayerSession &session)
     }
     return urls;
 }
+
+// The window around the list: it opens what the list passes on, as the main window does.
+class DropWindow final : public QWidget {
+public:
+    explicit DropWindow(PlayerSession &session) : m_session(session) { setAcceptDrops(true); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (event->mimeData()->hasUrls())
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        std::vector<QUrl> urls;
+        for (const QUrl &url : event->mimeData()->urls())
+            if (url.isLocalFile())
+                urls.push_back(url);
+        if (urls.empty())
+            return;
+        event->acceptProposedAction();
+        m_session.open(urls, m_session.tracks().empty() ? OpenMode::replace : OpenMode::add);
+    }
+
+private:
+    PlayerSession &m_session;
+};
 
 } // namespace
 
@@ -122,9 +156,14 @@ int main(int argc, char **argv)
                      parser.isSet(descending) ? SortDirection::descending : SortDirection::ascending});
     session.refreshOrder();
 
-    TrackTableView view(defaults);
-    view.setWindowTitle("Track list");
-    view.resize(1280, 720);
+    DropWindow window(session);
+    window.setWindowTitle("Track list");
+    window.resize(1280, 720);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *table = new TrackTableView(defaults);
+    layout->addWidget(table);
+    TrackTableView &view = *table;
     for (const QString &identifier : parser.value(show).split(',', Qt::SkipEmptyParts))
         if (const auto column = TrackColumns::fromRawValue(identifier))
             view.header()->setSectionHidden(TrackTableView::section(*column), false);
@@ -139,9 +178,9 @@ int main(int argc, char **argv)
     session.setSelectedIDs(urlsAt(parser.value(select), session));
     binding.updateNow();
 
-    QShortcut quit(QKeySequence(QStringLiteral("Ctrl+Q")), &view);
+    QShortcut quit(QKeySequence(QStringLiteral("Ctrl+Q")), &window);
     QObject::connect(&quit, &QShortcut::activated, &app, &QApplication::quit);
-    view.show();
+    window.show();
     const int status = app.exec();
     session.shutDown();
     return status;

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "app/MainWindowRules.h"
+#include "app/MenuCommands.h"
+#include "app/SheetJobs.h"
+#include "core/commands/KeyStroke.h"
+
+#include <QDialog>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+class QToolBar;
+
+namespace moravel {
+
+class AppWindows;
+class HeaderPlaceholder;
+class KeyCommandHost;
+class MainMenuBar;
+class PlayerSession;
+class ToastStack;
+class Updater;
+class UserDefaults;
+
+// The main window. It shows the full window or, while the session is compact, the compact
+// player; lays out the full window in bands (now-playing header, hairline, waveform well with
+// its resize bar, the list area with the destinations panel beside it, status bar) under the
+// window toolbar; opens the sheets and the properties window the session asks for through its
+// request counters; lays the cover lightbox over everything while it is shown; takes drops of
+// folders and files; and carries the keyboard host and the menu bar.
+//
+// The list area shows the empty state while the playlist is empty, the track table while the
+// visible list has tracks, and the no-matches view otherwise, with the drop zones and the toast
+// stack laid over it.
+//
+// It changes nothing in the model itself: every action is a call on the session or a change of
+// one of its properties. Views of later work stand in their places as placeholders named after
+// them (PlaceholderView).
+//
+// Main thread.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `updater` is the update wrapper the menu item and the status bar follow (none: the item
+    // stays disabled). `reducesMotion` says whether the desktop asks for less motion (the toasts
+    // then come and go without sliding); none means it does not.
+    MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows, Updater *updater = nullptr,
+               std::function<bool()> reducesMotion = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    PlayerSession &session() const { return m_session; }
+    MainMenuBar &menus() const { return *m_menus; }
+    KeyCommandHost &keyHost() const { return *m_keys; }
+    ToastStack &toastStack() const { return *m_toastStack; }
+    HeaderPlaceholder &header() const { return *m_header; }
+    Updater *updater() const { return m_updater; }
+
+    // The key handler of the keyboard host: the session's commands.
+    bool handleKey(const KeyStroke &stroke);
+    // Runs a menu item.
+    void run(MenuCommands::Item item);
+    // A drop of URLs on the full window, ⌥ held or not: true when it was accepted.
+    bool drop(const QList<QUrl> &urls, bool optionHeld);
+
+    // What shows now, for tests and the places that later views fill.
+    bool showsCompactPlayer() const;
+    MainWindowRules::ListContent listContent() const { return m_content; }
+    QWidget *listContentView() const;
+    QWidget *listArea() const;
+    bool showsDestinations() const;
+    QWidget *waveformWell() const { return m_well; }
+    bool isDropTargeted() const { return m_isDropTargeted; }
+    QWidget *lightbox() const { return m_lightbox; }
+    // The key guide sheet while it is open.
+    QDialog *keyGuideSheet() const;
+    const std::optional<RenameJob> &renaming() const { return m_renaming; }
+    const std::optional<ConvertJob> &converting() const { return m_converting; }
+    const std::optional<AnalyzeJob> &analyzing() const { return m_analyzing; }
+    // The open track sheet (rename, convert or analyze), if any.
+    QDialog *trackSheet() const { return m_trackSheet; }
+
+    void setDropTargeted(bool targeted);
+
+private:
+    class FullWindow;
+    class ListArea;
+
+    QWidget *buildFullWindow();
+    QToolBar *buildToolbar();
+    void watchSession();
+    void watchRequests();
+
+    void showMode();
+    void showListContent();
+    void showDestinations();
+    void showWaveformHeight();
+    void showLightbox();
+    void refreshMenus();
+
+    std::vector<QUrl> selectedURLs() const;
+    void openTrackSheet(const QString &viewName, const QString &title);
+    void closeTrackSheet();
+    void closeSheets();
+
+    PlayerSession &m_session;
+    UserDefaults &m_defaults;
+    AppWindows &m_windows;
+    Updater *m_updater;
+    std::function<bool()> m_reducesMotion;
+
+    std::unique_ptr<KeyCommandHost> m_keys;
+    MainMenuBar *m_menus = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    QStackedWidget *m_modes = nullptr;
+    FullWindow *m_full = nullptr;
+    QWidget *m_compact = nullptr;
+    HeaderPlaceholder *m_header = nullptr;
+    QWidget *m_well = nullptr;
+    ListArea *m_listArea = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    QWidget *m_emptyState = nullptr;
+    QWidget *m_table = nullptr;
+    QWidget *m_noMatches = nullptr;
+    QWidget *m_dropZones = nullptr;
+    QWidget *m_destinationsLine = nullptr;
+    QWidget *m_destinations = nullptr;
+    QWidget *m_lightbox = nullptr;
+    std::unique_ptr<ToastStack> m_toastStack;
+
+    MainWindowRules::ListContent m_content = MainWindowRules::ListContent::emptyState;
+    bool m_isDropTargeted = false;
+    QPointer<QDialog> m_trackSheet;
+    std::optional<RenameJob> m_renaming;
+    std::optional<ConvertJob> m_converting;
+    std::optional<AnalyzeJob> m_analyzing;
+};
+
+} // namespace moravel

@@ -1,0 +1,234 @@
+#include "app/MainWindow.h"
+
+#include "app/HeaderPlaceholder.h"
+#include "app/KeyCommandHost.h"
+#include "app/MainMenuBar.h"
+#include "app/PlayButton.h"
+#include "app/ToastStack.h"
+#include "app/ToastView.h"
+#include "session/SettingsDefaults.h"
+#include "tests/app/WindowRig.h"
+
+#include <QAction>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace moravel {
+namespace {
+
+using MainWindowRules::ListContent;
+using MenuCommands::Item;
+
+TEST(MainWindow, theListAreaShowsTheEmptyStateTheTableOrNoMatches)
+{
+    test::WindowRig rig;
+    MainWindow &w = *rig.window;
+    EXPECT_EQ(w.listContent(), ListContent::emptyState);
+    EXPECT_EQ(w.listContentView()->objectName(), "EmptyState");
+
+    // A filter on an empty playlist still shows the empty state.
+    rig.session->setFilterText("nothing");
+    EXPECT_EQ(w.listContent(), ListContent::emptyState);
+
+    rig.session->setFilterText({});
+    rig.setTracks(3);
+    EXPECT_EQ(w.listContent(), ListContent::table);
+    EXPECT_EQ(w.listContentView()->objectName(), "TrackTableView");
+
+    rig.session->setFilterText("no such title");
+    EXPECT_EQ(w.listContent(), ListContent::noMatches);
+    EXPECT_EQ(w.listContentView()->objectName(), "NoMatches");
+}
+
+TEST(MainWindow, menuEnabledStatesFollowThePlaylist)
+{
+    test::WindowRig rig;
+    MainMenuBar &menus = rig.window->menus();
+    EXPECT_TRUE(menus.action(Item::open)->isEnabled());
+    EXPECT_FALSE(menus.action(Item::analyze)->isEnabled());
+    EXPECT_FALSE(menus.action(Item::clearPlaylist)->isEnabled());
+
+    rig.setTracks(1);
+    EXPECT_TRUE(menus.action(Item::analyze)->isEnabled());
+    EXPECT_TRUE(menus.action(Item::clearPlaylist)->isEnabled());
+
+    rig.session->setTracks({});
+    rig.session->refreshOrder();
+    EXPECT_FALSE(menus.action(Item::analyze)->isEnabled());
+}
+
+TEST(MainWindow, groupByAlbumShowsGroupingInEffect)
+{
+    test::WindowRig rig;
+    rig.setTracks(2);
+    QAction *group = rig.window->menus().action(Item::groupByAlbum);
+    EXPECT_EQ(group->isChecked(), rig.session->groupsByAlbum());
+    rig.session->setSort({TrackSortKey::title, SortDirection::ascending});
+    rig.session->refreshOrder();
+    // Grouping chosen, but the sort does not keep albums together: no check mark.
+    EXPECT_FALSE(rig.session->groupsByAlbum());
+    EXPECT_FALSE(group->isChecked());
+    // Choosing it makes grouping take effect.
+    group->trigger();
+    EXPECT_TRUE(rig.session->groupsByAlbum());
+    EXPECT_TRUE(group->isChecked());
+}
+
+TEST(MainWindow, showDestinationsTogglesThePanelAndItsDivider)
+{
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    const bool before = rig.session->showsDestinations();
+    EXPECT_EQ(w.showsDestinations(), before);
+    // ⇧⌘D: whether the session's keys or the menu's own key takes it, the panel toggles once.
+    QTest::keyClick(w.windowHandle(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rig.session->showsDestinations(), !before);
+    EXPECT_EQ(w.showsDestinations(), !before);
+    EXPECT_EQ(w.menus().action(Item::showDestinations)->isChecked(), !before);
+    w.menus().action(Item::showDestinations)->trigger();
+    EXPECT_EQ(w.showsDestinations(), before);
+}
+
+TEST(MainWindow, theKeyboardGuideOpensAsASheetAndClosingItSaysSo)
+{
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    EXPECT_EQ(w.keyGuideSheet(), nullptr);
+    w.menus().action(Item::keyboardGuide)->trigger();
+    w.menus().action(Item::keyboardGuide)->trigger(); // a command, not a toggle
+    EXPECT_TRUE(rig.session->isKeyGuideShown());
+    ASSERT_NE(w.keyGuideSheet(), nullptr);
+    EXPECT_EQ(w.keyGuideSheet()->windowModality(), Qt::WindowModal);
+
+    // Under the sheet the window's keys are not offered to the session.
+    bool offered = false;
+    w.keyHost().setHandler([&](const KeyStroke &) { return offered = true; });
+    QTest::keyClick(w.keyGuideSheet()->windowHandle(), Qt::Key_Space);
+    EXPECT_FALSE(offered);
+
+    w.keyGuideSheet()->reject();
+    EXPECT_FALSE(rig.session->isKeyGuideShown());
+}
+
+TEST(MainWindow, requestsOpenSheetsForTheSelectedTracks)
+{
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    rig.setTracks(3);
+    const QUrl second = rig.session->tracks()[1].url;
+    rig.session->setSelectedIDs({second});
+    rig.session->setSelectedID(second);
+
+    rig.session->setAnalyzeRequest(rig.session->analyzeRequest() + 1);
+    ASSERT_TRUE(w.analyzing().has_value());
+    EXPECT_EQ(w.analyzing()->ids, std::vector<QUrl>{second});
+    ASSERT_NE(w.trackSheet(), nullptr);
+    EXPECT_EQ(w.trackSheet()->objectName(), "AnalyzeSheet");
+    const QUuid first = w.analyzing()->id;
+
+    // A new request is a new job.
+    rig.session->setRenameRequest(rig.session->renameRequest() + 1);
+    EXPECT_FALSE(w.analyzing().has_value());
+    ASSERT_TRUE(w.renaming().has_value());
+    EXPECT_NE(w.renaming()->id, first);
+    EXPECT_EQ(w.trackSheet()->objectName(), "RenameSheet");
+    w.trackSheet()->reject();
+    EXPECT_FALSE(w.renaming().has_value());
+
+    // Nothing selected and nothing playing: the job works on no tracks.
+    rig.session->setSelectedIDs({});
+    rig.session->setSelectedID(std::nullopt);
+    rig.session->setConvertOptionsRequest(rig.session->convertOptionsRequest() + 1);
+    ASSERT_TRUE(w.converting().has_value());
+    EXPECT_TRUE(w.converting()->ids.empty());
+}
+
+TEST(MainWindow, inCompactModeOnlyThePropertiesRequestOpensAnything)
+{
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    rig.session->setIsCompact(true);
+    EXPECT_TRUE(w.showsCompactPlayer());
+    rig.session->setAnalyzeRequest(rig.session->analyzeRequest() + 1);
+    rig.session->setRenameRequest(rig.session->renameRequest() + 1);
+    EXPECT_FALSE(w.analyzing().has_value());
+    EXPECT_EQ(w.trackSheet(), nullptr);
+    rig.session->setPropertiesRequest(rig.session->propertiesRequest() + 1);
+    ASSERT_NE(rig.windows->properties(), nullptr);
+    EXPECT_TRUE(rig.windows->properties()->isVisible());
+    // A request made in compact mode opens nothing later either.
+    rig.session->setIsCompact(false);
+    EXPECT_FALSE(w.showsCompactPlayer());
+    EXPECT_EQ(w.trackSheet(), nullptr);
+}
+
+TEST(MainWindow, singleWindowsAreBroughtForwardNotOpenedTwice)
+{
+    test::WindowRig rig;
+    rig.showWindow();
+    rig.window->menus().action(Item::about)->trigger();
+    QWidget *about = rig.windows->about();
+    ASSERT_NE(about, nullptr);
+    rig.window->menus().action(Item::about)->trigger();
+    EXPECT_EQ(rig.windows->about(), about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), "About Moravel Player");
+    rig.window->menus().action(Item::settings)->trigger();
+    QWidget *settings = rig.windows->settings();
+    rig.window->menus().action(Item::settings)->trigger();
+    EXPECT_EQ(rig.windows->settings(), settings);
+    EXPECT_EQ(settings->windowTitle(), "Settings");
+}
+
+TEST(MainWindow, aDropOfWebLinksIsRefused)
+{
+    test::WindowRig rig;
+    EXPECT_FALSE(rig.window->drop({QUrl("https://example.com/a.mp3")}, false));
+    EXPECT_TRUE(rig.window->drop({QUrl("https://example.com/a.mp3"), rig.dir.url("music")}, false));
+}
+
+TEST(MainWindow, theLightboxLiesOverTheFullWindowWhileShown)
+{
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    EXPECT_FALSE(w.lightbox()->isVisible());
+    rig.session->setIsLightboxShown(true);
+    EXPECT_TRUE(w.lightbox()->isVisible());
+    EXPECT_EQ(w.lightbox()->geometry(), w.lightbox()->parentWidget()->rect());
+    QTest::mouseClick(w.lightbox(), Qt::LeftButton);
+    EXPECT_FALSE(rig.session->isLightboxShown());
+    EXPECT_FALSE(w.lightbox()->isVisible());
+}
+
+TEST(MainWindow, theWaveformWellFollowsItsHeightSetting)
+{
+    test::WindowRig rig;
+    EXPECT_EQ(rig.window->waveformWell()->height(), 112);
+    rig.defaults->set(SettingKey::waveformHeight, 160.0);
+    EXPECT_EQ(rig.window->waveformWell()->height(), 160);
+}
+
+TEST(MainWindow, toastsOfTheSessionShowOverTheList)
+{
+    test::WindowRig rig;
+    rig.showWindow();
+    rig.session->toasts().show("Cleared the playlist", "3 tracks. The files stay where they are", std::nullopt, true);
+    const std::vector<ToastView *> cards = rig.window->toastStack().cards();
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0]->parentWidget(), rig.window->listArea());
+}
+
+TEST(MainWindow, thePlayButtonShowsPauseWhilePlaying)
+{
+    test::WindowRig rig;
+    rig.setTracks(1);
+    HeaderPlaceholder &header = rig.window->header();
+    EXPECT_FALSE(header.playButton()->isPlaying());
+    rig.session->setPlayingID(rig.session->tracks()[0].url);
+    rig.session->setIsPlaying(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header.playButton()->isPlaying(); }, 5000));
+    EXPECT_EQ(header.shownTitle(), "Track 1");
+}
+
+} // namespace
+} // namespace moravel
