@@ -2,19 +2,23 @@
 
 #include "app/AppWindows.h"
 #include "app/CheckForUpdatesCommand.h"
+#include "app/CompactPlayer.h"
 #include "app/Hairline.h"
-#include "app/HeaderPlaceholder.h"
 #include "app/KeyCommandHost.h"
 #include "app/KeyGuideView.h"
 #include "app/MainMenuBar.h"
+#include "app/NowPlayingHeader.h"
 #include "app/PlaceholderView.h"
 #include "app/SessionOperations.h"
+#include "app/StatusBar.h"
 #include "app/Theme.h"
 #include "app/ToastStack.h"
 #include "app/TrackListBinding.h"
 #include "app/TrackTableView.h"
 #include "app/WaveformResizeBar.h"
 #include "app/WaveformWell.h"
+#include "app/WindowModeHost.h"
+#include "app/WindowToolbar.h"
 #include "core/convert/ConvertSettings.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
@@ -44,8 +48,6 @@ namespace R = MainWindowRules;
 
 namespace {
 
-constexpr int statusBarHeight = 28;
-constexpr int toolbarHeight = 40;
 
 // A sheet whose view comes later: window-modal over the main window, opened with open(), with
 // a Close button.
@@ -160,13 +162,14 @@ protected:
 };
 
 MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows, Updater *updater,
-                       std::function<bool()> reducesMotion, QWidget *parent)
+                       std::function<bool()> reducesMotion, std::function<void()> toggleAppearance, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_defaults(defaults)
     , m_windows(windows)
     , m_updater(updater)
     , m_reducesMotion(std::move(reducesMotion))
+    , m_toggleAppearance(std::move(toggleAppearance))
 {
     setWindowTitle(QStringLiteral("Moravel Player"));
     setMinimumSize(R::minimumWidth, R::minimumHeight);
@@ -182,9 +185,14 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
 
     m_modes = new QStackedWidget;
     m_modes->addWidget(buildFullWindow());
-    m_compact = new PlaceholderView(QStringLiteral("CompactPlayer"));
+    m_compact = new CompactPlayer(m_session, m_defaults, new WaveformWell(m_session, m_defaults));
     m_modes->addWidget(m_compact);
     setCentralWidget(m_modes);
+    m_compactToasts = std::make_unique<ToastStack>(
+        m_session.toasts(), m_compact, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
+        [this] { return m_reducesMotion && m_reducesMotion(); });
+    // Everything above the content (menu bar, toolbar) stays the same in both modes.
+    m_windowMode = new WindowModeHost(this, m_modes);
 
     m_keys = std::make_unique<KeyCommandHost>(this);
     m_keys->setHandler([this](const KeyStroke &stroke) { return handleKey(stroke); });
@@ -205,8 +213,9 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
 
 MainWindow::~MainWindow()
 {
-    // The cards belong to the list area, which goes with the window.
+    // The cards belong to the list area and the compact player, which go with the window.
     m_toastStack.reset();
+    m_compactToasts.reset();
 }
 
 QToolBar *MainWindow::buildToolbar()
@@ -217,12 +226,19 @@ QToolBar *MainWindow::buildToolbar()
     toolbar->setFloatable(false);
     toolbar->toggleViewAction()->setEnabled(false);
     toolbar->setContentsMargins(0, 0, 0, 0);
-    auto *content = new PlaceholderView(QStringLiteral("WindowToolbar"));
-    content->setFixedHeight(toolbarHeight);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // The toolbar's background is the raised surface.
-    content->setFill(ThemeColour::surfaceRaised);
-    toolbar->addWidget(content);
+    m_toolbars = new QStackedWidget;
+    m_toolbars->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_toolbars->setFixedHeight(WindowToolbar::barHeight);
+    m_toolbarContent = new WindowToolbar(m_session, {.toggleAppearance =
+                                                         [this] {
+                                                             if (m_toggleAppearance)
+                                                                 m_toggleAppearance();
+                                                         },
+                                                     .openSettings = [this] { m_windows.showSettings(); }});
+    m_compactToolbar = new CompactToolbar(m_session);
+    m_toolbars->addWidget(m_toolbarContent);
+    m_toolbars->addWidget(m_compactToolbar);
+    toolbar->addWidget(m_toolbars);
     return toolbar;
 }
 
@@ -233,7 +249,7 @@ QWidget *MainWindow::buildFullWindow()
     bands->setContentsMargins(0, 0, 0, 0);
     bands->setSpacing(0);
 
-    m_header = new HeaderPlaceholder(m_session);
+    m_header = new NowPlayingHeader(m_session, m_defaults);
     bands->addWidget(m_header);
     bands->addWidget(new Hairline);
 
@@ -275,9 +291,8 @@ QWidget *MainWindow::buildFullWindow()
     row->addWidget(m_destinations);
     bands->addWidget(listRow, 1);
 
-    auto *status = new PlaceholderView(QStringLiteral("StatusBar"));
-    status->setFixedHeight(statusBarHeight);
-    bands->addWidget(status);
+    m_statusBar = new StatusBar(m_session, m_updater);
+    bands->addWidget(m_statusBar);
 
     m_toastStack = std::make_unique<ToastStack>(
         m_session.toasts(), m_listArea, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
@@ -484,8 +499,9 @@ void MainWindow::showMode()
         closeSheets();
         setDropTargeted(false);
     }
-    m_modes->setCurrentWidget(compact ? m_compact : static_cast<QWidget *>(m_full));
-    m_toolbar->setVisible(!compact);
+    m_modes->setCurrentWidget(compact ? static_cast<QWidget *>(m_compact) : m_full);
+    m_toolbars->setCurrentWidget(compact ? m_compactToolbar : static_cast<QWidget *>(m_toolbarContent));
+    m_windowMode->apply(compact);
     if (!compact)
         showLightbox();
 }

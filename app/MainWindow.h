@@ -21,13 +21,17 @@ class QToolBar;
 namespace moravel {
 
 class AppWindows;
-class HeaderPlaceholder;
+class CompactPlayer;
+class NowPlayingHeader;
+class StatusBar;
 class KeyCommandHost;
 class MainMenuBar;
 class PlayerSession;
 class ToastStack;
 class Updater;
 class UserDefaults;
+class WindowModeHost;
+class WindowToolbar;
 
 // The main window. It shows the full window or, while the session is compact, the compact
 // player; lays out the full window in bands (now-playing header, hairline, waveform well with
@@ -40,6 +44,9 @@ class UserDefaults;
 // visible list has tracks, and the no-matches view otherwise, with the drop zones and the toast
 // stack laid over it.
 //
+// In compact mode the window shows the compact player under the compact toolbar, and the
+// window-mode host makes the window small and keeps it above others.
+//
 // It changes nothing in the model itself: every action is a call on the session or a change of
 // one of its properties. Views of later work stand in their places as placeholders named after
 // them (PlaceholderView).
@@ -51,16 +58,22 @@ class MainWindow : public QMainWindow {
 public:
     // `updater` is the update wrapper the menu item and the status bar follow (none: the item
     // stays disabled). `reducesMotion` says whether the desktop asks for less motion (the toasts
-    // then come and go without sliding); none means it does not.
+    // then come and go without sliding); none means it does not. `toggleAppearance` is what the
+    // toolbar's theme button does.
     MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows, Updater *updater = nullptr,
-               std::function<bool()> reducesMotion = {}, QWidget *parent = nullptr);
+               std::function<bool()> reducesMotion = {}, std::function<void()> toggleAppearance = {},
+               QWidget *parent = nullptr);
     ~MainWindow() override;
 
     PlayerSession &session() const { return m_session; }
     MainMenuBar &menus() const { return *m_menus; }
     KeyCommandHost &keyHost() const { return *m_keys; }
     ToastStack &toastStack() const { return *m_toastStack; }
-    HeaderPlaceholder &header() const { return *m_header; }
+    NowPlayingHeader &header() const { return *m_header; }
+    WindowToolbar &toolbarContent() const { return *m_toolbarContent; }
+    StatusBar &statusBar() const { return *m_statusBar; }
+    CompactPlayer &compactPlayer() const { return *m_compact; }
+    WindowModeHost &windowMode() const { return *m_windowMode; }
     Updater *updater() const { return m_updater; }
 
     // The key handler of the keyboard host: the session's commands.
@@ -115,14 +128,21 @@ private:
     AppWindows &m_windows;
     Updater *m_updater;
     std::function<bool()> m_reducesMotion;
+    std::function<void()> m_toggleAppearance;
 
     std::unique_ptr<KeyCommandHost> m_keys;
     MainMenuBar *m_menus = nullptr;
     QToolBar *m_toolbar = nullptr;
+    // The toolbar's content: the full window's or the compact player's.
+    QStackedWidget *m_toolbars = nullptr;
+    WindowToolbar *m_toolbarContent = nullptr;
+    QWidget *m_compactToolbar = nullptr;
+    WindowModeHost *m_windowMode = nullptr;
     QStackedWidget *m_modes = nullptr;
     FullWindow *m_full = nullptr;
-    QWidget *m_compact = nullptr;
-    HeaderPlaceholder *m_header = nullptr;
+    CompactPlayer *m_compact = nullptr;
+    NowPlayingHeader *m_header = nullptr;
+    StatusBar *m_statusBar = nullptr;
     QWidget *m_well = nullptr;
     ListArea *m_listArea = nullptr;
     QStackedWidget *m_listStack = nullptr;
@@ -134,6 +154,7 @@ private:
     QWidget *m_destinations = nullptr;
     QWidget *m_lightbox = nullptr;
     std::unique_ptr<ToastStack> m_toastStack;
+    std::unique_ptr<ToastStack> m_compactToasts;
 
     MainWindowRules::ListContent m_content = MainWindowRules::ListContent::emptyState;
     bool m_isDropTargeted = false;

@@ -26,7 +26,8 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, const QStr
     m_updater = std::make_unique<Updater>(Updater::standardService(), services.clock);
     m_windows = std::make_unique<AppWindows>(*m_session);
     m_main = std::make_unique<MainWindow>(*m_session, services.defaults, *m_windows, m_updater.get(),
-                                          [&appearance] { return appearance.reducesMotion(); });
+                                          [&appearance] { return appearance.reducesMotion(); },
+                                          [&appearance] { appearance.toggle(); });
     m_prompts.setWindow(m_main.get());
 
     // Termination: a cache kept in memory goes to disk when the user has since asked for that,

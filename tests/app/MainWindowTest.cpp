@@ -1,6 +1,13 @@
 #include "app/MainWindow.h"
 
-#include "app/HeaderPlaceholder.h"
+#include "app/CompactPlayer.h"
+#include "app/NowPlayingHeader.h"
+#include "app/OneLineText.h"
+#include "app/PlayButton.h"
+#include "app/StatusBar.h"
+#include "app/TrackTitle.h"
+#include "app/WindowModeHost.h"
+#include "app/WindowToolbar.h"
 #include "app/KeyCommandHost.h"
 #include "app/MainMenuBar.h"
 #include "app/PlayButton.h"
@@ -218,16 +225,39 @@ TEST(MainWindow, toastsOfTheSessionShowOverTheList)
     EXPECT_EQ(cards[0]->parentWidget(), rig.window->listArea());
 }
 
-TEST(MainWindow, thePlayButtonShowsPauseWhilePlaying)
+TEST(MainWindow, theViewsAroundTheListFollowTheSession)
 {
     test::WindowRig rig;
-    rig.setTracks(1);
-    HeaderPlaceholder &header = rig.window->header();
-    EXPECT_FALSE(header.playButton()->isPlaying());
+    rig.setTracks(3);
+    NowPlayingHeader &header = rig.window->header();
+    EXPECT_FALSE(header.play()->isPlaying());
     rig.session->setPlayingID(rig.session->tracks()[0].url);
     rig.session->setIsPlaying(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return header.playButton()->isPlaying(); }, 5000));
-    EXPECT_EQ(header.shownTitle(), "Track 1");
+    EXPECT_TRUE(header.play()->isPlaying());
+    EXPECT_EQ(header.title()->title(), "Track 1");
+    EXPECT_TRUE(rig.window->statusBar().trackText()->text().startsWith("3 tracks"));
+    EXPECT_EQ(rig.window->toolbarContent().height(), WindowToolbar::barHeight);
+}
+
+TEST(MainWindow, compactModeShowsTheCompactPlayerItsToolbarAndItsToasts)
+{
+    test::WindowRig rig;
+    rig.showWindow();
+    rig.session->setIsCompact(true);
+    EXPECT_TRUE(rig.window->showsCompactPlayer());
+    EXPECT_TRUE(rig.window->compactPlayer().isVisible());
+    EXPECT_FALSE(rig.window->toolbarContent().isVisible());
+    EXPECT_TRUE(rig.window->windowMode().isCompact());
+    EXPECT_TRUE(rig.window->windowFlags() & Qt::WindowStaysOnTopHint);
+    rig.session->toasts().show("Moved to Trash", std::nullopt, std::nullopt, false);
+    QApplication::processEvents();
+    const auto cards = rig.window->compactPlayer().findChildren<ToastView *>();
+    EXPECT_EQ(cards.size(), 1);
+
+    rig.session->setIsCompact(false);
+    EXPECT_TRUE(rig.window->toolbarContent().isVisible());
+    EXPECT_FALSE(rig.window->windowMode().isCompact());
+    EXPECT_EQ(rig.window->minimumSize(), QSize(900, 560));
 }
 
 } // namespace
