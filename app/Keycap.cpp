@@ -50,19 +50,24 @@ QSize Keycap::sizeFor(const QString &text, bool small)
 void Keycap::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
+    paint(painter, rect(), m_text, m_small);
+}
 
+void Keycap::paint(QPainter &painter, const QRectF &bounds, const QString &text, bool small)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     // The outline lies inside the edge: a half-point inset puts the whole line within.
     painter.setPen(QPen(Theme::controlBorder(), 1));
     painter.setBrush(Theme::surfaceRaised());
     painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
-    if (!m_small) // the base: the key looks thicker at its bottom
+    if (!small) // the base: the key looks thicker at its bottom
         painter.fillRect(QRectF(bounds.left() + 4, bounds.bottom() - 2, bounds.width() - 8, 1), Theme::controlBorder());
 
-    painter.setFont(font(m_small));
-    painter.setPen(m_small ? Theme::inkMuted() : Theme::ink());
-    painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    painter.setFont(font(small));
+    painter.setPen(small ? Theme::inkMuted() : Theme::ink());
+    painter.drawText(bounds, Qt::AlignCenter | Qt::TextSingleLine, text);
+    painter.restore();
 }
 
 } // namespace moravel

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QRectF>
 #include <QString>
 #include <QWidget>
+
+class QPainter;
 
 namespace moravel {
 
@@ -21,6 +24,8 @@ public:
     static QFont font(bool small);
     // The keycap's size for a text: 4 points either side of it, at least the minimum side.
     static QSize sizeFor(const QString &text, bool small);
+    // Draws a keycap for the text filling `bounds`, for controls that carry one inside.
+    static void paint(QPainter &painter, const QRectF &bounds, const QString &text, bool small);
 
     QSize sizeHint() const override { return sizeFor(m_text, m_small); }
     QSize minimumSizeHint() const override { return sizeHint(); }

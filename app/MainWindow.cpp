@@ -3,11 +3,15 @@
 #include "app/AppWindows.h"
 #include "app/CheckForUpdatesCommand.h"
 #include "app/CompactPlayer.h"
+#include "app/DropZones.h"
+#include "app/EmptyState.h"
 #include "app/Hairline.h"
 #include "app/KeyCommandHost.h"
 #include "app/KeyGuideView.h"
+#include "app/Lightbox.h"
 #include "app/MainMenuBar.h"
 #include "app/NowPlayingHeader.h"
+#include "app/NoMatches.h"
 #include "app/PlaceholderView.h"
 #include "app/SessionOperations.h"
 #include "app/StatusBar.h"
@@ -68,29 +72,6 @@ QDialog *placeholderSheet(QWidget *window, const QString &viewName, const QStrin
     return sheet;
 }
 
-// The cover lightbox's place: over the whole full window; a click closes it.
-class LightboxPlaceholder : public PlaceholderView {
-public:
-    LightboxPlaceholder(PlayerSession &session, QWidget *parent)
-        : PlaceholderView(QStringLiteral("Lightbox"), parent)
-        , m_session(session)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Theme::overlayBg());
-        painter.end();
-        PlaceholderView::paintEvent(event);
-    }
-    void mousePressEvent(QMouseEvent *) override { m_session.setIsLightboxShown(false); }
-
-private:
-    PlayerSession &m_session;
-};
-
 // The window toolbar's bar: the raised surface across the window, without the style's frame.
 class ToolbarBar : public QToolBar {
 public:
@@ -135,8 +116,7 @@ protected:
     }
     void resizeEvent(QResizeEvent *) override
     {
-        if (m_window.m_lightbox)
-            m_window.m_lightbox->setGeometry(rect());
+        m_window.placeLightbox();
     }
 
 private:
@@ -269,19 +249,32 @@ QWidget *MainWindow::buildFullWindow()
     m_listArea = new ListArea;
     m_listArea->setMinimumHeight(0);
     m_listStack = new QStackedWidget(m_listArea);
-    m_emptyState = new PlaceholderView(QStringLiteral("EmptyState"));
+    m_emptyState = new EmptyState(m_session, m_defaults);
+    m_emptyState->setObjectName(QStringLiteral("EmptyState"));
     auto *table = new TrackTableView(m_defaults);
     table->setObjectName(QStringLiteral("TrackTableView"));
     table->setReducesMotion(m_reducesMotion && m_reducesMotion());
     new TrackListBinding(m_session, m_defaults, *table, table);
     m_table = table;
-    m_noMatches = new PlaceholderView(QStringLiteral("NoMatches"));
+    m_noMatches = new NoMatches([this] { m_session.setFilterText(QString()); });
+    m_noMatches->setObjectName(QStringLiteral("NoMatches"));
+    m_noMatches->setQuery(m_session.filterText());
     m_listStack->addWidget(m_emptyState);
     m_listStack->addWidget(m_table);
     m_listStack->addWidget(m_noMatches);
     m_listArea->content = m_listStack;
-    m_dropZones = new PlaceholderView(QStringLiteral("DropZones"), m_listArea);
+    m_dropZones = new DropZones(
+        [this](const QList<QUrl> &urls, OpenMode mode) {
+            // A drop of web addresses alone opens nothing.
+            if (!urls.isEmpty())
+                SessionOperations::open(m_session, urls, mode);
+        },
+        m_listArea);
+    m_dropZones->setObjectName(QStringLiteral("DropZones"));
     m_dropZones->hide();
+    // The zones stay while one of them holds the pointer, though the window's own target has
+    // seen the drag leave for it.
+    connect(m_dropZones, &DropZones::targetedChanged, this, &MainWindow::showDropZones);
     m_listArea->dropZones = m_dropZones;
     row->addWidget(m_listArea, 1);
     m_destinationsLine = new VerticalHairline;
@@ -298,7 +291,8 @@ QWidget *MainWindow::buildFullWindow()
         m_session.toasts(), m_listArea, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
         [this] { return m_reducesMotion && m_reducesMotion(); });
 
-    m_lightbox = new LightboxPlaceholder(m_session, m_full);
+    // Over the toolbar too, as under a title bar: a child of the window itself.
+    m_lightbox = new Lightbox(m_session, [this] { return m_reducesMotion && m_reducesMotion(); }, {}, this);
     m_lightbox->hide();
     return m_full;
 }
@@ -311,12 +305,8 @@ void MainWindow::watchSession()
     connect(s, &PlayerSession::orderChanged, this, &MainWindow::showListContent);
     connect(s, &PlayerSession::showsDestinationsChanged, this, &MainWindow::showDestinations);
     connect(s, &PlayerSession::isLightboxShownChanged, this, &MainWindow::showLightbox);
-    connect(s, &PlayerSession::messageChanged, this, [this] {
-        static_cast<PlaceholderView *>(m_emptyState)->setNote(m_session.message().value_or(QString()));
-    });
-    connect(s, &PlayerSession::filterTextChanged, this, [this] {
-        static_cast<PlaceholderView *>(m_noMatches)->setNote(m_session.filterText());
-    });
+    connect(s, &PlayerSession::filterTextChanged, this, [this] { m_noMatches->setQuery(m_session.filterText()); });
+    connect(s, &PlayerSession::tracksChanged, this, &MainWindow::showDropZones);
     // The menus' enabled and checked states.
     for (auto signal : {&PlayerSession::tracksChanged, &PlayerSession::sortChanged, &PlayerSession::isGroupingChanged,
                         &PlayerSession::orderChanged, &PlayerSession::showsDestinationsChanged})
@@ -464,8 +454,17 @@ bool MainWindow::drop(const QList<QUrl> &urls, bool optionHeld)
 void MainWindow::setDropTargeted(bool targeted)
 {
     m_isDropTargeted = targeted;
-    m_dropZones->setVisible(targeted);
-    if (targeted)
+    showDropZones();
+}
+
+void MainWindow::showDropZones()
+{
+    m_dropZones->setPlaylistEmpty(m_session.tracks().empty());
+    const bool shows = m_isDropTargeted || m_dropZones->targeted().has_value();
+    if (shows == !m_dropZones->isHidden())
+        return;
+    m_dropZones->setVisible(shows);
+    if (shows)
         m_toastStack->raiseCards();
 }
 
@@ -537,13 +536,26 @@ void MainWindow::showWaveformHeight()
     m_well->setFixedHeight(int(std::lround(height)));
 }
 
+void MainWindow::placeLightbox()
+{
+    if (!m_lightbox)
+        return;
+    // Everything below the menu bar: the toolbar and the full window's bands.
+    const QWidget *menus = menuWidget();
+    const int top = menus && menus->isVisible() ? menus->geometry().bottom() + 1 : 0;
+    m_lightbox->setGeometry(0, top, width(), height() - top);
+}
+
+QWidget *MainWindow::lightbox() const
+{
+    return m_lightbox;
+}
+
 void MainWindow::showLightbox()
 {
     const bool shows = m_session.isLightboxShown() && !showsCompactPlayer();
-    m_lightbox->setGeometry(m_full->rect());
-    m_lightbox->setVisible(shows);
-    if (shows)
-        m_lightbox->raise();
+    placeLightbox();
+    m_lightbox->present(shows);
 }
 
 QDialog *MainWindow::keyGuideSheet() const

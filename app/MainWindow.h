@@ -24,8 +24,12 @@ class AppWindows;
 class CompactPlayer;
 class NowPlayingHeader;
 class StatusBar;
+class DropZones;
+class EmptyState;
 class KeyCommandHost;
+class Lightbox;
 class MainMenuBar;
+class NoMatches;
 class PlayerSession;
 class ToastStack;
 class Updater;
@@ -91,7 +95,7 @@ public:
     bool showsDestinations() const;
     QWidget *waveformWell() const { return m_well; }
     bool isDropTargeted() const { return m_isDropTargeted; }
-    QWidget *lightbox() const { return m_lightbox; }
+    QWidget *lightbox() const;
     // The key guide sheet while it is open.
     QDialog *keyGuideSheet() const;
     const std::optional<RenameJob> &renaming() const { return m_renaming; }
@@ -101,6 +105,9 @@ public:
     QDialog *trackSheet() const { return m_trackSheet; }
 
     void setDropTargeted(bool targeted);
+    EmptyState &emptyState() const { return *m_emptyState; }
+    NoMatches &noMatches() const { return *m_noMatches; }
+    DropZones &dropZones() const { return *m_dropZones; }
 
 private:
     class FullWindow;
@@ -113,9 +120,12 @@ private:
 
     void showMode();
     void showListContent();
+    // The drop zones show while a drag is over the window or over one of them.
+    void showDropZones();
     void showDestinations();
     void showWaveformHeight();
     void showLightbox();
+    void placeLightbox();
     void refreshMenus();
 
     std::vector<QUrl> selectedURLs() const;
@@ -146,13 +156,13 @@ private:
     QWidget *m_well = nullptr;
     ListArea *m_listArea = nullptr;
     QStackedWidget *m_listStack = nullptr;
-    QWidget *m_emptyState = nullptr;
+    EmptyState *m_emptyState = nullptr;
     QWidget *m_table = nullptr;
-    QWidget *m_noMatches = nullptr;
-    QWidget *m_dropZones = nullptr;
+    NoMatches *m_noMatches = nullptr;
+    DropZones *m_dropZones = nullptr;
     QWidget *m_destinationsLine = nullptr;
     QWidget *m_destinations = nullptr;
-    QWidget *m_lightbox = nullptr;
+    Lightbox *m_lightbox = nullptr;
     std::unique_ptr<ToastStack> m_toastStack;
     std::unique_ptr<ToastStack> m_compactToasts;
 

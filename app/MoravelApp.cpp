@@ -2,10 +2,10 @@
 
 #include "app/Appearance.h"
 #include "app/AppWindows.h"
+#include "app/ApplicationDelegate.h"
 #include "app/MainWindow.h"
-#include "app/SessionOperations.h"
 #include "session/AppServices.h"
-#include "session/NowPlayingSink.h"
+#include "session/NowPlaying.h"
 #include "session/PlayerSession.h"
 #include "session/SessionServices.h"
 #include "session/Updater.h"
@@ -16,13 +16,19 @@
 
 namespace moravel {
 
-MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, const QStringList &arguments, QObject *parent)
+MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, ApplicationDelegate &delegate,
+                       NowPlayingCentre *nowPlaying, QObject *parent)
     : QObject(parent)
-    , m_pending(filesFrom(arguments, QDir::currentPath()))
+    , m_delegate(delegate)
 {
     // The session is the first reader of the settings, so its start-up registers their
-    // defaults before anything else reads one. The now-playing bridge comes with its own work.
-    m_session = std::make_unique<PlayerSession>(SessionServices::standard(services, m_prompts, {}));
+    // defaults before anything else reads one.
+    auto bridge = [nowPlaying](PlayerSession &session) -> std::unique_ptr<NowPlayingSink> {
+        if (!nowPlaying)
+            return nullptr;
+        return std::make_unique<NowPlaying>(session, *nowPlaying);
+    };
+    m_session = std::make_unique<PlayerSession>(SessionServices::standard(services, m_prompts, bridge));
     m_updater = std::make_unique<Updater>(Updater::standardService(), services.clock);
     m_windows = std::make_unique<AppWindows>(*m_session);
     m_main = std::make_unique<MainWindow>(*m_session, services.defaults, *m_windows, m_updater.get(),
@@ -32,7 +38,7 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, const QStr
 
     // Termination: a cache kept in memory goes to disk when the user has since asked for that,
     // and the analysis of files trashed in this run is forgotten.
-    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_session->shutDown(); });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_delegate.willTerminate(); });
 }
 
 MoravelApp::~MoravelApp()
@@ -60,18 +66,18 @@ QList<QUrl> MoravelApp::filesFrom(const QStringList &arguments, const QString &w
 void MoravelApp::start()
 {
     m_main->show();
-    // Once the window is there, the updater may ask whether a track plays.
-    m_updater->setIsPlaying([this] { return m_session->isPlaying(); });
-    // After the window has appeared.
-    QTimer::singleShot(0, this, &MoravelApp::openPending);
+    // The main window's appear action, once it has appeared: the delegate keeps the session and
+    // opens what waits, and the updater may ask whether a track plays.
+    QTimer::singleShot(0, this, [this] { m_delegate.mainWindowAppeared(*m_session, m_updater.get()); });
 }
 
-void MoravelApp::openPending()
+void MoravelApp::raise()
 {
-    if (m_pending.isEmpty())
-        return;
-    const QList<QUrl> files = std::exchange(m_pending, {});
-    SessionOperations::open(*m_session, files, m_session->tracks().empty() ? OpenMode::replace : OpenMode::add);
+    if (m_main->isMinimized())
+        m_main->showNormal();
+    m_main->show();
+    m_main->raise();
+    m_main->activateWindow();
 }
 
 } // namespace moravel

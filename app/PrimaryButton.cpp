@@ -1,12 +1,15 @@
 #include "app/PrimaryButton.h"
 
 #include "app/ControlPainting.h"
+#include "app/Keycap.h"
+#include "app/Symbols.h"
 #include "app/Theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace moravel {
 
@@ -18,6 +21,27 @@ PrimaryButton::PrimaryButton(const QString &title, QWidget *parent)
     setFont(font());
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+namespace {
+
+// The symbol is drawn at the title's size.
+constexpr qreal symbolSize = 13;
+
+} // namespace
+
+void PrimaryButton::setSymbol(const QString &symbol)
+{
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
+void PrimaryButton::setKeycap(const QString &keys)
+{
+    m_keycap = keys;
+    updateGeometry();
+    update();
 }
 
 QFont PrimaryButton::font()
@@ -43,7 +67,12 @@ QColor PrimaryButton::fill(bool isDown)
 QSize PrimaryButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text()) + 2 * padding, buttonHeight};
+    int width = metrics.horizontalAdvance(text());
+    if (!m_symbol.isEmpty())
+        width += int(std::ceil(Symbols::extent(symbolSize))) + labelSpacing;
+    if (!m_keycap.isEmpty())
+        width += labelSpacing + Keycap::sizeFor(m_keycap, true).width();
+    return {width + 2 * padding, buttonHeight};
 }
 
 void PrimaryButton::paintEvent(QPaintEvent *)
@@ -51,9 +80,28 @@ void PrimaryButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     ControlPainting::backdrop(painter, QRectF(rect()), cornerRadius, fill(isDown()));
+
+    // The label is centred as one row: symbol, title, keycap.
+    const QFontMetrics metrics(font());
+    const qreal symbolSide = m_symbol.isEmpty() ? 0 : std::ceil(Symbols::extent(symbolSize));
+    const QSize keycapSize = m_keycap.isEmpty() ? QSize() : Keycap::sizeFor(m_keycap, true);
+    const qreal content = sizeHint().width() - 2 * padding;
+    qreal x = (width() - content) / 2;
+    const qreal middle = height() / 2.0;
+    if (!m_symbol.isEmpty()) {
+        Symbols::paint(painter, QRectF(x, middle - symbolSide / 2, symbolSide, symbolSide), m_symbol, symbolSize,
+                       Theme::onAccent());
+        x += symbolSide + labelSpacing;
+    }
+    const int titleWidth = metrics.horizontalAdvance(text());
     painter.setFont(font());
     painter.setPen(Theme::onAccent());
-    painter.drawText(rect().adjusted(padding, 0, -padding, 0), Qt::AlignCenter | Qt::TextSingleLine, text());
+    painter.drawText(QRectF(x, 0, titleWidth, height()), Qt::AlignCenter | Qt::TextSingleLine, text());
+    x += titleWidth;
+    if (!m_keycap.isEmpty())
+        Keycap::paint(painter,
+                      QRectF(x + labelSpacing, middle - keycapSize.height() / 2.0, keycapSize.width(), keycapSize.height()),
+                      m_keycap, true);
 }
 
 } // namespace moravel

@@ -17,7 +17,7 @@ packages="
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev
   ffmpeg lame
-  xvfb xauth xdotool imagemagick dbus-daemon
+  xvfb xauth xdotool imagemagick dbus-daemon playerctl
 "
 
 missing=""

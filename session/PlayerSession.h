@@ -105,8 +105,10 @@ class WaveformCache;
 // PlayerSessionWriting.cpp (tag, rating and key/BPM writes, renames, the undo of tags and
 // renamed steps, URL replacement, convert results; the rating write, URL replacement and
 // convert results are there already, the undo of tags and renamed steps as stand-ins),
-// PlayerSessionConvert.cpp (convert runs), PlayerSessionMenu.cpp (the track menu) and
-// PlayerSessionStatus.cpp (status line, output device, drag-out and reorder).
+// PlayerSessionConvert.cpp (convert runs), and
+//   PlayerSessionMenu.cpp         the track list's context menu
+//   PlayerSessionStatus.cpp       the status line, the ready count, the output device;
+//                                 dragging tracks out to a folder, reordering them by hand
 class PlayerSession : public QObject {
     Q_OBJECT
 
@@ -292,6 +294,8 @@ public:
     SessionHistory &history() { return m_history; }
     const SessionHistory &history() const { return m_history; }
     const FileActions &files() const { return m_files; }
+    // The folder grants the session was given; any thread may ask them.
+    const FolderAccess &folderAccess() const { return m_folderAccess; }
 
     // ---- interface
 
@@ -450,6 +454,10 @@ public:
     // summary. A move takes the tracks out of the playlist at once and brings back those that
     // did not go. What went is one undoable step.
     void send(const std::vector<QUrl> &urls, const QUrl &folder, const QString &placeName, TransferMode mode);
+    // An assigned slot's send with the given mode: resolved now (an unusable slot says why,
+    // one that needs access asks for it), then the targets, or the action targets when none
+    // are given, go and the slot lights up. An empty slot does nothing.
+    void sendToAssignedSlot(int slot, TransferMode mode, const std::optional<std::vector<QUrl>> &targets);
     // Highlights the slot for 1.2 s after the latest flash.
     void flashSlot(int slot);
     // The old and new heard keys of the files the actions gave a new name, by the new file's
@@ -463,20 +471,38 @@ public:
 
     // ---- the track menu (PlayerSessionMenu.cpp)
 
-    // Carries out a command of the track list's menu on the action targets, taken once before
-    // it runs. For now a plain dispatch to the operations there are (a send goes as the slot's
-    // key does, in the mode asked for); copying or moving to a folder chosen on the spot does
-    // nothing yet.
+    // Carries out the entry chosen in the track list's context menu on the action targets,
+    // taken once before it runs. Sheets are asked for through their request counters.
     void handleMenuAction(const TrackMenuAction &action);
 
-    // ---- drag-out and reorder (PlayerSessionStatus.cpp)
+    // ---- status line and output device (PlayerSessionStatus.cpp)
 
-    // Rows may be dragged into a new order: the list is in ascending folder order.
+    // The status bar's text: the summary of the visible list ("12 tracks · 104.2 MB · 48 min");
+    // while the filter holds more than blanks, "3 of 12 tracks shown · " and the rest of that
+    // summary (nothing after the last separator when there is no rest). Computed on each read:
+    // views read it when `tracks`, `order` or `filterText` change.
+    QString statusText() const;
+    // The playlist's tracks whose waveform is ready; read when `tracks` or `readyURLs` change.
+    int readyCount() const;
+    // Routes playback to the device (none for the system default) and remembers the choice
+    // under "outputDevice" (its uid; no value for the default). A device that cannot be
+    // switched to says so and changes nothing; a failed switch to the default is not told.
+    void selectOutput(const std::optional<OutputDevice> &device);
+
+    // ---- drag-out and manual reorder (PlayerSessionStatus.cpp)
+
+    // A track dragged out of the list and dropped in a folder: copied or moved there by a send
+    // ("dragOutMode", inverted by `flipsMode`; always a copy into a transient folder). False
+    // when the URL is no track of the playlist; true once the send has started.
+    bool dragOut(const QUrl &url, const QUrl &folder, bool flipsMode);
+    // Folders whose contents are not the user's to keep (temporary, runtime and Trash folders,
+    // the Library): a drop there never takes the file away. Plain prefix and substring tests
+    // on the path with links resolved, so a sibling whose name merely begins the same counts.
+    static bool isTransientFolder(const QUrl &folder);
+    // Reordering by hand is possible while the list is sorted by folder order, ascending.
     bool canReorder() const;
-    // Moves the tracks of the URLs, keeping their folder order, to just before the track
-    // `before` (to the end without one), and renumbers the folder order: one undoable
-    // reordered step, and nothing at all when the order does not change or reordering is not
-    // allowed.
+    // Moves the tracks together before the track of `before` (to the end for none), as one
+    // undoable step; nothing while the list cannot be reordered or when nothing moves.
     void moveTracks(const std::vector<QUrl> &urls, const std::optional<QUrl> &before);
 
     // ---- analysis (PlayerSessionAnalysis.cpp)

@@ -1,58 +1,79 @@
-// The track list's menu.
+// The track list's context menu: each entry works on the action targets as they are when it
+// is chosen.
 #include "session/PlayerSession.h"
+
+#include "core/access/FolderAccess.h"
 
 namespace moravel {
 
 void PlayerSession::handleMenuAction(const TrackMenuAction &action)
 {
-    using K = TrackMenuAction::Kind;
+    using Kind = TrackMenuAction::Kind;
+    // Taken once: a panel or an access prompt may come between the choice and the send.
     const std::vector<QUrl> targets = actionTargets();
     switch (action.kind) {
-    case K::send:
-        // The slot's own key, turned round when the menu asks for the other mode.
-        if (const std::optional<DestinationSlot> slot = m_destinations.slot(action.slot))
-            sendToSlot(action.slot, action.mode != slot->mode);
+    case Kind::send:
+        if (action.slot < 0 || action.slot >= Destinations::slotCount || targets.empty())
+            return;
+        sendToAssignedSlot(action.slot, action.mode, targets);
         return;
-    case K::chooseFolder:
-        // Asking for the folder comes with the rest of the menu's seam.
+    case Kind::chooseFolder: {
+        if (targets.empty())
+            return;
+        const bool copies = action.mode == TransferMode::copy;
+        FolderPanel panel;
+        panel.message = copies ? QStringLiteral("Choose where to copy the tracks")
+                               : QStringLiteral("Choose where to move the tracks");
+        panel.prompt = copies ? QStringLiteral("Copy here") : QStringLiteral("Move here");
+        panel.canCreateFolders = true;
+        const std::optional<QUrl> folder = m_prompts.chooseFolder(panel);
+        if (!folder)
+            return;
+        // Chosen by the user, so it stays usable in later runs.
+        m_folderAccess.grant({*folder});
+        send(targets, *folder, DestinationSlot::defaultLabel(*folder), action.mode);
         return;
-    case K::markHeard:
-        markHeard(targets, action.heard);
+    }
+    case Kind::markHeard:
+        if (!targets.empty())
+            markHeard(targets, action.heard);
         return;
-    case K::rate:
-        rate(targets, action.stars);
+    case Kind::rate:
+        if (!targets.empty())
+            rate(targets, action.stars);
         return;
-    case K::play:
+    case Kind::play:
+        // The cursor track of a selection, not the first selected one.
         if (m_selectedID)
             play(*m_selectedID);
         else if (!targets.empty())
             play(targets.front());
         return;
-    case K::reveal:
+    case Kind::reveal:
         perform(Command::revealInFinder());
         return;
-    case K::removeFromPlaylist:
+    case Kind::removeFromPlaylist:
         removeFromPlaylist(targets);
         return;
-    case K::trash:
+    case Kind::trash:
         trash(targets);
         return;
-    case K::properties:
+    case Kind::properties:
         perform(Command::properties());
         return;
-    case K::renameFromTags:
+    case Kind::renameFromTags:
         if (!targets.empty())
             setRenameRequest(m_renameRequest + 1);
         return;
-    case K::analyzeMusic:
+    case Kind::analyzeMusic:
         if (!targets.empty())
             setAnalyzeRequest(m_analyzeRequest + 1);
         return;
-    case K::convertLast:
+    case Kind::convertLast:
         if (!targets.empty())
             setConvertLastRequest(m_convertLastRequest + 1);
         return;
-    case K::convertOptions:
+    case Kind::convertOptions:
         if (!targets.empty())
             setConvertOptionsRequest(m_convertOptionsRequest + 1);
         return;

@@ -76,6 +76,15 @@ void PlayerSession::sendToSlot(int slot, bool opposite)
         chooseSlotFolder(slot); // and nothing is sent, also not to the folder chosen
         return;
     }
+    // Access is asked for before the targets are looked at.
+    sendToAssignedSlot(slot, opposite ? moravel::opposite(stored->mode) : stored->mode, std::nullopt);
+}
+
+void PlayerSession::sendToAssignedSlot(int slot, TransferMode mode, const std::optional<std::vector<QUrl>> &targets)
+{
+    const std::optional<DestinationSlot> stored = m_destinations.slot(slot);
+    if (!stored)
+        return;
     DestinationSlot resolved = *stored;
     const Resolution resolution = resolved.resolve(m_folderAccess);
     if (resolved != *stored) {
@@ -88,26 +97,24 @@ void PlayerSession::sendToSlot(int slot, bool opposite)
     states[size_t(slot)] = resolution;
     setSlotStates(std::move(states));
 
-    const auto modeOf = [opposite](const DestinationSlot &s) { return opposite ? moravel::opposite(s.mode) : s.mode; };
     switch (resolution.kind) {
     case Resolution::Kind::available: {
-        const std::vector<QUrl> targets = actionTargets();
-        if (targets.empty())
+        const std::vector<QUrl> urls = targets ? *targets : actionTargets();
+        if (urls.empty())
             return;
-        send(targets, resolution.url, resolved.label, modeOf(resolved));
+        send(urls, resolution.url, resolved.label, mode);
         flashSlot(slot);
         return;
     }
     case Resolution::Kind::needsAccess: {
-        // Access is asked for before the targets are looked at.
         const std::optional<QUrl> folder = grantSlotAccess(slot);
         if (!folder)
             return;
-        const std::vector<QUrl> targets = actionTargets();
+        const std::vector<QUrl> urls = targets ? *targets : actionTargets();
         const std::optional<DestinationSlot> now = m_destinations.slot(slot);
-        if (targets.empty() || !now)
+        if (urls.empty() || !now)
             return;
-        send(targets, *folder, now->label, modeOf(*now));
+        send(urls, *folder, now->label, mode);
         flashSlot(slot);
         return;
     }

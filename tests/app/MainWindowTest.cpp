@@ -17,6 +17,7 @@
 #include "tests/app/WindowRig.h"
 
 #include <QAction>
+#include <QToolBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -201,10 +202,17 @@ TEST(MainWindow, theLightboxLiesOverTheFullWindowWhileShown)
     EXPECT_FALSE(w.lightbox()->isVisible());
     rig.session->setIsLightboxShown(true);
     EXPECT_TRUE(w.lightbox()->isVisible());
-    EXPECT_EQ(w.lightbox()->geometry(), w.lightbox()->parentWidget()->rect());
+    // Everything below the menu bar, the toolbar included, as under a title bar.
+    const QRect over = w.lightbox()->geometry();
+    EXPECT_EQ(w.lightbox()->parentWidget(), &w);
+    EXPECT_EQ(over.bottom(), w.rect().bottom());
+    EXPECT_EQ(over.width(), w.width());
+    for (QToolBar *bar : w.findChildren<QToolBar *>())
+        EXPECT_TRUE(over.contains(bar->geometry())) << "the toolbar is covered";
+    EXPECT_TRUE(over.contains(w.centralWidget()->geometry()));
     QTest::mouseClick(w.lightbox(), Qt::LeftButton);
     EXPECT_FALSE(rig.session->isLightboxShown());
-    EXPECT_FALSE(w.lightbox()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.lightbox()->isVisible(); })) << "once it has faded out";
 }
 
 TEST(MainWindow, theWaveformWellFollowsItsHeightSetting)

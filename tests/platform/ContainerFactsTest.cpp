@@ -106,7 +106,7 @@ std::string describe(const std::optional<AssetMetadata::Facts> &facts)
 const QByteArray cover = [] {
     QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
     for (int i = 0; bytes.size() < 300'000; ++i)
-        bytes.append(char(i * 7919 % 251));
+        bytes.append(char(qint64(i) * 7919 % 251));
     return bytes;
 }();
 
