@@ -82,6 +82,9 @@ FocusableTextField::FocusableTextField(PlayerSession &session, const QString &pl
 void FocusableTextField::applyColours()
 {
     QPalette p = palette();
+    if (p.color(QPalette::Base) == Qt::transparent && p.color(QPalette::Text) == Theme::ink() &&
+        p.color(QPalette::PlaceholderText) == Theme::inkFaint())
+        return;
     p.setColor(QPalette::Base, Qt::transparent);
     p.setColor(QPalette::Text, Theme::ink());
     p.setColor(QPalette::PlaceholderText, Theme::inkFaint());
@@ -90,7 +93,9 @@ void FocusableTextField::applyColours()
 
 void FocusableTextField::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // A new scheme reaches a field with colours of its own as a change of its palette (the
+    // colours it inherits change), not always as a change of the application's.
+    if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
         applyColours();
     QLineEdit::changeEvent(event);
 }

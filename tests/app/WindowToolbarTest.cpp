@@ -1,10 +1,12 @@
 #include "app/FilterField.h"
+#include "app/Theme.h"
 #include "app/QuietButton.h"
 #include "app/SwitchButton.h"
 #include "app/WindowToolbar.h"
 #include "session/SettingsDefaults.h"
 #include "tests/app/AroundTestSupport.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -178,4 +180,22 @@ TEST(WindowToolbar, buttonsShowAndFlipTheSession)
     EXPECT_EQ(t.settings()->toolTip(), QString::fromUtf16(u"Settings (\u2318,)"));
     EXPECT_EQ(t.settings()->accessibleName(), "Settings");
     EXPECT_EQ(t.theme()->label(), "Switch theme");
+}
+
+TEST(WindowToolbar, theFilterTextTakesTheInkOfANewScheme)
+{
+    SessionRig rig;
+    PlayerSession &s = rig.start();
+    loadPlaylist(s, someTracks(3));
+    Shown shown(s);
+    const ColourScheme before = Theme::scheme();
+    for (const ColourScheme scheme : {ColourScheme::light, ColourScheme::dark}) {
+        Theme::applyScheme(scheme);
+        QApplication::processEvents();
+        const QPalette palette = shown.field()->palette();
+        EXPECT_EQ(palette.color(QPalette::Active, QPalette::Text), Theme::ink());
+        EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Text), Theme::ink());
+        EXPECT_EQ(palette.color(QPalette::Active, QPalette::PlaceholderText), Theme::inkFaint());
+    }
+    Theme::applyScheme(before);
 }
