@@ -65,8 +65,14 @@ StatusBar::StatusBar(PlayerSession &session, Updater *updater, QWidget *parent)
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_session.clearPlaylist(); });
     for (auto signal : {&PlayerSession::orderChanged, &PlayerSession::tracksChanged, &PlayerSession::filterTextChanged})
         connect(&session, signal, this, &StatusBar::showTrackText);
-    for (auto signal : {&PlayerSession::tracksChanged, &PlayerSession::readyURLsChanged})
-        connect(&session, signal, this, &StatusBar::showPlaylistItems);
+    connect(&session, &PlayerSession::tracksChanged, this, &StatusBar::showPlaylistItems);
+    m_progressDue.setSingleShot(true);
+    m_progressDue.setInterval(progressIntervalMs);
+    connect(&m_progressDue, &QTimer::timeout, this, &StatusBar::showPlaylistItems);
+    connect(&session, &PlayerSession::readyURLsChanged, this, [this] {
+        if (!m_progressDue.isActive())
+            m_progressDue.start();
+    });
     connect(&session, &PlayerSession::keyBindingsChanged, this, &StatusBar::showKeyHints);
     showTrackText();
     showPlaylistItems();
@@ -75,8 +81,7 @@ StatusBar::StatusBar(PlayerSession &session, Updater *updater, QWidget *parent)
 
 void StatusBar::showTrackText()
 {
-    // Until the session words its status line itself (PlayerSession::statusText).
-    m_text->setText(R::trackText(m_session.orderRows(), m_session.tracks().size(), m_session.filterText()));
+    m_text->setText(m_session.statusText());
 }
 
 void StatusBar::showPlaylistItems()
@@ -85,9 +90,8 @@ void StatusBar::showPlaylistItems()
     const bool shows = R::showsPlaylistItems(tracks.size());
     m_clear->setVisible(shows);
     m_progress->setVisible(shows);
-    // Until the session counts them itself (PlayerSession::readyCount).
     if (shows)
-        m_progress->setCounts(R::readyCount(tracks, m_session.readyURLs()), int(tracks.size()));
+        m_progress->setCounts(m_session.readyCount(), int(tracks.size()));
 }
 
 void StatusBar::showKeyHints()

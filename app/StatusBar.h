@@ -2,6 +2,7 @@
 
 #include "app/StatusBarRules.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -22,11 +23,14 @@ class WaveformProgress;
 // tracks it shows), the clear button and the waveform progress while the playlist has tracks;
 // on the right the update chip while an update waits, and the key hints of the sorting keys
 // (trash and send with the keys bound to them). Everything follows the session and the updater;
-// the bar keeps no state.
+// the bar keeps no state. Waveforms that become ready move the progress at most ten times a
+// second: a folder whose waveforms come from the cache reports thousands at once.
 class StatusBar : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr int progressIntervalMs = 100;
+
     // Without an updater there is no chip.
     StatusBar(PlayerSession &session, Updater *updater, QWidget *parent = nullptr);
 
@@ -51,6 +55,7 @@ private:
     UpdateChip *m_chip = nullptr;
     QHBoxLayout *m_hintRow;
     std::vector<StatusBarRules::KeyHint> m_hints;
+    QTimer m_progressDue;
 };
 
 } // namespace moravel

@@ -1,34 +1,8 @@
 #include "app/StatusBarRules.h"
 
-#include "core/display/ListSummary.h"
-
-#include <QStringList>
-
 #include <algorithm>
 
 namespace moravel::StatusBarRules {
-
-QString trackText(const TrackRows &visible, std::size_t allCount, const QString &filterText)
-{
-    const QString summary = ListSummary::text(visible);
-    if (filterText.trimmed().isEmpty())
-        return summary;
-    QStringList rest = summary.split(QChar(0x00B7));
-    rest.removeFirst();
-    QString text = QString::number(visible.size()) + QStringLiteral(" of ") + QString::number(allCount)
-        + QStringLiteral(" tracks shown");
-    // A list without sizes or lengths ends with the count, not with a separator.
-    for (const QString &part : rest)
-        text += QStringLiteral(" \u00B7 ") + part.trimmed();
-    return text;
-}
-
-int readyCount(const std::vector<Track> &tracks, const QSet<QUrl> &readyURLs)
-{
-    if (readyURLs.isEmpty())
-        return 0;
-    return int(std::count_if(tracks.begin(), tracks.end(), [&](const Track &t) { return readyURLs.contains(t.url); }));
-}
 
 bool showsPlaylistItems(std::size_t playlistCount)
 {

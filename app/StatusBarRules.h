@@ -1,11 +1,8 @@
 #pragma once
 
 #include "core/commands/KeyBindings.h"
-#include "core/tracks/TrackIndices.h"
 
-#include <QSet>
 #include <QString>
-#include <QUrl>
 
 #include <vector>
 
@@ -18,14 +15,6 @@ namespace StatusBarRules {
 inline constexpr int barHeight = 28;
 inline constexpr double progressWidth = 48;
 inline constexpr double progressHeight = 3;
-
-// The track text: the summary of the visible list ("12 tracks · 104.2 MB · 48 min"); while the
-// filter, trimmed, holds anything, how many of all tracks it shows, then the rest of that
-// summary ("3 of 12 tracks shown · 21.5 MB · 9 min").
-QString trackText(const TrackRows &visible, std::size_t allCount, const QString &filterText);
-
-// How many tracks of the playlist have their waveform ready.
-int readyCount(const std::vector<Track> &tracks, const QSet<QUrl> &readyURLs);
 
 // The clear button and the waveform progress show while the playlist holds a track (also when
 // the filter hides them all).

@@ -161,6 +161,10 @@ int main(int argc, char **argv)
         .makeNowPlaying = nullptr,
         .findOutputDevice = nullptr,
         .detach = [](std::function<void()>) {},
+        // The made-up files cannot be analysed: each would fail at once, and thousands of such
+        // reports in a row are not what typing meets in a real folder, whose analysis takes a
+        // while per file.
+        .deliverPlan = [](const AnalysisPlan &) {},
     };
     PlayerSession session(std::move(services));
     session.setIsKeyGuideShown(false);
@@ -278,7 +282,27 @@ int main(int argc, char **argv)
     session.setPlayingID(session.tracks()[0].url);
     session.setDuration(300);
     session.setCurrentTime(10);
-    QTest::qWait(100);
+    // The list shows the new playing track first (its row, scrolled to); counting starts once
+    // nothing has painted for two seconds (ten seconds at most).
+    {
+        Paints settling;
+        settling.watchAll(&window);
+        QElapsedTimer quiet;
+        QElapsedTimer limit;
+        limit.start();
+        quiet.start();
+        int last = -1;
+        while (limit.elapsed() < 10'000 && quiet.elapsed() < 2000) {
+            QTest::qWait(50);
+            int total = 0;
+            for (const int n : std::as_const(settling.counts))
+                total += n;
+            if (total != last) {
+                last = total;
+                quiet.restart();
+            }
+        }
+    }
     Paints ticks;
     ticks.watchAll(&window);
     for (int tick = 1; tick <= 30; ++tick) {
@@ -286,11 +310,17 @@ int main(int argc, char **argv)
         QTest::qWait(100);
     }
     int others = 0;
+    QStringList painters;
     for (auto it = ticks.counts.begin(); it != ticks.counts.end(); ++it)
-        if (it.key() != header->time())
+        if (it.key() != header->time()) {
             others += it.value();
+            painters << QStringLiteral("%1 %2").arg(QString::fromLatin1(it.key()->metaObject()->className())).arg(it.value());
+        }
+    painters.sort();
     std::printf("\nposition at 10 Hz for 3 s: time readout painted %d times, every other widget %d times\n",
                 ticks.of(header->time()), others);
+    if (!painters.isEmpty())
+        std::printf("  also painted: %s\n", qPrintable(painters.join(QStringLiteral(", "))));
     std::printf("  goal: the readout once per second shown (3), nothing else\n");
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "app/StatusBarRules.h"
 #include "core/commands/KeyStroke.h"
-#include "tests/support/LocaleScope.h"
 
 #include <gtest/gtest.h>
 
@@ -9,38 +8,12 @@ namespace R = StatusBarRules;
 
 namespace {
 
-Track track(int n, std::optional<qint64> size, std::optional<double> duration)
-{
-    Track t(QUrl::fromLocalFile(QStringLiteral("/m/%1.mp3").arg(n)), n);
-    t.size = size;
-    t.duration = duration;
-    return t;
-}
-
 QString u(const char16_t *text)
 {
     return QString::fromUtf16(text);
 }
 
 } // namespace
-
-TEST(StatusBarRules, trackTexts)
-{
-    test::LocaleScope c("C");
-    const std::vector<Track> tracks{track(0, 5'000'000, 120), track(1, 10'000'000, 240), track(2, std::nullopt, std::nullopt)};
-    const TrackIndices all = allTrackIndices(3);
-    const TrackIndices two{0, 1};
-    const TrackIndices bare{2};
-    const TrackIndices none;
-    EXPECT_EQ(R::trackText({tracks, all}, 3, ""), u(u"3 tracks \u00B7 15 MB \u00B7 6 min"));
-    // A filter of white space filters nothing and says nothing.
-    EXPECT_EQ(R::trackText({tracks, all}, 3, "  \t"), u(u"3 tracks \u00B7 15 MB \u00B7 6 min"));
-    EXPECT_EQ(R::trackText({tracks, two}, 3, "a"), u(u"2 of 3 tracks shown \u00B7 15 MB \u00B7 6 min"));
-    // Without sizes or lengths the text ends with the count.
-    EXPECT_EQ(R::trackText({tracks, bare}, 3, "a"), u(u"1 of 3 tracks shown"));
-    EXPECT_EQ(R::trackText({tracks, none}, 3, "zzz"), u(u"0 of 3 tracks shown"));
-    EXPECT_EQ(R::trackText({tracks, none}, 0, ""), u(u"0 tracks"));
-}
 
 TEST(StatusBarRules, waveformProgress)
 {
@@ -54,11 +27,6 @@ TEST(StatusBarRules, waveformProgress)
     EXPECT_TRUE(R::analysisComplete(40, 40));
     EXPECT_FALSE(R::showsPlaylistItems(0));
     EXPECT_TRUE(R::showsPlaylistItems(1));
-
-    const std::vector<Track> tracks{track(0, {}, {}), track(1, {}, {}), track(2, {}, {})};
-    EXPECT_EQ(R::readyCount(tracks, {}), 0);
-    // Ready waveforms of tracks no longer in the playlist do not count.
-    EXPECT_EQ(R::readyCount(tracks, {tracks[0].url, tracks[2].url, QUrl::fromLocalFile("/gone.mp3")}), 2);
 }
 
 TEST(StatusBarRules, keyHintsFollowOnlyTheTrashAndSendKeys)

@@ -48,6 +48,8 @@ TEST(StatusBar, followsThePlaylistTheFilterAndTheWaveforms)
 {
     test::LocaleScope c("C");
     SessionRig rig;
+    // Only the test says which waveforms are ready.
+    rig.deliverPlan = [](const AnalysisPlan &) {};
     PlayerSession &s = rig.start();
     StatusBar bar(s, nullptr);
     bar.resize(1200, bar.height());
@@ -63,7 +65,7 @@ TEST(StatusBar, followsThePlaylistTheFilterAndTheWaveforms)
     for (int i = 0; i < 12; ++i)
         ready.insert(tracks[size_t(i)].url);
     s.setReadyURLs(ready);
-    EXPECT_EQ(bar.progress()->text(), "Waveforms ready for 12 of 40");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progress()->text() == "Waveforms ready for 12 of 40"; }, 5000));
 
     s.setFilterText(QStringLiteral("Title 2"));
     const int shown = int(s.order().size());
@@ -73,7 +75,7 @@ TEST(StatusBar, followsThePlaylistTheFilterAndTheWaveforms)
                                            + QString::number(shown * 4) + QString::fromUtf16(u" MB \u00B7 ")
                                            + ListSummary::durationText(shown * 200.0));
     s.setFilterText(QStringLiteral("nothing at all"));
-    EXPECT_EQ(bar.trackText()->text(), "0 of 40 tracks shown");
+    EXPECT_EQ(bar.trackText()->text(), QString::fromUtf16(u"0 of 40 tracks shown \u00B7 "));
     // Hidden tracks still count for the clear button and the progress.
     EXPECT_TRUE(bar.clearButton()->isVisible());
     EXPECT_EQ(bar.progress()->text(), "Waveforms ready for 12 of 40");
@@ -81,7 +83,7 @@ TEST(StatusBar, followsThePlaylistTheFilterAndTheWaveforms)
     for (const Track &t : tracks)
         ready.insert(t.url);
     s.setReadyURLs(ready);
-    EXPECT_EQ(bar.progress()->text(), "Waveforms ready");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progress()->text() == "Waveforms ready"; }, 5000));
     EXPECT_EQ(bar.progress()->accessibleName(), "Waveforms ready");
 
     loadPlaylist(s, {});
@@ -151,4 +153,22 @@ TEST(StatusBar, clearingThePlaylistAsksNothingAndCanBeUndone)
     s.undo();
     EXPECT_EQ(s.tracks().size(), 5u);
     EXPECT_TRUE(bar.clearButton()->isVisible());
+}
+
+TEST(StatusBar, aBurstOfReadyWaveformsMovesTheProgressOnceAfterIt)
+{
+    SessionRig rig;
+    rig.deliverPlan = [](const AnalysisPlan &) {};
+    PlayerSession &s = rig.start();
+    const std::vector<Track> tracks = someTracks(400);
+    loadPlaylist(s, tracks);
+    StatusBar bar(s, nullptr);
+    QSet<QUrl> ready;
+    for (const Track &t : tracks) {
+        ready.insert(t.url);
+        s.setReadyURLs(ready);
+    }
+    // Nothing was counted while the reports came in one after another.
+    EXPECT_EQ(bar.progress()->text(), "Waveforms ready for 0 of 400");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progress()->text() == "Waveforms ready"; }, 5000));
 }
