@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/CheckForUpdatesCommand.h"
 #include "app/CompactPlayer.h"
+#include "app/DestinationsPanel.h"
 #include "app/DropZones.h"
 #include "app/EmptyState.h"
 #include "app/Hairline.h"
@@ -279,7 +280,8 @@ QWidget *MainWindow::buildFullWindow()
     row->addWidget(m_listArea, 1);
     m_destinationsLine = new VerticalHairline;
     row->addWidget(m_destinationsLine);
-    m_destinations = new PlaceholderView(QStringLiteral("DestinationsPanel"));
+    m_destinations = new DestinationsPanel(m_session);
+    m_destinations->setReducesMotion(m_reducesMotion && m_reducesMotion());
     m_destinations->setFixedWidth(R::destinationsWidth);
     row->addWidget(m_destinations);
     bands->addWidget(listRow, 1);

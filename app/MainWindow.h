@@ -24,6 +24,7 @@ class AppWindows;
 class CompactPlayer;
 class NowPlayingHeader;
 class StatusBar;
+class DestinationsPanel;
 class DropZones;
 class EmptyState;
 class KeyCommandHost;
@@ -52,8 +53,8 @@ class WindowToolbar;
 // window-mode host makes the window small and keeps it above others.
 //
 // It changes nothing in the model itself: every action is a call on the session or a change of
-// one of its properties. Views of later work stand in their places as placeholders named after
-// them (PlaceholderView).
+// one of its properties. The sheets of later work open as placeholders named after them
+// (PlaceholderView).
 //
 // Main thread.
 class MainWindow : public QMainWindow {
@@ -93,6 +94,7 @@ public:
     QWidget *listContentView() const;
     QWidget *listArea() const;
     bool showsDestinations() const;
+    DestinationsPanel &destinationsPanel() const { return *m_destinations; }
     QWidget *waveformWell() const { return m_well; }
     bool isDropTargeted() const { return m_isDropTargeted; }
     QWidget *lightbox() const;
@@ -161,7 +163,7 @@ private:
     NoMatches *m_noMatches = nullptr;
     DropZones *m_dropZones = nullptr;
     QWidget *m_destinationsLine = nullptr;
-    QWidget *m_destinations = nullptr;
+    DestinationsPanel *m_destinations = nullptr;
     Lightbox *m_lightbox = nullptr;
     std::unique_ptr<ToastStack> m_toastStack;
     std::unique_ptr<ToastStack> m_compactToasts;

@@ -44,7 +44,9 @@ void play(PlayerSession &session, const QUrl &url)
     session.play(url);
 }
 
-// Not offered by the session yet: PlayerSession::convert.
-void convert(PlayerSession &, const std::vector<QUrl> &, const ConvertSettings &) {}
+void convert(PlayerSession &session, const std::vector<QUrl> &urls, const ConvertSettings &settings)
+{
+    session.convert(urls, settings);
+}
 
 } // namespace moravel::SessionOperations

@@ -12,8 +12,7 @@ namespace moravel {
 
 class PlayerSession;
 
-// The session's operations that the window's views call, in one place. The one the session does
-// not offer yet (converting) does nothing here and is marked where it will call the session.
+// The session's operations that the window's views call, in one place.
 namespace SessionOperations {
 
 // The key handler of the keyboard host: true when a command took the stroke.

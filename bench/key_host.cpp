@@ -10,7 +10,7 @@
 #include "platform/AudioEngine.h"
 #include "session/AppServices.h"
 #include "session/PlayerSession.h"
-#include "session/SessionPrompts.h"
+#include "bench/NoPrompts.h"
 #include "session/SessionServices.h"
 
 #include <QApplication>
@@ -27,13 +27,6 @@ namespace {
 
 using namespace moravel;
 using Clock = std::chrono::steady_clock;
-
-class NoPrompts final : public SessionPrompts {
-public:
-    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
-    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
-    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
-};
 
 struct Figures {
     double median;

@@ -20,7 +20,7 @@
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "session/SessionPrompts.h"
+#include "bench/NoPrompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,13 +33,6 @@
 using namespace moravel;
 
 namespace {
-
-class NoPrompts final : public SessionPrompts {
-public:
-    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
-    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
-    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
-};
 
 struct Rig {
     explicit Rig(const QString &base, bool anotherDrive)

@@ -12,7 +12,7 @@
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "session/SessionPrompts.h"
+#include "bench/NoPrompts.h"
 #include "session/SettingsDefaults.h"
 
 #include <QCoreApplication>
@@ -26,13 +26,6 @@
 using namespace moravel;
 
 namespace {
-
-class NoPrompts final : public SessionPrompts {
-public:
-    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
-    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
-    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
-};
 
 // Tracks in folders of ten, tagged as albums, some folders untagged.
 std::vector<Track> makeTracks(int count)

@@ -15,7 +15,7 @@
 #include "platform/AudioFileReader.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "session/SessionPrompts.h"
+#include "bench/NoPrompts.h"
 #include "session/SettingsDefaults.h"
 
 #include <QCoreApplication>
@@ -32,13 +32,6 @@
 using namespace moravel;
 
 namespace {
-
-class NoPrompts final : public SessionPrompts {
-public:
-    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
-    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
-    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
-};
 
 // A session on files in `dir`, playing through a manual engine whose pointer it gives.
 struct Rig {

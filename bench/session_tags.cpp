@@ -14,7 +14,7 @@
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "session/SessionPrompts.h"
+#include "bench/NoPrompts.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -29,13 +29,6 @@
 using namespace moravel;
 
 namespace {
-
-class NoPrompts final : public SessionPrompts {
-public:
-    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
-    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
-    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
-};
 
 // Times every event the main thread handles (outermost only).
 class TimedApplication final : public QCoreApplication {

@@ -2,6 +2,7 @@
 
 #include "platform/FfmpegCommon.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ReadAt.h"
 #include "platform/StreamFacts.h"
 
 #include <QFile>
@@ -124,29 +125,12 @@ AVChannelLayout namedLayout(const AVChannelLayout &layout)
     return named;
 }
 
-// Up to `count` bytes from `offset` of the open file; fewer at its end.
-QByteArray readAt(int fd, std::int64_t offset, qsizetype count)
-{
-    QByteArray bytes(count, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(count - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
-}
-
 // The demuxer for what follows the leading tags, judged from the bytes there, so that the
 // decoding library need not read the tags at all; null when the bytes do not tell.
 const AVInputFormat *demuxerAfterTags(int fd, std::int64_t offset, const QByteArray &pathBytes)
 {
     constexpr qsizetype probeBytes = 64 * 1024;
-    QByteArray buffer = readAt(fd, offset, probeBytes);
+    QByteArray buffer = readBytesAt(fd, offset, probeBytes).value_or(QByteArray());
     const int size = int(buffer.size());
     buffer.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
     AVProbeData probe{};

@@ -1,5 +1,7 @@
 #include "platform/ReadView.h"
 
+#include "platform/ReadAt.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,22 +15,6 @@
 namespace moravel {
 
 namespace {
-
-qint64 readAt(int fd, char *into, qint64 length, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
 
 quint32 bigEndian(const unsigned char *b, int bytes)
 {

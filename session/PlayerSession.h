@@ -13,6 +13,7 @@
 #include "core/base/Clock.h"
 #include "core/playback/ListenMeter.h"
 #include "core/playback/OutputDevices.h"
+#include "core/tags/EditableTags.h"
 #include "core/tracks/AlbumGrouping.h"
 #include "core/tracks/RepeatMode.h"
 #include "core/tracks/SavedPlaylist.h"
@@ -49,6 +50,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +62,8 @@
 namespace moravel {
 
 struct ConvertResult;
+struct ConvertSettings;
+struct RenamePattern;
 class FolderAccess;
 class HeardTracks;
 class NowPlayingSink;
@@ -101,11 +105,13 @@ class WaveformCache;
 //   PlayerSessionOpening.cpp      opening folders and files, the recent list, the access prompt
 //                                 of the saved playlist (asking goes through FolderAccessPrompt)
 //   PlayerSessionCommands.cpp     the command dispatcher and key presses
-// and, as they come: PlayerSessionTagLoading.cpp (background tag reading),
-// PlayerSessionWriting.cpp (tag, rating and key/BPM writes, renames, the undo of tags and
-// renamed steps, URL replacement, convert results; the rating write, URL replacement and
-// convert results are there already, the undo of tags and renamed steps as stand-ins),
-// PlayerSessionConvert.cpp (convert runs), and
+//   PlayerSessionWriting.cpp      the tag-write job (one pass at a time), ratings, tag edits,
+//                                 their toasts, the undo and redo of tags steps
+//   PlayerSessionMeasuring.cpp    measuring key and BPM, writing them as one step
+//   PlayerSessionRenaming.cpp     URL replacement, rename from tags, the undo and redo of
+//                                 renamed steps
+//   PlayerSessionConverting.cpp   convert runs, two at a time, and their results
+//   PlayerSessionTagLoading.cpp   background tag reading
 //   PlayerSessionMenu.cpp         the track list's context menu
 //   PlayerSessionStatus.cpp       the status line, the ready count, the output device;
 //                                 dragging tracks out to a folder, reordering them by hand
@@ -549,16 +555,82 @@ public:
     // and rebuilds the visible list once; an empty batch does nothing.
     void applyTags(std::vector<TagReading> batch);
 
-    // ---- rating writes (PlayerSessionWriting.cpp)
+    // ---- tag, rating and key/BPM writes (PlayerSessionWriting.cpp, PlayerSessionMeasuring.cpp)
 
+    // One file's part of a tag write.
+    struct TagJob {
+        QUrl url;
+        TagChanges changes;
+        friend bool operator==(const TagJob &, const TagJob &) = default;
+    };
+    // What a write pass did, each list in the order of the jobs.
+    struct TagWrites {
+        // The files written: `before` holds what the file held in the changed fields, read from
+        // the file itself just before the write, `after` the changes written.
+        std::vector<TagEntry> written;
+        // Files that already held what the changes ask: nothing was written into them.
+        std::vector<QUrl> unchanged;
+        // Files that could not be written (all of them when access was refused), each with
+        // its tags as read just before the write failed; none when it could not be read.
+        std::vector<std::pair<QUrl, std::optional<EditableTags>>> failed;
+    };
+    // The one tag-write job of ratings, tag edits, key and BPM and their undo: asks for access
+    // to the files' folders ("to save tags in it"; refused, every job fails and nothing else
+    // happens), then writes the files one after another off the main thread, each safely
+    // through a temporary copy, moving its cached analysis to its new fingerprint; re-reads
+    // the tags written into the playlist, stores the new sizes, carries heard marks to the
+    // new sizes, reloads the playing track's picture, marks changed covers stale and bumps
+    // `tagsSaved`. Passes run one at a time in the order asked, so that writes reach each
+    // file in order. Records no step and shows no toast; `then` gets what was done, on the
+    // main thread (at once when access was refused).
+    void writeTags(std::vector<TagJob> jobs, std::function<void(const TagWrites &)> then);
+    // The toasts after a tag write: the written files' success toast (with a title, or "Saved
+    // the tags" and the name, or "Saved the tags in 3 tracks"), Undo offered when `canUndo`;
+    // then, when files failed, the warning "Couldn’t save the tags in one file" (or N files).
+    void reportTagWrites(const std::vector<QUrl> &written, int failed, const std::optional<QString> &title, bool canUndo);
     // Gives the tracks `stars` (1 to 5; any other count clears the rating): at once in the
-    // playlist (tracks that have that rating already are left alone), then in their files, one
-    // write after another off the main thread, in the order they were asked for. A file that
-    // could not be written gets its old rating back in the list.
-    //
-    // For now without the folder-access question, the undo step and the toast, which come
-    // with the session's tag-write job.
+    // playlist (tracks that have that rating already are left alone), then in their files by a
+    // tag write. A file that could not be written shows what it holds again. What was written
+    // is one undoable tags step, told by "Rated 3 tracks 4 stars", "Rating cleared" …
     void rate(const std::vector<QUrl> &urls, int stars);
+    // The tag editor's save: the same changes into every file of `urls`, one undoable step of
+    // the files written; `done` gets the URLs written, in the order given. Empty changes or
+    // no URLs write nothing and call `done` at once.
+    void saveTagEdits(const TagChanges &changes, const std::vector<QUrl> &urls,
+                      std::function<void(std::vector<QUrl>)> done = {});
+    // Measures key and tempo of the files, at most `measuresInFlight` at a time off the main
+    // thread (from the waveform cache when it has them, else analysed and stored there): each
+    // result goes into its track's measured facts as it comes (a file that gives none joins
+    // `failedMeasures`), the visible list is rebuilt once at the end, and `done` is called.
+    // A stop of `cancel` is noticed at the next result: the measurements under way are asked
+    // to stop and no further one starts.
+    void analyzeKeyAndBPM(std::vector<QUrl> urls, std::stop_token cancel = {}, std::function<void()> done = {});
+    static constexpr int measuresInFlight = 4;
+    // Writes the key and BPM texts chosen per file as one undoable tags step, its entries in
+    // code-point order of the files' paths; "Saved the key and BPM" (in N tracks). Nothing for
+    // no changes. `done` is called when the write has been reported.
+    void writeKeyAndBPM(std::vector<TagJob> changes, std::function<void()> done = {});
+
+    // ---- renames (PlayerSessionRenaming.cpp)
+
+    // Renames the tracks' files from their tags by the pattern (`tags`: the tags loaded for
+    // them), keeping each extension: asks for access ("to rename tracks in it"), renames off
+    // the main thread one file after another, then points the tracks at their new files,
+    // carries heard marks, records one undoable renamed step of what was renamed and says so
+    // ("Renamed 3 tracks", "2 kept their names", "Nothing to rename", "Couldn’t rename one
+    // file"). Returns at once; URLs not in the playlist are passed over.
+    void renameFromTags(const std::vector<QUrl> &urls, const RenamePattern &pattern, const QHash<QUrl, EditableTags> &tags);
+
+    // ---- convert runs (PlayerSessionConverting.cpp)
+
+    // Converts the tracks as the settings say, two at a time off the main thread: asks for
+    // access ("to convert tracks in it"), keeps the settings as the last used, shows a progress
+    // toast that counts whole files, puts each converted file into the playlist as it comes,
+    // and at the end records one undoable files step of the conversions that succeeded and
+    // reports them ("Converted 5 to FLAC", "Couldn’t convert one track"). Returns at once;
+    // URLs not in the playlist are passed over.
+    void convert(const std::vector<QUrl> &urls, const ConvertSettings &settings);
+    static constexpr std::size_t convertsInFlight = 2;
 
     // ---- saving (PlayerSessionSaving.cpp)
 
@@ -677,13 +749,21 @@ public:
     static QString undoTitle(const std::vector<HistoryEntry> &entries);
     static QString redoTitle(const std::vector<HistoryEntry> &entries);
 
-    // ---- tags and renamed steps, URL replacement, convert results (PlayerSessionWriting.cpp)
+    // ---- the undo and redo of tags steps (PlayerSessionWriting.cpp)
 
-    // The undo and redo of tags and renamed steps, started by `undo` and `redo` once the step
-    // is off its stack. Until the tag writes and renames come, a step is put back on the
-    // stack it came from.
+    // Started by `undo` and `redo` once the step is off its stack: the entries' `before` (undo)
+    // or `after` (redo) written again by a tag write; the entries whose files took it (or held
+    // it already) go onto the other stack as one step, and toasts report ("Ratings back as
+    // they were in 3 tracks", "Tags back as they were", "Saved the tags").
     void undoTags(std::vector<TagEntry> entries);
     void redoTags(std::vector<TagEntry> entries);
+
+    // ---- URL replacement, the undo and redo of renamed steps (PlayerSessionRenaming.cpp)
+
+    // Renames taken back (last first) or done again (first first), one file after another off
+    // the main thread; the tracks follow their files, the actions that succeeded go onto the
+    // other stack as one step, and toasts report ("Renamed 2 tracks back", "Couldn’t rename
+    // one file back", "Renamed", "Couldn’t redo").
     void undoRenames(std::vector<FileAction> actions, FileActions files);
     void redoRenames(std::vector<FileAction> actions, FileActions files);
     // Files that changed their URL while their tracks stay (old URL first; a later pair for
@@ -691,6 +771,9 @@ public:
     // shuffle order, the ready marks and the analysis results follow; the list is rebuilt and
     // saved. Nothing for no pairs.
     void replaceURLs(const std::vector<std::pair<QUrl, QUrl>> &pairs);
+
+    // ---- convert results (PlayerSessionConverting.cpp)
+
     // A converted file into the playlist: with the original gone the track moves to the
     // output (`replaceURLs`); otherwise the output joins directly after its source (at the end
     // when the source has left) with the source's values until its own tags are read.
@@ -818,9 +901,30 @@ private:
     // Undo and redo of files steps (PlayerSessionUndo.cpp).
     struct FilesRun;
     struct FileStepResult;
+    void startFilesRun(std::vector<HistoryEntry> entries, FileActions files, bool undoes);
     void runNextFileStep(const std::shared_ptr<FilesRun> &run);
     void fileStepEnded(const std::shared_ptr<FilesRun> &run, const FileStepResult &result);
     void finishFilesRun(const FilesRun &run);
+    // Tag-write passes, renames and conversions (PlayerSessionWriting.cpp,
+    // PlayerSessionRenaming.cpp, PlayerSessionConverting.cpp).
+    struct TagPass;
+    struct TagPassResult;
+    void startNextTagPass();
+    void tagPassEnded(const std::shared_ptr<TagPass> &pass, TagPassResult result);
+    // Undo and redo of tags steps share all but their texts.
+    void rewriteTags(std::vector<TagEntry> entries, bool undoes);
+    struct MeasureRun;
+    void startMeasure(const std::shared_ptr<MeasureRun> &run);
+    void measureEnded(const std::shared_ptr<MeasureRun> &run, const QUrl &url, const std::optional<MusicFacts> &facts);
+    struct RenameResult;
+    void renamesEnded(const RenameResult &result);
+    void renamesTakenBack(const RenameResult &result);
+    void renamesDoneAgain(const RenameResult &result);
+    struct ConvertRun;
+    struct ConvertOutcome;
+    void startConvertPair(const std::shared_ptr<ConvertRun> &run);
+    void convertEnded(const std::shared_ptr<ConvertRun> &run, ConvertOutcome outcome);
+    void finishConvert(const ConvertRun &run);
     // The saved playlist (PlayerSessionSaving.cpp).
     std::optional<SavedPlaylist> playlistSnapshot() const;
     void savedPlaylistRead(const std::optional<SavedPlaylist> &saved, bool present, const std::vector<QUrl> &folders);
@@ -880,7 +984,6 @@ private:
     // Work on workers is stopped through its stop source; timers on the main thread through
     // their handle. Each is the newest of its kind; none at start.
     std::stop_source m_tagTask{std::nostopstate};
-    std::stop_source m_ratingWrites{std::nostopstate};
     TimerHandle m_ticker;
     std::stop_source m_artworkTask{std::nostopstate};
     std::unique_ptr<NowPlayingSink> m_nowPlaying;
@@ -920,9 +1023,11 @@ private:
     // `TagLoading::readsInFlight` reads at a time (made with the first load). Its end waits for
     // the reads under way, which call back into the session.
     std::unique_ptr<QThreadPool> m_tagReads;
-    // Rating writes (PlayerSessionWriting.cpp), one at a time in the order asked (made with the
-    // first); its end waits for the write under way.
-    std::unique_ptr<QThreadPool> m_ratingWriter;
+    // Tag-write passes (PlayerSessionWriting.cpp) waiting behind the one under way, which is
+    // the first; each starts when the one before has come back. And the jobs per file of the
+    // passes listed: a re-read of a file that a later pass writes again is not merged.
+    std::deque<std::shared_ptr<TagPass>> m_tagPasses;
+    QHash<QUrl, int> m_tagJobsAhead;
     // The debounced playlist save; a saved playlist found at start is kept as it is (nothing
     // is written) until a playlist was opened or restored.
     std::unique_ptr<PlaylistSaver> m_saver;
@@ -941,6 +1046,16 @@ private:
     std::unique_ptr<QThreadPool> m_fileWork;
     const std::function<void(std::function<void()>)> m_runFileWork;
     int m_pendingFileWork = 0;
+    // Stopped when the session goes, before the pool above waits: conversions under way end
+    // early and leave their folders as they were.
+    struct StopAtEnd {
+        std::stop_source source;
+        StopAtEnd() = default;
+        StopAtEnd(const StopAtEnd &) = delete;
+        StopAtEnd &operator=(const StopAtEnd &) = delete;
+        ~StopAtEnd() { source.request_stop(); }
+    };
+    StopAtEnd m_fileWorkEnds;
     // Interface.
     bool m_isKeyGuideShown = false;
     QString m_filterText;
@@ -1004,6 +1119,8 @@ private:
     // scans, grants and cover reads; and the heard-store writes, one after another.
     WorkerPool m_workers{4};
     WorkerPool m_heardWrites{1};
+    // Measurements of key and tempo (PlayerSessionMeasuring.cpp).
+    WorkerPool m_measures{measuresInFlight};
 };
 
 } // namespace moravel

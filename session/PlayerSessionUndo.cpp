@@ -227,22 +227,18 @@ QString PlayerSession::redoTitle(const std::vector<HistoryEntry> &entries)
 
 void PlayerSession::undoFiles(std::vector<HistoryEntry> entries, FileActions files)
 {
-    auto run = std::make_shared<FilesRun>();
-    run->undoes = true;
-    run->entries = std::move(entries);
-    run->files = std::move(files);
-    ++m_pendingFileWork;
-    if (run->entries.empty()) {
-        finishFilesRun(*run);
-        return;
-    }
-    runNextFileStep(run);
+    startFilesRun(std::move(entries), std::move(files), true);
 }
 
 void PlayerSession::redoFiles(std::vector<HistoryEntry> entries, FileActions files)
 {
+    startFilesRun(std::move(entries), std::move(files), false);
+}
+
+void PlayerSession::startFilesRun(std::vector<HistoryEntry> entries, FileActions files, bool undoes)
+{
     auto run = std::make_shared<FilesRun>();
-    run->undoes = false;
+    run->undoes = undoes;
     run->entries = std::move(entries);
     run->files = std::move(files);
     ++m_pendingFileWork;

@@ -1,6 +1,7 @@
 #include "core/files/Fingerprint.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/ReadAt.h"
 #include "platform/SystemError.h"
 
 #include <QFile>
@@ -27,18 +28,9 @@ constexpr qint64 smallFileLimit = 3 * window;
 // always give the same fingerprint; fewer only where the file ends.
 qint64 readWindow(int fd, qint64 offset, qint64 length, char *into, const QString &path)
 {
-    qint64 done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, into + done, size_t(length - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw SystemError(errno, path);
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
+    const qint64 done = readAt(fd, into, length, offset);
+    if (done < 0)
+        throw SystemError(errno, path);
     return done;
 }
 

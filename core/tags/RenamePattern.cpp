@@ -4,6 +4,7 @@
 #include "core/tags/TagReader.h"
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace moravel {
@@ -11,6 +12,8 @@ namespace moravel {
 namespace {
 
 constexpr qsizetype longestNameBytes = 200;
+// What file systems take for a whole name.
+constexpr qsizetype longestFileNameBytes = 255;
 
 // White space as names know it: tab, line feed, form feed, carriage return and every
 // separator (spaces, line and paragraph separators).
@@ -86,6 +89,35 @@ QString bpmName(const QString &value)
     return QString::number(std::llround(bpm));
 }
 
+// Whole characters (as the reader sees them) cut off the end until the UTF-8 form of the text
+// is at most `limit` bytes long.
+QString cutToBytes(QString name, qsizetype limit)
+{
+    qsizetype bytes = name.toUtf8().size();
+    if (bytes <= limit)
+        return name;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
+    characters.toEnd();
+    qsizetype cut = name.size();
+    while (bytes > limit) {
+        const qsizetype previous = characters.toPreviousBoundary();
+        if (previous < 0)
+            break;
+        bytes -= QStringView(name).sliced(previous, cut - previous).toUtf8().size();
+        cut = previous;
+    }
+    name.truncate(cut);
+    return name;
+}
+
+// An extension a file name can end in: no separator, NUL or other control character.
+bool isFitExtension(const QString &extension)
+{
+    return std::none_of(extension.begin(), extension.end(), [](QChar c) {
+        return c == u'/' || c.category() == QChar::Other_Control;
+    });
+}
+
 } // namespace
 
 RenamePattern RenamePattern::defaultPattern()
@@ -134,7 +166,12 @@ std::optional<QString> RenamePattern::fileName(const EditableTags &tags, const Q
             return std::nullopt;
         name.replace(token.text, replacement);
     }
+    if (!isFitExtension(extension))
+        return std::nullopt;
     name = cleanName(name);
+    // The whole name, extension and all, within what file systems take.
+    if (!extension.isEmpty())
+        name = cutToBytes(std::move(name), longestFileNameBytes - 1 - extension.toUtf8().size());
     if (name.isEmpty())
         return std::nullopt;
     if (!extension.isEmpty())
@@ -197,22 +234,7 @@ QString RenamePattern::cleanName(QStringView text)
         ++start;
     name = name.sliced(start, end - start);
 
-    // Cut whole characters (as the reader sees them) off the end until the name fits.
-    qsizetype bytes = name.toUtf8().size();
-    if (bytes > longestNameBytes) {
-        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, name);
-        characters.toEnd();
-        qsizetype cut = name.size();
-        while (bytes > longestNameBytes) {
-            const qsizetype previous = characters.toPreviousBoundary();
-            if (previous < 0)
-                break;
-            bytes -= QStringView(name).sliced(previous, cut - previous).toUtf8().size();
-            cut = previous;
-        }
-        name.truncate(cut);
-    }
-    return name;
+    return cutToBytes(std::move(name), longestNameBytes);
 }
 
 } // namespace moravel

@@ -36,8 +36,10 @@ struct RenamePattern {
     std::vector<TagField> usedFields() const;
 
     // The new name of a file with these tags, followed by "." and the extension when that is
-    // not empty; none when the pattern uses no field, the file lacks a used field, or nothing
-    // is left of the name after cleaning. Only `tags.values` is read.
+    // not empty; none when the pattern uses no field, the file lacks a used field, nothing is
+    // left of the name after cleaning, or the extension holds "/" or a control character. The
+    // whole name is at most 255 bytes of UTF-8: the cleaned name is cut further, at a whole
+    // character, to leave room for the extension. Only `tags.values` is read.
     //
     // Tokens are replaced in token order, each in the text built so far, so a tag value that
     // itself holds a later token's text has that replaced too.

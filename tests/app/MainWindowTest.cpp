@@ -8,15 +8,20 @@
 #include "app/TrackTitle.h"
 #include "app/WindowModeHost.h"
 #include "app/WindowToolbar.h"
+#include "app/DestinationSlotView.h"
+#include "app/DestinationsPanel.h"
 #include "app/KeyCommandHost.h"
 #include "app/MainMenuBar.h"
 #include "app/PlayButton.h"
 #include "app/ToastStack.h"
 #include "app/ToastView.h"
+#include "core/convert/ConvertSettings.h"
 #include "session/SettingsDefaults.h"
 #include "tests/app/WindowRig.h"
+#include "tests/support/AudioFixtures.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QToolBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -97,6 +102,20 @@ TEST(MainWindow, showDestinationsTogglesThePanelAndItsDivider)
     EXPECT_EQ(w.showsDestinations(), before);
 }
 
+TEST(MainWindow, theDestinationsPanelStandsBesideTheListFedByTheSession)
+{
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    rig.session->setShowsDestinations(true);
+    DestinationsPanel &panel = w.destinationsPanel();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.width(), MainWindowRules::destinationsWidth);
+    EXPECT_GE(panel.mapTo(&w, QPoint()).x(), w.listArea()->mapTo(&w, QPoint()).x() + w.listArea()->width())
+        << "to the right of the list";
+    rig.session->setActiveSlot(4);
+    EXPECT_TRUE(panel.slotView(4).inputs().isActive);
+}
+
 TEST(MainWindow, theKeyboardGuideOpensAsASheetAndClosingItSaysSo)
 {
     test::WindowRig rig;
@@ -149,6 +168,29 @@ TEST(MainWindow, requestsOpenSheetsForTheSelectedTracks)
     rig.session->setConvertOptionsRequest(rig.session->convertOptionsRequest() + 1);
     ASSERT_TRUE(w.converting().has_value());
     EXPECT_TRUE(w.converting()->ids.empty());
+}
+
+TEST(MainWindow, aConvertLastRequestConvertsTheSelectedTracksWithTheSavedSettings)
+{
+    test::WindowRig rig;
+    rig.showWindow();
+    const QString path = rig.dir.path("Inbox/a.wav");
+    test::makeAudioFile(path, test::AudioFormat::wav, 0.2);
+    Track track(QUrl::fromLocalFile(path), 0);
+    track.tagsLoaded = true;
+    rig.session->setTracks({track});
+    rig.session->rebuildIndex();
+    rig.session->refreshOrder();
+    ConvertSettings saved;
+    saved.format = ConvertFormat::aiff;
+    saved.save(*rig.defaults);
+
+    rig.session->setSelectedIDs({track.url});
+    rig.session->setConvertLastRequest(rig.session->convertLastRequest() + 1);
+    EXPECT_EQ(rig.window->trackSheet(), nullptr) << "no sheet: the saved settings serve";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.session->pendingFileWork() == 0 && rig.session->tracks().size() == 2; }, 60000));
+    EXPECT_EQ(rig.session->tracks()[1].url, QUrl::fromLocalFile(rig.dir.path("Inbox/a.aiff")));
+    EXPECT_TRUE(QFileInfo::exists(rig.dir.path("Inbox/a.aiff")));
 }
 
 TEST(MainWindow, inCompactModeOnlyThePropertiesRequestOpensAnything)

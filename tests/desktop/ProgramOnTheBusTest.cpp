@@ -92,9 +92,20 @@ protected:
         return client->call(mpris, path, player, method, arguments);
     }
 
-    bool playing(const QString &expectedTitle)
+    // Says what the bus showed last when the track never came to play.
+    ::testing::AssertionResult playing(const QString &expectedTitle)
     {
-        return spinUntil([&] { return property("PlaybackStatus").toString() == "Playing" && title() == expectedTitle; });
+        QString status;
+        QString shown;
+        if (spinUntil([&] {
+                status = property("PlaybackStatus").toString();
+                shown = title();
+                return status == "Playing" && shown == expectedTitle;
+            }))
+            return ::testing::AssertionSuccess();
+        const bool onBus = connection->interface()->isServiceRegistered(mpris).value();
+        return ::testing::AssertionFailure() << "status \"" << status.toStdString() << "\", title \""
+                                             << shown.toStdString() << "\", player on the bus: " << onBus;
     }
 
     static bool finished(QProcess &process)

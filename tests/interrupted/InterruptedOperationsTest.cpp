@@ -1,6 +1,6 @@
 // Operations killed at random moments: a program (tests/interrupted/helper) runs one move, copy,
-// conversion or tag write, or a run of playlist saves, and is sent SIGKILL at a random point of
-// it, fifty times for each.
+// conversion or tag write, a session's tag edit of several files or its convert run, or a run
+// of playlist saves, and is sent SIGKILL at a random point of it, fifty times for each.
 // Afterwards every file is whole at its source or its destination, nothing half-done shows
 // under any name the user or a folder scan would see (only the program's own hidden
 // temporaries may be left), and the next run of the same operation clears those temporaries
@@ -18,12 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -425,6 +427,112 @@ TEST_P(Interrupted, conversions)
         [&] {
             onlyWholeFilesShow();
             EXPECT_TRUE(visibleIn(folder).contains("a.mp3"));
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "the retry clears what the kill left";
+        },
+    };
+    killAtRandom(operation, named());
+}
+
+// The session's tag edit of several files: each file is its old or its new version.
+TEST_P(Interrupted, sessionTagWrites)
+{
+    TempFolder fixtures;
+    const QStringList names {"a.mp3", "b.flac", "c.m4a"};
+    std::map<QString, QByteArray> before;
+    std::map<QString, std::int64_t> frames;
+    for (const QString &name : names) {
+        const QString path = fixtures.path(name);
+        makeAudioFile(path, name.endsWith("mp3") ? AudioFormat::mp3 : name.endsWith("flac") ? AudioFormat::flac : AudioFormat::m4a, 2.0);
+        before[name] = contents(path);
+        frames[name] = AudioFileReader::open(path)->length();
+    }
+    const QString cover = fixtures.write("cover.jpg", QByteArray::fromHex("FFD8FFE000104A464946") + pattern(100'000, 'k'));
+    const QString folder = root.path("Music");
+    const QString state = root.path("State");
+    const auto eachOldOrNew = [&] {
+        EXPECT_EQ(visibleIn(folder), QStringList({"a.mp3", "b.flac", "c.m4a"}));
+        expectOnlyTemporariesHidden(folder);
+        for (const QString &name : names) {
+            const QString path = folder + '/' + name;
+            if (contents(path) == before[name])
+                continue;
+            const EditableTags tags = TagFile::read(QUrl::fromLocalFile(path), true);
+            EXPECT_EQ(tags.value(TagField::title), "Written") << name.toStdString() << ": neither the old file nor the new one";
+            EXPECT_EQ(tags.artwork, contents(cover)) << name.toStdString();
+            EXPECT_EQ(AudioFileReader::open(path)->length(), frames[name]) << name.toStdString();
+        }
+    };
+    const Operation operation {
+        [&] {
+            QDir(folder).removeRecursively();
+            QDir(state).removeRecursively();
+            QDir().mkpath(state);
+            for (const QString &name : names)
+                root.write("Music/" + name, before[name]);
+        },
+        {"session-tags", folder, state, "Written", cover},
+        eachOldOrNew,
+        [&] {
+            eachOldOrNew();
+            for (const QString &name : names)
+                EXPECT_EQ(TagFile::read(QUrl::fromLocalFile(folder + '/' + name), false).value(TagField::title), "Written");
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "the retry clears what the kill left";
+        },
+    };
+    killAtRandom(operation, named());
+}
+
+// The session's conversion of three WAVs to FLACs that replace them: every track is its whole
+// WAV in place, or a whole FLAC in place with its WAV in the Trash.
+TEST_P(Interrupted, sessionConversions)
+{
+    TempFolder fixtures;
+    const QStringList tracks {"a", "b", "c"};
+    const QString source = fixtures.path("tone.wav");
+    makeAudioFile(source, AudioFormat::wav, 1.0);
+    const QByteArray wav = contents(source);
+    const QString folder = root.path("Music");
+    const QString state = root.path("State");
+    const QString trash = state + "/Trash";
+    const auto wholeFlac = [](const QString &path) {
+        const auto reader = AudioFileReader::open(path);
+        return reader && std::abs(double(reader->length()) / reader->sampleRate() - 1.0) < 0.01;
+    };
+    const auto eachWholeSomewhere = [&] {
+        expectOnlyTemporariesHidden(folder);
+        const QStringList shown = visibleIn(folder);
+        const QStringList trashed = visibleIn(trash);
+        for (const QString &name : shown) {
+            EXPECT_TRUE(name.endsWith(".wav") || name.endsWith(".flac")) << name.toStdString();
+            if (name.endsWith(".wav")) {
+                EXPECT_TRUE(contents(folder + '/' + name) == wav) << "a changed source " << name.toStdString();
+            } else {
+                EXPECT_TRUE(wholeFlac(folder + '/' + name)) << "a half-converted " << name.toStdString();
+            }
+        }
+        for (const QString &name : trashed)
+            EXPECT_TRUE(contents(trash + '/' + name) == wav) << "half a source in the Trash";
+        for (const QString &track : tracks) {
+            if (shown.contains(track + ".wav"))
+                continue;
+            EXPECT_TRUE(shown.contains(track + ".flac")) << track.toStdString() << " is lost";
+            EXPECT_EQ(trashed.filter(QRegularExpression("^" + track + "( \\(\\d+\\))?\\.wav$")).size(), 1)
+                << track.toStdString() << "'s source is not in the Trash";
+        }
+    };
+    const Operation operation {
+        [&] {
+            QDir(folder).removeRecursively();
+            QDir(state).removeRecursively();
+            QDir().mkpath(state);
+            for (const QString &track : tracks)
+                root.write("Music/" + track + ".wav", wav);
+        },
+        {"session-convert", folder, state},
+        eachWholeSomewhere,
+        [&] {
+            eachWholeSomewhere();
+            EXPECT_TRUE(visibleIn(folder).filter(".wav").isEmpty()) << "the retry converts what was left";
             EXPECT_EQ(hiddenIn(folder), QStringList()) << "the retry clears what the kill left";
         },
     };

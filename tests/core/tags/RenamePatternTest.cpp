@@ -155,4 +155,29 @@ TEST(RenamePattern, cutsLongNamesAtWholeCharactersWithin200Bytes)
     EXPECT_EQ(name, QString(200, u'x') + ".mp3");
 }
 
+TEST(RenamePattern, wholeNamesStayWithin255BytesWithTheirExtension)
+{
+    // A long extension leaves less room: the name is cut at a whole character, the extension
+    // kept whole.
+    const QString extension(60, u'e');
+    const auto name = nameOf("{title}", {{TagField::title, QString(150, QChar(0x00E9))}}, extension);
+    ASSERT_TRUE(name);
+    EXPECT_LE(name->toUtf8().size(), 255);
+    EXPECT_EQ(*name, QString(97, QChar(0x00E9)) + '.' + extension); // 194 + 1 + 60 bytes
+    EXPECT_TRUE(name->endsWith('.' + extension));
+
+    // No room left for any name, or an extension no file name can end in: no name.
+    EXPECT_EQ(nameOf("{title}", {{TagField::title, "Song"}}, QString(254, u'e')), std::nullopt);
+    EXPECT_EQ(nameOf("{title}", {{TagField::title, "Song"}}, "mp3/x"), std::nullopt);
+    EXPECT_EQ(nameOf("{title}", {{TagField::title, "Song"}}, QString("mp") + QChar(0) + "3"), std::nullopt);
+    EXPECT_EQ(nameOf("{title}", {{TagField::title, "Song"}}, QString("mp") + QChar(0x001B)), std::nullopt);
+
+    // Names that would be hidden, or the folder itself or its parent, are never made.
+    for (const QString &title : {QString("."), QString(".."), QString(".hidden"), QString(" ..")}) {
+        const auto made = nameOf("{title}", {{TagField::title, title}}, "mp3");
+        EXPECT_TRUE(!made || (!made->startsWith('.') && *made != "." && *made != "..")) << title.toStdString();
+    }
+    EXPECT_EQ(nameOf("{title}", {{TagField::title, ".hidden"}}, "mp3"), "hidden.mp3");
+}
+
 } // namespace

@@ -3,6 +3,11 @@
 //   moravel-test-operation convert <source> mp3|flac
 //   moravel-test-operation tag <file> <title> <cover file>
 //   moravel-test-operation playlist <file> <writes> <paths>
+//   moravel-test-operation session-tags <folder> <state folder> <title> <cover file>
+//   moravel-test-operation session-convert <folder> <state folder>
+// The session operations run a whole session (its settings, cache and heard store, and its
+// Trash for the originals a conversion replaces, in the state folder): a tag edit of every
+// audio file of the folder, or a conversion of its WAVs to FLACs that replaces them.
 // with --named-temporaries to take the path of file systems without unnamed temporary files.
 // It writes "ready" on its output just before the operation starts and "done" when it ends, and
 // exits with 0 when the operation succeeded.
@@ -10,9 +15,14 @@
 #include "core/files/FileActions.h"
 #include "core/tags/TagFile.h"
 #include "platform/FileSystem.h"
+#include "session/AnalysisPlan.h"
 #include "session/PlaylistSaver.h"
+#include "session/ToastCenter.h"
+#include "tests/session/SessionFiles.h"
+#include "tests/session/SessionRig.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +30,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 
 using namespace moravel;
@@ -56,6 +67,45 @@ void savePlaylists(const QUrl &file, int writes, int paths)
         throw std::runtime_error("a save failed");
 }
 
+// A session on the audio files of `folder` with these extensions, its state in `state`.
+std::unique_ptr<test::SessionRig> sessionOn(const QString &folder, const QString &state, const QStringList &extensions)
+{
+    // The rig keeps its own files in a temporary folder: in the state folder, which the test
+    // clears, and not somewhere a killed run would leave it.
+    qputenv("TMPDIR", QFile::encodeName(state));
+    auto rig = std::make_unique<test::SessionRig>();
+    rig->files.testTrash = QUrl::fromLocalFile(QDir(state).absoluteFilePath("Trash"));
+    QDir().mkpath(rig->files.testTrash->toLocalFile());
+    rig->deliverPlan = [](const AnalysisPlan &) {};
+    PlayerSession &session = rig->start();
+    std::vector<Track> tracks;
+    for (const QString &name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        if (extensions.contains(QFileInfo(name).suffix()))
+            tracks.push_back(test::fileTrack(QDir(folder).absoluteFilePath(name), int(tracks.size())));
+    }
+    test::loadTracks(session, std::move(tracks));
+    return rig;
+}
+
+std::vector<QUrl> urlsOf(const PlayerSession &session)
+{
+    std::vector<QUrl> urls;
+    for (const Track &t : session.tracks())
+        urls.push_back(t.url);
+    return urls;
+}
+
+// Waits for the session's work to end; throws when a toast warns of a failure.
+void settle(PlayerSession &session)
+{
+    if (!test::waitForFileWork(session))
+        throw std::runtime_error("the session's work did not end");
+    for (const Toast &toast : session.toasts().toasts()) {
+        if (toast.isWarning)
+            throw std::runtime_error(toast.title.toStdString());
+    }
+}
+
 int run(QStringList arguments)
 {
     if (arguments.removeAll(QStringLiteral("--named-temporaries")) > 0)
@@ -65,6 +115,7 @@ int run(QStringList arguments)
     const QString kind = arguments[0];
     const QUrl item = QUrl::fromLocalFile(QFileInfo(arguments[1]).absoluteFilePath());
     std::function<void()> operation;
+    std::unique_ptr<test::SessionRig> rig;
     if (kind == QLatin1String("move") || kind == QLatin1String("copy")) {
         FileActions files;
         files.treatsEveryFolderAsAnotherDrive = true; // the copy path, as across drives
@@ -91,6 +142,27 @@ int run(QStringList arguments)
         const int writes = arguments[2].toInt();
         const int paths = arguments[3].toInt();
         operation = [=] { savePlaylists(item, writes, paths); };
+    } else if (kind == QLatin1String("session-tags") && arguments.size() >= 5) {
+        QFile cover(arguments[4]);
+        if (!cover.open(QIODevice::ReadOnly))
+            return 2;
+        const TagChanges changes {{{TagField::title, arguments[3]}}, ArtworkChange::replace(cover.readAll())};
+        rig = sessionOn(arguments[1], arguments[2], {"mp3", "flac", "m4a", "wav"});
+        PlayerSession &session = *rig->session;
+        operation = [&session, changes] {
+            session.saveTagEdits(changes, urlsOf(session));
+            settle(session);
+        };
+    } else if (kind == QLatin1String("session-convert")) {
+        rig = sessionOn(arguments[1], arguments[2], {"wav"});
+        PlayerSession &session = *rig->session;
+        operation = [&session] {
+            ConvertSettings settings;
+            settings.format = ConvertFormat::flac;
+            settings.deleteOriginal = true;
+            session.convert(urlsOf(session), settings);
+            settle(session);
+        };
     } else {
         return 2;
     }
