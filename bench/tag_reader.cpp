@@ -16,8 +16,11 @@
 
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace moravel;
 using Bench::filesPerSecond;
@@ -62,6 +65,41 @@ int main(int argc, char **argv)
         }
     };
     const auto header = [&](const QString &path) { sink += MP3Header::read(QUrl::fromLocalFile(path)) ? 1 : 0; };
+
+    // "bench_tag_reader kinds" gives the reader next to the bare loop kind by kind;
+    // "bench_tag_reader reader|fileref [times] [extension]" reads the files (of that kind)
+    // that many times on one thread, for a profiler or strace, once "reading" is on stderr.
+    const auto ofKind = [&](const char *extension) {
+        QStringList some;
+        for (const QString &path : paths)
+            if (path.endsWith(u'.' + QLatin1String(extension)))
+                some << path;
+        return some;
+    };
+    if (argc > 1 && std::strcmp(argv[1], "kinds") == 0) {
+        for (const char *extension : {"mp3", "flac", "m4a", "ogg", "wav"}) {
+            const QStringList some = ofKind(extension);
+            std::vector<double> references;
+            std::vector<double> readers;
+            for (int run = 0; run < 7; ++run) {
+                references.push_back(Bench::filesPerSecondOnce(some, fileRef));
+                readers.push_back(Bench::filesPerSecondOnce(some, reader));
+            }
+            std::printf("%-5s reference %9.0f files/s, tag reader %9.0f files/s  %5.1f %%\n", extension,
+                        median(references), median(readers), 100 * median(readers) / median(references));
+        }
+        return 0;
+    }
+    if (argc > 1) {
+        const bool bare = std::strcmp(argv[1], "fileref") == 0;
+        const int times = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+        const QStringList some = argc > 3 ? ofKind(argv[3]) : paths;
+        std::fprintf(stderr, "reading\n");
+        for (int i = 0; i < times; ++i)
+            for (const QString &path : some)
+                bare ? fileRef(path) : reader(path);
+        return 0;
+    }
 
     Bench::filesPerSecondOnce(paths, fileRef); // warms the cache
     Bench::filesPerSecondOnce(paths, reader);

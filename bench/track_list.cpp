@@ -146,7 +146,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
-    // "bench_track_list filter|title|artist|group|album [times] [big]" repeats one operation
+    // "bench_track_list filter|title|artist|group|inside|album [times] [big]" repeats one operation
     // at 20,000 tracks (100,000 with "big"), for a profiler.
     if (argc > 1) {
         const bool big = argc > 3 && std::strcmp(argv[3], "big") == 0;
@@ -163,6 +163,8 @@ int main(int argc, char **argv)
                 sortedBy(tracks, TrackSortKey::artist, SortDirection::ascending);
             else if (only == "group")
                 AlbumRowLayout::rows(AlbumGrouper::grouping(tracks, all, std::nullopt, SortDirection::ascending), 3);
+            else if (only == "inside")
+                AlbumRowLayout::rows(AlbumGrouper::grouping(tracks, all, TrackSortKey::title, SortDirection::ascending), 3);
             else if (only == "album")
                 AlbumRowLayout::rows(AlbumGrouper::groupingByAlbum(tracks, all, SortDirection::ascending), 3);
         }

@@ -245,9 +245,11 @@ bool isBlankChar(char32_t c)
 
 bool isBlank(QStringView text)
 {
-    for (const QChar ch : text)
-        if (!isBlankChar(ch.unicode()))
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80 ? c != u' ' && c != u'\t' : !isBlankChar(c)) // the usual case without a table look-up
             return false;
+    }
     return true;
 }
 

@@ -16,6 +16,11 @@ namespace moravel::AlbumGrouper {
 
 namespace {
 
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 // The folder of a path as written, not standardized: "/a/b/c.mp3" → "/a/b". A plain loop,
 // since it runs for every track of every grouping.
 QStringView folderOfPath(QStringView path)
@@ -69,8 +74,12 @@ std::optional<QString> artistKeyOf(const Track &track, QStringView path)
 struct TrackInfo {
     int folder = 0;
     int album = -1; // the normalised album; -1 when the tag is blank
-    // For a loaded track without album tag, which may be a group of its own: its path, and
-    // what the release tables look at.
+    int loose = -1; // for a loaded track without album tag, its entry in Analysis::loose
+};
+
+// A loaded track without album tag, which may be a group of its own: its path, and what the
+// release tables look at.
+struct LooseTrack {
     QString path;
     std::optional<int> number;
     std::optional<QString> artistKey;
@@ -81,6 +90,17 @@ struct Analysis {
     std::vector<QString> folders;
     std::vector<QString> albums;
     std::vector<TrackInfo> infos;
+    std::vector<LooseTrack> loose;
+};
+
+// What one part of the tracks shows, in the order of their places: where a new folder or
+// album tag starts, and the loose tracks.
+struct PartFindings {
+    size_t begin = 0;
+    size_t end = 0;
+    std::vector<std::pair<size_t, QString>> folders;
+    std::vector<std::pair<size_t, QString>> albums;
+    std::vector<std::pair<size_t, LooseTrack>> loose;
 };
 
 Analysis analyse(const std::vector<Track> &tracks, const TrackIndices &positions)
@@ -90,59 +110,85 @@ Analysis analyse(const std::vector<Track> &tracks, const TrackIndices &positions
     // First what each track needs on its own, in parts on several threads: for a long list
     // that is most of the work. Tracks of one folder, and of one album tag, mostly come
     // together, so a folder or an album is written down only where it changes.
-    std::vector<std::optional<QString>> newFolders(positions.size());
-    std::vector<std::optional<QString>> newAlbums(positions.size());
     const size_t parts = TrackParts::partsFor(positions.size());
-    TrackParts::run(positions.size(), parts, [&](size_t, size_t begin, size_t end) {
+    std::vector<PartFindings> findings(parts);
+    TrackParts::run(positions.size(), parts, [&](size_t part, size_t begin, size_t end) {
+        PartFindings &found = findings[part];
+        found.begin = begin;
+        found.end = end;
         QString previousPath;
+        qsizetype previousFolderSize = -1;
         const QString *previousAlbumTag = nullptr;
         for (size_t p = begin; p < end; ++p) {
             const Track &t = tracks[positions[p]];
             TrackInfo &info = a.infos[p];
             QString path = FileName::pathOf(t.url);
             const QStringView folder = folderOfPath(path);
-            if (p == begin || folder != folderOfPath(previousPath))
-                newFolders[p] = folder.toString();
+            if (previousFolderSize < 0 || folder != QStringView(previousPath).left(previousFolderSize))
+                found.folders.emplace_back(p, folder.toString());
+            previousFolderSize = folder.size();
             if (isNotBlank(t.album)) {
                 info.album = 0; // numbered below
                 if (!previousAlbumTag || *previousAlbumTag != *t.album)
-                    newAlbums[p] = normalized(*t.album);
+                    found.albums.emplace_back(p, normalized(*t.album));
                 previousAlbumTag = &*t.album;
             } else if (t.tagsLoaded) {
-                info.number = leadingTrackNumber(FileName::nameParts(path).name);
-                info.artistKey = artistKeyOf(t, path);
-                info.path = path;
+                LooseTrack loose;
+                loose.number = leadingTrackNumber(FileName::nameParts(path).name);
+                loose.artistKey = artistKeyOf(t, path);
+                loose.path = path;
+                found.loose.emplace_back(p, std::move(loose));
             }
             previousPath = std::move(path);
         }
     });
     // Then folders and albums numbered in order.
+    size_t folderChanges = 0;
+    size_t looseCount = 0;
+    for (const PartFindings &found : findings) {
+        folderChanges += found.folders.size();
+        looseCount += found.loose.size();
+    }
     QHash<QString, int> idOfFolder;
+    idOfFolder.reserve(qsizetype(folderChanges));
     QHash<QString, int> idOfAlbum;
-    int lastAlbum = -1;
-    for (size_t p = 0; p < a.infos.size(); ++p) {
-        TrackInfo &info = a.infos[p];
-        if (!newFolders[p]) {
-            info.folder = a.infos[p - 1].folder;
-        } else {
-            auto found = idOfFolder.constFind(*newFolders[p]);
-            if (found == idOfFolder.cend()) {
-                found = idOfFolder.insert(*newFolders[p], int(a.folders.size()));
-                a.folders.push_back(*newFolders[p]);
+    a.loose.reserve(looseCount);
+    int folder = 0;
+    int album = -1;
+    for (PartFindings &found : findings) {
+        auto newFolder = found.folders.begin();
+        auto newAlbum = found.albums.begin();
+        auto loose = found.loose.begin();
+        for (size_t p = found.begin; p < found.end; ++p) {
+            TrackInfo &info = a.infos[p];
+            if (newFolder != found.folders.end() && newFolder->first == p) {
+                auto id = idOfFolder.constFind(newFolder->second);
+                if (id == idOfFolder.cend()) {
+                    id = idOfFolder.insert(newFolder->second, int(a.folders.size()));
+                    a.folders.push_back(std::move(newFolder->second));
+                }
+                folder = *id;
+                ++newFolder;
             }
-            info.folder = *found;
-        }
-        if (info.album < 0)
-            continue;
-        if (newAlbums[p]) {
-            auto found = idOfAlbum.constFind(*newAlbums[p]);
-            if (found == idOfAlbum.cend()) {
-                found = idOfAlbum.insert(*newAlbums[p], int(a.albums.size()));
-                a.albums.push_back(*newAlbums[p]);
+            info.folder = folder;
+            if (loose != found.loose.end() && loose->first == p) {
+                info.loose = int(a.loose.size());
+                a.loose.push_back(std::move(loose->second));
+                ++loose;
             }
-            lastAlbum = *found;
+            if (info.album < 0)
+                continue;
+            if (newAlbum != found.albums.end() && newAlbum->first == p) {
+                auto id = idOfAlbum.constFind(newAlbum->second);
+                if (id == idOfAlbum.cend()) {
+                    id = idOfAlbum.insert(newAlbum->second, int(a.albums.size()));
+                    a.albums.push_back(std::move(newAlbum->second));
+                }
+                album = *id;
+                ++newAlbum;
+            }
+            info.album = album;
         }
-        info.album = lastAlbum;
     }
     return a;
 }
@@ -181,12 +227,10 @@ bool numbersMakeOneRun(const std::vector<std::optional<int>> &entries)
     return numbers.back() - numbers.front() == int(numbers.size()) - 1; // no gaps
 }
 
-FolderTables tablesOf(const std::vector<Track> &tracks, const TrackIndices &positions, const Analysis &a,
-                      const QSet<QString> &standardPaths)
+FolderTables tablesOf(const TrackIndices &positions, const Analysis &a, const QSet<QString> &standardPaths)
 {
     std::vector<FolderStats> stats(a.folders.size());
     for (size_t p = 0; p < positions.size(); ++p) {
-        const Track &t = tracks[positions[p]];
         const TrackInfo &info = a.infos[p];
         FolderStats &s = stats[size_t(info.folder)];
         if (info.album >= 0) {
@@ -195,14 +239,15 @@ FolderTables tablesOf(const std::vector<Track> &tracks, const TrackIndices &posi
             else if (s.album != info.album)
                 s.severalAlbums = true;
             ++s.tagged;
-        } else if (t.tagsLoaded) {
+        } else if (info.loose >= 0) {
             ++s.untagged;
-            s.numbers.push_back(info.number);
-            if (!info.artistKey)
+            const LooseTrack &loose = a.loose[size_t(info.loose)];
+            s.numbers.push_back(loose.number);
+            if (!loose.artistKey)
                 s.artistMissing = true;
             else if (!s.artist)
-                s.artist = info.artistKey;
-            else if (*s.artist != *info.artistKey)
+                s.artist = loose.artistKey;
+            else if (*s.artist != *loose.artistKey)
                 s.severalArtists = true;
         }
     }
@@ -242,17 +287,17 @@ size_t qHash(const KeyParts &k, size_t seed = 0)
     return qHashMulti(seed, k.folder, int(k.kind), k.album);
 }
 
-KeyParts keyPartsOf(const Track &t, const TrackInfo &info, const FolderTables &tables)
+KeyParts keyPartsOf(const TrackInfo &info, const Analysis &a, const FolderTables &tables)
 {
     if (info.album >= 0)
         return {info.folder, KeyParts::Kind::album, info.album, nullptr};
-    if (!t.tagsLoaded)
+    if (info.loose < 0)
         return {info.folder, KeyParts::Kind::loading, -1, nullptr}; // the folder's loading tracks stay together
     if (const int album = tables.albumOf[size_t(info.folder)]; album >= 0)
         return {info.folder, KeyParts::Kind::album, album, nullptr};
     if (tables.isRelease[size_t(info.folder)])
         return {info.folder, KeyParts::Kind::release, -1, nullptr};
-    return {info.folder, KeyParts::Kind::single, -1, &info.path};
+    return {info.folder, KeyParts::Kind::single, -1, &a.loose[size_t(info.loose)].path};
 }
 
 const QChar keySeparator = u'\n';
@@ -280,20 +325,48 @@ QString keyText(const KeyParts &k, const Analysis &a)
     return spelled(a.folders[size_t(k.folder)], k.kind, rest);
 }
 
+// The text without a leading track number, as strippingTrackNumber gives it.
+QStringView withoutTrackNumber(QStringView text)
+{
+    qsizetype digits = 0;
+    while (digits < text.size() && isAsciiDigit(text[digits]))
+        ++digits;
+    if (digits < 1 || digits > 3)
+        return text;
+    const QStringView after = text.mid(digits);
+    QStringView rest;
+    if (!after.isEmpty() && (after[0] == u'.' || after[0] == u'-' || after[0] == u'_'))
+        rest = after.mid(1);
+    else if (after.startsWith(u" - "))
+        rest = after.mid(3);
+    else
+        return text;
+    while (!rest.isEmpty() && Text::isBlankChar(rest[0].unicode()))
+        rest = rest.mid(1);
+    return rest.isEmpty() ? text : rest;
+}
+
+// The stripped artist of a group's tracks, compared as views into their tags: the one
+// artist, "Various artists", or none.
 std::optional<QString> artistOf(const std::vector<Track> &tracks, std::span<const TrackIndex> positions)
 {
-    std::optional<QString> artist;
+    const QString *first = nullptr;
+    QStringView artist;
     for (const TrackIndex position : positions) {
         const Track &t = tracks[position];
         if (!isNotBlank(t.artist))
             continue;
-        const QString stripped = strippingTrackNumber(*t.artist);
-        if (!artist)
+        const QStringView stripped = withoutTrackNumber(*t.artist);
+        if (!first) {
+            first = &*t.artist;
             artist = stripped;
-        else if (*artist != stripped)
+        } else if (artist != stripped) {
             return QStringLiteral("Various artists");
+        }
     }
-    return artist;
+    if (!first)
+        return std::nullopt;
+    return artist.size() == first->size() ? *first : artist.toString();
 }
 
 QSet<QString> standardPathSet()
@@ -317,35 +390,74 @@ void name(AlbumGrouping::Group &g, std::span<const TrackIndex> runTracks, const 
     g.artist = artistOf(tracks, runTracks);
 }
 
+// Puts the groups in the order given (each an index into them) in place, so that their
+// strings need not be copied into a second list.
+void reorderGroups(std::vector<AlbumGrouping::Group> &groups, const std::vector<size_t> &order)
+{
+    std::vector<bool> placed(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (placed[i])
+            continue;
+        AlbumGrouping::Group held = std::move(groups[i]);
+        for (size_t j = i;;) {
+            placed[j] = true;
+            const size_t from = order[j];
+            if (from == i) {
+                groups[j] = std::move(held);
+                break;
+            }
+            groups[j] = std::move(groups[from]);
+            j = from;
+        }
+    }
+}
+
 // Groups the tracks in the order `places` gives (places in `positions`, and so in `a.infos`).
 AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &positions,
                         const std::vector<size_t> &places, const Analysis &a, const FolderTables &tables,
                         std::optional<TrackSortKey> key, SortDirection direction)
 {
+    // Runs of one key, each a group whose tracks lie together in the order: found in parts
+    // on several threads, each part spelling the keys of the runs that start in it.
+    struct RunStart {
+        size_t place;
+        QString key;
+    };
     AlbumGrouping result;
-    result.order.reserve(places.size());
-    // Runs of one key, each a group whose tracks lie together in the order.
-    std::vector<KeyParts> runKeys;
-    for (const size_t p : places) {
-        KeyParts k = keyPartsOf(tracks[positions[p]], a.infos[p], tables);
-        if (result.groups.empty() || !(k == runKeys.back())) {
-            result.groups.push_back({{}, {}, {}, {}, result.order.size(), 0});
-            runKeys.push_back(std::move(k));
+    result.order.resize(places.size());
+    const size_t parts = TrackParts::partsFor(places.size());
+    std::vector<std::vector<RunStart>> starts(parts);
+    TrackParts::run(places.size(), parts, [&](size_t part, size_t begin, size_t end) {
+        std::optional<KeyParts> previous;
+        if (begin > 0)
+            previous = keyPartsOf(a.infos[places[begin - 1]], a, tables);
+        for (size_t i = begin; i < end; ++i) {
+            const KeyParts k = keyPartsOf(a.infos[places[i]], a, tables);
+            if (!previous || !(k == *previous))
+                starts[part].push_back({i, keyText(k, a)});
+            previous = k;
+            result.order[i] = positions[places[i]];
         }
-        result.order.push_back(positions[p]);
-        ++result.groups.back().count;
+    });
+    size_t runs = 0;
+    for (const auto &partStarts : starts)
+        runs += partStarts.size();
+    result.groups.reserve(runs);
+    // A key met again in a later run gets that run's number.
+    QHash<QStringView, int> runsOfKey;
+    runsOfKey.reserve(qsizetype(runs));
+    for (const auto &partStarts : starts) {
+        for (const RunStart &start : partStarts) {
+            if (!result.groups.empty())
+                result.groups.back().count = start.place - result.groups.back().first;
+            const int run = ++runsOfKey[QStringView(start.key)];
+            QString id = run == 1 ? start.key : start.key + keySeparator + u'#' + QString::number(run);
+            result.groups.push_back({std::move(id), {}, {}, {}, start.place, 0});
+        }
     }
-
-    QHash<QString, int> runsOfKey;
-    runsOfKey.reserve(qsizetype(result.groups.size()));
-    for (size_t r = 0; r < result.groups.size(); ++r) {
-        AlbumGrouping::Group &g = result.groups[r];
-        const QString k = keyText(runKeys[r], a);
-        const int run = ++runsOfKey[k];
-        g.id = run == 1 ? k : k + keySeparator + u'#' + QString::number(run);
-    }
+    if (!result.groups.empty())
+        result.groups.back().count = places.size() - result.groups.back().first;
     // Naming reads every track's tags: in parts on several threads for a long list.
-    const size_t parts = TrackParts::partsFor(result.order.size());
     TrackParts::run(result.groups.size(), parts, [&](size_t, size_t begin, size_t end) {
         for (size_t r = begin; r < end; ++r) {
             AlbumGrouping::Group &g = result.groups[r];
@@ -358,37 +470,23 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
     // Each group's tracks sorted by the key, then the groups by the values of their first
     // tracks: groups without one last, ties in run order.
     TrackSortValues values(tracks, result.order, *key);
-    for (const AlbumGrouping::Group &g : result.groups)
-        values.sort(g.first, g.first + g.count, direction);
-    std::vector<size_t> groupOrder(result.groups.size());
-    std::iota(groupOrder.begin(), groupOrder.end(), size_t(0));
-    std::stable_sort(groupOrder.begin(), groupOrder.end(), [&](size_t x, size_t y) {
-        const size_t px = result.groups[x].first;
-        const size_t py = result.groups[y].first;
-        const bool hasX = result.groups[x].count > 0 && values.hasValueAt(px);
-        const bool hasY = result.groups[y].count > 0 && values.hasValueAt(py);
-        if (!hasX || !hasY)
-            return hasX && !hasY;
-        const int c = values.compareAt(px, py);
-        return direction == SortDirection::ascending ? c < 0 : c > 0;
+    TrackParts::run(result.groups.size(), parts, [&](size_t, size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r)
+            values.sort(result.groups[r].first, result.groups[r].first + result.groups[r].count, direction);
     });
-    AlbumGrouping ordered;
-    ordered.order.reserve(result.order.size());
-    ordered.groups.reserve(result.groups.size());
-    for (const size_t r : groupOrder) {
-        AlbumGrouping::Group g = std::move(result.groups[r]);
+    std::vector<size_t> firstPlaces(result.groups.size());
+    for (size_t r = 0; r < firstPlaces.size(); ++r)
+        firstPlaces[r] = result.groups[r].first;
+    reorderGroups(result.groups, values.orderOf(firstPlaces, direction));
+    // The values hold every track's position, so the order is written over.
+    size_t at = 0;
+    for (AlbumGrouping::Group &g : result.groups) {
         const size_t first = g.first;
-        g.first = ordered.order.size();
+        g.first = at;
         for (size_t place = first; place < first + g.count; ++place)
-            ordered.order.push_back(values.positionAt(place));
-        ordered.groups.push_back(std::move(g));
+            result.order[at++] = values.positionAt(place);
     }
-    return ordered;
-}
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
+    return result;
 }
 
 } // namespace
@@ -397,7 +495,7 @@ AlbumGrouping grouping(const std::vector<Track> &tracks, const TrackIndices &pos
                        std::optional<TrackSortKey> key, SortDirection direction)
 {
     const Analysis a = analyse(tracks, positions);
-    const FolderTables tables = tablesOf(tracks, positions, a, standardPathSet());
+    const FolderTables tables = tablesOf(positions, a, standardPathSet());
     std::vector<size_t> places(positions.size());
     std::iota(places.begin(), places.end(), size_t(0));
     return groupWith(tracks, positions, places, a, tables, key, direction);
@@ -407,7 +505,7 @@ AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndic
                               SortDirection direction)
 {
     const Analysis a = analyse(tracks, positions);
-    const FolderTables tables = tablesOf(tracks, positions, a, standardPathSet());
+    const FolderTables tables = tablesOf(positions, a, standardPathSet());
 
     // Folder order; a list in it already (the usual case) is left as it is.
     std::vector<size_t> byFolder(positions.size());
@@ -418,29 +516,35 @@ AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndic
     if (!std::is_sorted(byFolder.begin(), byFolder.end(), folderLess))
         std::stable_sort(byFolder.begin(), byFolder.end(), folderLess);
 
-    // Each key's tracks gathered in folder order, keys in the order they first occur.
+    // Each key's tracks gathered in folder order, keys in the order they first occur: each
+    // track's run numbered, then the tracks laid out run after run.
     QHash<KeyParts, size_t> runOfKey;
     runOfKey.reserve(qsizetype(positions.size() / 4));
-    std::vector<std::vector<size_t>> keyRuns;
+    std::vector<size_t> runOfStep(byFolder.size());
+    std::vector<size_t> runSizes;
     std::optional<KeyParts> previous;
     size_t previousRun = 0;
-    for (const size_t p : byFolder) {
-        KeyParts k = keyPartsOf(tracks[positions[p]], a.infos[p], tables);
+    for (size_t step = 0; step < byFolder.size(); ++step) {
+        const size_t p = byFolder[step];
+        KeyParts k = keyPartsOf(a.infos[p], a, tables);
         if (!previous || !(k == *previous)) {
             auto found = runOfKey.constFind(k);
             if (found == runOfKey.cend()) {
-                found = runOfKey.insert(k, keyRuns.size());
-                keyRuns.emplace_back();
+                found = runOfKey.insert(k, runSizes.size());
+                runSizes.push_back(0);
             }
             previousRun = *found;
-            previous = std::move(k);
+            previous = k;
         }
-        keyRuns[previousRun].push_back(p);
+        runOfStep[step] = previousRun;
+        ++runSizes[previousRun];
     }
-    std::vector<size_t> gathered;
-    gathered.reserve(positions.size());
-    for (const auto &run : keyRuns)
-        gathered.insert(gathered.end(), run.begin(), run.end());
+    std::vector<size_t> nextOfRun(runSizes.size());
+    for (size_t r = 1; r < runSizes.size(); ++r)
+        nextOfRun[r] = nextOfRun[r - 1] + runSizes[r - 1];
+    std::vector<size_t> gathered(positions.size());
+    for (size_t step = 0; step < byFolder.size(); ++step)
+        gathered[nextOfRun[runOfStep[step]]++] = byFolder[step];
     AlbumGrouping grouped = groupWith(tracks, positions, gathered, a, tables, std::nullopt, direction);
 
     // Titled groups by title, then the untitled ones in their order. Titles compare
@@ -450,32 +554,36 @@ AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndic
     for (size_t g = 0; g < grouped.groups.size(); ++g)
         (grouped.groups[g].title ? titled : untitled).push_back(g);
     std::vector<QString> lowered(grouped.groups.size());
+    std::vector<bool> plain(grouped.groups.size());
     std::vector<size_t> keyStart(grouped.groups.size());
     std::vector<quint32> keys;
     for (const size_t g : titled) {
         lowered[g] = grouped.groups[g].title->toLower();
+        // Equal sort keys leave only accents to the full comparison, and ASCII has none.
+        plain[g] = std::all_of(lowered[g].cbegin(), lowered[g].cend(), [](QChar c) { return c.unicode() < 0x80; });
         keyStart[g] = keys.size();
         Text::appendSortKey(lowered[g], keys);
     }
     std::stable_sort(titled.begin(), titled.end(), [&](size_t x, size_t y) {
         int c = Text::compareSortKeys(keys.data() + keyStart[x], keys.data() + keyStart[y]);
-        if (c == 0)
+        if (c == 0 && !(plain[x] && plain[y]))
             c = Text::compare(lowered[x], lowered[y]);
         return direction == SortDirection::ascending ? c < 0 : c > 0;
     });
     titled.insert(titled.end(), untitled.begin(), untitled.end());
 
-    AlbumGrouping result;
-    result.order.reserve(grouped.order.size());
-    result.groups.reserve(grouped.groups.size());
+    TrackIndices order(grouped.order.size());
+    size_t at = 0;
     for (const size_t g : titled) {
-        AlbumGrouping::Group group = std::move(grouped.groups[g]);
+        AlbumGrouping::Group &group = grouped.groups[g];
         const auto run = grouped.tracksOf(group);
-        group.first = result.order.size();
-        result.order.insert(result.order.end(), run.begin(), run.end());
-        result.groups.push_back(std::move(group));
+        std::copy(run.begin(), run.end(), order.begin() + std::ptrdiff_t(at));
+        group.first = at;
+        at += run.size();
     }
-    return result;
+    grouped.order = std::move(order);
+    reorderGroups(grouped.groups, titled);
+    return grouped;
 }
 
 std::vector<AlbumGroup> group(const std::vector<Track> &tracks, std::optional<TrackSortKey> key,
@@ -516,7 +624,7 @@ ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<
     const TrackIndices positions = allTrackIndices(tracks.size());
     const Analysis a = analyse(tracks, positions);
     const FolderTables byNumber =
-        tablesOf(tracks, positions, a, QSet<QString>(standardFolderPaths.begin(), standardFolderPaths.end()));
+        tablesOf(positions, a, QSet<QString>(standardFolderPaths.begin(), standardFolderPaths.end()));
     ReleaseTables tables;
     for (size_t f = 0; f < a.folders.size(); ++f) {
         if (byNumber.albumOf[f] >= 0)
@@ -622,22 +730,8 @@ std::optional<int> leadingTrackNumber(QStringView name)
 
 QString strippingTrackNumber(const QString &text)
 {
-    qsizetype digits = 0;
-    while (digits < text.size() && isAsciiDigit(text[digits]))
-        ++digits;
-    if (digits < 1 || digits > 3)
-        return text;
-    const QStringView after = QStringView(text).mid(digits);
-    QStringView rest;
-    if (!after.isEmpty() && (after[0] == u'.' || after[0] == u'-' || after[0] == u'_'))
-        rest = after.mid(1);
-    else if (after.startsWith(u" - "))
-        rest = after.mid(3);
-    else
-        return text;
-    while (!rest.isEmpty() && Text::isBlankChar(rest[0].unicode()))
-        rest = rest.mid(1);
-    return rest.isEmpty() ? text : rest.toString();
+    const QStringView rest = withoutTrackNumber(text);
+    return rest.size() == text.size() ? text : rest.toString();
 }
 
 std::optional<QString> artistKey(const Track &track)

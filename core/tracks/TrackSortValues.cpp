@@ -139,14 +139,38 @@ int TrackSortValues::compareTexts(const QString &a, const QString &b)
 
 void TrackSortValues::sort(size_t begin, size_t end, SortDirection direction)
 {
-    const auto first = m_entries.begin() + std::ptrdiff_t(begin);
-    const auto last = m_entries.begin() + std::ptrdiff_t(end);
+    sortEntries(m_entries.begin() + std::ptrdiff_t(begin), m_entries.begin() + std::ptrdiff_t(end), direction);
+}
+
+void TrackSortValues::sortEntries(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last,
+                                  SortDirection direction)
+{
     // Tracks without a value go last in both directions, in folder order. The entries' first
     // places settle what folder order leaves equal, so every order here is total and an
     // unstable sort gives what a stable one would.
     const auto none = std::partition(first, last, [](const Entry &e) { return e.state != Entry::State::none; });
     std::sort(none, last, [](const Entry &a, const Entry &b) { return tieLess(a, b); });
     sortByHeads(first, none, 0, direction);
+}
+
+std::vector<size_t> TrackSortValues::orderOf(const std::vector<size_t> &places, SortDirection direction)
+{
+    // Copies of the entries, their heads back at the start of their keys and their rank where
+    // the folder order would settle ties.
+    std::vector<Entry> copies;
+    copies.reserve(places.size());
+    for (size_t rank = 0; rank < places.size(); ++rank) {
+        Entry e = m_entries[places[rank]];
+        e.folderIndex = int(rank);
+        if (e.state == Entry::State::text)
+            headOf(e, 0);
+        copies.push_back(e);
+    }
+    sortEntries(copies.begin(), copies.end(), direction);
+    std::vector<size_t> order(places.size());
+    for (size_t i = 0; i < copies.size(); ++i)
+        order[i] = size_t(copies[i].folderIndex);
+    return order;
 }
 
 bool TrackSortValues::tieLess(const Entry &a, const Entry &b)

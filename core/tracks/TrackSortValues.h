@@ -45,6 +45,10 @@ public:
     // entries it leaves equal (tracks sharing a folderIndex and a value) keep the order they
     // were made in. Each entry is sorted once: the sort reuses the room its key words held.
     void sort(size_t begin, size_t end, SortDirection direction);
+    // The indices into `places` ordered by the values at those places as `sort` orders
+    // entries, ties (and the places without a value, last) in the order given: how album
+    // groups are ordered by their first tracks. The entries themselves stay where they are.
+    std::vector<size_t> orderOf(const std::vector<size_t> &places, SortDirection direction);
     // The track position of the entry now at `place`.
     TrackIndex positionAt(size_t place) const { return m_entries[place].position; }
     bool hasValueAt(size_t place) const { return m_entries[place].state != Entry::State::none; }
@@ -74,6 +78,7 @@ private:
     QString textOf(const Entry &e) const;
     static int compareTexts(const QString &a, const QString &b);
     static bool tieLess(const Entry &a, const Entry &b);
+    void sortEntries(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last, SortDirection direction);
     void sortByHeads(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last, size_t depth,
                      SortDirection direction);
     void sortEqualKeys(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last,

@@ -370,6 +370,40 @@ TEST(AlbumGrouper, releaseTables)
 
 // The grouped views of the track list are groupings of positions into the playlist: they
 // must be the groups of exactly those tracks, with release tables of those tracks alone.
+// Groups whose first tracks tie keep the order of their runs in both directions; for titles,
+// texts equal but for case tie, and accents still count.
+TEST(AlbumGrouper, groupsWhoseFirstTracksTieKeepTheirRunOrder)
+{
+    auto at = [](const char *folder, int index, std::optional<double> bpm, const char *title) {
+        Track t = loaded(QString("/m/%1/1.mp3").arg(folder), index, {QString(folder)});
+        t.bpm = bpm;
+        t.title = QString::fromUtf8(title);
+        return t;
+    };
+    const std::vector<Track> tracks{
+        at("A", 0, 120, "ete"), at("B", 1, 120, "Été"), at("C", 2, 100, "Ete"),
+        at("D", 3, std::nullopt, "ete"), at("E", 4, 100, "Eta"),
+    };
+    auto headers = [&](TrackSortKey key, SortDirection direction) {
+        std::string out;
+        for (const AlbumGroup &g : AlbumGrouper::group(tracks, key, direction))
+            out += g.headerTitle().text.toStdString();
+        return out;
+    };
+    const struct {
+        TrackSortKey key;
+        SortDirection direction;
+        std::string expected;
+    } cases[] = {
+        {TrackSortKey::bpm, SortDirection::ascending, "CEABD"},
+        {TrackSortKey::bpm, SortDirection::descending, "ABCED"},
+        {TrackSortKey::title, SortDirection::ascending, "EACDB"},
+        {TrackSortKey::title, SortDirection::descending, "BACDE"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(headers(c.key, c.direction), c.expected) << int(c.key) << int(c.direction);
+}
+
 TEST(AlbumGrouper, groupingOverPositionsGroupsThoseTracksAlone)
 {
     std::vector<Track> store = release("/m/Demos");
