@@ -1,10 +1,10 @@
-#include "app/look/Appearance.h"
 #include "app/desktop/ApplicationDelegate.h"
-#include "app/look/DesktopPreferences.h"
-#include "app/window/MoravelApp.h"
 #include "app/desktop/MprisCentre.h"
 #include "app/desktop/SingleInstance.h"
 #include "app/desktop/TerminationSignals.h"
+#include "app/look/Appearance.h"
+#include "app/look/DesktopPreferences.h"
+#include "app/window/MoravelApp.h"
 #include "platform/RuntimeFolder.h"
 #include "session/AppServices.h"
 

@@ -7,10 +7,10 @@
 #include "app/window/KeyCommandHost.h"
 #include "app/window/MainWindow.h"
 #include "app/window/SessionOperations.h"
+#include "bench/NoPrompts.h"
 #include "platform/AudioEngine.h"
 #include "session/AppServices.h"
 #include "session/PlayerSession.h"
-#include "bench/NoPrompts.h"
 #include "session/SessionServices.h"
 
 #include <QApplication>

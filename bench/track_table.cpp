@@ -10,8 +10,8 @@
 // copy of the list), a frame of a plain tree view over a standard item model of the same texts,
 // and measuring every title once with the font's own metrics (what a fit cannot do with less).
 #include "app/look/Theme.h"
-#include "app/tracklist/TrackColumnFit.h"
 #include "app/tracklist/TrackCells.h"
+#include "app/tracklist/TrackColumnFit.h"
 #include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSupport.h"
 #include "core/tracks/AlbumGrouper.h"

@@ -3,14 +3,14 @@
 #include "app/around/CoverArt.h"
 #include "app/around/NowPlayingRules.h"
 #include "app/around/OneLineText.h"
-#include "app/look/PlayButton.h"
 #include "app/around/PlaybackSwitches.h"
-#include "app/look/Theme.h"
 #include "app/around/TimeReadout.h"
 #include "app/around/TrackTitle.h"
-#include "app/look/TransportButton.h"
 #include "app/around/VolumeControl.h"
 #include "app/around/WindowDragArea.h"
+#include "app/look/PlayButton.h"
+#include "app/look/Theme.h"
+#include "app/look/TransportButton.h"
 #include "session/PlayerSession.h"
 
 #include <QHBoxLayout>

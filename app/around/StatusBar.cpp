@@ -1,12 +1,12 @@
 #include "app/around/StatusBar.h"
 
+#include "app/about/UpdateChip.h"
 #include "app/around/ClearPlaylistButton.h"
-#include "app/look/Keycap.h"
 #include "app/around/OneLineText.h"
+#include "app/around/WaveformProgress.h"
+#include "app/look/Keycap.h"
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
-#include "app/about/UpdateChip.h"
-#include "app/around/WaveformProgress.h"
 #include "session/PlayerSession.h"
 
 #include <QHBoxLayout>

@@ -2,11 +2,11 @@
 
 #include "app/around/FilterField.h"
 #include "app/around/PlaybackSwitches.h"
+#include "app/around/ToolbarRules.h"
 #include "app/look/QuietButton.h"
 #include "app/look/SwitchButton.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
-#include "app/around/ToolbarRules.h"
 #include "session/PlayerSession.h"
 
 #include <QAbstractButton>

@@ -1,9 +1,9 @@
 #include "app/empty/EmptyState.h"
 
 #include "app/empty/AccessRequestView.h"
+#include "app/empty/RecentFolderRow.h"
 #include "app/look/Keycap.h"
 #include "app/look/PrimaryButton.h"
-#include "app/empty/RecentFolderRow.h"
 #include "app/look/SectionLabel.h"
 #include "app/look/SymbolImage.h"
 #include "app/look/Theme.h"

@@ -1,9 +1,9 @@
 #include "app/tracklist/KeyWheelPopover.h"
 
-#include "app/tracklist/KeyWheel.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
+#include "app/tracklist/KeyWheel.h"
 #include "platform/UserDefaults.h"
 #include "session/SettingsDefaults.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/look/KeyChipStyle.h"
-#include "app/tracklist/ListFonts.h"
 #include "app/look/Theme.h"
+#include "app/tracklist/ListFonts.h"
 #include "app/tracklist/TrackColumn.h"
 #include "core/display/FormatBadge.h"
 #include "core/tracks/AlbumGroup.h"

@@ -1,8 +1,8 @@
 #include "app/window/MoravelApp.h"
 
+#include "app/desktop/ApplicationDelegate.h"
 #include "app/look/Appearance.h"
 #include "app/window/AppWindows.h"
-#include "app/desktop/ApplicationDelegate.h"
 #include "app/window/MainWindow.h"
 #include "session/AppServices.h"
 #include "session/NowPlaying.h"

@@ -1,8 +1,8 @@
 #include "app/around/FilterField.h"
-#include "app/look/Theme.h"
+#include "app/around/WindowToolbar.h"
 #include "app/look/QuietButton.h"
 #include "app/look/SwitchButton.h"
-#include "app/around/WindowToolbar.h"
+#include "app/look/Theme.h"
 #include "session/SettingsDefaults.h"
 #include "tests/app/AroundTestSupport.h"
 

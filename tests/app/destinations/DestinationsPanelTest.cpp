@@ -2,13 +2,13 @@
 // the highlight after a send, as the user meets them.
 #include "app/destinations/DestinationsPanel.h"
 
-#include "tests/app/ControlTestSupport.h"
 #include "app/destinations/DestinationSlotView.h"
 #include "app/look/Keycap.h"
 #include "core/access/Destinations.h"
 #include "core/commands/KeyBindings.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
+#include "tests/app/ControlTestSupport.h"
 #include "tests/session/SessionRig.h"
 
 #include <QAccessible>

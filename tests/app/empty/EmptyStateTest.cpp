@@ -1,6 +1,6 @@
 #include "app/empty/EmptyState.h"
-#include "app/look/PrimaryButton.h"
 #include "app/empty/RecentFolderRow.h"
+#include "app/look/PrimaryButton.h"
 #include "app/look/ToggleSwitch.h"
 #include "platform/Volumes.h"
 #include "session/SettingsDefaults.h"

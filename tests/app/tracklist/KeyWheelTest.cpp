@@ -1,8 +1,8 @@
 // The key wheel and its popover: the wheel's layout like a clock face, the segments' outlines,
 // which keys are lit, the partner sentence, the tips, and where the popover opens.
+#include "app/look/Theme.h"
 #include "app/tracklist/KeyWheel.h"
 #include "app/tracklist/KeyWheelPopover.h"
-#include "app/look/Theme.h"
 #include "platform/UserDefaults.h"
 #include "session/SettingsDefaults.h"
 #include "tests/support/TempFolder.h"

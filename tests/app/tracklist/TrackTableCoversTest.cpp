@@ -1,7 +1,7 @@
 // Covers in the track list: the sizes it asks for, the cells a delivered cover redraws, the
 // picture in the cells, and the session's request to load covers again.
-#include "app/tracklist/TrackTableView.h"
 #include "app/look/Theme.h"
+#include "app/tracklist/TrackTableView.h"
 #include "platform/UserDefaults.h"
 #include "tests/app/TrackTableTestSupport.h"
 #include "tests/support/TempFolder.h"

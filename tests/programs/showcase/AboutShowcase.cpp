@@ -9,8 +9,8 @@
 #include "app/about/AboutView.h"
 #include "app/about/CheckForUpdatesCommand.h"
 #include "app/about/KeyGuideView.h"
-#include "app/look/Theme.h"
 #include "app/about/UpdateChip.h"
+#include "app/look/Theme.h"
 #include "session/Updater.h"
 #include "tests/session/SessionRig.h"
 
