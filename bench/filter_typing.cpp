@@ -21,6 +21,7 @@
 #include "app/look/Theme.h"
 #include "app/tracklist/TrackListBinding.h"
 #include "app/tracklist/TrackTableView.h"
+#include "bench/BenchSession.h"
 #include "bench/BenchSupport.h"
 #include "core/access/FolderAccess.h"
 #include "core/base/FileStore.h"
@@ -28,7 +29,6 @@
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "session/SessionPrompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,13 +44,6 @@
 using namespace moravel;
 
 namespace {
-
-class NoPrompts final : public SessionPrompts {
-public:
-    std::optional<QUrl> chooseFolder(const FolderPanel &) override { return std::nullopt; }
-    std::vector<QUrl> chooseItems(const OpenPanel &) override { return {}; }
-    std::optional<OpenMode> askAddOrReplace(const AddOrReplaceAlert &) override { return std::nullopt; }
-};
 
 // Tracks in folders of ten, tagged as albums.
 std::vector<Track> makeTracks(int count)
@@ -144,28 +137,12 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? std::atoi(argv[1]) : 20'000;
 
     QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath("settings.json"));
-    FolderAccess access(false, std::make_shared<FileStore>(QUrl::fromLocalFile(dir.filePath("grants"))),
-                        std::make_shared<SecurityScopedBookmarks>());
-    NoPrompts prompts;
-    SessionServices services{
-        .defaults = defaults,
-        .clock = Clock::steady(),
-        .prompts = prompts,
-        .folderAccess = access,
-        .volumes = nullptr,
-        .files = FileActions(),
-        .places = {QUrl::fromLocalFile(dir.filePath("heard.sqlite")), QUrl::fromLocalFile(dir.filePath("waveforms.sqlite")),
-                   QUrl::fromLocalFile(dir.filePath("playlist.json")), {}},
-        .makePlayer = [] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), Clock::steady()); },
-        .makeNowPlaying = nullptr,
-        .findOutputDevice = nullptr,
-        .detach = [](std::function<void()>) {},
-        // The made-up files cannot be analysed: each would fail at once, and thousands of such
-        // reports in a row are not what typing meets in a real folder, whose analysis takes a
-        // while per file.
-        .deliverPlan = [](const AnalysisPlan &) {},
-    };
+    BenchSessionParts parts(dir.path());
+    SessionServices services = parts.services();
+    // The made-up files cannot be analysed: each would fail at once, and thousands of such
+    // reports in a row are not what typing meets in a real folder, whose analysis takes a
+    // while per file.
+    services.deliverPlan = [](const AnalysisPlan &) {};
     PlayerSession session(std::move(services));
     session.setIsKeyGuideShown(false);
     session.setTracks(makeTracks(count));
@@ -193,10 +170,10 @@ int main(int argc, char **argv)
     bands->setSpacing(0);
     auto *toolbar = new WindowToolbar(session, {});
     bands->addWidget(toolbar);
-    auto *header = new NowPlayingHeader(session, defaults);
+    auto *header = new NowPlayingHeader(session, parts.defaults);
     bands->addWidget(header);
-    auto *table = new TrackTableView(defaults);
-    TrackListBinding binding(session, defaults, *table);
+    auto *table = new TrackTableView(parts.defaults);
+    TrackListBinding binding(session, parts.defaults, *table);
     bands->addWidget(table, 1);
     auto *status = new StatusBar(session, nullptr);
     bands->addWidget(status);

@@ -7,7 +7,7 @@
 #include "app/window/KeyCommandHost.h"
 #include "app/window/MainWindow.h"
 #include "app/window/SessionOperations.h"
-#include "bench/NoPrompts.h"
+#include "bench/BenchSession.h"
 #include "platform/AudioEngine.h"
 #include "session/AppServices.h"
 #include "session/PlayerSession.h"
