@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds Moravel Player and runs every test.
 #   ./test.sh             optimised build with debug info
-#   ./test.sh --sanitize  debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
-#                         then the fuzz targets (built with clang) for about a minute each
+#   ./test.sh --sanitize  debug build with AddressSanitizer and UndefinedBehaviorSanitizer
+#                         (the benchmarks are left to the optimised build), then the fuzz
+#                         targets (built with clang) for about a minute each
 set -eu
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -11,7 +12,7 @@ mode=release
 cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORAVEL_WERROR=ON"
 for arg in "$@"; do
   case "$arg" in
-    --sanitize) mode=sanitize; cmake_args="-DCMAKE_BUILD_TYPE=Debug -DMORAVEL_SANITIZE=ON -DMORAVEL_WERROR=ON" ;;
+    --sanitize) mode=sanitize; cmake_args="-DCMAKE_BUILD_TYPE=Debug -DMORAVEL_SANITIZE=ON -DMORAVEL_WERROR=ON -DMORAVEL_BENCH=OFF" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done

@@ -8,9 +8,9 @@
 //   (their decoding runs on the cache's workers meanwhile), and once they are held; reference:
 //   the same list without covers.
 // Goals: a thumbnail under 40 ms, every frame under 16 ms.
-#include "app/CoverThumbnail.h"
-#include "app/Theme.h"
-#include "app/TrackTableView.h"
+#include "app/look/Theme.h"
+#include "app/tracklist/CoverThumbnail.h"
+#include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSupport.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "platform/UserDefaults.h"

@@ -3,14 +3,14 @@
 // loaded), against the same key-downs delivered to a plain window without a host.
 //
 //   bench_key_host [events]
-#include "app/AppWindows.h"
-#include "app/KeyCommandHost.h"
-#include "app/MainWindow.h"
-#include "app/SessionOperations.h"
+#include "app/window/AppWindows.h"
+#include "app/window/KeyCommandHost.h"
+#include "app/window/MainWindow.h"
+#include "app/window/SessionOperations.h"
+#include "bench/BenchSession.h"
 #include "platform/AudioEngine.h"
 #include "session/AppServices.h"
 #include "session/PlayerSession.h"
-#include "bench/NoPrompts.h"
 #include "session/SessionServices.h"
 
 #include <QApplication>

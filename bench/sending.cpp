@@ -20,7 +20,7 @@
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "bench/NoPrompts.h"
+#include "bench/BenchSession.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,30 +37,16 @@ namespace {
 struct Rig {
     explicit Rig(const QString &base, bool anotherDrive)
         : dir(base + "/moravel-bench-XXXXXX")
-        , defaults(dir.filePath("settings.json"))
-        , access(false, std::make_shared<FileStore>(QUrl::fromLocalFile(dir.filePath("grants"))),
-                 std::make_shared<SecurityScopedBookmarks>())
+        , parts(dir.path())
     {
         FileActions files;
         files.treatsEveryFolderAsAnotherDrive = anotherDrive;
-        session = std::make_unique<PlayerSession>(SessionServices{
-            .defaults = defaults,
-            .clock = Clock::steady(),
-            .prompts = prompts,
-            .folderAccess = access,
-            .volumes = nullptr,
-            .files = files,
-            .places = {QUrl::fromLocalFile(dir.filePath("heard.sqlite")),
-                       QUrl::fromLocalFile(dir.filePath("waveforms.sqlite")),
-                       QUrl::fromLocalFile(dir.filePath("playlist.json")), {}},
-            .makePlayer = [] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), Clock::steady()); },
-            .makeNowPlaying = nullptr,
-            .findOutputDevice = nullptr,
-            .detach = [](std::function<void()>) {},
-            // The plans are made as always; the analysis itself is left out, so that its work
-            // does not share the processor with what is measured.
-            .deliverPlan = [](const AnalysisPlan &) {},
-        });
+        SessionServices services = parts.services();
+        services.files = files;
+        // The plans are made as always; the analysis itself is left out, so that its work
+        // does not share the processor with what is measured.
+        services.deliverPlan = [](const AnalysisPlan &) {};
+        session = std::make_unique<PlayerSession>(std::move(services));
         QDir().mkpath(dir.filePath("Keepers"));
         Destinations destinations;
         destinations.setFolder(QUrl::fromLocalFile(dir.filePath("Keepers")), 0);
@@ -86,9 +72,7 @@ struct Rig {
     }
 
     QTemporaryDir dir;
-    UserDefaults defaults;
-    FolderAccess access;
-    NoPrompts prompts;
+    BenchSessionParts parts;
     std::unique_ptr<PlayerSession> session;
 };
 

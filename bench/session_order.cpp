@@ -12,7 +12,7 @@
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "bench/NoPrompts.h"
+#include "bench/BenchSession.h"
 #include "session/SettingsDefaults.h"
 
 #include <QCoreApplication>
@@ -96,26 +96,9 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath("settings.json"));
-    FolderAccess access(false, std::make_shared<FileStore>(QUrl::fromLocalFile(dir.filePath("grants"))),
-                        std::make_shared<SecurityScopedBookmarks>());
-    NoPrompts prompts;
-    SessionServices services{
-        .defaults = defaults,
-        .clock = Clock::steady(),
-        .prompts = prompts,
-        .folderAccess = access,
-        .volumes = nullptr,
-        .files = FileActions(),
-        .places = {QUrl::fromLocalFile(dir.filePath("heard.sqlite")), QUrl::fromLocalFile(dir.filePath("waveforms.sqlite")),
-                   QUrl::fromLocalFile(dir.filePath("playlist.json")), {}},
-        .makePlayer = [] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), Clock::steady()); },
-        .makeNowPlaying = nullptr,
-        .findOutputDevice = nullptr,
-        .detach = [](std::function<void()>) {},
-        .deliverPlan = [](const AnalysisPlan &) {},
-        .reveal = nullptr,
-    };
+    BenchSessionParts parts(dir.path());
+    SessionServices services = parts.services();
+    services.deliverPlan = [](const AnalysisPlan &) {};
     PlayerSession session(std::move(services));
 
     const Case cases[] = {
@@ -139,7 +122,7 @@ int main(int argc, char **argv)
         session.setPlayingID(tracks[size_t(n / 2)].url);
         std::printf("\n%d tracks\n", n);
         for (const Case &c : cases) {
-            defaults.set(SettingKey::sortInsideAlbums, c.insideAlbums);
+            parts.defaults.set(SettingKey::sortInsideAlbums, c.insideAlbums);
             session.setSort(c.sort);
             session.setFilterText(c.filter);
             session.setIsGrouping(c.grouping); // one rebuild to settle, not timed

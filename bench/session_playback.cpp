@@ -15,7 +15,7 @@
 #include "platform/AudioFileReader.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "bench/NoPrompts.h"
+#include "bench/BenchSession.h"
 #include "session/SettingsDefaults.h"
 
 #include <QCoreApplication>
@@ -36,29 +36,13 @@ namespace {
 // A session on files in `dir`, playing through a manual engine whose pointer it gives.
 struct Rig {
     explicit Rig(const QString &dir)
-        : defaults(dir + "/settings.json")
-        , access(false, std::make_shared<FileStore>(QUrl::fromLocalFile(dir + "/grants")),
-                 std::make_shared<SecurityScopedBookmarks>())
+        : parts(dir)
     {
-        SessionServices services{
-            .defaults = defaults,
-            .clock = Clock::steady(),
-            .prompts = prompts,
-            .folderAccess = access,
-            .volumes = nullptr,
-            .files = FileActions(),
-            .places = {QUrl::fromLocalFile(dir + "/heard.sqlite"), QUrl::fromLocalFile(dir + "/waveforms.sqlite"),
-                       QUrl::fromLocalFile(dir + "/playlist.json"), {}},
-            .makePlayer =
-                [this] {
-                    auto made = AudioEngine::manual({48000, UINT32_MAX});
-                    engine = made.get();
-                    return std::make_unique<AudioPlayer>(std::move(made), Clock::steady());
-                },
-            .makeNowPlaying = nullptr,
-            .findOutputDevice = nullptr,
-            .detach = [](std::function<void()>) {},
-            .reveal = nullptr,
+        SessionServices services = parts.services();
+        services.makePlayer = [this] {
+            auto made = AudioEngine::manual({48000, UINT32_MAX});
+            engine = made.get();
+            return std::make_unique<AudioPlayer>(std::move(made), Clock::steady());
         };
         session = std::make_unique<PlayerSession>(std::move(services));
     }
@@ -72,9 +56,7 @@ struct Rig {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
-    UserDefaults defaults;
-    FolderAccess access;
-    NoPrompts prompts;
+    BenchSessionParts parts;
     AudioEngine *engine = nullptr;
     std::unique_ptr<PlayerSession> session;
 };
@@ -115,7 +97,7 @@ void tickerTable(const QString &dir, const QString &mp3)
     s.replacePlaylist(tracks, false, std::nullopt);
     s.play(playing.url);
     rig.waitUntil([&] { return s.isPlaying(); });
-    rig.defaults.set(SettingKey::skimLength, 8.0);
+    rig.parts.defaults.set(SettingKey::skimLength, 8.0);
 
     // Each beat renders a tenth of a second, untimed, as the output would between two ticks.
     const int frames = int(rig.engine->sampleRate() * PlayerSession::tickInterval);

@@ -14,7 +14,7 @@
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
-#include "bench/NoPrompts.h"
+#include "bench/BenchSession.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -108,26 +108,10 @@ int main(int argc, char **argv)
         return 1;
     const QStringList &paths = *made;
 
-    UserDefaults defaults(dir.filePath("settings.json"));
-    FolderAccess access(false, std::make_shared<FileStore>(QUrl::fromLocalFile(dir.filePath("grants"))),
-                        std::make_shared<SecurityScopedBookmarks>());
-    NoPrompts prompts;
+    BenchSessionParts parts(dir.path());
     std::atomic<int> plans{0};
-    SessionServices services{
-        .defaults = defaults,
-        .clock = Clock::steady(),
-        .prompts = prompts,
-        .folderAccess = access,
-        .volumes = nullptr,
-        .files = FileActions(),
-        .places = {QUrl::fromLocalFile(dir.filePath("heard.sqlite")), QUrl::fromLocalFile(dir.filePath("waveforms.sqlite")),
-                   QUrl::fromLocalFile(dir.filePath("playlist.json")), {}},
-        .makePlayer = [] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), Clock::steady()); },
-        .makeNowPlaying = nullptr,
-        .findOutputDevice = nullptr,
-        .detach = [](std::function<void()>) {},
-        .deliverPlan = [&plans](const AnalysisPlan &) { ++plans; },
-    };
+    SessionServices services = parts.services();
+    services.deliverPlan = [&plans](const AnalysisPlan &) { ++plans; };
     PlayerSession session(std::move(services));
     session.setIsGrouping(true);
 

@@ -9,10 +9,10 @@
 // References in the same run: copying the visible tracks (what each pass would cost if it took a
 // copy of the list), a frame of a plain tree view over a standard item model of the same texts,
 // and measuring every title once with the font's own metrics (what a fit cannot do with less).
-#include "app/Theme.h"
-#include "app/TrackColumnFit.h"
-#include "app/TrackCells.h"
-#include "app/TrackTableView.h"
+#include "app/look/Theme.h"
+#include "app/tracklist/TrackCells.h"
+#include "app/tracklist/TrackColumnFit.h"
+#include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSupport.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "platform/UserDefaults.h"

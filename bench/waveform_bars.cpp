@@ -4,7 +4,7 @@
 // the same run is the same drawing painted through QPainter with antialiasing, and the plain
 // cost of making and clearing an image of that size. The waveform is a real analysis of a
 // minute of music-like material.
-#include "app/WaveformBars.h"
+#include "app/waveform/WaveformBars.h"
 #include "bench/BenchSupport.h"
 #include "core/analysis/WaveformAnalyzer.h"
 

@@ -29,7 +29,12 @@ cd "$root"
        }' cmake/MoravelLibraries.cmake
   core=$(ls -d core/*/ | sed 's:/$::' | tr '\n' ' ')
   echo "session platform $core"
-  echo "app session platform $core"
+  base="session platform $core"
+  echo "app/look $base"
+  for views in tracklist waveform destinations about desktop empty; do echo "app/$views app/look"; done
+  echo "app/around app/look app/about app/waveform"
+  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/around"
+  echo "app app/window"
 } > /tmp/moravel-layers.$$
 
 # Each line: a folder, then the folders it may include directly; closed transitively below.

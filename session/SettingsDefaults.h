@@ -59,6 +59,10 @@ inline const QString outputDevice = QStringLiteral("outputDevice");
 inline const QString hasSeenKeyGuide = QStringLiteral("hasSeenKeyGuide");
 inline const QString recentOpened = QStringLiteral("recentOpened");
 inline const QString convertSettings = QStringLiteral("convertSettings");
+// What a double-click on the window's drag areas does: "Minimize", "None", anything else (or
+// nothing stored) zooms. The desktop keeps no such choice for windows that draw their own
+// title band, so the program keeps its own.
+inline const QString actionOnDoubleClick = QStringLiteral("actionOnDoubleClick");
 // "keyBindings", "keyBindingsVersion" and "destinations" are named by the core types that
 // store them (KeyBindings, Destinations).
 } // namespace SettingKey

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Theme.h"
+#include "app/look/Theme.h"
 
 #include <QApplication>
 #include <QColor>

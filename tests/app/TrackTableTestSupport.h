@@ -1,8 +1,8 @@
 #pragma once
 // What the track list tests share: measurement with exact widths, tracks made in a line, and a
 // visible list held by the test that a TrackTableValue can point into.
-#include "app/ListFonts.h"
-#include "app/TrackTableValue.h"
+#include "app/tracklist/ListFonts.h"
+#include "app/tracklist/TrackTableValue.h"
 #include "core/tracks/AlbumGrouping.h"
 #include "core/tracks/Track.h"
 

@@ -3,8 +3,8 @@
 // A main window over a session whose settings, stores and cache live in a temporary folder,
 // with a virtual clock, prompts that answer nothing, and a player on a manual engine.
 
-#include "app/AppWindows.h"
-#include "app/MainWindow.h"
+#include "app/window/AppWindows.h"
+#include "app/window/MainWindow.h"
 #include "core/access/FolderAccess.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"

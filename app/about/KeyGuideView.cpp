@@ -1,0 +1,182 @@
+#include "app/about/KeyGuideView.h"
+
+#include "app/look/PrimaryButton.h"
+#include "app/look/SectionLabel.h"
+#include "app/look/Theme.h"
+#include "app/look/ThemedLabel.h"
+#include "core/commands/KeyGuide.h"
+#include "platform/UserDefaults.h"
+#include "session/PlayerSession.h"
+#include "session/SettingsDefaults.h"
+
+#include <QEvent>
+#include <QHideEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace moravel {
+
+namespace {
+
+// The main window's side of the guide: it opens the sheet while the session asks for it and
+// hands the closing back.
+class KeyGuidePresenter final : public QObject {
+public:
+    KeyGuidePresenter(QWidget *window, PlayerSession &session, UserDefaults &defaults)
+        : QObject(window)
+        , m_window(window)
+        , m_session(session)
+        , m_defaults(defaults)
+    {
+        connect(&session, &PlayerSession::isKeyGuideShownChanged, this, &KeyGuidePresenter::follow);
+        window->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show)
+            // After the window has appeared, so that the sheet lands over it.
+            QMetaObject::invokeMethod(this, &KeyGuidePresenter::follow, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        if (!m_session.isKeyGuideShown()) {
+            if (m_view)
+                m_view->reject();
+            return;
+        }
+        if (m_view || !m_window->isVisible())
+            return;
+        auto *view = new KeyGuideView(m_session, m_defaults, m_window);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        m_view = view;
+        connect(view, &QDialog::finished, this, [this, view] {
+            if (m_view == view)
+                m_view = nullptr;
+            m_session.setIsKeyGuideShown(false);
+        });
+        view->open();
+    }
+
+    QWidget *m_window;
+    PlayerSession &m_session;
+    UserDefaults &m_defaults;
+    QPointer<KeyGuideView> m_view;
+};
+
+} // namespace
+
+void KeyGuideView::attach(QWidget *window, PlayerSession &session, UserDefaults &defaults)
+{
+    new KeyGuidePresenter(window, session, defaults);
+}
+
+KeyGuideView::KeyGuideView(PlayerSession &session, UserDefaults &defaults, QWidget *parent)
+    : QDialog(parent)
+    , m_session(session)
+    , m_defaults(defaults)
+{
+    setWindowTitle(QStringLiteral("Keyboard Guide"));
+    setWindowModality(Qt::WindowModal);
+
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(20, 20, 20, 20);
+    stack->setSpacing(16);
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(new ThemedLabel(QStringLiteral("Moravel runs on the keyboard"), Theme::system15Semibold(),
+                                      ThemeColour::ink, this));
+    auto *intro = new ThemedLabel(
+        QStringLiteral("Drop a folder in, listen, and sort each track with one key. These are the ones to know."),
+        Theme::system12(), ThemeColour::inkMuted, this);
+    intro->setWordWrap(true);
+    header->addWidget(intro);
+    stack->addLayout(header);
+
+    for (const KeyGuide::Section &section : KeyGuide::sections()) {
+        auto *block = new QVBoxLayout;
+        block->setSpacing(4);
+        block->addWidget(new SectionLabel(section.title, this));
+        auto *grid = new QGridLayout;
+        grid->setHorizontalSpacing(16);
+        grid->setVerticalSpacing(4);
+        grid->setColumnMinimumWidth(0, keysColumnWidth);
+        grid->setColumnStretch(1, 1);
+        int line = 0;
+        for (const KeyGuide::Row &row : section.rows) {
+            auto *keys = new ThemedLabel(QString(), Theme::mono11Medium(), ThemeColour::ink, this);
+            keys->setFixedWidth(keysColumnWidth);
+            m_keys.push_back(keys);
+            auto *title = new ThemedLabel(row.title, Theme::system12(), ThemeColour::ink, this);
+            title->setWordWrap(true);
+            grid->addWidget(keys, line, 0, Qt::AlignLeft | Qt::AlignTop);
+            grid->addWidget(title, line, 1, Qt::AlignTop);
+            ++line;
+        }
+        block->addLayout(grid);
+        stack->addLayout(block);
+    }
+
+    auto *footer = new QHBoxLayout;
+    footer->setSpacing(8);
+    auto *hint = new ThemedLabel(
+        QStringLiteral("Every key can be changed in Settings \u203A Keyboard. Help \u203A Keyboard Guide brings this back."),
+        Theme::system11(), ThemeColour::inkMuted, this);
+    hint->setWordWrap(true);
+    footer->addWidget(hint, 1);
+    auto *start = new PrimaryButton(QStringLiteral("Start"), this);
+    start->setDefault(true);
+    connect(start, &QPushButton::clicked, this, &QDialog::accept);
+    footer->addWidget(start, 0, Qt::AlignVCenter);
+    stack->addLayout(footer);
+
+    refreshKeys();
+    connect(&session, &PlayerSession::keyBindingsChanged, this, &KeyGuideView::refreshKeys);
+    setFixedSize(sheetWidth, stack->totalHeightForWidth(sheetWidth));
+}
+
+std::vector<QString> KeyGuideView::keysTexts() const
+{
+    std::vector<QString> texts;
+    for (const QLabel *keys : m_keys)
+        texts.push_back(keys->text());
+    return texts;
+}
+
+void KeyGuideView::refreshKeys()
+{
+    std::size_t next = 0;
+    for (const KeyGuide::Section &section : KeyGuide::sections())
+        for (const KeyGuide::Row &row : section.rows)
+            m_keys[next++]->setText(KeyGuide::keysText(row, m_session.keyBindings()));
+}
+
+void KeyGuideView::showEvent(QShowEvent *event)
+{
+    refreshKeys();
+    QDialog::showEvent(event);
+}
+
+void KeyGuideView::hideEvent(QHideEvent *event)
+{
+    // Closed, however that happened; a minimised window is only out of sight.
+    if (!event->spontaneous())
+        m_defaults.set(SettingKey::hasSeenKeyGuide, true);
+    QDialog::hideEvent(event);
+}
+
+void KeyGuideView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::surfaceRaised());
+}
+
+} // namespace moravel

@@ -1,0 +1,118 @@
+#include "app/around/StatusBar.h"
+
+#include "app/about/UpdateChip.h"
+#include "app/around/ClearPlaylistButton.h"
+#include "app/around/OneLineText.h"
+#include "app/around/WaveformProgress.h"
+#include "app/look/Keycap.h"
+#include "app/look/Theme.h"
+#include "app/look/ThemedLabel.h"
+#include "session/PlayerSession.h"
+
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace moravel {
+
+namespace R = StatusBarRules;
+
+namespace {
+
+// A small keycap and what the key does, read as one element.
+QWidget *hintView(const R::KeyHint &hint)
+{
+    auto *view = new QWidget;
+    view->setAccessibleName(hint.keys + QLatin1Char(' ') + hint.label);
+    auto *row = new QHBoxLayout(view);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new Keycap(hint.keys, true));
+    row->addWidget(new ThemedLabel(hint.label, Theme::system11(), ThemeColour::inkMuted));
+    return view;
+}
+
+} // namespace
+
+StatusBar::StatusBar(PlayerSession &session, Updater *updater, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_text(new OneLineText(Theme::system11(), ThemeColour::inkMuted))
+    , m_clear(new ClearPlaylistButton)
+    , m_progress(new WaveformProgress)
+    , m_hintRow(new QHBoxLayout)
+{
+    setObjectName(QStringLiteral("StatusBar"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedHeight(R::barHeight);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 1, 16, 0);
+    row->setSpacing(16);
+    m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    row->addWidget(m_text, 0);
+    row->addWidget(m_clear);
+    row->addWidget(m_progress);
+    // Pushes the rest to the right edge, never closer than 16 points.
+    row->addSpacerItem(new QSpacerItem(16, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    if (updater) {
+        m_chip = new UpdateChip(*updater);
+        row->addWidget(m_chip);
+    }
+    m_hintRow->setContentsMargins(0, 0, 0, 0);
+    m_hintRow->setSpacing(16);
+    row->addLayout(m_hintRow);
+
+    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_session.clearPlaylist(); });
+    for (auto signal : {&PlayerSession::orderChanged, &PlayerSession::tracksChanged, &PlayerSession::filterTextChanged})
+        connect(&session, signal, this, &StatusBar::showTrackText);
+    connect(&session, &PlayerSession::tracksChanged, this, &StatusBar::showPlaylistItems);
+    m_progressDue.setSingleShot(true);
+    m_progressDue.setInterval(progressIntervalMs);
+    connect(&m_progressDue, &QTimer::timeout, this, &StatusBar::showPlaylistItems);
+    connect(&session, &PlayerSession::readyURLsChanged, this, [this] {
+        if (!m_progressDue.isActive())
+            m_progressDue.start();
+    });
+    connect(&session, &PlayerSession::keyBindingsChanged, this, &StatusBar::showKeyHints);
+    showTrackText();
+    showPlaylistItems();
+    showKeyHints();
+}
+
+void StatusBar::showTrackText()
+{
+    m_text->setText(m_session.statusText());
+}
+
+void StatusBar::showPlaylistItems()
+{
+    const std::vector<Track> &tracks = m_session.tracks();
+    const bool shows = R::showsPlaylistItems(tracks.size());
+    m_clear->setVisible(shows);
+    m_progress->setVisible(shows);
+    if (shows)
+        m_progress->setCounts(m_session.readyCount(), int(tracks.size()));
+}
+
+void StatusBar::showKeyHints()
+{
+    std::vector<R::KeyHint> hints = R::keyHints(m_session.keyBindings());
+    if (hints == m_hints)
+        return;
+    m_hints = std::move(hints);
+    while (QLayoutItem *item = m_hintRow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const R::KeyHint &hint : m_hints)
+        m_hintRow->addWidget(hintView(hint));
+}
+
+void StatusBar::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Theme::surfaceRaised());
+    painter.fillRect(QRect(0, 0, width(), 1), Theme::line());
+}
+
+} // namespace moravel

@@ -1,0 +1,43 @@
+#include "app/around/StatusBarRules.h"
+
+#include <algorithm>
+
+namespace moravel::StatusBarRules {
+
+bool showsPlaylistItems(std::size_t playlistCount)
+{
+    return playlistCount > 0;
+}
+
+bool analysisComplete(int ready, int total)
+{
+    return !(ready < total);
+}
+
+double progressFill(int ready, int total)
+{
+    return double(ready) * progressWidth / double(std::max(total, 1));
+}
+
+QString progressText(int ready, int total)
+{
+    if (analysisComplete(ready, total))
+        return QStringLiteral("Waveforms ready");
+    return QStringLiteral("Waveforms ready for ") + QString::number(ready) + QStringLiteral(" of ")
+        + QString::number(total);
+}
+
+std::vector<KeyHint> keyHints(const KeyBindings &bindings)
+{
+    std::vector<KeyHint> hints{{QStringLiteral("\u2325\u2192"), QStringLiteral("next")},
+                               {QStringLiteral("1\u20139"), QStringLiteral("jump")}};
+    if (const auto trash = bindings.shortcutText(QStringLiteral("trash")))
+        hints.push_back({*trash, QStringLiteral("trash")});
+    hints.push_back({QStringLiteral("\u232B"), QStringLiteral("remove")});
+    if (const auto send = bindings.sendKeysText())
+        hints.push_back({*send, QStringLiteral("send")});
+    hints.push_back({QStringLiteral("\u2318Z"), QStringLiteral("undo")});
+    return hints;
+}
+
+} // namespace moravel::StatusBarRules

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/destinations/DestinationSlotRules.h"
+#include "core/access/Destinations.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+
+namespace moravel {
+
+class DestinationSlotView;
+class Keycap;
+class PlayerSession;
+
+// The legend under the slots: the Trash key, its colour and name, and the Undo key. It only
+// informs (it takes no clicks) and reads as one element.
+class DestinationsLegend : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DestinationsLegend(QWidget *parent = nullptr);
+
+    // The Trash keycap's text (none: no keycap) and the text at the right.
+    void setTexts(std::optional<QString> trashKey, QString undo);
+    const std::optional<QString> &trashKey() const { return m_trashKey; }
+    const QString &undo() const { return m_undo; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<QString> m_trashKey;
+    QString m_undo;
+};
+
+// The destinations column of the main window: the caption with the send keys, the nine slots,
+// the legend and a line of help, on `Theme::surface`. It keeps no model: it reads the
+// session's destinations, slot states, lit slot and key bindings and hands every slot fresh
+// inputs whenever one of them changes; the slots act through the session. The main window
+// gives it its width. Main thread.
+class DestinationsPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DestinationsPanel(PlayerSession &session, QWidget *parent = nullptr);
+
+    DestinationSlotView &slotView(int index) const;
+    // The caption's keycap: hidden while the send keys are not one run.
+    Keycap &captionKeycap() const { return *m_captionKeys; }
+    DestinationsLegend &legend() const { return *m_legend; }
+    QLabel &helpLabel() const { return *m_help; }
+    QScrollArea &scrollArea() const { return *m_scroll; }
+
+    // The slots' highlight after a send then comes and goes without fading.
+    void setReducesMotion(bool reduces);
+
+    // What slot `index` is drawn from now, apart from its own hover and drag state.
+    static DestinationSlotInputs slotInputs(const PlayerSession &session, int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    PlayerSession &m_session;
+    Keycap *m_captionKeys;
+    QScrollArea *m_scroll;
+    std::array<DestinationSlotView *, Destinations::slotCount> m_slots{};
+    DestinationsLegend *m_legend;
+    QLabel *m_help;
+};
+
+} // namespace moravel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/tracklist/TrackTableState.h"
+
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace moravel {
+
+// What the track list asks the cover cache for, and which cells a delivered cover redraws, as
+// plain rules on the row model.
+//
+// Two key spaces that never meet: an album cover (the "cover" column of a grouped list) is kept
+// under the path of the album's first track; the small cover of a track row ("rowCover", an
+// ungrouped list) under "row", a line feed and the track's album key, so that all tracks of
+// one album share it.
+namespace TrackCovers {
+
+// Pixel sizes are asked in steps of this many pixels.
+inline constexpr int pixelStep = 80;
+// The size asked for without a cover column to measure.
+inline constexpr int defaultPixels = 240;
+// Small covers further than this many rows from the screen are not redrawn when their cover
+// arrives: they take it from the cache when they are next drawn.
+inline constexpr int rowCoverReloadMargin = 20;
+
+// The pixel size for a cover column `width` points wide on a screen of `scale`: rounded up to
+// the next multiple of `pixelStep`; `defaultPixels` without a column.
+int pixels(std::optional<double> columnWidth, double scale);
+
+// The key of album `group`'s cover: its first track's path; none for an album without tracks.
+std::optional<QString> albumKey(const TrackTableState &state, int group);
+// The key of a track's small cover, and the same from the track's album key.
+QString rowKey(const Track &track);
+QString rowKeyOfAlbum(const QString &albumKey);
+
+// The files an album's cover is looked up from: its tracks in the album's order.
+std::vector<QUrl> albumSources(const TrackTableState &state, int group);
+
+// Every album's track files in folder order (equal folder places keep their list order), by
+// album key (AlbumGrouper::defaultGroupKey): the files a small cover is looked up from, whatever
+// the list's sort.
+QHash<QString, std::vector<QUrl>> albumURLs(std::span<const Track> tracks);
+
+// The rows that show album cover `key`: every header, track and filler row of the albums whose
+// first track has that path.
+std::vector<int> albumCoverRows(const TrackTableState &state, const QString &key);
+// The track rows within `visible` (first, last) widened by `rowCoverReloadMargin` rows each way
+// whose small cover is `key`.
+std::vector<int> rowCoverRows(const TrackTableState &state, const QString &key,
+                              std::optional<std::pair<int, int>> visible);
+
+} // namespace TrackCovers
+
+} // namespace moravel

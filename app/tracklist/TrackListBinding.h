@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/tracklist/TrackTableValue.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+
+namespace moravel {
+
+class PlayerSession;
+class TrackTableView;
+class UserDefaults;
+
+// Keeps the track table in line with the session and the settings it shows: the session's
+// visible order with its selection, playing, heard and analysed tracks, sort, scroll and cover
+// requests, and the list settings ("dimHeard", "showsCovers", "rowDensity", "listTextSize",
+// "colorKeys", "highlightMixingKeys", "mixEnergyBoost"). Every change asks for an update pass;
+// the changes of one turn of the event loop (a rebuild of the order notifies several
+// properties) are gathered into one pass. Main thread.
+class TrackListBinding : public QObject {
+    Q_OBJECT
+
+public:
+    // The session, the store and the table must outlive the binding.
+    TrackListBinding(PlayerSession &session, UserDefaults &defaults, TrackTableView &table, QObject *parent = nullptr);
+
+    // The table's value for the session and the settings as they are now; its lists point into
+    // the session's.
+    static TrackTableValue value(const PlayerSession &session, const UserDefaults &defaults);
+
+    // What the table reports, carried to the session: the selection and its cursor, the album
+    // picked, the sort (the visible list is rebuilt), plays, star ratings, reorders and the
+    // row menu's commands; and what the row menu reads of the session.
+    static TrackTableCallbacks callbacks(PlayerSession &session);
+
+    // Runs the pass now when one is asked for.
+    void updateNow();
+    // How many passes have run.
+    int passes() const { return m_passes; }
+
+    // The settings' rules, as plain functions.
+    // "compact" 20, "comfortable" 28, anything else (the default "normal") 24.
+    static double rowHeight(const QString &density);
+    // The heard tracks drawn dimmed: none while "dimHeard" is off.
+    static QSet<QUrl> dimmedTracks(bool dimHeard, const QSet<QUrl> &heard);
+    // The key whose mixing partners keep their colour: the playing track's key while
+    // "highlightMixingKeys" is on and playback runs; none when paused, when nothing is loaded,
+    // or when the track has no key (a key tag that does not read as a key hides a measured one).
+    static std::optional<CamelotKey> mixKey(bool highlightMixingKeys, bool isPlaying, const std::optional<Track> &playing);
+    // Whether a change of this setting changes the table.
+    static bool showsSetting(const QString &key);
+
+private:
+    void schedule();
+
+    PlayerSession &m_session;
+    UserDefaults &m_defaults;
+    TrackTableView &m_table;
+    QTimer m_pending;
+    int m_passes = 0;
+};
+
+} // namespace moravel

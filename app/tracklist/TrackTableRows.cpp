@@ -1,0 +1,113 @@
+#include "app/tracklist/TrackTableRows.h"
+
+#include "core/tracks/AlbumRowLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace moravel {
+
+namespace {
+
+// Whether every group is a run inside a list of `count` tracks.
+bool groupsFit(const std::vector<AlbumGrouping::Group> &groups, size_t count)
+{
+    return std::all_of(groups.begin(), groups.end(), [count](const AlbumGrouping::Group &g) {
+        return g.first <= count && g.count <= count - g.first;
+    });
+}
+
+} // namespace
+
+TrackTableRows TrackTableRows::build(const std::vector<Track> &tracks, const std::vector<AlbumGrouping::Group> &groups,
+                                     int rowsPerCover)
+{
+    TrackTableRows rows;
+    rows.rowsPerCover = std::clamp(rowsPerCover, 1, TrackTableLayout::maximumRowsPerCover);
+    rows.rowByID.reserve(qsizetype(tracks.size()));
+    if (!groups.empty() && groupsFit(groups, tracks.size())) {
+        AlbumGrouping grouping;
+        grouping.groups = groups;
+        const std::vector<AlbumRow> layout = AlbumRowLayout::rows(grouping, rows.rowsPerCover);
+        rows.entries.reserve(layout.size());
+        rows.rowsByGroup.resize(groups.size());
+        for (const AlbumRow &r : layout) {
+            TrackTableEntry entry;
+            entry.group = r.group;
+            entry.slice = r.slice;
+            switch (r.kind.type) {
+            case AlbumRow::Kind::Type::header:
+                entry.kind = TrackTableEntry::Kind::header;
+                break;
+            case AlbumRow::Kind::Type::filler:
+                entry.kind = TrackTableEntry::Kind::filler;
+                break;
+            case AlbumRow::Kind::Type::track: {
+                entry.kind = TrackTableEntry::Kind::track;
+                entry.track = int(groups[size_t(r.group)].first) + r.kind.trackIndex;
+                const int row = int(rows.entries.size());
+                Span &span = rows.rowsByGroup[size_t(r.group)];
+                if (span.count == 0)
+                    span.first = row;
+                ++span.count;
+                rows.rowByID.insert(tracks[size_t(entry.track)].url, row);
+                break;
+            }
+            }
+            rows.entries.push_back(entry);
+        }
+        return rows;
+    }
+    rows.entries.reserve(tracks.size());
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        rows.entries.push_back({TrackTableEntry::Kind::track, -1, 0, int(i)});
+        rows.rowByID.insert(tracks[i].url, int(i));
+    }
+    return rows;
+}
+
+std::optional<int> TrackTableRows::row(const QUrl &url) const
+{
+    const auto found = rowByID.constFind(url);
+    if (found == rowByID.cend())
+        return std::nullopt;
+    return *found;
+}
+
+namespace TrackTableLayout {
+
+int rowsPerCover(std::optional<double> coverWidth, double rowHeight)
+{
+    if (!coverWidth || !(rowHeight > 0))
+        return 1;
+    return std::min(AlbumRowLayout::rowsPerCover(*coverWidth, rowHeight), maximumRowsPerCover);
+}
+
+double rowHeight(double densityRowHeight, double textSize)
+{
+    // Rows are whole pixels high.
+    return std::ceil(std::max(densityRowHeight, textSize + 8));
+}
+
+bool hasSameLayout(const std::vector<Track> &stored, const std::vector<AlbumGrouping::Group> &storedGroups,
+                   std::span<const Track> playlist, std::span<const TrackIndex> order,
+                   std::span<const AlbumGrouping::Group> groups)
+{
+    if (stored.size() != order.size() || storedGroups.size() != groups.size())
+        return false;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (stored[i].url != playlist[order[i]].url)
+            return false;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const AlbumGrouping::Group &a = storedGroups[g];
+        const AlbumGrouping::Group &b = groups[g];
+        // With the same URLs in the same order, the same run holds the same tracks.
+        if (a.id != b.id || a.title != b.title || a.artist != b.artist || a.first != b.first || a.count != b.count)
+            return false;
+    }
+    return true;
+}
+
+} // namespace TrackTableLayout
+
+} // namespace moravel

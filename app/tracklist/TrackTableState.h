@@ -1,0 +1,122 @@
+#pragma once
+
+#include "app/look/KeyChipStyle.h"
+#include "app/tracklist/ListFonts.h"
+#include "app/tracklist/TrackTableRows.h"
+#include "app/tracklist/TrackTableValue.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+namespace moravel {
+
+// What the table is like when an update pass begins, as far as the pass needs to know.
+struct TrackTableFacts {
+    // The cover column's width while it shows; none while it is hidden.
+    std::optional<double> coverWidth;
+    // The rows on screen, first to last; none when none is.
+    std::optional<std::pair<int, int>> visibleRows;
+};
+
+// The rows an update pass reloads, by the columns they are reloaded in.
+struct TrackTableReloads {
+    // The whole table; no other reload is listed then.
+    bool all = false;
+    // Rows reloaded in every column, ascending: changed tracks, the old and the new playing
+    // track, tracks whose heard state changed.
+    std::vector<int> rows;
+    // Rows whose playing flag (the row's own highlight) is refreshed.
+    std::vector<int> playingRows;
+    // Rows reloaded in the key column only: the visible rows after a change of key style.
+    std::vector<int> keyRows;
+    // Rows reloaded in the "#" column only: the old and the new track under analysis.
+    std::vector<int> indexRows;
+    // Rows reloaded in the two cover columns only: the visible rows when covers went stale.
+    std::vector<int> coverRows;
+    // A new request to load covers again, for the cover cache.
+    std::optional<StaleCovers> staleCovers;
+
+    bool isEmpty() const
+    {
+        return !all && rows.empty() && keyRows.empty() && indexRows.empty() && coverRows.empty();
+    }
+    // How many rows any reload touches; every row for `all`.
+    int rowCount(int tableRows) const;
+};
+
+// The track table's row model without the toolkit: the tracks and albums the rows were built
+// from, the state they were last drawn for, and the update pass that brings them in line with a
+// new value while reloading as little as possible.
+//
+// The pass runs in two steps, so that a model can announce a full reload before the rows
+// change: `plan` compares (it changes nothing), `apply` stores and says what to reload.
+class TrackTableState {
+public:
+    struct Plan {
+        enum class Rows { full, unchanged, inPlace };
+        Rows rows = Rows::full;
+        // For an in-place refresh: the places in the visible list whose track changed, and the
+        // albums whose folder release name changed.
+        std::vector<int> changed;
+        std::vector<int> changedGroups;
+        double rowHeight = 24;
+        int rowsPerCover = 1;
+    };
+
+    Plan plan(const TrackTableValue &value, const TrackTableFacts &facts) const;
+    TrackTableReloads apply(const TrackTableValue &value, const TrackTableFacts &facts, Plan plan);
+
+    // Both at once, for callers that announce nothing.
+    TrackTableReloads update(const TrackTableValue &value, const TrackTableFacts &facts)
+    {
+        return apply(value, facts, plan(value, facts));
+    }
+
+    // Rows again after the cover column changed width: when the cover now spans another number
+    // of rows, the entries are built anew (true); otherwise nothing changes (false).
+    bool rebuildForCoverWidth(std::optional<double> coverWidth);
+
+    const std::vector<Track> &tracks() const { return m_tracks; }
+    const std::vector<AlbumGrouping::Group> &groups() const { return m_groups; }
+    const TrackTableRows &rows() const { return m_rows; }
+    const std::vector<TrackTableEntry> &entries() const { return m_rows.entries; }
+    bool isGrouped() const { return !m_groups.empty(); }
+    double rowHeight() const { return m_rowHeight; }
+    const ListFonts &fonts() const { return m_fonts; }
+    const std::optional<QUrl> &playingID() const { return m_playingID; }
+    const std::optional<QUrl> &analyzingID() const { return m_analyzingID; }
+    const QSet<QUrl> &heardIDs() const { return m_heardIDs; }
+    const KeyChipStyle &keyStyle() const { return m_keyStyle; }
+    const StaleCovers &staleCovers() const { return m_staleCovers; }
+    // Raised whenever the stored tracks change (rows built anew or tracks refreshed in place),
+    // so that what is derived from them knows to be made again.
+    quint64 revision() const { return m_revision; }
+
+    // The track of a row; none for header and filler rows and rows out of range.
+    const Track *trackAt(int row) const;
+    // The album of a header, filler or track row; none without one.
+    const AlbumGrouping::Group *groupAt(int row) const;
+    // The header title of album `group`: its title, else its folder's release name, else its
+    // folder's name while tags load, else "No album".
+    AlbumGroup::HeaderTitle headerTitle(int group) const;
+
+private:
+    void storeVisible(const TrackTableValue &value);
+
+    std::vector<Track> m_tracks;
+    std::vector<AlbumGrouping::Group> m_groups;
+    TrackTableRows m_rows;
+    std::optional<QUrl> m_playingID;
+    std::optional<QUrl> m_analyzingID;
+    QSet<QUrl> m_heardIDs;
+    KeyChipStyle m_keyStyle;
+    ListFonts m_fonts;
+    double m_rowHeight = 24;
+    StaleCovers m_staleCovers;
+    quint64 m_revision = 0;
+};
+
+} // namespace moravel

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "app/look/KeyChipStyle.h"
+#include "core/commands/KeyBindings.h"
+#include "core/tracks/AlbumGrouping.h"
+#include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
+#include "session/MenuDestination.h"
+#include "session/StaleCovers.h"
+#include "session/TrackMenuAction.h"
+#include "session/TrackSort.h"
+
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace moravel {
+
+// Everything the track list shows, as the main window hands it over on every change: the
+// session's visible order (positions in its playlist, so that no track is copied to pass it
+// on), its album groups, and the state and settings the rows are drawn for. The spans refer to
+// the session's lists and are read only during the update pass they are given to.
+struct TrackTableValue {
+    // The playlist, and the visible list as positions in it, in display order.
+    std::span<const Track> playlist;
+    std::span<const TrackIndex> order;
+    // The album groups of the visible list, each a run of `order`; empty when not grouped.
+    std::span<const AlbumGrouping::Group> groups;
+
+    std::optional<QUrl> playingID;
+    QSet<QUrl> selectedIDs;
+    // The cursor track (the session's selected ID).
+    std::optional<QUrl> cursorID;
+    TrackSort sort;
+    // A change asks the table to scroll the cursor row into view.
+    int scrollRequest = 0;
+    // The track the analysis works on.
+    std::optional<QUrl> analyzing;
+    // The tracks drawn as heard: empty while heard tracks are not dimmed.
+    QSet<QUrl> heard;
+    bool showsCovers = true;
+    StaleCovers staleCovers;
+    // The row height the density setting asks for, and the list's text size, in points.
+    double rowHeight = 24;
+    double textSize = 12;
+    KeyChipStyle keyStyle;
+    bool canReorder = false;
+
+    size_t size() const { return order.size(); }
+    const Track &track(size_t row) const { return playlist[order[row]]; }
+};
+
+// What the row menu shows besides the selection, read each time it opens.
+struct TrackMenuContext {
+    // The assigned destination slots, as the session offers them.
+    std::vector<MenuDestination> destinations;
+    // The user's keys, shown beside the commands they run.
+    KeyBindings bindings;
+    // Every heard track, whether heard tracks are dimmed or not.
+    QSet<QUrl> heard;
+};
+
+// What the track list reports of what the user does there; the main window connects them to the
+// session. Any of them may be empty.
+struct TrackTableCallbacks {
+    // The selection and its cursor track, as the user changed them.
+    std::function<void(const QSet<QUrl> &selected, const std::optional<QUrl> &cursor)> onSelect;
+    // With every reported selection: the tracks when whole albums were picked, else nothing.
+    std::function<void(const QSet<QUrl> &album)> onPickAlbum;
+    // A header click asked for this sort.
+    std::function<void(const TrackSort &sort)> onSort;
+    // A double click plays a track, or an album from its first playable track.
+    std::function<void(const QUrl &track)> onPlay;
+    std::function<void(const AlbumGrouping::Group &album)> onPlayGroup;
+    // A star click: the track's new rating, 0 for none.
+    std::function<void(const QUrl &track, int stars)> onRate;
+    // Tracks dragged within the list go before `before` (to the end without it), in their
+    // order.
+    std::function<void(const std::vector<QUrl> &tracks, const std::optional<QUrl> &before)> onReorder;
+    // What the row menu needs to know when it opens, and the command chosen in it.
+    std::function<TrackMenuContext()> menuContext;
+    std::function<void(const TrackMenuAction &action)> onMenu;
+};
+
+} // namespace moravel

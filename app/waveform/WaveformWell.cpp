@@ -1,0 +1,135 @@
+#include "app/waveform/WaveformWell.h"
+
+#include "app/waveform/WaveformView.h"
+#include "core/display/WaveformReadout.h"
+#include "core/tracks/TrackFormat.h"
+#include "platform/UserDefaults.h"
+#include "session/PlayerSession.h"
+
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace moravel {
+
+namespace {
+
+const QString readoutsKey = QStringLiteral("readouts");
+// The settings the well reads.
+const QStringList settingKeys{readoutsKey, QStringLiteral("waveformStyle"), QStringLiteral("waveformColour"),
+                              QStringLiteral("waveformCustomColour"), QStringLiteral("waveformHalf")};
+
+std::optional<QStringView> viewOf(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    return QStringView(*text);
+}
+
+} // namespace
+
+WaveformWell::WaveformWell(PlayerSession &session, UserDefaults &settings, QWidget *parent)
+    : QWidget(parent)
+    , m_session(session)
+    , m_settings(settings)
+    , m_view(new WaveformView(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    // What the well reads of the session; the playlist too, for the playing track's tags.
+    for (auto signal : {&PlayerSession::waveformChanged, &PlayerSession::playingIDChanged,
+                        &PlayerSession::currentTimeChanged, &PlayerSession::durationChanged,
+                        &PlayerSession::playingLoudnessChanged, &PlayerSession::tracksChanged})
+        connect(&session, signal, this, &WaveformWell::refresh);
+    connect(&settings, &UserDefaults::changed, this, [this](const QString &key) {
+        if (settingKeys.contains(key))
+            refresh();
+    });
+    refresh();
+}
+
+WaveformWellView WaveformWell::inputs(const PlayerSession &session, const UserDefaults &settings)
+{
+    WaveformWellView inputs;
+    inputs.waveform = session.waveform();
+    inputs.hasTrack = session.playingID().has_value();
+    const std::optional<Track> playing = session.playingID() ? session.track(*session.playingID()) : std::nullopt;
+    inputs.readouts =
+        cornerTexts(playing, readoutSetting(settings), session.playingLoudness(), session.currentTime(), session.duration());
+    inputs.look = look(settings);
+    inputs.progress = progress(session.currentTime(), session.duration());
+    inputs.duration = session.duration();
+    return inputs;
+}
+
+void WaveformWell::refresh()
+{
+    WaveformWellView next = inputs(m_session, m_settings);
+    next.onSeek = [session = &m_session](double fraction) { session->seek(fraction); };
+    m_view->setInputs(next);
+}
+
+WaveformLook WaveformWell::look(const UserDefaults &defaults)
+{
+    const auto style = defaults.stringValue(QStringLiteral("waveformStyle"));
+    const auto colour = defaults.stringValue(QStringLiteral("waveformColour"));
+    const auto custom = defaults.stringValue(QStringLiteral("waveformCustomColour"));
+    const bool half = defaults.boolValue(QStringLiteral("waveformHalf")).value_or(false);
+    return WaveformLook::fromSettings(viewOf(style), viewOf(colour), viewOf(custom), half);
+}
+
+QString WaveformWell::readoutSetting(const UserDefaults &defaults)
+{
+    return defaults.stringValue(readoutsKey).value_or(WaveformReadouts::join(WaveformReadouts::defaultSelection));
+}
+
+double WaveformWell::progress(double position, double duration)
+{
+    if (!(duration > 0))
+        return 0;
+    const double fraction = position / duration;
+    return std::isfinite(fraction) ? fraction : 0.0;
+}
+
+std::optional<QString> WaveformWell::qualityText(const Track &track)
+{
+    QStringList parts;
+    if (track.isLossless == true) {
+        if (track.bitDepth)
+            parts << QString::number(*track.bitDepth) + QStringLiteral(" bit");
+    } else if (track.bitrate) {
+        parts << QString::number(*track.bitrate) + QStringLiteral(" kbps");
+    }
+    // A rate that gives no text (not positive, not finite) is left out rather than shown as a
+    // bare unit.
+    if (const QString rate = TrackFormat::sampleRate(track.sampleRate); !rate.isEmpty())
+        parts << rate + QStringLiteral(" kHz");
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+WaveformCornerTexts WaveformWell::cornerTexts(const std::optional<Track> &playing, QStringView readoutSetting,
+                                              std::optional<double> loudness, double position, double duration)
+{
+    WaveformCornerTexts corners;
+    if (!playing)
+        return corners;
+    if (loudness && !std::isfinite(*loudness))
+        loudness.reset();
+    const auto readouts = WaveformReadouts::parse(readoutSetting);
+    for (size_t i = 0; i < readouts.size(); ++i) {
+        if (!readouts[i])
+            continue;
+        corners.texts[i] = *readouts[i] == WaveformReadout::quality
+                               ? qualityText(*playing)
+                               : WaveformReadouts::text(*readouts[i], *playing, loudness, position, duration);
+    }
+    return corners;
+}
+
+} // namespace moravel

@@ -1,0 +1,575 @@
+#include "app/window/MainWindow.h"
+
+#include "app/about/CheckForUpdatesCommand.h"
+#include "app/about/KeyGuideView.h"
+#include "app/around/CompactPlayer.h"
+#include "app/around/NowPlayingHeader.h"
+#include "app/around/StatusBar.h"
+#include "app/around/WindowModeHost.h"
+#include "app/around/WindowToolbar.h"
+#include "app/destinations/DestinationsPanel.h"
+#include "app/empty/DropZones.h"
+#include "app/empty/EmptyState.h"
+#include "app/empty/NoMatches.h"
+#include "app/look/Hairline.h"
+#include "app/look/Theme.h"
+#include "app/tracklist/TrackListBinding.h"
+#include "app/tracklist/TrackTableView.h"
+#include "app/waveform/WaveformResizeBar.h"
+#include "app/waveform/WaveformWell.h"
+#include "app/window/AppWindows.h"
+#include "app/window/KeyCommandHost.h"
+#include "app/window/Lightbox.h"
+#include "app/window/MainMenuBar.h"
+#include "app/window/PlaceholderView.h"
+#include "app/window/SessionOperations.h"
+#include "app/window/ToastStack.h"
+#include "core/convert/ConvertSettings.h"
+#include "platform/UserDefaults.h"
+#include "session/PlayerSession.h"
+#include "session/SettingsDefaults.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace moravel {
+
+namespace R = MainWindowRules;
+
+namespace {
+
+
+// A sheet whose view comes later: window-modal over the main window, opened with open(), with
+// a Close button.
+QDialog *placeholderSheet(QWidget *window, const QString &viewName, const QString &title)
+{
+    auto *sheet = new QDialog(window);
+    sheet->setObjectName(viewName);
+    sheet->setWindowTitle(title);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    auto *layout = new QVBoxLayout(sheet);
+    auto *view = new PlaceholderView(viewName);
+    view->setMinimumSize(360, 160);
+    layout->addWidget(view);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    layout->addWidget(buttons);
+    return sheet;
+}
+
+// The window toolbar's bar: the raised surface across the window, without the style's frame.
+class ToolbarBar : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::surfaceRaised()); }
+};
+
+} // namespace
+
+// The full window: the bands on `Theme::bg`, and the drop target for files over all of it.
+class MainWindow::FullWindow : public QWidget {
+public:
+    explicit FullWindow(MainWindow &window)
+        : m_window(window)
+    {
+        setAcceptDrops(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Theme::bg()); }
+
+    void dragEnterEvent(QDragEnterEvent *event) override
+    {
+        if (!event->mimeData()->hasUrls())
+            return;
+        event->acceptProposedAction();
+        m_window.setDropTargeted(true);
+    }
+    void dragMoveEvent(QDragMoveEvent *event) override { event->acceptProposedAction(); }
+    void dragLeaveEvent(QDragLeaveEvent *) override { m_window.setDropTargeted(false); }
+    void dropEvent(QDropEvent *event) override
+    {
+        m_window.setDropTargeted(false);
+        // The modifier is read from the keyboard at the moment of the drop.
+        const bool option = QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier;
+        if (m_window.drop(event->mimeData()->urls(), option))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_window.placeLightbox();
+    }
+
+private:
+    MainWindow &m_window;
+};
+
+// The list area's content with its overlays: the drop zones and, over them, the toast cards.
+class MainWindow::ListArea : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    QWidget *content = nullptr;
+    QWidget *dropZones = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (content)
+            content->setGeometry(rect());
+        if (dropZones)
+            dropZones->setGeometry(rect());
+    }
+};
+
+MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindows &windows, Updater *updater,
+                       std::function<bool()> reducesMotion, std::function<void()> toggleAppearance, QWidget *parent)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_defaults(defaults)
+    , m_windows(windows)
+    , m_updater(updater)
+    , m_reducesMotion(std::move(reducesMotion))
+    , m_toggleAppearance(std::move(toggleAppearance))
+{
+    setWindowTitle(QStringLiteral("Moravel Player"));
+    setMinimumSize(R::minimumWidth, R::minimumHeight);
+    resize(R::defaultWidth, R::defaultHeight);
+    // The toolbar stays: no menu to hide it.
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_menus = new MainMenuBar(menuBar(), [this](MenuCommands::Item item) { run(item); }, this);
+    if (m_updater)
+        CheckForUpdatesCommand::follow(*m_menus->handOver(MenuCommands::Item::checkForUpdates), *m_updater);
+    m_toolbar = buildToolbar();
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+
+    m_modes = new QStackedWidget;
+    m_modes->addWidget(buildFullWindow());
+    m_compact = new CompactPlayer(m_session, m_defaults, new WaveformWell(m_session, m_defaults));
+    m_modes->addWidget(m_compact);
+    setCentralWidget(m_modes);
+    m_compactToasts = std::make_unique<ToastStack>(
+        m_session.toasts(), m_compact, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
+        [this] { return m_reducesMotion && m_reducesMotion(); });
+    // Everything above the content (menu bar, toolbar) stays the same in both modes.
+    m_windowMode = new WindowModeHost(this, m_modes);
+
+    m_keys = std::make_unique<KeyCommandHost>(this);
+    m_keys->setHandler([this](const KeyStroke &stroke) { return handleKey(stroke); });
+    m_keys->setMenuHandler([this](const KeyStroke &stroke) { return m_menus->runKey(stroke); });
+
+    // The key guide opens over the window while the session asks for it.
+    KeyGuideView::attach(this, m_session, m_defaults);
+
+    watchSession();
+    watchRequests();
+    showMode();
+    showListContent();
+    showDestinations();
+    showWaveformHeight();
+    showLightbox();
+    refreshMenus();
+}
+
+MainWindow::~MainWindow()
+{
+    // The cards belong to the list area and the compact player, which go with the window.
+    m_toastStack.reset();
+    m_compactToasts.reset();
+}
+
+QToolBar *MainWindow::buildToolbar()
+{
+    auto *toolbar = new ToolbarBar(QStringLiteral("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("WindowToolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setEnabled(false);
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    m_toolbars = new QStackedWidget;
+    m_toolbars->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_toolbars->setFixedHeight(WindowToolbar::barHeight);
+    m_toolbarContent = new WindowToolbar(m_session, {.toggleAppearance =
+                                                         [this] {
+                                                             if (m_toggleAppearance)
+                                                                 m_toggleAppearance();
+                                                         },
+                                                     .openSettings = [this] { m_windows.showSettings(); }});
+    m_compactToolbar = new CompactToolbar(m_session);
+    m_toolbars->addWidget(m_toolbarContent);
+    m_toolbars->addWidget(m_compactToolbar);
+    toolbar->addWidget(m_toolbars);
+    return toolbar;
+}
+
+QWidget *MainWindow::buildFullWindow()
+{
+    m_full = new FullWindow(*this);
+    auto *bands = new QVBoxLayout(m_full);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(0);
+
+    m_header = new NowPlayingHeader(m_session, m_defaults);
+    bands->addWidget(m_header);
+    bands->addWidget(new Hairline);
+
+    m_well = new WaveformWell(m_session, m_defaults);
+    m_well->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bands->addWidget(m_well);
+    // Dragging the bar changes the stored height, and so the well (showWaveformHeight).
+    auto *resizeBar = new WaveformResizeBar(WaveformResizeBar::settingBinding(m_defaults));
+    resizeBar->setFixedHeight(WaveformResizeBar::barHeight);
+    bands->addWidget(resizeBar);
+
+    // The list area takes the height the other bands leave.
+    auto *listRow = new QWidget;
+    auto *row = new QHBoxLayout(listRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_listArea = new ListArea;
+    m_listArea->setMinimumHeight(0);
+    m_listStack = new QStackedWidget(m_listArea);
+    m_emptyState = new EmptyState(m_session, m_defaults);
+    m_emptyState->setObjectName(QStringLiteral("EmptyState"));
+    auto *table = new TrackTableView(m_defaults);
+    table->setObjectName(QStringLiteral("TrackTableView"));
+    table->setReducesMotion(m_reducesMotion && m_reducesMotion());
+    new TrackListBinding(m_session, m_defaults, *table, table);
+    m_table = table;
+    m_noMatches = new NoMatches([this] { m_session.setFilterText(QString()); });
+    m_noMatches->setObjectName(QStringLiteral("NoMatches"));
+    m_noMatches->setQuery(m_session.filterText());
+    m_listStack->addWidget(m_emptyState);
+    m_listStack->addWidget(m_table);
+    m_listStack->addWidget(m_noMatches);
+    m_listArea->content = m_listStack;
+    m_dropZones = new DropZones(
+        [this](const QList<QUrl> &urls, OpenMode mode) {
+            // A drop of web addresses alone opens nothing.
+            if (!urls.isEmpty())
+                SessionOperations::open(m_session, urls, mode);
+        },
+        m_listArea);
+    m_dropZones->setObjectName(QStringLiteral("DropZones"));
+    m_dropZones->hide();
+    // The zones stay while one of them holds the pointer, though the window's own target has
+    // seen the drag leave for it.
+    connect(m_dropZones, &DropZones::targetedChanged, this, &MainWindow::showDropZones);
+    m_listArea->dropZones = m_dropZones;
+    row->addWidget(m_listArea, 1);
+    m_destinationsLine = new VerticalHairline;
+    row->addWidget(m_destinationsLine);
+    m_destinations = new DestinationsPanel(m_session);
+    m_destinations->setReducesMotion(m_reducesMotion && m_reducesMotion());
+    m_destinations->setFixedWidth(R::destinationsWidth);
+    row->addWidget(m_destinations);
+    bands->addWidget(listRow, 1);
+
+    m_statusBar = new StatusBar(m_session, m_updater);
+    bands->addWidget(m_statusBar);
+
+    m_toastStack = std::make_unique<ToastStack>(
+        m_session.toasts(), m_listArea, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
+        [this] { return m_reducesMotion && m_reducesMotion(); });
+
+    // Over the toolbar too, as under a title bar: a child of the window itself.
+    m_lightbox = new Lightbox(m_session, [this] { return m_reducesMotion && m_reducesMotion(); }, {}, this);
+    m_lightbox->hide();
+    return m_full;
+}
+
+void MainWindow::watchSession()
+{
+    PlayerSession *s = &m_session;
+    connect(s, &PlayerSession::isCompactChanged, this, &MainWindow::showMode);
+    connect(s, &PlayerSession::tracksChanged, this, &MainWindow::showListContent);
+    connect(s, &PlayerSession::orderChanged, this, &MainWindow::showListContent);
+    connect(s, &PlayerSession::showsDestinationsChanged, this, &MainWindow::showDestinations);
+    connect(s, &PlayerSession::isLightboxShownChanged, this, &MainWindow::showLightbox);
+    connect(s, &PlayerSession::filterTextChanged, this, [this] { m_noMatches->setQuery(m_session.filterText()); });
+    connect(s, &PlayerSession::tracksChanged, this, &MainWindow::showDropZones);
+    // The menus' enabled and checked states.
+    for (auto signal : {&PlayerSession::tracksChanged, &PlayerSession::sortChanged, &PlayerSession::isGroupingChanged,
+                        &PlayerSession::orderChanged, &PlayerSession::showsDestinationsChanged})
+        connect(s, signal, this, &MainWindow::refreshMenus);
+    connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
+        if (key == SettingKey::waveformHeight)
+            showWaveformHeight();
+    });
+}
+
+void MainWindow::watchRequests()
+{
+    PlayerSession *s = &m_session;
+    // Each acts on a change of its counter, never on the value found when the window is made.
+    // The properties window opens in both modes; the sheets only from the full window.
+    connect(s, &PlayerSession::propertiesRequestChanged, this, [this] { m_windows.showProperties(); });
+    connect(s, &PlayerSession::analyzeRequestChanged, this, [this] {
+        if (showsCompactPlayer())
+            return;
+        m_renaming.reset();
+        m_converting.reset();
+        m_analyzing = AnalyzeJob{{.ids = selectedURLs()}};
+        openTrackSheet(QStringLiteral("AnalyzeSheet"), QStringLiteral("Analyze Key and BPM"));
+    });
+    connect(s, &PlayerSession::renameRequestChanged, this, [this] {
+        if (showsCompactPlayer())
+            return;
+        m_analyzing.reset();
+        m_converting.reset();
+        m_renaming = RenameJob{{.ids = selectedURLs()}};
+        openTrackSheet(QStringLiteral("RenameSheet"), QStringLiteral("Rename from Tags"));
+    });
+    connect(s, &PlayerSession::convertOptionsRequestChanged, this, [this] {
+        if (showsCompactPlayer())
+            return;
+        m_analyzing.reset();
+        m_renaming.reset();
+        m_converting = ConvertJob{{.ids = selectedURLs()}};
+        openTrackSheet(QStringLiteral("ConvertSheet"), QStringLiteral("Convert"));
+    });
+    connect(s, &PlayerSession::convertLastRequestChanged, this, [this] {
+        if (showsCompactPlayer())
+            return;
+        const std::vector<QUrl> urls = selectedURLs();
+        if (urls.empty())
+            return;
+        SessionOperations::convert(m_session, urls, ConvertSettings::load(m_defaults));
+    });
+}
+
+std::vector<QUrl> MainWindow::selectedURLs() const
+{
+    std::vector<QUrl> urls;
+    for (const Track &track : m_session.selectedTracks())
+        urls.push_back(track.url);
+    return urls;
+}
+
+void MainWindow::openTrackSheet(const QString &viewName, const QString &title)
+{
+    closeTrackSheet();
+    QDialog *sheet = placeholderSheet(this, viewName, title);
+    m_trackSheet = sheet;
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_trackSheet != sheet)
+            return; // replaced by a newer request
+        m_renaming.reset();
+        m_converting.reset();
+        m_analyzing.reset();
+    });
+    sheet->open();
+}
+
+void MainWindow::closeTrackSheet()
+{
+    if (QDialog *sheet = m_trackSheet) {
+        m_trackSheet = nullptr;
+        sheet->close();
+    }
+}
+
+void MainWindow::closeSheets()
+{
+    closeTrackSheet();
+    m_renaming.reset();
+    m_converting.reset();
+    m_analyzing.reset();
+    if (QDialog *guide = keyGuideSheet())
+        guide->reject();
+}
+
+bool MainWindow::handleKey(const KeyStroke &stroke)
+{
+    return SessionOperations::handleKey(m_session, stroke);
+}
+
+void MainWindow::run(MenuCommands::Item item)
+{
+    using MenuCommands::Item;
+    switch (item) {
+    case Item::open:
+        SessionOperations::showOpenPanel(m_session);
+        break;
+    case Item::analyze:
+        SessionOperations::requestAnalyze(m_session);
+        break;
+    case Item::clearPlaylist:
+        SessionOperations::clearPlaylist(m_session);
+        break;
+    case Item::quit:
+        QCoreApplication::quit();
+        break;
+    case Item::settings:
+        m_windows.showSettings();
+        break;
+    case Item::groupByAlbum:
+        m_session.toggleGrouping();
+        break;
+    case Item::showDestinations:
+        m_session.setShowsDestinations(!m_session.showsDestinations());
+        break;
+    case Item::keyboardGuide:
+        m_session.setIsKeyGuideShown(true);
+        break;
+    case Item::checkForUpdates:
+        // The item runs the updater's check itself (CheckForUpdatesCommand).
+        break;
+    case Item::about:
+        m_windows.showAbout();
+        break;
+    }
+    refreshMenus();
+}
+
+bool MainWindow::drop(const QList<QUrl> &urls, bool optionHeld)
+{
+    const QList<QUrl> files = R::droppedFiles(urls);
+    if (files.isEmpty())
+        return false;
+    const R::DropMode mode = R::dropMode(m_session.tracks().empty(), optionHeld);
+    SessionOperations::open(m_session, files, mode == R::DropMode::replace ? OpenMode::replace : OpenMode::add);
+    return true;
+}
+
+void MainWindow::setDropTargeted(bool targeted)
+{
+    m_isDropTargeted = targeted;
+    showDropZones();
+}
+
+void MainWindow::showDropZones()
+{
+    m_dropZones->setPlaylistEmpty(m_session.tracks().empty());
+    const bool shows = m_isDropTargeted || m_dropZones->targeted().has_value();
+    if (shows == !m_dropZones->isHidden())
+        return;
+    m_dropZones->setVisible(shows);
+    if (shows)
+        m_toastStack->raiseCards();
+}
+
+bool MainWindow::showsCompactPlayer() const
+{
+    return m_modes->currentWidget() == m_compact;
+}
+
+QWidget *MainWindow::listArea() const
+{
+    return m_listArea;
+}
+
+QWidget *MainWindow::listContentView() const
+{
+    return m_listStack->currentWidget();
+}
+
+bool MainWindow::showsDestinations() const
+{
+    return m_destinations->isVisibleTo(m_full);
+}
+
+void MainWindow::showMode()
+{
+    const bool compact = m_session.isCompact();
+    if (compact == showsCompactPlayer())
+        return;
+    if (compact) {
+        // What belongs to the full window goes with it.
+        closeSheets();
+        setDropTargeted(false);
+    }
+    m_modes->setCurrentWidget(compact ? static_cast<QWidget *>(m_compact) : m_full);
+    m_toolbars->setCurrentWidget(compact ? m_compactToolbar : static_cast<QWidget *>(m_toolbarContent));
+    m_windowMode->apply(compact);
+    if (!compact)
+        showLightbox();
+}
+
+void MainWindow::showListContent()
+{
+    m_content = R::listContent(m_session.tracks().empty(), m_session.order().empty());
+    switch (m_content) {
+    case R::ListContent::emptyState:
+        m_listStack->setCurrentWidget(m_emptyState);
+        break;
+    case R::ListContent::table:
+        m_listStack->setCurrentWidget(m_table);
+        break;
+    case R::ListContent::noMatches:
+        m_listStack->setCurrentWidget(m_noMatches);
+        break;
+    }
+}
+
+void MainWindow::showDestinations()
+{
+    const bool shows = m_session.showsDestinations();
+    m_destinationsLine->setVisible(shows);
+    m_destinations->setVisible(shows);
+}
+
+void MainWindow::showWaveformHeight()
+{
+    // A stored height outside what the bar can set (a hand-edited file) is kept within it.
+    const double height = std::clamp(WaveformResizeBar::settingBinding(m_defaults).get(), WaveformResizeBar::minimumHeight,
+                                     WaveformResizeBar::maximumHeight);
+    m_well->setFixedHeight(int(std::lround(height)));
+}
+
+void MainWindow::placeLightbox()
+{
+    if (!m_lightbox)
+        return;
+    // Everything below the menu bar: the toolbar and the full window's bands.
+    const QWidget *menus = menuWidget();
+    const int top = menus && menus->isVisible() ? menus->geometry().bottom() + 1 : 0;
+    m_lightbox->setGeometry(0, top, width(), height() - top);
+}
+
+QWidget *MainWindow::lightbox() const
+{
+    return m_lightbox;
+}
+
+void MainWindow::showLightbox()
+{
+    const bool shows = m_session.isLightboxShown() && !showsCompactPlayer();
+    placeLightbox();
+    m_lightbox->present(shows);
+}
+
+QDialog *MainWindow::keyGuideSheet() const
+{
+    return findChild<KeyGuideView *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void MainWindow::refreshMenus()
+{
+    m_menus->refresh({.hasTracks = !m_session.tracks().empty(),
+                      .groupsByAlbum = m_session.groupsByAlbum(),
+                      .showsDestinations = m_session.showsDestinations()});
+}
+
+} // namespace moravel

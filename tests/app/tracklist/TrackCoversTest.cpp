@@ -1,0 +1,107 @@
+// What the track list asks the cover cache for, and which rows a delivered cover redraws.
+#include "app/tracklist/TrackCovers.h"
+#include "core/tracks/AlbumGrouper.h"
+#include "tests/app/TrackTableTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace moravel;
+using moravel::test::VisibleList;
+
+namespace {
+
+Track albumTrack(const QString &name, int folderIndex, const QString &album)
+{
+    Track t = test::track(name, folderIndex);
+    t.album = album;
+    return t;
+}
+
+TrackTableState stateOf(const VisibleList &list, std::optional<double> coverWidth = std::nullopt,
+                        std::optional<std::pair<int, int>> visible = std::nullopt)
+{
+    TrackTableState state;
+    state.update(list.value(), {coverWidth, visible});
+    return state;
+}
+
+TEST(TrackCoversTest, pixelSizesComeInStepsOf80)
+{
+    struct Case {
+        std::optional<double> width;
+        double scale;
+        int expected;
+    };
+    const Case cases[] = {
+        {56, 2, 160}, {64, 2, 160}, {80, 2, 160}, {81, 2, 240}, {120, 2, 240},
+        {80, 1, 80},  {81, 1, 160}, {24, 1, 80},  {std::nullopt, 2, 240}, {0, 2, 240},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TrackCovers::pixels(c.width, c.scale), c.expected) << c.width.value_or(-1) << " @" << c.scale;
+}
+
+TEST(TrackCoversTest, theTwoKeySpacesNeverMeet)
+{
+    VisibleList list = VisibleList::of(3);
+    list.groupBy({2, 1});
+    const TrackTableState state = stateOf(list);
+    EXPECT_EQ(TrackCovers::albumKey(state, 0), QStringLiteral("/music/t0.mp3"));
+    EXPECT_EQ(TrackCovers::albumKey(state, 1), QStringLiteral("/music/t2.mp3"));
+    EXPECT_FALSE(TrackCovers::albumKey(state, 2));
+    EXPECT_TRUE(TrackCovers::rowKey(list.playlist[0]).startsWith(QStringLiteral("row\n")));
+    EXPECT_EQ(TrackCovers::albumSources(state, 0), (std::vector<QUrl>{list.url(0), list.url(1)}));
+}
+
+TEST(TrackCoversTest, anAlbumWithoutTracksHasNoKey)
+{
+    VisibleList list = VisibleList::of(2);
+    list.groupBy({2, 0});
+    const TrackTableState state = stateOf(list);
+    EXPECT_FALSE(TrackCovers::albumKey(state, 1));
+    EXPECT_TRUE(TrackCovers::albumSources(state, 1).empty());
+}
+
+TEST(TrackCoversTest, albumFilesAreInFolderOrderWhateverTheSort)
+{
+    // Shown sorted by title: the folder order is 2, 0, 1 for album A, with two tracks sharing
+    // place 5 in album B keeping their list order.
+    const std::vector<Track> tracks = {
+        albumTrack("c.mp3", 1, "A"), albumTrack("a.mp3", 2, "A"), albumTrack("y.mp3", 5, "B"),
+        albumTrack("b.mp3", 0, "A"), albumTrack("x.mp3", 5, "B"),
+    };
+    const auto map = TrackCovers::albumURLs(tracks);
+    ASSERT_EQ(map.size(), 2);
+    EXPECT_EQ(map.value(AlbumGrouper::defaultGroupKey(tracks[0])),
+              (std::vector<QUrl>{tracks[3].url, tracks[0].url, tracks[1].url}));
+    EXPECT_EQ(map.value(AlbumGrouper::defaultGroupKey(tracks[2])), (std::vector<QUrl>{tracks[2].url, tracks[4].url}));
+}
+
+TEST(TrackCoversTest, anAlbumCoverRedrawsEveryRowOfItsAlbums)
+{
+    // Four rows per cover: album 0 (two tracks) is header, 2 tracks, 1 filler; album 1 (four
+    // tracks) header and tracks.
+    VisibleList list = VisibleList::of(6);
+    list.groupBy({2, 4});
+    const TrackTableState state = stateOf(list, 96.0);
+    ASSERT_EQ(state.rows().rowsPerCover, 4);
+    EXPECT_EQ(TrackCovers::albumCoverRows(state, "/music/t0.mp3"), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(TrackCovers::albumCoverRows(state, "/music/t2.mp3"), (std::vector<int>{4, 5, 6, 7, 8}));
+    EXPECT_TRUE(TrackCovers::albumCoverRows(state, "/music/t1.mp3").empty());
+}
+
+TEST(TrackCoversTest, aSmallCoverRedrawsOnlyRowsNearTheScreen)
+{
+    // Rows 0 to 9 on screen; tracks of one album at rows 2, 5 and 40, another at row 3.
+    VisibleList list = VisibleList::of(60);
+    for (Track &t : list.playlist)
+        t.album = QStringLiteral("Other");
+    for (const int row : {2, 5, 40})
+        list.playlist[size_t(row)].album = QStringLiteral("Shared");
+    const TrackTableState state = stateOf(list);
+    const QString key = TrackCovers::rowKey(list.playlist[2]);
+    EXPECT_EQ(TrackCovers::rowCoverRows(state, key, std::pair{0, 9}), (std::vector<int>{2, 5}));
+    EXPECT_EQ(TrackCovers::rowCoverRows(state, key, std::pair{24, 25}), (std::vector<int>{5, 40}));
+    EXPECT_TRUE(TrackCovers::rowCoverRows(state, key, std::nullopt).empty());
+}
+
+} // namespace

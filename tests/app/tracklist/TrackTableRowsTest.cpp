@@ -1,0 +1,132 @@
+#include "app/tracklist/TrackTableRows.h"
+#include "tests/app/TrackTableTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace moravel;
+using moravel::test::VisibleList;
+
+namespace {
+
+using Kind = TrackTableEntry::Kind;
+
+std::vector<Track> visibleTracks(const VisibleList &list)
+{
+    return tracksAt(list.playlist, list.order);
+}
+
+} // namespace
+
+TEST(TrackTableRows, rowsPerCover)
+{
+    struct Row {
+        std::optional<double> width;
+        double rowHeight;
+        int rows;
+    };
+    const Row rows[] = {
+        {120, 24, 5},
+        {121, 24, 6},
+        {130, 24, 6},
+        {56, 28, 2},
+        {1, 24, 1},
+        {0, 24, 1},
+        {std::nullopt, 24, 1}, // no cover column showing
+        {120, 0, 1},           // rows of no height
+        {120, -3, 1},
+        {std::nan(""), 24, 1},
+        {1e300, 20, TrackTableLayout::maximumRowsPerCover}, // capped: no billions of filler rows
+        {1e9, 1e-9, TrackTableLayout::maximumRowsPerCover},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(TrackTableLayout::rowsPerCover(row.width, row.rowHeight), row.rows)
+            << row.width.value_or(-1) << " / " << row.rowHeight;
+}
+
+TEST(TrackTableRows, rowHeightFollowsTheTextSizeWhenThatIsTaller)
+{
+    EXPECT_EQ(TrackTableLayout::rowHeight(24, 20), 28); // "normal" with text of 20
+    EXPECT_EQ(TrackTableLayout::rowHeight(28, 12), 28); // "comfortable" with text of 12
+    EXPECT_EQ(TrackTableLayout::rowHeight(20, 12), 20);
+    EXPECT_EQ(TrackTableLayout::rowHeight(24, 16.5), 25); // whole pixels
+}
+
+TEST(TrackTableRows, shortAlbumsAreLengthenedToTheirCover)
+{
+    VisibleList list = VisibleList::of(8);
+    list.groupBy({2, 6});
+    const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), list.groups, 5);
+    // An album of two takes five rows; one of six takes seven and no fillers.
+    const std::vector<TrackTableEntry> expected = {
+        {Kind::header, 0, 0, -1}, {Kind::track, 0, 1, 0},  {Kind::track, 0, 2, 1},  {Kind::filler, 0, 3, -1},
+        {Kind::filler, 0, 4, -1}, {Kind::header, 1, 0, -1}, {Kind::track, 1, 1, 2},  {Kind::track, 1, 2, 3},
+        {Kind::track, 1, 3, 4},   {Kind::track, 1, 4, 5},   {Kind::track, 1, 5, 6},  {Kind::track, 1, 6, 7},
+    };
+    EXPECT_EQ(rows.entries, expected);
+    EXPECT_EQ(rows.rowsPerCover, 5);
+    EXPECT_EQ(rows.rowsByGroup, (std::vector<TrackTableRows::Span>{{1, 2}, {6, 6}}));
+    EXPECT_EQ(rows.row(list.url(0)), 1);
+    EXPECT_EQ(rows.row(list.url(2)), 6);
+    EXPECT_EQ(rows.rowByID.size(), 8);
+    EXPECT_FALSE(rows.row(test::trackUrl("elsewhere.mp3")));
+}
+
+TEST(TrackTableRows, anUngroupedListHasOneRowPerTrack)
+{
+    const VisibleList list = VisibleList::of(3);
+    const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), {}, 5);
+    ASSERT_EQ(rows.entries.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rows.entries[size_t(i)], (TrackTableEntry{Kind::track, -1, 0, i}));
+    EXPECT_TRUE(rows.rowsByGroup.empty());
+}
+
+TEST(TrackTableRows, aRepeatedURLFindsItsLaterRow)
+{
+    VisibleList list = VisibleList::of(3);
+    list.order = {0, 1, 0};
+    const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), {}, 1);
+    EXPECT_EQ(rows.row(list.url(0)), 2);
+}
+
+TEST(TrackTableRows, albumsThatAreNotRunsOfTheListLeaveItUngrouped)
+{
+    VisibleList list = VisibleList::of(3);
+    list.groupBy({2, 2}); // one track more than the list holds
+    const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), list.groups, 5);
+    EXPECT_EQ(rows.entries.size(), 3u);
+    EXPECT_EQ(rows.entries[0].kind, Kind::track);
+}
+
+TEST(TrackTableRows, sameLayoutAsksForTheSameURLsAndAlbums)
+{
+    VisibleList list = VisibleList::of(4);
+    list.groupBy({2, 2});
+    const std::vector<Track> stored = visibleTracks(list);
+    const auto storedGroups = list.groups;
+    auto same = [&](const VisibleList &l) {
+        return TrackTableLayout::hasSameLayout(stored, storedGroups, l.playlist, l.order, l.groups);
+    };
+    EXPECT_TRUE(same(list));
+
+    VisibleList retagged = list;
+    retagged.playlist[1].bpm = 140;
+    retagged.groups[0].folderRelease = QStringLiteral("Release");
+    EXPECT_TRUE(same(retagged));
+
+    VisibleList sorted = list;
+    sorted.order = {1, 0, 2, 3};
+    EXPECT_FALSE(same(sorted));
+
+    VisibleList renamed = list;
+    renamed.groups[1].title = QStringLiteral("Other");
+    EXPECT_FALSE(same(renamed));
+
+    VisibleList regrouped = list;
+    regrouped.groupBy({1, 3});
+    EXPECT_FALSE(same(regrouped));
+
+    VisibleList shorter = list;
+    shorter.order.pop_back();
+    EXPECT_FALSE(same(shorter));
+}

@@ -1,0 +1,151 @@
+#include "app/window/LightboxRules.h"
+
+#include "core/tracks/TrackFormat.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace moravel;
+using namespace moravel::LightboxRules;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<unsigned char> head, qsizetype size = 0)
+{
+    QByteArray data;
+    for (unsigned char b : head)
+        data.append(char(b));
+    if (data.size() < size)
+        data.append(size - data.size(), 'x');
+    return data;
+}
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+}
+
+Track track(std::optional<QString> album, std::optional<QString> artist = {}, std::optional<QString> year = {},
+            std::optional<QString> title = {})
+{
+    Track t(QUrl::fromLocalFile("/music/Promos/03 Night Drive (Extended Mix).mp3"), 0);
+    t.album = std::move(album);
+    t.artist = std::move(artist);
+    t.year = std::move(year);
+    t.title = std::move(title);
+    return t;
+}
+
+} // namespace
+
+TEST(LightboxRules, pictureKindFromTheFirstBytes)
+{
+    struct Case {
+        QByteArray data;
+        std::optional<PictureKind> kind;
+    } cases[] = {
+        {bytes({0xFF, 0xD8, 0xFF, 0xE0}), PictureKind::jpeg},
+        {bytes({0xFF, 0xD8, 0x00}), PictureKind::jpeg}, // the third byte is not looked at
+        {bytes({0x89, 0x50, 0x4E, 0x47, 0x00}), PictureKind::png}, // nor the rest of the signature
+        {bytes({0x89, 0x50, 0x4E}), std::nullopt},      // shorter than the pattern
+        {bytes({0xFF}), std::nullopt},
+        {QByteArray(), std::nullopt},
+        {QByteArray("GIF89a..."), std::nullopt},
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(pictureKind(c.data), c.kind) << c.data.toHex().toStdString();
+}
+
+TEST(LightboxRules, factsLineOfALargeJpeg)
+{
+    const QByteArray data = bytes({0xFF, 0xD8, 0xFF}, 245'760);
+    EXPECT_EQ(factsLine(picture(1200, 1200), data), "1200 × 1200 · JPEG embedded in the file · 246 KB");
+    EXPECT_EQ(TrackFormat::size(245'760), "246 KB") << "the byte count as files show it";
+}
+
+TEST(LightboxRules, factsLineLeavesOutAKindItDoesNotKnowAndNeedsPictureAndBytes)
+{
+    EXPECT_EQ(factsLine(picture(600, 400), QByteArray("GIF89a", 6)), "600 × 400 · 6 bytes");
+    EXPECT_EQ(factsLine(picture(500, 500), bytes({0x89, 0x50, 0x4E, 0x47}, 1'500'000)),
+              "500 × 500 · PNG embedded in the file · 1.5 MB");
+    EXPECT_EQ(factsLine(QImage(), QByteArray("x")), std::nullopt);
+    EXPECT_EQ(factsLine(picture(1, 1), std::nullopt), std::nullopt);
+}
+
+TEST(LightboxRules, theTrackBlockNamesTheAlbumElseTheTitle)
+{
+    EXPECT_EQ(title(track("Late Hours", "Kess", "2024")), "Late Hours");
+    EXPECT_EQ(title(track(std::nullopt, "Kess")), "03 Night Drive (Extended Mix)") << "the file name without a title tag";
+    EXPECT_EQ(title(track(std::nullopt, {}, {}, "Night Drive")), "Night Drive");
+    EXPECT_EQ(title(track("", {}, {}, "Night Drive")), "Night Drive") << "an empty album tag names nothing";
+
+    EXPECT_EQ(subtitle(track("A", "Kess", "2024")), "Kess · 2024");
+    EXPECT_EQ(subtitle(track("A", std::nullopt, "2024")), "2024");
+    EXPECT_EQ(subtitle(track("A", "Kess")), "Kess");
+    EXPECT_EQ(subtitle(track("A")), "");
+    EXPECT_EQ(subtitle(track("A", "<b>Kess</b> & Co")), "<b>Kess</b> & Co") << "tags are plain text";
+}
+
+TEST(LightboxRules, thePictureIsNamedForTheTrack)
+{
+    EXPECT_EQ(pictureLabel(track("Late Hours")), "Cover art of Late Hours");
+    EXPECT_EQ(pictureLabel(track(std::nullopt, {}, {}, "Night Drive")), "Cover art of Night Drive");
+    EXPECT_EQ(pictureLabel(std::nullopt), "Cover art of the track");
+}
+
+TEST(LightboxRules, savedAsTheKindItIsWithItsOwnExtension)
+{
+    struct Case {
+        QByteArray data;
+        QString extension;
+        QString filter;
+    } cases[] = {
+        {bytes({0xFF, 0xD8, 0xFF}, 20), "jpg", "JPEG image (*.jpg *.jpeg)"},
+        {bytes({0x89, 0x50, 0x4E, 0x47}, 20), "png", "PNG image (*.png)"},
+        {QByteArray("GIF87a"), "gif", "GIF image (*.gif)"},
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), "webp", "WebP image (*.webp)"},
+        {QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), "jpg", "JPEG image (*.jpg *.jpeg)"},
+        {QByteArray("BM\x36\0\0\0", 6), "bmp", "BMP image (*.bmp)"},
+        {QByteArray("II*\0", 4), "tiff", "TIFF image (*.tiff *.tif)"},
+        {QByteArray("????"), "jpg", "JPEG image (*.jpg *.jpeg)"}, // no kind known: as JPEG
+        {QByteArray(), "jpg", "JPEG image (*.jpg *.jpeg)"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(saveType(c.data).extension, c.extension) << c.data.toHex().toStdString();
+        EXPECT_EQ(saveType(c.data).filter, c.filter) << c.data.toHex().toStdString();
+    }
+}
+
+TEST(LightboxRules, aTagBecomesOneCleanFileName)
+{
+    struct Case {
+        QString name;
+        QString cleaned;
+    } cases[] = {
+        {"Late Hours", "Late Hours"},
+        {"AC/DC Live", "ACDC Live"},
+        {"../../.bashrc", "bashrc"},
+        {"...And Justice", "And Justice"},
+        {QStringLiteral("A") + QChar(u'\0') + "B", "AB"},
+        {"Mid.dle. dots.", "Mid.dle. dots."},
+        {"/", "Cover"},
+        {"...", "Cover"},
+        {"", "Cover"},
+        {" .Spaced", " .Spaced"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cleanFileName(c.name), c.cleaned) << c.name.toStdString();
+}
+
+TEST(LightboxRules, proposedNameFromTheAlbumTitleOrCover)
+{
+    const SaveType jpeg = saveType(bytes({0xFF, 0xD8}));
+    const SaveType png = saveType(bytes({0x89, 0x50, 0x4E, 0x47}));
+    EXPECT_EQ(proposedName(track("Late/Hours"), png), "LateHours.png");
+    EXPECT_EQ(proposedName(track(std::nullopt, {}, {}, ".hidden"), jpeg), "hidden.jpg");
+    EXPECT_EQ(proposedName(std::nullopt, jpeg), "Cover.jpg");
+    EXPECT_EQ(proposedName(std::nullopt, png), "Cover.png");
+}
