@@ -2,6 +2,7 @@
 
 #include "platform/FileBlocks.h"
 #include "platform/MP3Frame.h"
+#include "platform/ReadAt.h"
 
 #include <QByteArray>
 
@@ -17,23 +18,7 @@ namespace {
 // Up to `count` bytes from `offset`; fewer at the end of the file, none on a read error.
 std::optional<QByteArray> readAt(int fd, std::int64_t offset, qsizetype count)
 {
-    if (fd < 0 || offset < 0 || count < 0)
-        return std::nullopt;
-    QByteArray bytes(count, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, size_t(count - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
+    return readBytesAt(fd, offset, count);
 }
 
 std::uint32_t bigEndian(const QByteArray &bytes, qsizetype at, int count)

@@ -2,6 +2,7 @@
 
 #include "platform/AssetMetadata.h"
 #include "platform/FileDescriptor.h"
+#include "platform/ReadAt.h"
 #include "platform/ReadView.h"
 #include "platform/ReadViewStream.h"
 
@@ -185,18 +186,10 @@ private:
         return true;
     }
 
+    // A read error reads as the end of the file: TagLib then finds the tag cut short.
     long long readAt(char *buffer, long long count, long long offset) const
     {
-        long long done = 0;
-        while (done < count) {
-            const ssize_t n = ::pread(m_fd.get(), buffer + done, size_t(count - done), off_t(offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        return done;
+        return std::max<qint64>(moravel::readAt(m_fd.get(), buffer, count, offset), 0);
     }
 
     bool writeAt(const char *buffer, long long count, long long offset)

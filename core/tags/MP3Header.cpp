@@ -3,6 +3,7 @@
 #include "core/base/FileName.h"
 #include "core/base/FiniteNumber.h"
 #include "core/tracks/Track.h"
+#include "platform/ReadAt.h"
 
 #include <QFile>
 
@@ -327,23 +328,7 @@ FileInput::FileInput(const QString &path)
 
 std::optional<QByteArray> FileInput::read(std::int64_t offset, qsizetype maxBytes)
 {
-    if (!m_fd.isOpen() || offset < 0 || maxBytes < 0)
-        return std::nullopt;
-    QByteArray bytes(maxBytes, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < maxBytes) {
-        const ssize_t n = ::pread(m_fd.get(), bytes.data() + done, size_t(maxBytes - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.truncate(done);
-    return bytes;
+    return readBytesAt(m_fd.get(), offset, maxBytes);
 }
 
 std::optional<QByteArray> BlocksInput::read(std::int64_t offset, qsizetype maxBytes)
