@@ -3,7 +3,7 @@
 #   ./test.sh             optimised build with debug info
 #   ./test.sh --sanitize  debug build with AddressSanitizer and UndefinedBehaviorSanitizer
 #                         (the benchmarks are left to the optimised build), then the fuzz
-#                         targets (built with clang) for about a minute each
+#                         targets (built with clang) for half a minute each
 set -eu
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
