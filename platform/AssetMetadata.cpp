@@ -35,6 +35,7 @@ extern "C" {
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -295,17 +296,6 @@ std::optional<std::vector<Item>> readTags(TagLib::File *file)
     return items;
 }
 
-std::uint32_t losslessDepthFlag(int bits)
-{
-    switch (bits) {
-    case 16: return 1;
-    case 20: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
-    }
-}
-
 AssetMetadata::StreamDescription describe(const AVCodecParameters *par)
 {
     AssetMetadata::StreamDescription d;
@@ -339,9 +329,7 @@ AssetMetadata::StreamDescription describe(const AVCodecParameters *par)
     case AV_CODEC_ID_FLAC: {
         d.formatID = fourCC(id == AV_CODEC_ID_FLAC ? "flac" : "alac");
         const int bits = par->bits_per_raw_sample > 0 ? par->bits_per_raw_sample : par->bits_per_coded_sample;
-        d.formatFlags = losslessDepthFlag(bits);
-        if (d.formatFlags == 0 && bits > 0)
-            d.bitsPerChannel = std::uint32_t(bits);
+        d.setLosslessDepth(bits);
         break;
     }
     case AV_CODEC_ID_OPUS: d.formatID = fourCC("opus"); break;
@@ -608,6 +596,25 @@ struct AssetMetadata::Parse {
         return parsed && parsed->isValid() ? parsed : nullptr;
     }
 };
+
+// The depth as the flags of 'flac' and 'alac' name it: 1 = 16, 2 = 20, 3 = 24, 4 = 32 bits.
+constexpr std::array<int, 4> losslessDepths{16, 20, 24, 32};
+
+void AssetMetadata::StreamDescription::setLosslessDepth(int bits)
+{
+    const auto named = std::find(losslessDepths.begin(), losslessDepths.end(), bits);
+    formatFlags = named == losslessDepths.end() ? 0 : std::uint32_t(named - losslessDepths.begin()) + 1;
+    bitsPerChannel = formatFlags == 0 && bits > 0 ? std::uint32_t(bits) : 0;
+}
+
+std::optional<int> AssetMetadata::StreamDescription::losslessDepth() const
+{
+    if (bitsPerChannel != 0)
+        return int(bitsPerChannel);
+    if (formatFlags >= 1 && formatFlags <= losslessDepths.size())
+        return losslessDepths[formatFlags - 1];
+    return std::nullopt;
+}
 
 AssetMetadata::AssetMetadata(QString path, FactSource factSource)
     : m_path(std::move(path))

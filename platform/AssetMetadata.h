@@ -72,6 +72,12 @@ public:
         // it; else 0, as for every compressed stream.
         std::uint32_t bitsPerChannel = 0;
 
+        // 'flac', 'alac': the source depth in bits, in the flags where they name it, else in
+        // `bitsPerChannel`; nothing for none.
+        void setLosslessDepth(int bits);
+        // The depth `setLosslessDepth` gave; none when it gave none.
+        std::optional<int> losslessDepth() const;
+
         friend bool operator==(const StreamDescription &, const StreamDescription &) = default;
     };
 

@@ -141,17 +141,6 @@ Facts pcm(const Description &description, std::int64_t frames, std::int64_t rate
     return facts;
 }
 
-std::uint32_t losslessDepthFlag(int bits)
-{
-    switch (bits) {
-    case 16: return 1;
-    case 20: return 2;
-    case 24: return 3;
-    case 32: return 4;
-    default: return 0;
-    }
-}
-
 // 'lpcm' flags: float (1), big-endian (2), signed integer (4), packed (8).
 Description linearPCM(std::int64_t rate, bool isFloat, bool isBigEndian, bool isSigned, int bits)
 {
@@ -246,9 +235,7 @@ std::optional<Facts> flac(const FileBlocks &file, std::int64_t start, std::int64
     Description d;
     d.sampleRate = double(rate);
     d.formatID = fourCC("flac");
-    d.formatFlags = losslessDepthFlag(bits);
-    if (d.formatFlags == 0)
-        d.bitsPerChannel = std::uint32_t(bits);
+    d.setLosslessDepth(bits);
     const double length = seconds(samples, rate);
     return compressed(d, length, length, bytesToEnd(file, at, fileSize), false);
 }
@@ -632,9 +619,7 @@ std::optional<Facts> mp4(const FileBlocks &file, std::int64_t fileSize, const QB
                 return std::nullopt;
             d.sampleRate = double(rate);
             d.formatID = fourCC("alac");
-            d.formatFlags = losslessDepthFlag(bits);
-            if (d.formatFlags == 0)
-                d.bitsPerChannel = std::uint32_t(bits);
+            d.setLosslessDepth(bits);
         } else {
             return std::nullopt;
         }

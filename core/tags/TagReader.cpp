@@ -6,6 +6,7 @@
 #include "core/tags/MusicHints.h"
 #include "core/tags/TagFile.h"
 #include "core/tracks/Track.h"
+#include "platform/AssetMetadata.h"
 #include "platform/AudioCodecs.h"
 #include "platform/AudioFileReader.h"
 #include "platform/FileBlocks.h"
@@ -173,15 +174,10 @@ std::optional<double> tagBPM(const QString &text)
 LosslessInfo losslessInfo(std::uint32_t formatID, std::uint32_t formatFlags, std::uint32_t bitsPerChannel)
 {
     if (formatID == fourCC("alac") || formatID == fourCC("flac")) {
-        if (bitsPerChannel != 0)
-            return {true, int(bitsPerChannel)};
-        switch (formatFlags) {
-        case 1: return {true, 16};
-        case 2: return {true, 20};
-        case 3: return {true, 24};
-        case 4: return {true, 32};
-        default: return {true, std::nullopt};
-        }
+        AssetMetadata::StreamDescription description;
+        description.formatFlags = formatFlags;
+        description.bitsPerChannel = bitsPerChannel;
+        return {true, description.losslessDepth()};
     }
     if (formatID == fourCC("lpcm"))
         return {true, bitsPerChannel != 0 ? std::optional(int(bitsPerChannel)) : std::nullopt};

@@ -103,6 +103,27 @@ void PrintTo(const AssetMetadata::Item &item, std::ostream *os)
 }
 } // namespace moravel
 
+// A lossless stream's depth goes into the flags where they can name it and comes back out of
+// them the same; other depths travel in the bits per channel.
+TEST(AssetMetadata, aLosslessDepthIsNamedByTheFlagsWhereTheyCan)
+{
+    struct Case {
+        int bits;
+        std::uint32_t flags;
+        std::uint32_t bitsPerChannel;
+        std::optional<int> back;
+    };
+    for (const Case &c : std::vector<Case>{{16, 1, 0, 16}, {20, 2, 0, 20}, {24, 3, 0, 24}, {32, 4, 0, 32},
+                                           {8, 0, 8, 8}, {12, 0, 12, 12}, {0, 0, 0, std::nullopt}, {-1, 0, 0, std::nullopt}}) {
+        AssetMetadata::StreamDescription d;
+        d.formatID = 0x666c6163; // 'flac'
+        d.setLosslessDepth(c.bits);
+        EXPECT_EQ(d.formatFlags, c.flags) << c.bits;
+        EXPECT_EQ(d.bitsPerChannel, c.bitsPerChannel) << c.bits;
+        EXPECT_EQ(d.losslessDepth(), c.back) << c.bits;
+    }
+}
+
 TEST(AssetMetadata, id3FramesAreItemsInTagOrder)
 {
     TempFolder dir;
