@@ -29,8 +29,21 @@ cd "$root"
        }' cmake/MoravelLibraries.cmake
   core=$(ls -d core/*/ | sed 's:/$::' | tr '\n' ' ')
   echo "session platform $core"
-  base="session platform $core"
-  echo "app/look $base"
+  # The session's parts, each on the parts below it and the helpers in session/ itself; the
+  # façade's own files ("session/PlayerSession", below) build on the topmost part.
+  echo "session/shell session"
+  echo "session/keys session"
+  echo "session/history session"
+  echo "session/list session"
+  echo "session/playback session/list session/shell"
+  echo "session/analysis session/playback"
+  echo "session/slots session/keys"
+  echo "session/tagwork session/analysis session/history"
+  echo "session/filework session/tagwork session/slots"
+  echo "session/opening session/tagwork"
+  echo "session/commands session/filework session/opening session/keys"
+  echo "session/PlayerSession session/commands"
+  echo "app/look session/PlayerSession"
   for views in tracklist waveform destinations about desktop empty; do echo "app/$views app/look"; done
   echo "app/around app/look app/about app/waveform"
   echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/around"
@@ -51,11 +64,16 @@ while read -r folder direct; do
       done
     done
   done
-  [ -d "$folder" ] || continue
-  for file in "$folder"/*.h "$folder"/*.cpp; do
+  # The façade's own files lie in session/ among the helpers the parts build on.
+  case "$folder" in
+    session/PlayerSession) files="session/PlayerSession*.h session/PlayerSession*.cpp" ;;
+    *) files="$folder/*.h $folder/*.cpp" ;;
+  esac
+  for file in $files; do
     [ -f "$file" ] || continue
+    case "$folder:$file" in session:session/PlayerSession*) continue ;; esac
     grep -o '^#include "[a-z]*/[^"]*"' "$file" | sed 's/^#include "//; s/"$//' | while read -r inc; do
-      target=$(dirname "$inc")
+      target=${inc%/*}
       case "$allowed" in
         *" $target "*) ;;
         *) echo "$file includes $inc, but $folder does not build on $target"; echo bad > /tmp/moravel-layers.$$.bad ;;
@@ -63,6 +81,19 @@ while read -r folder direct; do
     done
   done
 done < /tmp/moravel-layers.$$
+# A part never reaches the façade, nor a helper of session/ that is built on it.
+above=$(grep -l '^#include "session/PlayerSession.h"' session/*.h session/*.cpp 2>/dev/null |
+  sed 's/\.cpp$/.h/' | grep -v '^session/PlayerSession' | sort -u | tr '\n' ' ')
+for file in session/*/*.h session/*/*.cpp; do
+  [ -f "$file" ] || continue
+  for header in session/PlayerSession.h $above; do
+    if grep -q "^#include \"$header\"" "$file"; then
+      echo "$file includes $header, but a part of the session does not build on the session itself"
+      echo bad > /tmp/moravel-layers.$$.bad
+    fi
+  done
+done
+
 [ -f /tmp/moravel-layers.$$.bad ] && status=1
 rm -f /tmp/moravel-layers.$$ /tmp/moravel-layers.$$.bad
 [ $status -eq 0 ] && echo "Every include runs downward."

@@ -1,6 +1,7 @@
 #include "session/NowPlaying.h"
 
 #include "core/commands/Command.h"
+#include "core/tracks/Track.h"
 #include "session/PlayerSession.h"
 
 #include <QCoreApplication>

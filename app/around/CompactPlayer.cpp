@@ -13,6 +13,7 @@
 #include "app/look/QuietButton.h"
 #include "app/look/Theme.h"
 #include "app/look/TransportButton.h"
+#include "core/commands/Command.h"
 #include "session/PlayerSession.h"
 
 #include <QHBoxLayout>

@@ -11,6 +11,7 @@
 #include "app/look/PlayButton.h"
 #include "app/look/Theme.h"
 #include "app/look/TransportButton.h"
+#include "core/commands/Command.h"
 #include "session/PlayerSession.h"
 
 #include <QHBoxLayout>

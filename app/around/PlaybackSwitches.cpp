@@ -1,5 +1,6 @@
 #include "app/around/PlaybackSwitches.h"
 
+#include "core/commands/Command.h"
 #include "session/PlayerSession.h"
 
 #include <QHBoxLayout>

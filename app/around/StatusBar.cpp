@@ -7,6 +7,7 @@
 #include "app/look/Keycap.h"
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
+#include "core/tracks/Track.h"
 #include "session/PlayerSession.h"
 
 #include <QHBoxLayout>

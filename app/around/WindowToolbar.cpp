@@ -7,6 +7,7 @@
 #include "app/look/SwitchButton.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
+#include "core/commands/Command.h"
 #include "session/PlayerSession.h"
 
 #include <QAbstractButton>

@@ -2,6 +2,7 @@
 
 #include "app/look/Appearance.h"
 #include "session/PlayerSession.h"
+#include "session/SessionPrompts.h"
 #include "session/Updater.h"
 
 #include <vector>

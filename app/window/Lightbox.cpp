@@ -6,6 +6,7 @@
 #include "app/look/ThemedLabel.h"
 #include "app/window/ToastStack.h"
 #include "session/PlayerSession.h"
+#include "session/ToastCenter.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/tracks/AlbumGroup.h"
+#include "core/tracks/AlbumGroupRun.h"
 #include "core/tracks/Track.h"
 #include "core/tracks/TrackIndices.h"
 
@@ -17,18 +18,7 @@ namespace moravel {
 // list of positions it is valid only while the list of tracks is unchanged.
 struct AlbumGrouping {
     // One album block: how it is named, and where its tracks lie in `order`.
-    struct Group {
-        // As AlbumGroup's fields of the same names.
-        QString id;
-        std::optional<QString> title;
-        std::optional<QString> artist;
-        std::optional<QString> folderRelease;
-        // The group's tracks are order[first] … order[first + count − 1].
-        size_t first = 0;
-        size_t count = 0;
-
-        friend bool operator==(const Group &, const Group &) = default;
-    };
+    using Group = AlbumGroupRun;
 
     // Every group's tracks, group after group: the visible order of the grouped list.
     TrackIndices order;

@@ -3,6 +3,7 @@
 #include "core/base/FileStore.h"
 #include "core/tracks/TrackTags.h"
 #include "platform/AudioEngine.h"
+#include "session/SessionServices.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include "app/window/AppWindows.h"
 #include "app/window/MainWindow.h"
 #include "core/access/FolderAccess.h"
+#include "core/tracks/Track.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
 #include "session/SessionPrompts.h"

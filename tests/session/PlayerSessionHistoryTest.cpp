@@ -1,6 +1,7 @@
 // The phrases that name a files step in toasts: its count, its detail line, and the file name
 // of a single rename.
 #include "session/PlayerSession.h"
+#include "session/history/StepPhrases.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace moravel;
@@ -201,7 +202,10 @@ TEST_F(PlayerSessionState, clearingTheCacheEmptiesItAndTheReadyMarksAndSaysSo)
 {
     s.waveformCache()->store(Waveform(1), "ab", QDateTime::currentDateTimeUtc());
     s.setReadyURLs({url("/m/1.mp3")});
-    s.clearWaveformCache();
+    std::optional<bool> cleared;
+    s.clearWaveformCache([&](bool done) { cleared = done; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.has_value(); }, 60000)) << "the clear runs on a worker";
+    EXPECT_TRUE(*cleared);
     EXPECT_FALSE(s.waveformCache()->contains("ab"));
     EXPECT_TRUE(s.readyURLs().empty());
     ASSERT_EQ(s.toasts().toasts().size(), 1u);

@@ -1,5 +1,6 @@
 #include "tests/session/SessionFiles.h"
 
+#include "core/tracks/TrackIndices.h"
 #include "tests/support/AudioFixtures.h"
 
 #include <QCoreApplication>

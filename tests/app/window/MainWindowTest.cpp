@@ -17,6 +17,8 @@
 #include "app/window/ToastView.h"
 #include "core/convert/ConvertSettings.h"
 #include "session/SettingsDefaults.h"
+#include "session/ToastCenter.h"
+#include "session/TrackSort.h"
 #include "tests/app/WindowRig.h"
 #include "tests/support/AudioFixtures.h"
 

@@ -30,6 +30,7 @@
 #include "session/NowPlayingSink.h"
 #include "session/PlayerSession.h"
 #include "session/SessionPrompts.h"
+#include "session/SessionServices.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,0 +1,399 @@
+// The playlist and its index, the visible order rebuilt in full by one operation after any of
+// its inputs changes, the selection, and the URL sweep.
+#include "session/list/SessionList.h"
+
+#include "core/display/ListSummary.h"
+#include "core/tracks/AlbumGrouper.h"
+#include "core/tracks/Playlist.h"
+#include "core/tracks/TrackFilter.h"
+#include "core/tracks/TrackSorter.h"
+#include "platform/UserDefaults.h"
+#include "session/Property.h"
+#include "session/SettingsDefaults.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace moravel {
+
+namespace K = SettingKey;
+
+SessionList::SessionList(UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_isGrouping(defaults.boolean(K::groupByAlbum))
+    , m_sortsInsideAlbums(defaults.boolean(K::sortInsideAlbums))
+{
+}
+
+// Properties whose callers do what else is needed themselves: no effect here.
+#define MORAVEL_LIST_SETTER(Type, name, Name)                                                                          \
+    void SessionList::set##Name(Type value)                                                                            \
+    {                                                                                                                  \
+        if (assignProperty(m_##name, std::move(value)))                                                                \
+            emit name##Changed();                                                                                      \
+    }
+
+MORAVEL_LIST_SETTER(TrackSort, sort, Sort)
+MORAVEL_LIST_SETTER(QSet<QUrl>, selectedIDs, SelectedIDs)
+MORAVEL_LIST_SETTER(std::optional<QUrl>, selectedID, SelectedID)
+MORAVEL_LIST_SETTER(int, scrollRequest, ScrollRequest)
+MORAVEL_LIST_SETTER(StaleCovers, staleCovers, StaleCovers)
+
+#undef MORAVEL_LIST_SETTER
+
+// ---- the playlist
+
+void SessionList::setTracks(std::vector<Track> tracks)
+{
+    if (assignProperty(m_tracks, std::move(tracks)))
+        tracksEdited();
+    emit playlistAssigned();
+}
+
+void SessionList::editTracks(const std::function<void(std::vector<Track> &)> &edit)
+{
+    // Taken out and assigned back: compared with an empty list, so any playlist counts as
+    // changed, without a copy of it.
+    std::vector<Track> tracks = std::exchange(m_tracks, {});
+    edit(tracks);
+    setTracks(std::move(tracks));
+}
+
+void SessionList::markUnplayable(TrackIndex position)
+{
+    m_tracks[position].isUnplayable = true;
+    m_tracksChangedSinceOrder = true;
+}
+
+void SessionList::tellTracksEdited()
+{
+    emit tracksChanged();
+    emit playlistAssigned();
+}
+
+void SessionList::tracksEdited()
+{
+    m_tracksChangedSinceOrder = true;
+    // A shorter playlist would leave positions pointing past its end until the rebuild
+    // that follows: the visible list is empty until then instead.
+    const TrackIndex count = TrackIndex(m_tracks.size());
+    if (std::any_of(m_order.begin(), m_order.end(), [&](TrackIndex i) { return i >= count; })) {
+        m_order.clear();
+        m_groups.clear();
+    }
+    emit tracksChanged();
+}
+
+std::optional<TrackIndex> SessionList::playlistPosition(const QUrl &url) const
+{
+    const auto found = m_indexByID.constFind(url);
+    if (found == m_indexByID.cend())
+        return std::nullopt;
+    const int i = *found;
+    if (i < 0 || size_t(i) >= m_tracks.size() || m_tracks[size_t(i)].url != url)
+        return std::nullopt;
+    return TrackIndex(i);
+}
+
+std::optional<Track> SessionList::track(const QUrl &url) const
+{
+    if (const std::optional<TrackIndex> position = playlistPosition(url))
+        return m_tracks[*position];
+    return std::nullopt;
+}
+
+const Track *SessionList::playlistTrack(const QUrl &url) const
+{
+    const std::optional<TrackIndex> position = playlistPosition(url);
+    return position ? &m_tracks[*position] : nullptr;
+}
+
+std::optional<std::vector<bool>> SessionList::markedPositions(const QSet<QUrl> &urls) const
+{
+    // Only an index with one entry per track finds every track of a URL.
+    if (size_t(m_indexByID.size()) != m_tracks.size())
+        return std::nullopt;
+    std::vector<bool> marked(m_tracks.size(), false);
+    for (const QUrl &url : urls) {
+        const auto found = m_indexByID.constFind(url);
+        if (found == m_indexByID.cend())
+            continue;
+        const size_t i = size_t(*found);
+        if (i >= m_tracks.size() || m_tracks[i].url != url)
+            return std::nullopt; // stale
+        marked[i] = true;
+    }
+    return marked;
+}
+
+void SessionList::rebuildIndex()
+{
+    QHash<QUrl, int> index;
+    index.reserve(qsizetype(m_tracks.size()));
+    // Last to first, so that a URL listed twice keeps its first position.
+    for (size_t i = m_tracks.size(); i-- > 0;)
+        index.insert(m_tracks[i].url, int(i));
+    m_indexByID = std::move(index);
+}
+
+void SessionList::eraseTracks(const QSet<QUrl> &urls)
+{
+    // In place: the tracks that stay move up, none is copied, and the index follows them
+    // without hashing every URL again.
+    const std::optional<std::vector<bool>> marked = markedPositions(urls);
+    const size_t before = m_tracks.size();
+    std::vector<TrackIndex> removedBefore;
+    if (marked)
+        removedBefore.resize(before + 1, 0);
+    size_t kept = 0;
+    for (size_t i = 0; i < before; ++i) {
+        const bool leaves = marked ? bool((*marked)[i]) : urls.contains(m_tracks[i].url);
+        if (marked)
+            removedBefore[i + 1] = removedBefore[i] + (leaves ? 1 : 0);
+        if (leaves)
+            continue;
+        if (kept != i)
+            m_tracks[kept] = std::move(m_tracks[i]);
+        ++kept;
+    }
+    m_tracks.erase(m_tracks.begin() + std::ptrdiff_t(kept), m_tracks.end());
+    // As assigning the tracks does.
+    if (kept != before)
+        tracksEdited();
+    emit playlistAssigned();
+    if (marked) {
+        for (auto it = m_indexByID.begin(); it != m_indexByID.end();) {
+            if ((*marked)[size_t(*it)]) {
+                it = m_indexByID.erase(it);
+            } else {
+                *it -= int(removedBefore[size_t(*it)]);
+                ++it;
+            }
+        }
+    } else {
+        rebuildIndex();
+    }
+    if (m_selectedIDs.intersects(urls)) {
+        QSet<QUrl> selected = m_selectedIDs;
+        selected.subtract(urls);
+        setSelectedIDs(std::move(selected));
+    }
+    if (m_selectedID && urls.contains(*m_selectedID))
+        setSelectedID(std::nullopt);
+}
+
+std::vector<QUrl> SessionList::restoreTracks(const std::vector<std::pair<Track, QUrl>> &items)
+{
+    QSet<QUrl> taken;
+    std::vector<Track> back;
+    for (const auto &[track, url] : items) {
+        if (m_indexByID.contains(url) || taken.contains(url))
+            continue;
+        Track t = track;
+        t.url = url;
+        taken.insert(url);
+        back.push_back(std::move(t));
+    }
+    if (back.empty())
+        return {};
+    std::vector<QUrl> urls;
+    urls.reserve(back.size());
+    for (const Track &t : back)
+        urls.push_back(t.url);
+    setTracks(Playlist::restore(back, m_tracks));
+    rebuildIndex();
+    return urls;
+}
+
+void SessionList::replaceURLs(const std::vector<std::pair<QUrl, QUrl>> &pairs)
+{
+    if (pairs.empty())
+        return;
+    QHash<QUrl, QUrl> map;
+    map.reserve(qsizetype(pairs.size()));
+    for (const auto &[from, to] : pairs)
+        map.insert(from, to); // a later pair wins
+    const auto mapped = [&](const QUrl &url) { return map.value(url, url); };
+
+    // Only the URL changes: each track keeps its place and everything known about it.
+    editTracks([&](std::vector<Track> &tracks) {
+        for (Track &t : tracks) {
+            if (const auto found = map.constFind(t.url); found != map.cend())
+                t.url = *found;
+        }
+    });
+    rebuildIndex();
+
+    QSet<QUrl> selected;
+    selected.reserve(m_selectedIDs.size());
+    for (const QUrl &url : std::as_const(m_selectedIDs))
+        selected.insert(mapped(url));
+    setSelectedIDs(std::move(selected));
+    if (m_selectedID)
+        setSelectedID(mapped(*m_selectedID));
+    emit urlsReplaced(map, pairs);
+    refreshOrder();
+    emit playlistAssigned();
+}
+
+// ---- the visible order
+
+bool SessionList::groupsByAlbum() const
+{
+    return m_isGrouping
+        && (m_sort.key == TrackSortKey::folderOrder || m_sort.key == TrackSortKey::album || m_sortsInsideAlbums);
+}
+
+void SessionList::refreshOrder()
+{
+    emit orderRebuilding();
+    // Positions in the playlist throughout: no track is copied.
+    TrackIndices positions = TrackFilter::matching(m_tracks, m_filterText);
+    if (groupsByAlbum()) {
+        AlbumGrouping grouping;
+        if (m_sort.key == TrackSortKey::album) {
+            grouping = AlbumGrouper::groupingByAlbum(m_tracks, positions, m_sort.direction);
+        } else {
+            // Folder order descending and every other key sort inside the albums and order the
+            // albums by their first tracks; plain folder order keeps the playlist's order.
+            const bool plain = m_sort.key == TrackSortKey::folderOrder && m_sort.direction == SortDirection::ascending;
+            grouping = AlbumGrouper::grouping(m_tracks, positions, plain ? std::nullopt : std::optional(m_sort.key),
+                                              m_sort.direction);
+        }
+        setOrder(std::move(grouping.order), std::move(grouping.groups));
+    } else {
+        TrackSorter::sort(m_tracks, positions, m_sort.key, m_sort.direction);
+        setOrder(std::move(positions), {});
+    }
+    emit orderRebuilt();
+}
+
+void SessionList::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups)
+{
+    // The same positions show other tracks when the playlist changed since the last build.
+    const bool tracksChanged = std::exchange(m_tracksChangedSinceOrder, false);
+    if (assignProperty(m_groups, std::move(groups)))
+        emit groupsChanged();
+    if (assignProperty(m_order, std::move(order)) || tracksChanged)
+        emit orderChanged();
+}
+
+void SessionList::setIsGrouping(bool grouping)
+{
+    if (assignProperty(m_isGrouping, grouping))
+        emit isGroupingChanged();
+    refreshOrder();
+}
+
+void SessionList::setFilterText(QString text)
+{
+    if (assignProperty(m_filterText, std::move(text))) {
+        emit filterTextChanged();
+        refreshOrder();
+    }
+}
+
+void SessionList::setSortsInsideAlbums(bool inside)
+{
+    if (assignProperty(m_sortsInsideAlbums, inside))
+        refreshOrder();
+}
+
+void SessionList::toggleGrouping()
+{
+    if (groupsByAlbum()) {
+        setIsGrouping(false); // the sort stays
+        return;
+    }
+    setIsGrouping(true);
+    // A sort that splits albums gives way to the album sort, so the groups show.
+    if (!groupsByAlbum()) {
+        setSort({TrackSortKey::album, SortDirection::ascending});
+        refreshOrder();
+    }
+}
+
+bool SessionList::canReorder() const
+{
+    // Filtering and grouping leave folder order in place; any other sort does not.
+    return m_sort.key == TrackSortKey::folderOrder && m_sort.direction == SortDirection::ascending;
+}
+
+QString SessionList::statusText() const
+{
+    const QString summary = ListSummary::text(orderRows());
+    if (m_filterText.trimmed().isEmpty())
+        return summary;
+    // The summary's count gives way to the filter's; its size and length follow. With nothing
+    // to follow, the text still ends in the separator, as the bar shows it.
+    QStringList rest;
+    for (const QString &piece : summary.split(QChar(0x00B7), Qt::SkipEmptyParts)) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            rest << trimmed;
+    }
+    if (!rest.isEmpty())
+        rest.removeFirst();
+    return QString::number(m_order.size()) + QStringLiteral(" of ") + QString::number(m_tracks.size())
+        + QStringLiteral(" tracks shown \u00B7 ") + rest.join(QStringLiteral(" \u00B7 "));
+}
+
+// ---- the selection
+
+void SessionList::select(const std::optional<QUrl> &url)
+{
+    setSelectedID(url);
+    setSelectedIDs(url ? QSet<QUrl>{*url} : QSet<QUrl>{});
+}
+
+std::optional<Track> SessionList::cursorTrack(const std::optional<QUrl> &loaded) const
+{
+    if (m_selectedID)
+        return track(*m_selectedID);
+    if (loaded)
+        return track(*loaded);
+    return std::nullopt;
+}
+
+std::vector<Track> SessionList::selectedTracks(const std::optional<QUrl> &loaded) const
+{
+    std::vector<Track> selected;
+    if (!m_selectedIDs.isEmpty()) {
+        for (const TrackIndex i : m_order)
+            if (m_selectedIDs.contains(m_tracks[i].url))
+                selected.push_back(m_tracks[i]);
+    }
+    // A selection the filter hides falls back to the cursor track.
+    if (selected.empty()) {
+        if (std::optional<Track> cursor = cursorTrack(loaded))
+            selected.push_back(std::move(*cursor));
+    }
+    return selected;
+}
+
+std::vector<QUrl> SessionList::actionTargets(const std::optional<QUrl> &loaded) const
+{
+    if (m_selectedIDs.isEmpty()) {
+        if (loaded)
+            return {*loaded};
+        return {};
+    }
+    std::vector<QUrl> targets;
+    // The order is walked by position: hashing every URL of a long list would cost more than
+    // the whole send.
+    if (const std::optional<std::vector<bool>> selected = markedPositions(m_selectedIDs)) {
+        for (const TrackIndex i : m_order) {
+            if ((*selected)[i])
+                targets.push_back(m_tracks[i].url);
+        }
+        return targets;
+    }
+    for (const TrackIndex i : m_order) {
+        if (m_selectedIDs.contains(m_tracks[i].url))
+            targets.push_back(m_tracks[i].url);
+    }
+    return targets;
+}
+
+} // namespace moravel

@@ -1,0 +1,204 @@
+#pragma once
+
+#include "core/tracks/AlbumGrouping.h"
+#include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
+#include "session/StaleCovers.h"
+#include "session/TrackSort.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace moravel {
+
+class UserDefaults;
+
+// The list of the session, the part every other part reads: the playlist in folder order, the
+// visible order (the playlist filtered, grouped into albums and sorted, as positions in it),
+// the selection, the index that finds a track by its URL, and the sweep that points the list
+// at files that changed their URL.
+//
+// Each observable property notifies only when the assigned value differs from the stored one.
+// Parts above follow the list through its signals: `playlistAssigned` after every assignment
+// of the playlist (its save waits again), `orderRebuilding` and `orderRebuilt` around every
+// rebuild of the visible order (the heard marks follow the playlist before, the analysis plan
+// after), and `urlsReplaced` while `replaceURLs` runs (the loaded track, the shuffle order,
+// the ready marks and the analysis results follow).
+//
+// Main thread only.
+class SessionList : public QObject {
+    Q_OBJECT
+
+public:
+    // Empty, folder order ascending, grouping as "groupByAlbum" says, no selection.
+    explicit SessionList(UserDefaults &defaults, QObject *parent = nullptr);
+
+    // ---- the playlist
+
+    // In playlist order. Every assignment tells `playlistAssigned`.
+    const std::vector<Track> &tracks() const { return m_tracks; }
+    void setTracks(std::vector<Track> tracks);
+    // Changes tracks in place, then assigns the playlist as `setTracks` does: one change of
+    // `tracks` for the whole edit, and the playlist is not copied. The index stays as it was:
+    // an edit that moves tracks or changes URLs rebuilds it.
+    void editTracks(const std::function<void(std::vector<Track> &)> &edit);
+    // Marks the track at the position unplayable in place, telling no one yet: the visible
+    // list is due for a rebuild, and `tellTracksEdited` tells the views.
+    void markUnplayable(TrackIndex position);
+    // After changes in place (`markUnplayable`): `tracksChanged`, and the save waits again.
+    void tellTracksEdited();
+    // Counts as an assignment of the playlist for its save, which waits again, though nothing
+    // changed.
+    void touch() { emit playlistAssigned(); }
+
+    // The playlist track with the URL, found through the index; none when the index is stale.
+    std::optional<Track> track(const QUrl &url) const;
+    // Its position in `tracks`, likewise.
+    std::optional<TrackIndex> playlistPosition(const QUrl &url) const;
+    // The track itself, likewise; null when not found.
+    const Track *playlistTrack(const QUrl &url) const;
+    // Whether the index has an entry for the URL (stale or not).
+    bool indexes(const QUrl &url) const { return m_indexByID.contains(url); }
+    // The playlist positions of the URLs, found through the index; none when the index cannot
+    // be trusted to find every one (a URL listed twice, or a change not yet indexed).
+    std::optional<std::vector<bool>> markedPositions(const QSet<QUrl> &urls) const;
+    // After every change of the playlist's membership or order.
+    void rebuildIndex();
+
+    // Takes the tracks of the URLs out of the playlist in place, the tracks that stay moving
+    // up, with the index and the selection following; the visible list is not rebuilt.
+    void eraseTracks(const QSet<QUrl> &urls);
+    // Puts tracks back at their folder-order places under the paired URLs, skipping URLs the
+    // index already holds and URLs given twice; returns the URLs put back, in the order given.
+    // The index follows; the visible list is not rebuilt.
+    std::vector<QUrl> restoreTracks(const std::vector<std::pair<Track, QUrl>> &items);
+    // Files that changed their URL while their tracks stay (old URL first; a later pair for the
+    // same old URL wins): the playlist, the index and the selection follow, then everything
+    // above that holds URLs (`urlsReplaced`); the list is rebuilt and saved. Nothing for no
+    // pairs.
+    void replaceURLs(const std::vector<std::pair<QUrl, QUrl>> &pairs);
+
+    // ---- the visible order
+
+    // The visible list after filter, grouping and sort, as positions in `tracks` (a track is
+    // never copied for it); rebuilt only by `refreshOrder`, which also tells when a track in
+    // it changed. Between a change of the playlist and the rebuild that follows it may lag
+    // behind, but never points past the end of `tracks`.
+    const TrackIndices &order() const { return m_order; }
+    // The visible list read as tracks: row r is tracks()[order()[r]].
+    TrackRows orderRows() const { return {m_tracks, m_order}; }
+    // The album groups of the visible list, each a run of `order`; empty when not grouping.
+    const std::vector<AlbumGrouping::Group> &groups() const { return m_groups; }
+    // The positions in `tracks` of one group's tracks.
+    std::span<const TrackIndex> tracksOf(const AlbumGrouping::Group &group) const
+    {
+        return std::span<const TrackIndex>(m_order).subspan(group.first, group.count);
+    }
+    // Setting it alone does not rebuild the list; `refreshOrder` follows.
+    const TrackSort &sort() const { return m_sort; }
+    void setSort(TrackSort sort);
+    // Album grouping chosen; assigning it rebuilds the visible list.
+    bool isGrouping() const { return m_isGrouping; }
+    void setIsGrouping(bool grouping);
+    // The list filter; a different text rebuilds the visible list.
+    const QString &filterText() const { return m_filterText; }
+    void setFilterText(QString text);
+    // "sortInsideAlbums" as last seen; a different value rebuilds the visible list.
+    bool sortsInsideAlbums() const { return m_sortsInsideAlbums; }
+    void setSortsInsideAlbums(bool inside);
+    // Grouping is chosen and the sort keeps albums together (folder order, album, or any key
+    // with "sortInsideAlbums").
+    bool groupsByAlbum() const;
+    // Rebuilds `order` and `groups` from the playlist, filter, grouping and sort, between
+    // `orderRebuilding` and `orderRebuilt`.
+    void refreshOrder();
+    // The menu's "Group by Album".
+    void toggleGrouping();
+    // Reordering by hand is possible while the list is sorted by folder order, ascending.
+    bool canReorder() const;
+    // The status bar's text: the summary of the visible list ("12 tracks · 104.2 MB · 48 min");
+    // while the filter holds more than blanks, "3 of 12 tracks shown · " and the rest of that
+    // summary (nothing after the last separator when there is no rest). Computed on each read.
+    QString statusText() const;
+
+    // ---- the selection
+
+    const QSet<QUrl> &selectedIDs() const { return m_selectedIDs; }
+    void setSelectedIDs(QSet<QUrl> ids);
+    // The cursor track of the selection.
+    const std::optional<QUrl> &selectedID() const { return m_selectedID; }
+    void setSelectedID(std::optional<QUrl> id);
+    void select(const std::optional<QUrl> &url);
+    // The `selectedID` track, else the `loaded` track.
+    std::optional<Track> cursorTrack(const std::optional<QUrl> &loaded) const;
+    // The selected tracks in visible order, else the cursor track alone.
+    std::vector<Track> selectedTracks(const std::optional<QUrl> &loaded) const;
+    // What actions work on: the selected tracks that are visible, in visible order, or the
+    // `loaded` track when nothing is selected. A hidden selection gives nothing.
+    std::vector<QUrl> actionTargets(const std::optional<QUrl> &loaded) const;
+    // The URLs of the album group last picked whole in the track list (set by the list).
+    const QSet<QUrl> &pickedAlbum() const { return m_pickedAlbum; }
+    void setPickedAlbum(QSet<QUrl> urls) { m_pickedAlbum = std::move(urls); }
+
+    // ---- requests to the track list
+
+    // Counter: each step asks the track list to scroll to the cursor.
+    int scrollRequest() const { return m_scrollRequest; }
+    void setScrollRequest(int request);
+    const StaleCovers &staleCovers() const { return m_staleCovers; }
+    void setStaleCovers(StaleCovers covers);
+
+signals:
+    void tracksChanged();
+    void orderChanged();
+    void groupsChanged();
+    void sortChanged();
+    void isGroupingChanged();
+    void selectedIDsChanged();
+    void selectedIDChanged();
+    void filterTextChanged();
+    void scrollRequestChanged();
+    void staleCoversChanged();
+
+    // Every assignment of the playlist, and every change in place that is told, changed or not.
+    void playlistAssigned();
+    // At the start and at the end of every `refreshOrder`.
+    void orderRebuilding();
+    void orderRebuilt();
+    // Inside `replaceURLs`, once the playlist, the index and the selection follow the new URLs
+    // and before the list is rebuilt: the same pairs, a later pair of one old URL winning.
+    void urlsReplaced(const QHash<QUrl, QUrl> &map, const std::vector<std::pair<QUrl, QUrl>> &pairs);
+
+private:
+    void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups);
+    // After `tracks` changed, by assignment or in place: the visible list is due for a
+    // rebuild, and observers are told.
+    void tracksEdited();
+
+    std::vector<Track> m_tracks;
+    TrackIndices m_order;
+    std::vector<AlbumGrouping::Group> m_groups;
+    // The tracks changed since the visible list was last built.
+    bool m_tracksChangedSinceOrder = false;
+    TrackSort m_sort;
+    bool m_isGrouping = true;
+    bool m_sortsInsideAlbums = false;
+    QString m_filterText;
+    QSet<QUrl> m_selectedIDs;
+    std::optional<QUrl> m_selectedID;
+    QSet<QUrl> m_pickedAlbum;
+    int m_scrollRequest = 0;
+    StaleCovers m_staleCovers;
+    QHash<QUrl, int> m_indexByID;
+};
+
+} // namespace moravel

@@ -1,0 +1,107 @@
+// The list on its own: what the parts above it are told, and when.
+#include "platform/UserDefaults.h"
+#include "session/list/SessionList.h"
+#include "tests/session/SessionRig.h"
+#include "tests/support/TempFolder.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace moravel;
+using moravel::test::taggedTrack;
+
+namespace {
+
+QUrl url(const QString &path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+struct SessionListTest : ::testing::Test {
+    test::TempFolder dir;
+    UserDefaults defaults{dir.path("settings.json")};
+    SessionList list{defaults};
+
+    void load(const QStringList &paths)
+    {
+        std::vector<Track> tracks;
+        for (const QString &path : paths)
+            tracks.push_back(taggedTrack(path, int(tracks.size()), "", path.section('/', -1), ""));
+        list.setTracks(std::move(tracks));
+        list.rebuildIndex();
+        list.refreshOrder();
+    }
+    QStringList visible() const
+    {
+        QStringList paths;
+        for (const TrackIndex i : list.order())
+            paths << list.tracks()[i].url.toLocalFile();
+        return paths;
+    }
+};
+
+} // namespace
+
+TEST_F(SessionListTest, aRebuildTellsThePartsAboveBeforeAndAfterTheNewOrder)
+{
+    load({"/m/b.mp3", "/m/a.mp3"});
+    QStringList seen;
+    QObject::connect(&list, &SessionList::orderRebuilding, [&] { seen << "before: " + visible().join(' '); });
+    QObject::connect(&list, &SessionList::orderChanged, [&] { seen << "changed"; });
+    QObject::connect(&list, &SessionList::orderRebuilt, [&] { seen << "after: " + visible().join(' '); });
+
+    list.setSort({TrackSortKey::title, SortDirection::ascending});
+    list.refreshOrder();
+    EXPECT_EQ(seen, QStringList({"before: /m/b.mp3 /m/a.mp3", "changed", "after: /m/a.mp3 /m/b.mp3"}));
+
+    // A rebuild that changes nothing is still told, so that what follows the list is made anew.
+    seen.clear();
+    list.refreshOrder();
+    EXPECT_EQ(seen, QStringList({"before: /m/a.mp3 /m/b.mp3", "after: /m/a.mp3 /m/b.mp3"}));
+}
+
+TEST_F(SessionListTest, replacedURLsMoveTheTracksAndTheSelectionAndAreHandedOnOnce)
+{
+    load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
+    list.setSelectedIDs({url("/m/1.mp3"), url("/m/3.mp3")});
+    list.setSelectedID(url("/m/3.mp3"));
+    std::vector<QHash<QUrl, QUrl>> handed;
+    QObject::connect(&list, &SessionList::urlsReplaced, [&](const QHash<QUrl, QUrl> &map) {
+        // By then the list follows the new URLs.
+        EXPECT_TRUE(list.track(url("/m/three.mp3")));
+        handed.push_back(map);
+    });
+    QSignalSpy rebuilt(&list, &SessionList::orderRebuilt);
+    QSignalSpy saved(&list, &SessionList::playlistAssigned);
+
+    // A later pair of the same old URL wins.
+    list.replaceURLs({{url("/m/3.mp3"), url("/m/x.mp3")}, {url("/m/3.mp3"), url("/m/three.mp3")}});
+
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], (QHash<QUrl, QUrl>{{url("/m/3.mp3"), url("/m/three.mp3")}}));
+    EXPECT_EQ(visible(), QStringList({"/m/1.mp3", "/m/2.mp3", "/m/three.mp3"}));
+    EXPECT_FALSE(list.track(url("/m/3.mp3")));
+    EXPECT_EQ(list.track(url("/m/three.mp3"))->folderIndex, 2) << "the track keeps its place";
+    EXPECT_EQ(list.selectedIDs(), (QSet<QUrl>{url("/m/1.mp3"), url("/m/three.mp3")}));
+    EXPECT_EQ(list.selectedID(), url("/m/three.mp3"));
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_GE(saved.count(), 1);
+}
+
+TEST_F(SessionListTest, erasedTracksLeaveTheIndexAndTheSelectionWhileTheRestAreStillFound)
+{
+    load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3"});
+    list.setSelectedIDs({url("/m/2.mp3"), url("/m/4.mp3")});
+    list.setSelectedID(url("/m/2.mp3"));
+
+    list.eraseTracks({url("/m/2.mp3"), url("/m/3.mp3")});
+
+    ASSERT_EQ(list.tracks().size(), 2u);
+    EXPECT_EQ(list.playlistPosition(url("/m/4.mp3")), TrackIndex(1)) << "found where it moved up to";
+    EXPECT_FALSE(list.track(url("/m/2.mp3")));
+    EXPECT_EQ(list.selectedIDs(), QSet<QUrl>{url("/m/4.mp3")});
+    EXPECT_EQ(list.selectedID(), std::nullopt);
+    EXPECT_TRUE(list.order().empty()) << "no position past the end until the list is rebuilt";
+    list.refreshOrder();
+    EXPECT_EQ(visible(), QStringList({"/m/1.mp3", "/m/4.mp3"}));
+}
