@@ -12,6 +12,7 @@
 #include "app/tracklist/CoverThumbnail.h"
 #include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTracks.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "platform/UserDefaults.h"
 
@@ -74,33 +75,6 @@ QImage fullRead(const QByteArray &bytes)
     QImageReader reader(&buffer);
     reader.setAllocationLimit(CoverThumbnail::Limits{}.allocationMB);
     return reader.read();
-}
-
-std::vector<Track> makeTracks(int folders)
-{
-    std::vector<Track> tracks;
-    tracks.reserve(size_t(folders) * 10);
-    int index = 0;
-    for (int folder = 0; folder < folders; ++folder) {
-        const QString artist = QStringLiteral("Artist %1").arg(folder / 10);
-        const QString album = QStringLiteral("Album %1").arg(folder);
-        const QString path = QStringLiteral("/home/user/Music/%1/%2").arg(artist, album);
-        for (int n = 1; n <= 10; ++n) {
-            Track t(QUrl::fromLocalFile(QStringLiteral("%1/%2 Track.mp3").arg(path).arg(n, 2, 10, QChar('0'))), index++);
-            TrackTags tags;
-            tags.artist = artist;
-            tags.title = QStringLiteral("Track %1 (Extended Mix)").arg(n);
-            tags.album = album;
-            tags.duration = 300;
-            tags.bitrate = 320;
-            tags.sampleRate = 44'100;
-            tags.isLossless = false;
-            t.applyTags(tags);
-            t.size = 9'000'000;
-            tracks.push_back(std::move(t));
-        }
-    }
-    return tracks;
 }
 
 struct Frames {
@@ -167,7 +141,7 @@ int main(int argc, char **argv)
     // ---- scrolling with covers
     QTemporaryDir folder;
     UserDefaults defaults(folder.path() + "/settings.json");
-    std::vector<Track> tracks = makeTracks(2'000);
+    std::vector<Track> tracks = Bench::madeUpTracks(2'000 * 10, {.longNames = true});
     const AlbumGrouping grouping =
         AlbumGrouper::grouping(tracks, allTrackIndices(tracks.size()), std::nullopt, SortDirection::ascending);
     TrackTableValue value;

@@ -23,6 +23,7 @@
 #include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSession.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTracks.h"
 #include "core/access/FolderAccess.h"
 #include "core/base/FileStore.h"
 #include "core/tracks/TrackTags.h"
@@ -44,37 +45,6 @@
 using namespace moravel;
 
 namespace {
-
-// Tracks in folders of ten, tagged as albums.
-std::vector<Track> makeTracks(int count)
-{
-    const QStringList words{"love", "night", "Café", "river", "Dream", "fire", "Ångström", "city", "light", "Blue",
-                            "heart", "Summer", "ghost", "Électrique", "machine", "rain", "gold", "echo", "Sky", "zero"};
-    std::mt19937 random(2024);
-    auto word = [&] { return words[int(random() % words.size())]; };
-    std::vector<Track> tracks;
-    tracks.reserve(size_t(count));
-    for (int folder = 0; int(tracks.size()) < count; ++folder) {
-        const QString artist = QString("%1 %2").arg(word()).arg(folder / 10);
-        const QString album = QString("%1 %2").arg(word(), word());
-        const QString path = QString("/home/user/Music/%1/%2 %3").arg(artist, album).arg(folder);
-        for (int n = 1; n <= 10 && int(tracks.size()) < count; ++n) {
-            const QString title = QString("%1 %2 %3").arg(word(), word()).arg(random() % 100);
-            Track t(QUrl::fromLocalFile(QString("%1/%2 %3.mp3").arg(path).arg(n, 2, 10, QChar('0')).arg(title)),
-                    int(tracks.size()));
-            TrackTags tags;
-            tags.artist = artist;
-            tags.title = title;
-            tags.album = album;
-            tags.bpm = 90 + (random() % 600) / 10.0;
-            tags.duration = 120 + random() % 400;
-            t.applyTags(tags);
-            t.size = 8'000'000 + random() % 4'000'000;
-            tracks.push_back(std::move(t));
-        }
-    }
-    return tracks;
-}
 
 // Counts the paints of the widgets it watches.
 class Paints : public QObject {
@@ -145,7 +115,7 @@ int main(int argc, char **argv)
     services.deliverPlan = [](const AnalysisPlan &) {};
     PlayerSession session(std::move(services));
     session.setIsKeyGuideShown(false);
-    session.setTracks(makeTracks(count));
+    session.setTracks(Bench::madeUpTracks(count));
     session.rebuildIndex();
     session.refreshOrder();
     const std::vector<std::pair<int, QString>> keys = keystrokes();

@@ -15,12 +15,15 @@
 //
 // Usage: bench_sending [folder to work in] [keys | move]   (both when not told)
 #include "bench/BenchSupport.h"
+#include "core/access/Destinations.h"
 #include "core/access/FolderAccess.h"
 #include "core/commands/KeyStroke.h"
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
 #include "bench/BenchSession.h"
+#include "session/SessionHistory.h"
+#include "session/ToastCenter.h"
 
 #include <QCoreApplication>
 #include <QDir>

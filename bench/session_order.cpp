@@ -7,13 +7,16 @@
 // that the analysis queue stays idle and only the main thread's work is measured.
 // Reference in the same run: copying the playlist once.
 #include "bench/BenchSupport.h"
+#include "bench/BenchTracks.h"
 #include "core/access/FolderAccess.h"
 #include "core/tracks/TrackTags.h"
 #include "platform/AudioEngine.h"
 #include "platform/UserDefaults.h"
+#include "session/AnalysisPlan.h"
 #include "session/PlayerSession.h"
 #include "bench/BenchSession.h"
 #include "session/SettingsDefaults.h"
+#include "session/TrackSort.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -26,41 +29,6 @@
 using namespace moravel;
 
 namespace {
-
-// Tracks in folders of ten, tagged as albums, some folders untagged.
-std::vector<Track> makeTracks(int count)
-{
-    const QStringList words{"love", "night", "Café", "river", "Dream", "fire", "Ångström", "city", "light", "Blue",
-                            "heart", "Summer", "ghost", "Électrique", "machine", "rain", "gold", "echo", "Sky", "zero"};
-    std::mt19937 random(2024);
-    auto word = [&] { return words[int(random() % words.size())]; };
-    std::vector<Track> tracks;
-    tracks.reserve(size_t(count));
-    for (int folder = 0; int(tracks.size()) < count; ++folder) {
-        const QString artist = QString("%1 %2").arg(word()).arg(folder / 10);
-        const QString album = QString("%1 %2").arg(word(), word());
-        const QString path = QString("/home/user/Music/%1/%2 %3").arg(artist, album).arg(folder);
-        for (int n = 1; n <= 10 && int(tracks.size()) < count; ++n) {
-            const QString title = QString("%1 %2 %3").arg(word(), word()).arg(random() % 100);
-            Track t(QUrl::fromLocalFile(QString("%1/%2 %3.mp3").arg(path).arg(n, 2, 10, QChar('0')).arg(title)),
-                    int(tracks.size()));
-            TrackTags tags;
-            if (folder % 7) {
-                tags.artist = artist;
-                tags.title = title;
-                tags.album = album;
-                tags.bpm = 90 + (random() % 600) / 10.0;
-                if (n % 2)
-                    tags.key = "8A";
-            }
-            tags.duration = 120 + random() % 400;
-            t.applyTags(tags);
-            t.size = 8'000'000 + random() % 4'000'000;
-            tracks.push_back(std::move(t));
-        }
-    }
-    return tracks;
-}
 
 struct Figures {
     double median;
@@ -115,7 +83,7 @@ int main(int argc, char **argv)
     std::printf("refreshOrder with the analysis plan, %d runs each: median and 95th percentile in ms\n", runs);
     for (size_t s = 0; s < std::size(sizes); ++s) {
         const int n = sizes[s];
-        session.setTracks(makeTracks(n));
+        session.setTracks(Bench::madeUpTracks(n, {.someUntagged = true}));
         session.rebuildIndex();
         const std::vector<Track> &tracks = session.tracks();
         const Figures copy = measure(runs, [&] { const std::vector<Track> c = tracks; (void)c; });

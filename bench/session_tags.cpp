@@ -8,7 +8,9 @@
 // rebuild of the visible list of the same playlist.
 // The analysis queue is kept idle (its plans go nowhere), so that only the work measured runs.
 #include "bench/BenchSupport.h"
+#include "bench/BenchTracks.h"
 #include "core/access/FolderAccess.h"
+#include "core/analysis/WaveformQueue.h"
 #include "core/tags/TagReader.h"
 #include "core/tracks/TrackTags.h"
 #include "platform/AudioEngine.h"
@@ -59,26 +61,6 @@ private:
     int m_depth = 0;
 };
 
-// 8,000 tracks in albums of ten, tags read.
-std::vector<Track> loadedTracks(int count)
-{
-    std::vector<Track> tracks;
-    for (int i = 0; i < count; ++i) {
-        const int folder = i / 10;
-        Track t(QUrl::fromLocalFile(QString("/home/user/Music/Artist %1/Album %2/%3 Song.mp3").arg(folder / 5).arg(folder).arg(i % 10)),
-                i);
-        TrackTags tags;
-        tags.artist = QString("Artist %1").arg(folder / 5);
-        tags.album = QString("Album %1").arg(folder);
-        tags.title = QString("Song %1").arg(i);
-        tags.duration = 200;
-        t.applyTags(tags);
-        t.size = 8'000'000;
-        tracks.push_back(std::move(t));
-    }
-    return tracks;
-}
-
 void runUntil(const std::function<bool()> &done)
 {
     QEventLoop loop;
@@ -116,7 +98,7 @@ int main(int argc, char **argv)
     session.setIsGrouping(true);
 
     // The playlist: 8,000 loaded tracks, then the 2,000 files as a scan gives them.
-    std::vector<Track> tracks = loadedTracks(8000);
+    std::vector<Track> tracks = Bench::madeUpTracks(8000);
     std::vector<QUrl> urls;
     for (const QString &path : paths) {
         urls.push_back(QUrl::fromLocalFile(path));

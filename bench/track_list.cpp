@@ -6,6 +6,7 @@
 // References in the same run: copying the list (what each call cost when it gave copies of
 // the tracks), and a plain code-unit sort of the titles.
 #include "bench/BenchSupport.h"
+#include "bench/BenchTracks.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "core/tracks/AlbumRowLayout.h"
 #include "core/tracks/TrackFilter.h"
@@ -31,48 +32,6 @@ void report(const char *what, Timing t, double goalMs)
                 goalMs > 0 && 1000 * t.fastest > goalMs ? "  over the goal" : "");
 }
 
-// Ten tracks per folder; one folder in seven untagged.
-std::vector<Track> makeTracks(int folders)
-{
-    const QStringList words{"love", "night", "Café", "river", "Dream", "fire", "Ångström", "city", "light", "Blue",
-                            "heart", "Summer", "ghost", "Électrique", "machine", "rain", "gold", "echo", "Sky", "zero"};
-    const QStringList keys{"Am", "C", "8A", "F#m", "Bb", "11B", "Ebm", "G"};
-    std::mt19937 random(2024);
-    auto word = [&] { return words[int(random() % words.size())]; };
-    std::vector<Track> tracks;
-    tracks.reserve(size_t(folders) * 10);
-    int index = 0;
-    for (int folder = 0; folder < folders; ++folder) {
-        const QString artist = QString("%1 %2").arg(word()).arg(folder / 10);
-        const QString album = QString("%1 %2 (Deluxe)").arg(word(), word());
-        const QString path = QString("/home/user/Music/%1/%2 %3").arg(artist).arg(album).arg(folder);
-        for (int n = 1; n <= 10; ++n) {
-            const QString title = QString("%1 %2 %3").arg(word(), word()).arg(random() % 100);
-            Track t(QUrl::fromLocalFile(QString("%1/%2 %3.%4").arg(path).arg(n, 2, 10, QChar('0')).arg(title).arg(n % 4 ? "mp3" : "flac")),
-                    index++);
-            TrackTags tags;
-            if (folder % 7) {
-                tags.artist = artist;
-                tags.title = title;
-                tags.album = album;
-                tags.genre = folder % 2 ? "House" : "Techno";
-                tags.year = QString::number(1980 + folder % 45);
-                tags.key = keys[int(random() % keys.size())];
-                tags.bpm = 90 + (random() % 600) / 10.0;
-                if (n == 1)
-                    tags.comment = "Ripped from vinyl";
-            }
-            tags.duration = 120 + random() % 400;
-            tags.bitrate = 320;
-            tags.sampleRate = 44'100;
-            t.applyTags(tags);
-            t.size = 8'000'000 + random() % 4'000'000;
-            tracks.push_back(std::move(t));
-        }
-    }
-    return tracks;
-}
-
 TrackIndices sortedBy(const std::vector<Track> &tracks, TrackSortKey key, SortDirection direction)
 {
     TrackIndices positions = allTrackIndices(tracks.size());
@@ -82,7 +41,7 @@ TrackIndices sortedBy(const std::vector<Track> &tracks, TrackSortKey key, SortDi
 
 void measure(int folders, int runs, bool big)
 {
-    const std::vector<Track> tracks = makeTracks(folders);
+    const std::vector<Track> tracks = Bench::madeUpTracks(folders * 10, {.someUntagged = true, .allColumns = true});
     const TrackIndices all = allTrackIndices(tracks.size());
     // Goals: one frame everywhere at 20,000 tracks; at 100,000 a looser one for sorts and grouping.
     const double filterGoal = 16;
@@ -150,7 +109,7 @@ int main(int argc, char **argv)
     // at 20,000 tracks (100,000 with "big"), for a profiler.
     if (argc > 1) {
         const bool big = argc > 3 && std::strcmp(argv[3], "big") == 0;
-        const std::vector<Track> tracks = makeTracks(big ? 10'000 : 2'000);
+        const std::vector<Track> tracks = Bench::madeUpTracks((big ? 10'000 : 2'000) * 10, {.someUntagged = true, .allColumns = true});
         const TrackIndices all = allTrackIndices(tracks.size());
         const QString only = QString::fromLocal8Bit(argv[1]);
         const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;

@@ -14,6 +14,7 @@
 #include "app/tracklist/TrackColumnFit.h"
 #include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSupport.h"
+#include "bench/BenchTracks.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "platform/UserDefaults.h"
 
@@ -33,55 +34,6 @@ using namespace moravel;
 
 
 namespace {
-
-// Ten tracks per folder; one folder in seven untagged; keys, tempos and a few measured values.
-std::vector<Track> makeTracks(int folders)
-{
-    const QStringList words{"love", "night", "Café", "river", "Dream", "fire", "Ångström", "city", "light", "Blue",
-                            "heart", "Summer", "ghost", "Électrique", "machine", "rain", "gold", "echo", "Sky", "zero"};
-    const QStringList keys{"Am", "C", "8A", "F#m", "Bb", "11B", "Ebm", "G"};
-    std::mt19937 random(2024);
-    auto word = [&] { return words[int(random() % words.size())]; };
-    std::vector<Track> tracks;
-    tracks.reserve(size_t(folders) * 10);
-    int index = 0;
-    for (int folder = 0; folder < folders; ++folder) {
-        const QString artist = QString("%1 %2").arg(word()).arg(folder / 10);
-        const QString album = QString("%1 %2 (Deluxe)").arg(word(), word());
-        const QString path = QString("/home/user/Music/%1/%2 %3").arg(artist).arg(album).arg(folder);
-        for (int n = 1; n <= 10; ++n) {
-            const QString title = QString("%1 %2 %3 (Extended Mix)").arg(word(), word()).arg(random() % 100);
-            Track t(QUrl::fromLocalFile(QString("%1/%2 %3.%4").arg(path).arg(n, 2, 10, QChar('0')).arg(title).arg(n % 4 ? "mp3" : "flac")),
-                    index++);
-            TrackTags tags;
-            if (folder % 7) {
-                tags.artist = artist;
-                tags.title = title;
-                tags.album = album;
-                tags.genre = folder % 2 ? "House" : "Techno";
-                tags.year = QString::number(1980 + folder % 45);
-                tags.key = keys[int(random() % keys.size())];
-                tags.bpm = 90 + (random() % 600) / 10.0;
-            }
-            tags.duration = 120 + random() % 400;
-            tags.bitrate = 320;
-            tags.sampleRate = 44'100;
-            tags.isLossless = n % 4 == 0;
-            t.applyTags(tags);
-            t.size = 8'000'000 + random() % 4'000'000;
-            if (!(folder % 7)) {
-                MusicFacts facts;
-                facts.bpm = 124;
-                facts.bpmConfidence = 0.5;
-                facts.key = CamelotKey{8, CamelotKey::Mode::a};
-                facts.keyConfidence = 0.7;
-                t.measured = facts;
-            }
-            tracks.push_back(std::move(t));
-        }
-    }
-    return tracks;
-}
 
 // The table, with the view's own step that lays out rows loaded by a reset (which it otherwise
 // does at the next paint) reachable.
@@ -153,7 +105,7 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     UserDefaults defaults(folder.path() + "/settings.json");
 
-    std::vector<Track> tracks = makeTracks(2'000);
+    std::vector<Track> tracks = Bench::madeUpTracks(2'000 * 10, {.someUntagged = true, .allColumns = true, .longNames = true});
     const AlbumGrouping grouping =
         AlbumGrouper::grouping(tracks, allTrackIndices(tracks.size()), std::nullopt, SortDirection::ascending);
     TrackIndices reversed = grouping.order;
