@@ -151,7 +151,7 @@ std::vector<MenuDestination> PlayerSession::menuDestinations() const
         if (!slot)
             continue;
         const std::optional<Resolution> &state = m_slotStates[size_t(i)];
-        menu.push_back({i, slot->label, state ? std::optional(state->kind) : std::nullopt});
+        menu.push_back({i, slot->label, state ? std::optional(state->kind) : std::nullopt, slot->mode});
     }
     return menu;
 }

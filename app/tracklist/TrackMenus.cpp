@@ -92,8 +92,11 @@ Entry destinationSubmenu(const QString &title, const QString &symbol, TransferMo
         // A folder that needs access is asked for when chosen; only what cannot be reached now
         // is shut.
         e.enabled = d.state == Kind::available || d.state == Kind::needsAccess;
+        // The key that sends to the slot the way this submenu does: the slot's own send key when
+        // the slot works so, else its opposite key.
         if (e.enabled)
-            e.toolTip = hint(bindings, QStringLiteral("send.") + QString::number(d.index + 1));
+            e.toolTip = hint(bindings, QStringLiteral("send.") + QString::number(d.index + 1)
+                                           + (d.mode == mode ? QString() : QStringLiteral(".opposite")));
         else if (d.state == Kind::driveNotConnected)
             e.toolTip = QStringLiteral("Drive not connected");
         else if (d.state == Kind::missing)

@@ -81,7 +81,8 @@ std::vector<Entry> rowMenu(const RowMenuFacts &facts);
 
 // The Copy or Move submenu: one item per destination (one that needs access can be chosen, and
 // choosing it asks for access; one whose drive is unplugged or whose folder is gone is shown
-// disabled and says so), a separator when there were any, then "Choose Folder…".
+// disabled and says so), a separator when there were any, then "Choose Folder…". An item's
+// tooltip is the stroke that sends to its slot in the submenu's mode, if one is bound.
 Entry destinationSubmenu(const QString &title, const QString &symbol, TransferMode mode,
                          const std::vector<MenuDestination> &destinations, const KeyBindings &bindings);
 

@@ -193,7 +193,8 @@ TEST(PlayerSessionDestinationAccess, aSlotThatNeedsAccessIsGrantedAndPointedAtIt
     EXPECT_EQ(s.slotStates()[1], Resolution::needsAccess(keepers));
     // The menus offer it as it is, so that choosing it asks for access.
     EXPECT_EQ(s.menuDestinations(),
-              (std::vector<MenuDestination>{{1, "Music / Keepers", Resolution::Kind::needsAccess}}));
+              (std::vector<MenuDestination>{{1, "Music / Keepers", Resolution::Kind::needsAccess, TransferMode::copy}}))
+        << "with the slot's mode, which decides what its keys do";
 
     // Refused: nothing.
     EXPECT_EQ(s.grantSlotAccess(1), std::nullopt);

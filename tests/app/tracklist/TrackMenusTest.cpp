@@ -180,14 +180,14 @@ TEST(TrackMenusTest, theRatingsCheckOnlyARatingAllTracksShare)
 TEST(TrackMenusTest, destinationsShowHowTheirSlotsResolve)
 {
     const std::vector<MenuDestination> assigned = {
-        {0, "Keepers", Resolution::Kind::available},
-        {2, "Needs a grant", Resolution::Kind::needsAccess},
-        {4, "On a stick", Resolution::Kind::driveNotConnected},
-        {5, "Gone", Resolution::Kind::missing},
-        {7, "Not looked at yet", std::nullopt},
+        {0, "Keepers", Resolution::Kind::available, TransferMode::copy},
+        {2, "Needs a grant", Resolution::Kind::needsAccess, TransferMode::copy},
+        {4, "On a stick", Resolution::Kind::driveNotConnected, TransferMode::copy},
+        {5, "Gone", Resolution::Kind::missing, TransferMode::copy},
+        {7, "Not looked at yet", std::nullopt, TransferMode::copy},
     };
-    const Entry copy =
-        TrackMenus::destinationSubmenu("Copy to", "doc.on.doc", TransferMode::copy, assigned, KeyBindings::defaults());
+    const KeyBindings &keys = KeyBindings::defaults();
+    const Entry copy = TrackMenus::destinationSubmenu("Copy to", "doc.on.doc", TransferMode::copy, assigned, keys);
     EXPECT_EQ(titles(copy.submenu), (std::vector<QString>{"Keepers", "Needs a grant", "On a stick", "Gone",
                                                           "Not looked at yet", "—", "Choose Folder…"}));
     struct Case {
@@ -197,8 +197,9 @@ TEST(TrackMenusTest, destinationsShowHowTheirSlotsResolve)
         int slot;
     };
     const Case cases[] = {
-        {0, true, "⌘1", 0}, {1, true, "⌘3", 2}, {2, false, "Drive not connected", 4},
-        {3, false, "Folder not found", 5}, {4, false, "", 7},
+        {0, true, *keys.shortcutText("send.1"), 0}, {1, true, *keys.shortcutText("send.3"), 2},
+        {2, false, "Drive not connected", 4},       {3, false, "Folder not found", 5},
+        {4, false, "", 7},
     };
     for (const Case &c : cases) {
         const Entry &e = copy.submenu[size_t(c.item)];
@@ -213,6 +214,44 @@ TEST(TrackMenusTest, destinationsShowHowTheirSlotsResolve)
     const Entry &move = titled(menu, "Move to");
     EXPECT_EQ(titles(move.submenu), (std::vector<QString>{"Choose Folder…"})) << "no slot, no separator";
     EXPECT_EQ(move.submenu[0].action, TrackMenuAction::chooseFolder(TransferMode::move));
+}
+
+// A slot's send key does what the slot does; its opposite key does the other. Each item shows
+// the stroke that does what the item says, or none when no stroke does.
+TEST(TrackMenusTest, aDestinationShowsTheKeyThatSendsTheWayItsSubmenuDoes)
+{
+    KeyBindings keys = KeyBindings::defaults();
+    const QString sendOne = *keys.shortcutText("send.1"), flipOne = *keys.shortcutText("send.1.opposite");
+    ASSERT_NE(sendOne, flipOne);
+    struct Case {
+        const char *name;
+        TransferMode slotMode;
+        TransferMode submenuMode;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {"copy into a copy slot", TransferMode::copy, TransferMode::copy, sendOne},
+        {"move into a move slot", TransferMode::move, TransferMode::move, sendOne},
+        {"copy into a move slot", TransferMode::move, TransferMode::copy, flipOne},
+        {"move into a copy slot", TransferMode::copy, TransferMode::move, flipOne},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<MenuDestination> slot{{0, "Keepers", Resolution::Kind::available, c.slotMode}};
+        const Entry submenu = TrackMenus::destinationSubmenu("To", "doc.on.doc", c.submenuMode, slot, keys);
+        EXPECT_EQ(submenu.submenu[0].toolTip, c.toolTip);
+        EXPECT_EQ(submenu.submenu[0].action, TrackMenuAction::send(0, c.submenuMode));
+    }
+
+    // Without an opposite key, the item that would need it shows none.
+    keys.unbind("send.1.opposite");
+    const std::vector<MenuDestination> moveSlot{{0, "Keepers", Resolution::Kind::available, TransferMode::move}};
+    EXPECT_EQ(TrackMenus::destinationSubmenu("Copy to", "doc.on.doc", TransferMode::copy, moveSlot, keys).submenu[0].toolTip,
+              "");
+    EXPECT_EQ(TrackMenus::destinationSubmenu("Move to", "arrow.right.to.line", TransferMode::move, moveSlot, keys)
+                  .submenu[0]
+                  .toolTip,
+              sendOne);
 }
 
 TEST(TrackMenusTest, menuTextsArePlain)
