@@ -488,7 +488,8 @@ public:
     // summary (nothing after the last separator when there is no rest). Computed on each read:
     // views read it when `tracks`, `order` or `filterText` change.
     QString statusText() const;
-    // The playlist's tracks whose waveform is ready; read when `tracks` or `readyURLs` change.
+    // The playlist's tracks whose waveform is ready, or that cannot be analysed (unplayable);
+    // read when `tracks` or `readyURLs` change.
     int readyCount() const;
     // Routes playback to the device (none for the system default) and remembers the choice
     // under "outputDevice" (its uid; no value for the default). A device that cannot be

@@ -59,17 +59,22 @@ QString PlayerSession::statusText() const
 
 int PlayerSession::readyCount() const
 {
-    if (m_readyURLs.isEmpty())
-        return 0;
+    // A track that cannot be played is never planned for analysis, so it counts as done: were
+    // it counted only once the queue had tried it, the count would end short in a run where
+    // the tags marked it before the queue came to it, and reach the total in another.
     // Fewer ready files than tracks (the usual case while the analysis runs): each is looked up
     // through the index, when the index can be trusted to find every track.
     if (qsizetype(m_readyURLs.size()) < qsizetype(m_tracks.size())) {
-        if (const std::optional<std::vector<bool>> ready = markedPositions(m_readyURLs))
-            return int(std::count(ready->begin(), ready->end(), true));
+        if (const std::optional<std::vector<bool>> ready = markedPositions(m_readyURLs)) {
+            int count = 0;
+            for (size_t i = 0; i < m_tracks.size(); ++i)
+                count += (*ready)[i] || m_tracks[i].isUnplayable ? 1 : 0;
+            return count;
+        }
     }
     int count = 0;
     for (const Track &t : m_tracks)
-        count += m_readyURLs.contains(t.url) ? 1 : 0;
+        count += t.isUnplayable || m_readyURLs.contains(t.url) ? 1 : 0;
     return count;
 }
 
