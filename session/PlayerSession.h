@@ -871,6 +871,8 @@ private:
     void markReady(const QUrl &url);
     // The playlist's tracks whose loaded tags give a tempo and a key.
     const QSet<QUrl> &knownMusic() const;
+    // Tracks that came into the playlist, new or again: the queue gives their facts anew.
+    void analyseArrivals(const std::vector<QUrl> &urls);
 
     // Steps of the start-up that their own seams fill in.
     void startWaveformAndFactsReaders(); // PlayerSessionAnalysis.cpp

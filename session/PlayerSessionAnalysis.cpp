@@ -133,6 +133,14 @@ void PlayerSession::planAnalysis()
     m_planDelivery->post(analysisPlan());
 }
 
+// Tracks made anew (by a scan, say) carry no facts, and the queue would not look at a file it
+// has finished with again: without this a folder opened a second time in a run stayed without
+// its loudness, cutoff, tempo and key.
+void PlayerSession::analyseArrivals(const std::vector<QUrl> &urls)
+{
+    m_waveforms->forgetSettled(urls);
+}
+
 // ---- intake
 
 // The one reader of all four streams. Nothing reaches the session before the event loop runs,

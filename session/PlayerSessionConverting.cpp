@@ -174,6 +174,7 @@ void PlayerSession::applyConvertResult(const ConvertResult &result, const Track 
     tracks.insert(at == tracks.end() ? tracks.end() : at + 1, std::move(output));
     setTracks(std::move(tracks));
     rebuildIndex();
+    analyseArrivals({result.output});
     if (m_isShuffling)
         m_shuffledIDs.push_back(result.output);
     refreshOrder();

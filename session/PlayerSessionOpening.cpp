@@ -199,6 +199,7 @@ void PlayerSession::replacePlaylist(std::vector<Track> tracks, bool autoplay, co
     urls.reserve(m_tracks.size());
     for (const Track &t : m_tracks)
         urls.push_back(t.url);
+    analyseArrivals(urls);
     loadTags(urls);
 }
 
@@ -218,10 +219,14 @@ void PlayerSession::addToPlaylist(const std::vector<Track> &found, const QString
     setStaleCovers({m_staleCovers.count + 1, std::move(foundURLs)});
 
     TrackIndices added;
+    std::vector<QUrl> addedURLs;
     for (size_t i = 0; i < m_tracks.size(); ++i) {
-        if (!before.contains(m_tracks[i].url))
+        if (!before.contains(m_tracks[i].url)) {
             added.push_back(TrackIndex(i));
+            addedURLs.push_back(m_tracks[i].url);
+        }
     }
+    analyseArrivals(addedURLs);
     // The shuffle order so far stays; the new tracks follow it in an order of their own.
     if (m_isShuffling) {
         for (const Track &t : ShuffleOrder::make(tracksAt(m_tracks, added), std::nullopt))

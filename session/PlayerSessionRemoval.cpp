@@ -115,8 +115,13 @@ void PlayerSession::insertBack(const std::vector<std::pair<Track, QUrl>> &items)
     }
     if (back.empty())
         return;
+    std::vector<QUrl> urls;
+    urls.reserve(back.size());
+    for (const Track &t : back)
+        urls.push_back(t.url);
     setTracks(Playlist::restore(back, m_tracks));
     rebuildIndex();
+    analyseArrivals(urls);
     if (m_isShuffling) {
         for (const Track &t : back)
             m_shuffledIDs.push_back(t.url);
