@@ -1,5 +1,6 @@
 #include "app/destinations/DestinationSlotRules.h"
 
+#include "app/look/FixedKeys.h"
 #include "core/access/Destinations.h"
 #include "core/commands/KeyBindings.h"
 
@@ -271,7 +272,7 @@ std::vector<SlotMenuEntry> menu(const DestinationSlotInputs &slot)
         item(QStringLiteral("Change Folder…"), SlotMenuAction::chooseFolder),
         item(QStringLiteral("Rename…"), SlotMenuAction::rename),
         picker,
-        item(QStringLiteral("Reveal in Finder"), SlotMenuAction::reveal, !isUnavailable(slot)),
+        item(QStringLiteral("Open Containing Folder"), SlotMenuAction::reveal, !isUnavailable(slot)),
         separator,
         item(QStringLiteral("Clear ") + slotName(slot), SlotMenuAction::clear),
     };
@@ -356,8 +357,9 @@ QString legendAccessibilityText(const std::optional<QString> &trashKey, const QS
 
 QString panelHelpText()
 {
-    return QStringLiteral("Drag a folder from Finder onto any slot, or click an empty one to choose. Right-click a "
-                          "slot to change, rename or clear it. ⌫ only removes tracks from the playlist.");
+    return QStringLiteral("Drag a folder from the file manager onto any slot, or click an empty one to choose. "
+                          "Right-click a slot to change, rename or clear it. ")
+        + FixedKeys::remove() + QStringLiteral(" only removes tracks from the playlist.");
 }
 
 } // namespace DestinationSlotRules

@@ -204,7 +204,7 @@ std::optional<int> draggedSlot(QStringView text);
 // candidate; otherwise a slot drag text of another slot swaps.
 SlotDrop drop(const QList<QUrl> &urls, const std::optional<QString> &text, int index);
 
-// The panel's caption keycap: the nine send keys as one run ("⌘1–9"), none otherwise.
+// The panel's caption keycap: the nine send keys as one run ("Ctrl+1–9"), none otherwise.
 std::optional<QString> captionKeys(const KeyBindings &bindings);
 // The legend's Trash keycap (none when "trash" has no key) and its undo text: "Undo " and the
 // key of "undo", or "Undo" alone.

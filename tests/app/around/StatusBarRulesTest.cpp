@@ -35,12 +35,12 @@ TEST(StatusBarRules, keyHintsFollowOnlyTheTrashAndSendKeys)
     const KeyBindings defaults = KeyBindings::defaults();
     std::vector<H> hints = R::keyHints(defaults);
     ASSERT_EQ(hints.size(), 6u);
-    EXPECT_EQ(hints[0], (H{u(u"\u2325\u2192"), "next"}));
+    EXPECT_EQ(hints[0], (H{u(u"Alt+\u2192"), "next"}));
     EXPECT_EQ(hints[1], (H{u(u"1\u20139"), "jump"}));
     EXPECT_EQ(hints[2], (H{*defaults.shortcutText("trash"), "trash"}));
-    EXPECT_EQ(hints[3], (H{u(u"\u232B"), "remove"}));
+    EXPECT_EQ(hints[3], (H{u(u"Backspace"), "remove"}));
     EXPECT_EQ(hints[4], (H{*defaults.sendKeysText(), "send"}));
-    EXPECT_EQ(hints[5], (H{u(u"\u2318Z"), "undo"}));
+    EXPECT_EQ(hints[5], (H{u(u"Ctrl+Z"), "undo"}));
 
     // No trash key, and send keys that are not one prefix with 1–9: both hints go.
     KeyBindings unbound = defaults;

@@ -41,7 +41,7 @@ TEST(StatusBar, emptyPlaylistShowsTheTextAndKeyHintsOnly)
     EXPECT_FALSE(bar.progress()->isVisible());
     EXPECT_EQ(bar.updateChip(), nullptr);
     EXPECT_EQ(keycapTexts(bar).size(), 6u);
-    EXPECT_TRUE(keycapTexts(bar).back() == QString::fromUtf16(u"\u2318Z"));
+    EXPECT_TRUE(keycapTexts(bar).back() == QString::fromUtf16(u"Ctrl+Z"));
 }
 
 TEST(StatusBar, followsThePlaylistTheFilterAndTheWaveforms)
@@ -123,7 +123,7 @@ TEST(StatusBar, showsTheUpdateChipWhileAnUpdateWaits)
 TEST(StatusBar, clearButton)
 {
     ClearPlaylistButton button;
-    EXPECT_EQ(button.toolTip(), QString::fromUtf16(u"Clear the playlist. The files stay where they are, and \u2318Z brings it back"));
+    EXPECT_EQ(button.toolTip(), QString::fromUtf16(u"Clear the playlist. The files stay where they are, and Ctrl+Z brings it back"));
     EXPECT_EQ(button.accessibleName(), "Clear the playlist");
     EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
     const QImage idle = drawn(button);

@@ -95,7 +95,7 @@ TEST(EmptyState, keysFollowTheBindingsAsTheyChange)
     bindings.assign({Key::characterKey("t"), control}, "trash");
     rig.session->setKeyBindings(bindings);
     QApplication::processEvents();
-    EXPECT_EQ(shown.view.keyRows()[4], (R::KeyRow{"⌃T", "Move to Trash and play the next"}));
+    EXPECT_EQ(shown.view.keyRows()[4], (R::KeyRow{"Super+T", "Move to Trash and play the next"}));
 
     bindings.unbind("trash");
     bindings.unbind("send.3");
@@ -103,8 +103,8 @@ TEST(EmptyState, keysFollowTheBindingsAsTheyChange)
     QApplication::processEvents();
     const std::vector<R::KeyRow> rows = shown.view.keyRows();
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[4], (R::KeyRow{"⌫", "Remove from the playlist (files stay)"}));
-    EXPECT_EQ(rows[5], (R::KeyRow{"⌘Z", "Undo the last file action"}));
+    EXPECT_EQ(rows[4], (R::KeyRow{"Backspace", "Remove from the playlist (files stay)"}));
+    EXPECT_EQ(rows[5], (R::KeyRow{"Ctrl+Z", "Undo the last file action"}));
 }
 
 TEST(EmptyState, anAccessRequestTakesTheLeftColumnAndHidesTheMessage)
