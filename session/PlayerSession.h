@@ -833,6 +833,8 @@ signals:
     void analyzeRequestChanged();
     void convertOptionsRequestChanged();
     void convertLastRequestChanged();
+    // Either stack of `history` changed: what can be undone or redone.
+    void historyChanged();
 
 private:
     // Stores the value; true when it differs from the one it replaces.
