@@ -42,4 +42,18 @@ std::vector<KeyHint> keyHints(const KeyBindings &bindings)
     return hints;
 }
 
+std::size_t firstShownHint(const std::vector<int> &hintWidths, int room, int spacing)
+{
+    std::size_t first = hintWidths.size();
+    int used = 0;
+    while (first > 0) {
+        const int more = hintWidths[first - 1] + (first == hintWidths.size() ? 0 : spacing);
+        if (used + more > room)
+            break;
+        used += more;
+        --first;
+    }
+    return first;
+}
+
 } // namespace moravel::StatusBarRules

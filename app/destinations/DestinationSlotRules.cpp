@@ -355,6 +355,11 @@ QString legendAccessibilityText(const std::optional<QString> &trashKey, const QS
     return (trashKey ? *trashKey + QLatin1Char(' ') : QString()) + QStringLiteral("Trash, ") + undo;
 }
 
+bool legendUndoWraps(qreal width, qreal leadingWidth, qreal undoWidth, qreal spacing)
+{
+    return leadingWidth + spacing + undoWidth > width;
+}
+
 QString panelHelpText()
 {
     return QStringLiteral("Drag a folder from the file manager onto any slot, or click an empty one to choose. "

@@ -212,6 +212,10 @@ std::optional<QString> trashKeyText(const KeyBindings &bindings);
 QString undoText(const KeyBindings &bindings);
 // What assistive technology reads for the legend, as one element, from those two texts.
 QString legendAccessibilityText(const std::optional<QString> &trashKey, const QString &undo);
+// Whether the legend's undo text goes on a line of its own under the rest, at the right: when
+// it does not fit beside the keycap, the dot and "Trash" (`leadingWidth`) in a row `width`
+// wide, `spacing` apart. A written-out Trash key ("Ctrl+Alt+Backspace") takes that room.
+bool legendUndoWraps(qreal width, qreal leadingWidth, qreal undoWidth, qreal spacing);
 // The help under the legend.
 QString panelHelpText();
 

@@ -33,11 +33,19 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Whether the undo text takes a line of its own at this width.
+    bool undoWraps(int width) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The width of the keycap, the dot and "Trash" with the spaces between them.
+    qreal leadingWidth() const;
+    qreal lineHeight() const;
+
     std::optional<QString> m_trashKey;
     QString m_undo;
 };

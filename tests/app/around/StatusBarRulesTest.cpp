@@ -58,3 +58,24 @@ TEST(StatusBarRules, keyHintsFollowOnlyTheTrashAndSendKeys)
     moved.keys["undo"] = {};
     EXPECT_EQ(R::keyHints(moved), R::keyHints(defaults));
 }
+
+TEST(StatusBarRules, theHintsThatDoNotFitGoFromTheStart)
+{
+    using Widths = std::vector<int>;
+    struct Case {
+        Widths widths;
+        int room;
+        std::size_t first;
+    } cases[] = {
+        {{50, 40, 120, 90, 70, 60}, 1000, 0},
+        {{50, 40, 120, 90, 70, 60}, 50 + 40 + 120 + 90 + 70 + 60 + 5 * 16, 0}, // exactly
+        {{50, 40, 120, 90, 70, 60}, 50 + 40 + 120 + 90 + 70 + 60 + 5 * 16 - 1, 1},
+        {{50, 40, 120, 90, 70, 60}, 120 + 90 + 70 + 60 + 3 * 16, 2},
+        {{50, 40, 120, 90, 70, 60}, 59, 6},
+        {{50, 40, 120, 90, 70, 60}, 0, 6},
+        {{}, 100, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StatusBarRules::firstShownHint(c.widths, c.room, 16), c.first) << c.room;
+}
+

@@ -339,6 +339,21 @@ TEST(DestinationSlotRules, theRowLaysOutKeyDotTextsAndIndicator)
     EXPECT_EQ(R::slotGeometry(m, QSizeF(40, 54)).label.width(), 0) << "never a negative width";
 }
 
+TEST(DestinationSlotRules, theLegendsUndoTextTakesALineOfItsOwnWhenItDoesNotFitBeside)
+{
+    struct Case {
+        qreal width, leading, undo;
+        bool wraps;
+    } cases[] = {
+        {248, 100, 70, false},
+        {248, 170, 70, false}, // 170 + 8 + 70 = 248: just fits
+        {248, 171, 70, true},
+        {248, 260, 70, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R::legendUndoWraps(c.width, c.leading, c.undo, 8), c.wraps) << c.leading;
+}
+
 TEST(DestinationSlotRules, legendTexts)
 {
     KeyBindings keys = KeyBindings::defaults();

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -362,6 +363,15 @@ TEST_F(DestinationsPanelTest, eachSlotIsDrawnFromTheSessionsStatesAndKeys)
     EXPECT_TRUE(panel.captionKeycap().isVisibleTo(&panel));
     EXPECT_EQ(panel.captionKeycap().text(), "Ctrl+1–9");
     EXPECT_EQ(panel.legend().accessibleName(), "Ctrl+Alt+Backspace Trash, Undo Ctrl+Z");
+    // The Trash key written out leaves the undo text no room beside it in the 280-point column:
+    // it takes a line of its own rather than being cut.
+    panel.show();
+    QApplication::processEvents();
+    const DestinationsLegend &legend = panel.legend();
+    ASSERT_LE(legend.width(), 280 - 16);
+    EXPECT_TRUE(legend.undoWraps(legend.width()));
+    EXPECT_GE(legend.height(), legend.heightForWidth(legend.width()));
+    EXPECT_GT(legend.heightForWidth(legend.width()), legend.sizeHint().height());
     KeyBindings keys = session.keyBindings();
     keys.unbind("send.3");
     keys.unbind("undo");

@@ -10,6 +10,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -105,6 +106,28 @@ TEST(EmptyState, keysFollowTheBindingsAsTheyChange)
     ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[4], (R::KeyRow{"Backspace", "Remove from the playlist (files stay)"}));
     EXPECT_EQ(rows[5], (R::KeyRow{"Ctrl+Z", "Undo the last file action"}));
+}
+
+TEST(EmptyState, keysWrittenOutLeaveEveryDescriptionWhole)
+{
+    SessionRig rig;
+    rig.start();
+    Calls calls;
+    Shown shown(rig, calls);
+    // "Ctrl+Alt+Backspace" widens the keys' column of the 360-point right column.
+    int descriptions = 0;
+    for (const R::KeyRow &row : shown.view.keyRows()) {
+        for (QLabel *label : shown.view.findChildren<QLabel *>()) {
+            if (label->text() != row.description)
+                continue;
+            ++descriptions;
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                                   Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), label->width()) << row.description.toStdString();
+            EXPECT_LE(needed.height(), label->height()) << row.description.toStdString();
+        }
+    }
+    EXPECT_EQ(descriptions, int(shown.view.keyRows().size()));
 }
 
 TEST(EmptyState, anAccessRequestTakesTheLeftColumnAndHidesTheMessage)
