@@ -12,10 +12,10 @@ KeyStroke commandKey(char16_t c, KeyModifiers extra = KeyModifiers::none())
 }
 
 constexpr std::array allItems = {
-    Item::open,        Item::analyze,    Item::clearPlaylist,    Item::closeWindow,   Item::quit,
-    Item::undo,        Item::redo,       Item::cut,              Item::copy,          Item::paste,
-    Item::selectAll,   Item::settings,   Item::groupByAlbum,     Item::showDestinations,
-    Item::fullScreen,  Item::keyboardGuide, Item::checkForUpdates, Item::about,
+    Item::open,      Item::analyze,  Item::clearPlaylist, Item::closeWindow,      Item::quit,
+    Item::undo,      Item::redo,     Item::cut,           Item::copy,             Item::paste,
+    Item::selectAll, Item::settings, Item::groupByAlbum,  Item::showDestinations, Item::fullScreen,
+    Item::keyboardGuide, Item::checkForUpdates, Item::about,
 };
 
 } // namespace
