@@ -4,6 +4,8 @@
 #include "core/access/Destinations.h"
 #include "core/commands/KeyBindings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace moravel {
@@ -353,6 +355,11 @@ QString undoText(const KeyBindings &bindings)
 QString legendAccessibilityText(const std::optional<QString> &trashKey, const QString &undo)
 {
     return (trashKey ? *trashKey + QLatin1Char(' ') : QString()) + QStringLiteral("Trash, ") + undo;
+}
+
+int panelWidth(int baseWidth, qreal laidOutKeycap, qreal widestKeycap)
+{
+    return baseWidth + int(std::ceil(std::max<qreal>(0, widestKeycap - laidOutKeycap)));
 }
 
 bool legendUndoWraps(qreal width, qreal leadingWidth, qreal undoWidth, qreal spacing)

@@ -218,6 +218,10 @@ QString legendAccessibilityText(const std::optional<QString> &trashKey, const QS
 bool legendUndoWraps(qreal width, qreal leadingWidth, qreal undoWidth, qreal spacing);
 // The help under the legend.
 QString panelHelpText();
+// The panel's width: `baseWidth`, which leaves the labels their room beside keycaps up to
+// `laidOutKeycap` wide (a sign and a digit), grown by what the widest slot keycap takes beyond
+// that: written-out keys ("Ctrl+Alt+9") take their room from the panel, not from the labels.
+int panelWidth(int baseWidth, qreal laidOutKeycap, qreal widestKeycap);
 
 } // namespace DestinationSlotRules
 

@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace moravel {
@@ -227,6 +228,27 @@ void DestinationsPanel::refresh()
     for (int i = 0; i < Destinations::slotCount; ++i)
         m_slots[size_t(i)]->setInputs(slotInputs(m_session, i));
     m_legend->setTexts(R::trashKeyText(keys), R::undoText(keys));
+    applyWidth();
+}
+
+void DestinationsPanel::setBaseWidth(int width)
+{
+    m_baseWidth = width;
+    applyWidth();
+}
+
+void DestinationsPanel::applyWidth()
+{
+    if (m_baseWidth <= 0)
+        return;
+    qreal widest = 0;
+    for (const DestinationSlotView *slot : m_slots) {
+        if (slot->inputs().keyText)
+            widest = std::max<qreal>(widest, Keycap::sizeFor(*slot->inputs().keyText, false).width());
+    }
+    // Two digits are about as wide as a modifier sign and a digit.
+    const qreal laidOut = Keycap::sizeFor(QStringLiteral("99"), false).width();
+    setFixedWidth(R::panelWidth(m_baseWidth, laidOut, widest));
 }
 
 void DestinationsPanel::paintEvent(QPaintEvent *)

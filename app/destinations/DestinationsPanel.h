@@ -54,7 +54,8 @@ private:
 // the legend and a line of help, on `Theme::surface`. It keeps no model: it reads the
 // session's destinations, slot states, lit slot and key bindings and hands every slot fresh
 // inputs whenever one of them changes; the slots act through the session. The main window
-// gives it its width. Main thread.
+// gives it its width for keycaps of a sign and a digit; it grows by what wider keycaps take.
+// Main thread.
 class DestinationsPanel : public QWidget {
     Q_OBJECT
 
@@ -70,6 +71,9 @@ public:
 
     // The slots' highlight after a send then comes and goes without fading.
     void setReducesMotion(bool reduces);
+    // The width the panel has with keycaps of a sign and a digit; it is as wide as that plus
+    // what its widest slot keycap takes beyond them.
+    void setBaseWidth(int width);
 
     // What slot `index` is drawn from now, apart from its own hover and drag state.
     static DestinationSlotInputs slotInputs(const PlayerSession &session, int index);
@@ -79,8 +83,10 @@ protected:
 
 private:
     void refresh();
+    void applyWidth();
 
     PlayerSession &m_session;
+    int m_baseWidth = 0;
     Keycap *m_captionKeys;
     QScrollArea *m_scroll;
     std::array<DestinationSlotView *, Destinations::slotCount> m_slots{};

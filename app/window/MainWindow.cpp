@@ -293,7 +293,7 @@ QWidget *MainWindow::buildFullWindow()
     row->addWidget(m_destinationsLine);
     m_destinations = new DestinationsPanel(m_session);
     m_destinations->setReducesMotion(m_reducesMotion && m_reducesMotion());
-    m_destinations->setFixedWidth(R::destinationsWidth);
+    m_destinations->setBaseWidth(R::destinationsWidth);
     row->addWidget(m_destinations);
     bands->addWidget(listRow, 1);
 

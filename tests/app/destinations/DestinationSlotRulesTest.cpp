@@ -354,6 +354,23 @@ TEST(DestinationSlotRules, theLegendsUndoTextTakesALineOfItsOwnWhenItDoesNotFitB
         EXPECT_EQ(R::legendUndoWraps(c.width, c.leading, c.undo, 8), c.wraps) << c.leading;
 }
 
+TEST(DestinationSlotRules, thePanelGrowsByWhatItsWidestKeycapTakesBeyondASignAndADigit)
+{
+    struct Case {
+        qreal widest;
+        int width;
+    } cases[] = {
+        {0, 280},     // no slot has a key
+        {20, 280},    // narrower keycaps leave the width as it is
+        {26, 280},    // as wide as laid out
+        {26.2, 281},  // a part of a point still takes a whole one
+        {46, 300},    // "Ctrl+1"
+        {126.5, 381}, // "Ctrl+Alt+Shift+9"
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R::panelWidth(280, 26, c.widest), c.width) << c.widest;
+}
+
 TEST(DestinationSlotRules, legendTexts)
 {
     KeyBindings keys = KeyBindings::defaults();

@@ -1,6 +1,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/around/CompactPlayer.h"
+#include "app/around/FilterField.h"
 #include "app/around/NowPlayingHeader.h"
 #include "app/around/OneLineText.h"
 #include "app/around/StatusBar.h"
@@ -9,16 +10,16 @@
 #include "app/around/WindowToolbar.h"
 #include "app/destinations/DestinationSlotView.h"
 #include "app/destinations/DestinationsPanel.h"
-#include "app/look/PlayButton.h"
+#include "app/look/Keycap.h"
 #include "app/look/PlayButton.h"
 #include "app/window/KeyCommandHost.h"
 #include "app/window/MainMenuBar.h"
 #include "app/window/ToastStack.h"
 #include "app/window/ToastView.h"
+#include "app/window/WindowFrames.h"
+#include "core/commands/KeyBindings.h"
 #include "core/convert/ConvertSettings.h"
 #include "session/SettingsDefaults.h"
-#include "app/around/FilterField.h"
-#include "app/window/WindowFrames.h"
 #include "tests/app/WindowRig.h"
 #include "tests/session/SessionFiles.h"
 #include "tests/support/AudioFixtures.h"
@@ -116,7 +117,19 @@ TEST(MainWindow, theDestinationsPanelStandsBesideTheListFedByTheSession)
     rig.session->setShowsDestinations(true);
     DestinationsPanel &panel = w.destinationsPanel();
     EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(panel.width(), MainWindowRules::destinationsWidth);
+    // The written-out send keys ("Ctrl+1") are wider than a sign and a digit: the panel takes
+    // the difference, so the labels beside them keep the room they were laid out with.
+    const int keycapGrowth = Keycap::sizeFor(QStringLiteral("Ctrl+9"), false).width()
+                           - Keycap::sizeFor(QStringLiteral("99"), false).width();
+    ASSERT_GT(keycapGrowth, 0);
+    EXPECT_TRUE(test::waitFor([&] { return panel.width() == MainWindowRules::destinationsWidth + keycapGrowth; }))
+        << panel.width();
+    KeyBindings keys = rig.session->keyBindings();
+    for (int n = 1; n <= 9; ++n)
+        keys.unbind("send." + QString::number(n));
+    rig.session->setKeyBindings(keys);
+    EXPECT_TRUE(test::waitFor([&] { return panel.width() == MainWindowRules::destinationsWidth; }))
+        << "no keycaps, no growth: " << panel.width();
     EXPECT_GE(panel.mapTo(&w, QPoint()).x(), w.listArea()->mapTo(&w, QPoint()).x() + w.listArea()->width())
         << "to the right of the list";
     rig.session->setActiveSlot(4);
