@@ -90,7 +90,10 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     // 9. The toast centre, whose Undo buttons follow the newest step of the history.
     m_toasts = std::make_unique<ToastCenter>(m_clock);
     m_toasts->setNewestStep(std::nullopt);
-    m_history.setOnChange([this] { m_toasts->setNewestStep(m_history.newestSerial()); });
+    m_history.setOnChange([this] {
+        m_toasts->setNewestStep(m_history.newestSerial());
+        emit historyChanged();
+    });
 
     // 10. No slot highlighted; nine slot states, all none.
 

@@ -401,7 +401,7 @@ public:
     // The assigned slots in slot order, as last resolved (nothing is resolved here).
     std::vector<MenuDestination> menuDestinations() const;
     // How texts name the key of a slot: the display text of the key bound to its send
-    // ("⌘3"), or "destination 3" when that send has no key.
+    // ("Ctrl+3"), or "destination 3" when that send has no key.
     QString slotKeyText(int slot) const;
 
     // ---- tracks leaving and coming back (PlayerSessionRemoval.cpp)
@@ -723,6 +723,9 @@ public:
     bool handleKey(const KeyStroke &stroke);
     // "Analyze Key and BPM…": selects everything shown when nothing is, then asks for the sheet.
     void requestAnalyze();
+    // Shows the one file in the file manager, selected, whether or not it is in the playlist
+    // (the properties window's location); nothing for a URL that is not a local file.
+    void revealFile(const QUrl &url);
 
     // ---- operations of other seams the commands and opening call
 
@@ -831,6 +834,8 @@ signals:
     void analyzeRequestChanged();
     void convertOptionsRequestChanged();
     void convertLastRequestChanged();
+    // Either stack of `history` changed: what can be undone or redone.
+    void historyChanged();
 
 private:
     // Stores the value; true when it differs from the one it replaces.

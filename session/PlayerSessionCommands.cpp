@@ -34,6 +34,12 @@ RepeatMode nextRepeatMode(RepeatMode mode)
 
 } // namespace
 
+void PlayerSession::revealFile(const QUrl &url)
+{
+    if (url.isLocalFile() && m_reveal)
+        m_reveal({url});
+}
+
 bool PlayerSession::handleKey(const KeyStroke &stroke)
 {
     const std::optional<Command> command = m_commands.command(stroke);

@@ -42,7 +42,7 @@ void PlayerSession::refreshSlotStates()
 
 QString PlayerSession::slotKeyText(int slot) const
 {
-    // The key the user actually presses: by the default bindings ⌥ and a digit rates.
+    // The key the user actually presses: by the default bindings Alt and a digit rates.
     if (std::optional<QString> key = m_keyBindings.shortcutText(QStringLiteral("send.") + QString::number(slot + 1)))
         return *key;
     return QStringLiteral("destination ") + QString::number(slot + 1);

@@ -116,7 +116,7 @@ std::vector<Entry> rowMenu(const RowMenuFacts &facts)
     std::vector<Entry> menu;
     menu.push_back(command(facts.count < 2 ? QStringLiteral("Play") : QStringLiteral("Play the First"),
                            TrackMenuAction::plain(K::play), QStringLiteral("play.fill")));
-    menu.push_back(command(QStringLiteral("Show in Finder"), TrackMenuAction::plain(K::reveal), QStringLiteral("folder")));
+    menu.push_back(command(QStringLiteral("Open Containing Folder"), TrackMenuAction::plain(K::reveal), QStringLiteral("folder")));
     menu.push_back(Entry::separator());
     menu.push_back(destinationSubmenu(QStringLiteral("Copy") + count + QStringLiteral(" to"), QStringLiteral("doc.on.doc"),
                                       TransferMode::copy, facts.destinations, keys));

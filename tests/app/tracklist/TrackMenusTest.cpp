@@ -52,10 +52,10 @@ TEST(TrackMenusTest, theRowMenuSpeaksOfTheSelectionsSize)
     };
     const Case cases[] = {
         {1,
-         {"Play", "Show in Finder", "—", "Copy to", "Move to", "Convert to", "—", "Remove from Playlist", "Move to Trash",
+         {"Play", "Open Containing Folder", "—", "Copy to", "Move to", "Convert to", "—", "Remove from Playlist", "Move to Trash",
           "—", "Mark as Heard", "Rating", "—", "Analyze Key and BPM…", "Rename from Tags…", "Properties…"}},
         {3,
-         {"Play the First", "Show in Finder", "—", "Copy 3 Tracks to", "Move 3 Tracks to", "Convert 3 Tracks to", "—",
+         {"Play the First", "Open Containing Folder", "—", "Copy 3 Tracks to", "Move 3 Tracks to", "Convert 3 Tracks to", "—",
           "Remove 3 Tracks from Playlist", "Move 3 Tracks to Trash", "—", "Mark 3 Tracks as Heard", "Rating", "—",
           "Analyze Key and BPM…", "Rename from Tags…", "Properties…"}},
     };
@@ -76,7 +76,7 @@ TEST(TrackMenusTest, eachCommandCarriesItsActionAndSymbol)
     };
     const Case cases[] = {
         {"Play the First", TrackMenuAction::plain(Kind::play), "play.fill"},
-        {"Show in Finder", TrackMenuAction::plain(Kind::reveal), "folder"},
+        {"Open Containing Folder", TrackMenuAction::plain(Kind::reveal), "folder"},
         {"Remove 2 Tracks from Playlist", TrackMenuAction::plain(Kind::removeFromPlaylist), ""},
         {"Move 2 Tracks to Trash", TrackMenuAction::plain(Kind::trash), "trash"},
         {"Mark 2 Tracks as Not Heard", TrackMenuAction::markHeard(false), ""},
@@ -108,18 +108,18 @@ TEST(TrackMenusTest, theKeysShownAreTheUsersOwn)
 {
     TrackMenus::RowMenuFacts f = facts(1);
     auto menu = TrackMenus::rowMenu(f);
-    EXPECT_EQ(titled(menu, "Remove from Playlist").keyHint, "⌘⌫");
-    EXPECT_EQ(titled(menu, "Move to Trash").keyHint, "⌥⌘⌫");
-    EXPECT_EQ(titled(menu, "Properties…").keyHint, "⌘I");
-    EXPECT_EQ(titled(titled(menu, "Rating").submenu, "4 Stars").keyHint, "⌥4");
-    EXPECT_EQ(titled(titled(menu, "Rating").submenu, "Clear Rating").keyHint, "⌥0");
+    EXPECT_EQ(titled(menu, "Remove from Playlist").keyHint, "Ctrl+Backspace");
+    EXPECT_EQ(titled(menu, "Move to Trash").keyHint, "Ctrl+Alt+Backspace");
+    EXPECT_EQ(titled(menu, "Properties…").keyHint, "Ctrl+I");
+    EXPECT_EQ(titled(titled(menu, "Rating").submenu, "4 Stars").keyHint, "Alt+4");
+    EXPECT_EQ(titled(titled(menu, "Rating").submenu, "Clear Rating").keyHint, "Alt+0");
 
     f.bindings.assign(KeyStroke{KeyStroke::Key::characterKey("t"), KeyModifiers::command()}, "trash");
     f.bindings.unbind("properties");
     menu = TrackMenus::rowMenu(f);
-    EXPECT_EQ(titled(menu, "Move to Trash").keyHint, "⌘T");
+    EXPECT_EQ(titled(menu, "Move to Trash").keyHint, "Ctrl+T");
     EXPECT_EQ(titled(menu, "Properties…").keyHint, "");
-    EXPECT_EQ(TrackMenus::itemText("Move to Trash", "⌘T"), "Move to Trash\t⌘T");
+    EXPECT_EQ(TrackMenus::itemText("Move to Trash", "Ctrl+T"), "Move to Trash\tCtrl+T");
 }
 
 TEST(TrackMenusTest, theHeardItemMarksHeardUnlessEveryTrackIs)
@@ -197,9 +197,8 @@ TEST(TrackMenusTest, destinationsShowHowTheirSlotsResolve)
         int slot;
     };
     const Case cases[] = {
-        {0, true, *keys.shortcutText("send.1"), 0}, {1, true, *keys.shortcutText("send.3"), 2},
-        {2, false, "Drive not connected", 4},       {3, false, "Folder not found", 5},
-        {4, false, "", 7},
+        {0, true, "Ctrl+1", 0}, {1, true, "Ctrl+3", 2}, {2, false, "Drive not connected", 4},
+        {3, false, "Folder not found", 5}, {4, false, "", 7},
     };
     for (const Case &c : cases) {
         const Entry &e = copy.submenu[size_t(c.item)];
@@ -257,7 +256,7 @@ TEST(TrackMenusTest, aDestinationShowsTheKeyThatSendsTheWayItsSubmenuDoes)
 TEST(TrackMenusTest, menuTextsArePlain)
 {
     EXPECT_EQ(TrackMenus::itemText("Drum & Bass"), "Drum && Bass");
-    EXPECT_EQ(TrackMenus::itemText("A\tB", "⌘1"), "A B\t⌘1");
+    EXPECT_EQ(TrackMenus::itemText("A\tB", "Ctrl+1"), "A B\tCtrl+1");
 }
 
 TEST(TrackMenusTest, theHeaderMenuOffersEveryColumnButTitleAndSmallCover)
