@@ -19,6 +19,8 @@ struct MenuDestination {
     QString label;
     // The slot's last resolution; none before its first.
     std::optional<Kind> state;
+    // What the slot's own send key does; its opposite key does the other.
+    TransferMode mode = TransferMode::move;
 
     bool isAvailable() const { return state == Kind::available; }
 

@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <cmath>
+
 namespace moravel {
 
 NowPlaying::NowPlaying(PlayerSession &session, NowPlayingCentre &centre)
@@ -15,12 +18,12 @@ NowPlaying::NowPlaying(PlayerSession &session, NowPlayingCentre &centre)
 {
     // The handler answers at once and leaves the work to the main thread; it keeps the session
     // weakly, so a command that comes after it has gone does nothing.
-    m_centre.setHandler([weak = QPointer<PlayerSession>(&session)](RemoteCommand command, std::optional<double> position) {
+    m_centre.setHandler([weak = QPointer<PlayerSession>(&session)](RemoteCommand command, std::optional<double> value) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [weak, command, position] {
+            [weak, command, value] {
                 if (weak)
-                    perform(*weak, command, position);
+                    perform(*weak, command, value);
             },
             Qt::QueuedConnection);
     });
@@ -33,6 +36,21 @@ void NowPlaying::update()
         return;
     }
     m_centre.publish(info(*m_session), state(*m_session));
+    if (m_watching)
+        return;
+    m_watching = true;
+    auto publishVolume = [this] {
+        if (m_session)
+            m_centre.publishVolume(volume(*m_session));
+    };
+    QObject::connect(m_session, &PlayerSession::volumeChanged, &m_watch, publishVolume);
+    QObject::connect(m_session, &PlayerSession::isMutedChanged, &m_watch, publishVolume);
+    publishVolume();
+}
+
+double NowPlaying::volume(const PlayerSession &session)
+{
+    return session.isMuted() ? 0.0 : double(session.volume());
 }
 
 std::optional<NowPlayingInfo> NowPlaying::info(const PlayerSession &session)
@@ -61,7 +79,7 @@ NowPlayingState NowPlaying::state(const PlayerSession &session)
     return session.isPlaying() ? NowPlayingState::playing : NowPlayingState::paused;
 }
 
-void NowPlaying::perform(PlayerSession &session, RemoteCommand command, std::optional<double> position)
+void NowPlaying::perform(PlayerSession &session, RemoteCommand command, std::optional<double> value)
 {
     switch (command) {
     case RemoteCommand::togglePlayPause:
@@ -75,6 +93,9 @@ void NowPlaying::perform(PlayerSession &session, RemoteCommand command, std::opt
         if (session.isPlaying())
             session.togglePlayPause();
         break;
+    case RemoteCommand::stop:
+        session.stop();
+        break;
     case RemoteCommand::nextTrack:
         session.perform(Command::nextTrack());
         break;
@@ -85,10 +106,18 @@ void NowPlaying::perform(PlayerSession &session, RemoteCommand command, std::opt
         // A position outside the track is no position in it: ignored rather than taken to
         // an end (and not a number is never within).
         const double length = session.duration();
-        if (position && length > 0 && *position >= 0 && *position <= length)
-            session.seek(*position / length);
+        if (value && length > 0 && *value >= 0 && *value <= length)
+            session.seek(*value / length);
         break;
     }
+    case RemoteCommand::changeVolume:
+        // Not a number asks for no level at all.
+        if (value && !std::isnan(*value)) {
+            session.setVolume(float(std::clamp(*value, 0.0, 1.0)));
+            // The level asked for is the level heard, also when it was the volume already.
+            session.setIsMuted(false);
+        }
+        break;
     }
 }
 

@@ -35,20 +35,32 @@ struct NowPlayingInfo {
 enum class NowPlayingState { playing = 1, paused = 2, stopped = 3 };
 
 // The commands the desktop's media keys and controls send.
-enum class RemoteCommand { togglePlayPause, play, pause, nextTrack, previousTrack, changePlaybackPosition };
+enum class RemoteCommand {
+    togglePlayPause,
+    play,
+    pause,
+    stop,
+    nextTrack,
+    previousTrack,
+    changePlaybackPosition,
+    changeVolume,
+};
 
 // The desktop's now-playing display and its media keys (MPRIS on this desktop): the program
 // publishes to it, and it hands the commands it receives to the one handler it was given.
 class NowPlayingCentre {
 public:
-    // A command, with the position in seconds that a position change asks for (none for the
-    // others). It may be called on any thread and must not wait for the command to be done.
-    using Handler = std::function<void(RemoteCommand command, std::optional<double> position)>;
+    // A command, with the position in seconds that a position change asks for, or the volume
+    // (0 to 1) that a volume change asks for (none for the others). It may be called on any
+    // thread and must not wait for the command to be done.
+    using Handler = std::function<void(RemoteCommand command, std::optional<double> value)>;
 
     virtual ~NowPlayingCentre() = default;
 
     // Shows the track, or nothing (`info` none, state stopped).
     virtual void publish(const std::optional<NowPlayingInfo> &info, NowPlayingState state) = 0;
+    // Shows the level the player plays at, 0 to 1 (0 while muted).
+    virtual void publishVolume(double volume) = 0;
     // Replaces the handler of the commands; until one is set they do nothing.
     virtual void setHandler(Handler handler) = 0;
 };

@@ -86,7 +86,7 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
                                                    *m_undo, *m_work, *m_toasts, defaults,
                                                    std::move(services.places.standardFolders));
     // 28. The recent folders; the saved playlist's save, nothing waiting.
-    m_opening = std::make_unique<SessionOpening>(*m_list, *m_playback, *m_tagWork, *m_shell, *m_toasts, prompts, access,
+    m_opening = std::make_unique<SessionOpening>(*m_list, *m_playback, *m_analysis, *m_tagWork, *m_shell, *m_toasts, prompts, access,
                                                  defaults, clock, services.places.savedPlaylist);
     m_commands = std::make_unique<SessionCommands>(
         SessionCommands::Parts{*m_keys, *m_shell, *m_list, *m_heard, *m_playback, *m_tagWork, *m_fileWork, *m_undo},
@@ -152,6 +152,7 @@ void PlayerSession::forwardSignals()
     pass(analysis, &SessionAnalysis::analyzingURLChanged, &PlayerSession::analyzingURLChanged);
 
     pass(m_keys.get(), &SessionKeys::keyBindingsChanged, &PlayerSession::keyBindingsChanged);
+    pass(m_undo.get(), &SessionUndo::historyChanged, &PlayerSession::historyChanged);
 
     SessionSlots *destinations = m_slots.get();
     pass(destinations, &SessionSlots::destinationsChanged, &PlayerSession::destinationsChanged);

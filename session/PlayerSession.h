@@ -435,6 +435,7 @@ public:
     bool handleKey(const KeyStroke &stroke);
     void requestAnalyze();
     void handleMenuAction(const TrackMenuAction &action);
+    void revealFile(const QUrl &url);
 
     // ---- the run (PlayerSession.cpp)
 
@@ -498,6 +499,8 @@ signals:
     void analyzeRequestChanged();
     void convertOptionsRequestChanged();
     void convertLastRequestChanged();
+    // Either stack of `history` changed: what can be undone or redone.
+    void historyChanged();
 
 private:
     // Each part's change signals, handed through as the session's own.

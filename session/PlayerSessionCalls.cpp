@@ -1313,6 +1313,11 @@ void PlayerSession::requestAnalyze()
     m_commands->requestAnalyze();
 }
 
+void PlayerSession::revealFile(const QUrl &url)
+{
+    m_commands->revealFile(url);
+}
+
 void PlayerSession::handleMenuAction(const TrackMenuAction &action)
 {
     m_commands->handleMenuAction(action);

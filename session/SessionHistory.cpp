@@ -21,12 +21,17 @@ std::optional<UndoStep> SessionHistory::popUndo()
 
 std::optional<UndoStep> SessionHistory::popRedo()
 {
-    return m_steps.popRedo();
+    std::optional<UndoStep> step = m_steps.popRedo();
+    if (step && m_onChange)
+        m_onChange();
+    return step;
 }
 
 void SessionHistory::pushRedo(UndoStep step)
 {
     m_steps.pushRedo(std::move(step));
+    if (m_onChange)
+        m_onChange();
 }
 
 void SessionHistory::pushUndo(UndoStep step)

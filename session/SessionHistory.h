@@ -46,7 +46,7 @@ public:
 
     // The serial of the next step to undo; none when there is none.
     std::optional<Serial> newestSerial() const;
-    // Called after every change of the undo stack.
+    // Called after every change of either stack.
     void setOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
 
 private:

@@ -163,13 +163,15 @@ std::vector<int> AboutView::lineLengths(const std::vector<int> &widths, int widt
     return lines;
 }
 
-AboutView *AboutView::showWindow()
+AboutView *AboutView::showWindow(const std::function<void(QWidget *)> &place)
 {
     static QPointer<AboutView> window;
     if (!window) {
         window = new AboutView();
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
+    if (place && !window->isVisible())
+        place(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,8 +68,9 @@ public:
     // most `width` wide with `spacing` between items; an item wider than a line gets its own.
     static std::vector<int> lineLengths(const std::vector<int> &widths, int width, int spacing);
 
-    // Opens the About window, or brings the open one forward; returns it.
-    static AboutView *showWindow();
+    // Opens the About window, or brings the open one forward; returns it. `place` puts a window
+    // that is not on screen yet where it should open, before it shows.
+    static AboutView *showWindow(const std::function<void(QWidget *)> &place = {});
 
     explicit AboutView(const BundleInfo &info = BundleInfo::current(), QWidget *parent = nullptr);
 

@@ -10,11 +10,15 @@
 #include "session/SettingsDefaults.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHideEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace moravel {
 
@@ -108,12 +112,11 @@ KeyGuideView::KeyGuideView(PlayerSession &session, UserDefaults &defaults, QWidg
         auto *grid = new QGridLayout;
         grid->setHorizontalSpacing(16);
         grid->setVerticalSpacing(4);
-        grid->setColumnMinimumWidth(0, keysColumnWidth);
         grid->setColumnStretch(1, 1);
+        m_grids.push_back(grid);
         int line = 0;
         for (const KeyGuide::Row &row : section.rows) {
             auto *keys = new ThemedLabel(QString(), Theme::mono11Medium(), ThemeColour::ink, this);
-            keys->setFixedWidth(keysColumnWidth);
             m_keys.push_back(keys);
             auto *title = new ThemedLabel(row.title, Theme::system12(), ThemeColour::ink, this);
             title->setWordWrap(true);
@@ -140,7 +143,15 @@ KeyGuideView::KeyGuideView(PlayerSession &session, UserDefaults &defaults, QWidg
 
     refreshKeys();
     connect(&session, &PlayerSession::keyBindingsChanged, this, &KeyGuideView::refreshKeys);
-    setFixedSize(sheetWidth, stack->totalHeightForWidth(sheetWidth));
+}
+
+int KeyGuideView::keysColumnWidth(const std::vector<QString> &texts)
+{
+    const QFontMetricsF metrics(Theme::mono11Medium());
+    qreal widest = 0;
+    for (const QString &text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return std::max(minimumKeysColumnWidth, int(std::ceil(widest)));
 }
 
 std::vector<QString> KeyGuideView::keysTexts() const
@@ -153,10 +164,20 @@ std::vector<QString> KeyGuideView::keysTexts() const
 
 void KeyGuideView::refreshKeys()
 {
-    std::size_t next = 0;
+    std::vector<QString> texts;
     for (const KeyGuide::Section &section : KeyGuide::sections())
         for (const KeyGuide::Row &row : section.rows)
-            m_keys[next++]->setText(KeyGuide::keysText(row, m_session.keyBindings()));
+            texts.push_back(KeyGuide::keysText(row, m_session.keyBindings()));
+    // Keys written out ("Ctrl+Alt+Backspace") may need more than the column's usual width; the
+    // titles beside them wrap into what is left.
+    m_keysWidth = keysColumnWidth(texts);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        m_keys[i]->setText(texts[i]);
+        m_keys[i]->setFixedWidth(m_keysWidth);
+    }
+    for (QGridLayout *grid : m_grids)
+        grid->setColumnMinimumWidth(0, m_keysWidth);
+    setFixedSize(sheetWidth, layout()->totalHeightForWidth(sheetWidth));
 }
 
 void KeyGuideView::showEvent(QShowEvent *event)

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 
 namespace moravel {
@@ -21,7 +22,11 @@ class KeyGuideView : public QDialog {
 
 public:
     static constexpr int sheetWidth = 540;
-    static constexpr int keysColumnWidth = 96;
+    // The keys column is this wide, or as wide as its widest text when that is wider.
+    static constexpr int minimumKeysColumnWidth = 96;
+
+    // The width of the keys column for these texts, in the keys' font.
+    static int keysColumnWidth(const std::vector<QString> &texts);
 
     // Shows the guide over `window` whenever the session asks for it (`isKeyGuideShown`): at
     // once when it already does, as soon as the window is shown; closing the guide clears the
@@ -32,6 +37,8 @@ public:
 
     // The keys texts of the rows as shown, section by section in order.
     std::vector<QString> keysTexts() const;
+    // The width the keys column has now.
+    int keysWidth() const { return m_keysWidth; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -44,6 +51,8 @@ private:
     PlayerSession &m_session;
     UserDefaults &m_defaults;
     std::vector<QLabel *> m_keys;
+    std::vector<QGridLayout *> m_grids;
+    int m_keysWidth = minimumKeysColumnWidth;
 };
 
 } // namespace moravel

@@ -1,6 +1,7 @@
 #include "app/around/ClearPlaylistButton.h"
 
 #include "app/look/ControlPainting.h"
+#include "app/look/FixedKeys.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
 
@@ -17,7 +18,8 @@ ClearPlaylistButton::ClearPlaylistButton(QWidget *parent)
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setText(QStringLiteral("Clear"));
-    setToolTip(QStringLiteral("Clear the playlist. The files stay where they are, and \u2318Z brings it back"));
+    setToolTip(QStringLiteral("Clear the playlist. The files stay where they are, and ") + FixedKeys::undo()
+               + QStringLiteral(" brings it back"));
     setAccessibleName(QStringLiteral("Clear the playlist"));
 }
 

@@ -9,6 +9,7 @@
 #include "app/around/VolumeControl.h"
 #include "app/around/WindowDragArea.h"
 #include "app/around/WindowModeRules.h"
+#include "app/look/FixedKeys.h"
 #include "app/look/PlayButton.h"
 #include "app/look/QuietButton.h"
 #include "app/look/Theme.h"
@@ -43,9 +44,11 @@ CompactPlayer::CompactPlayer(PlayerSession &session, const UserDefaults &default
     , m_cover(new CoverArt(R::compactCoverSize, {}))
     , m_title(new TrackTitle(compactTitleFont()))
     , m_artist(new OneLineText(Theme::system11(), ThemeColour::inkMuted))
-    , m_previous(new TransportButton(QStringLiteral("backward.end.fill"), QStringLiteral("Previous track (\u2325\u2190)")))
+    , m_previous(new TransportButton(QStringLiteral("backward.end.fill"),
+                                     QStringLiteral("Previous track (") + FixedKeys::previousTrack() + QLatin1Char(')')))
     , m_play(new PlayButton(false))
-    , m_next(new TransportButton(QStringLiteral("forward.end.fill"), QStringLiteral("Next track (\u2325\u2192)")))
+    , m_next(new TransportButton(QStringLiteral("forward.end.fill"),
+                                 QStringLiteral("Next track (") + FixedKeys::nextTrack() + QLatin1Char(')')))
     , m_time(new TimeReadout(session, Theme::mono11Medium(), ThemeColour::surfaceRaised))
     , m_titleColumn(new QWidget)
     , m_drag(new WindowDragArea(m_titleColumn, false, defaults))
@@ -135,7 +138,8 @@ CompactToolbar::CompactToolbar(PlayerSession &session, QWidget *parent)
     , m_shuffle(new ShuffleSwitch(session))
     , m_repeat(new RepeatSwitch(session))
     , m_volume(new VolumeControl(session))
-    , m_expand(new QuietButton(QStringLiteral("rectangle.expand.vertical"), QStringLiteral("Back to the full window (\u21E7\u2318M)")))
+    , m_expand(new QuietButton(QStringLiteral("rectangle.expand.vertical"),
+                               QStringLiteral("Back to the full window (") + FixedKeys::compact() + QLatin1Char(')')))
 {
     setObjectName(QStringLiteral("CompactToolbar"));
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -8,6 +8,7 @@
 #include "app/around/TrackTitle.h"
 #include "app/around/VolumeControl.h"
 #include "app/around/WindowDragArea.h"
+#include "app/look/FixedKeys.h"
 #include "app/look/PlayButton.h"
 #include "app/look/Theme.h"
 #include "app/look/TransportButton.h"
@@ -50,9 +51,11 @@ NowPlayingHeader::NowPlayingHeader(PlayerSession &session, const UserDefaults &d
     , m_cover(new CoverArt(R::headerCoverSize, [&session] { session.setIsLightboxShown(true); }))
     , m_title(new TrackTitle(Theme::system15Semibold()))
     , m_subtitle(new OneLineText(Theme::system12(), ThemeColour::inkMuted))
-    , m_previous(new TransportButton(QStringLiteral("backward.end.fill"), QStringLiteral("Previous track (\u2325\u2190)")))
+    , m_previous(new TransportButton(QStringLiteral("backward.end.fill"),
+                                     QStringLiteral("Previous track (") + FixedKeys::previousTrack() + QLatin1Char(')')))
     , m_play(new PlayButton(false))
-    , m_next(new TransportButton(QStringLiteral("forward.end.fill"), QStringLiteral("Next track (\u2325\u2192)")))
+    , m_next(new TransportButton(QStringLiteral("forward.end.fill"),
+                                 QStringLiteral("Next track (") + FixedKeys::nextTrack() + QLatin1Char(')')))
     , m_time(new TimeReadout(session, Theme::mono13Medium(), ThemeColour::surfaceRaised))
     , m_switches(new PlaybackSwitches(session))
     , m_volume(new VolumeControl(session))

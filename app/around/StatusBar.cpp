@@ -14,6 +14,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <initializer_list>
+
 namespace moravel {
 
 namespace R = StatusBarRules;
@@ -107,6 +109,52 @@ void StatusBar::showKeyHints()
     }
     for (const R::KeyHint &hint : m_hints)
         m_hintRow->addWidget(hintView(hint));
+}
+
+void StatusBar::fitHints()
+{
+    // Every item but the track text (which is cut first) keeps its width, 16 points apart;
+    // the flexible space keeps at least 16.
+    constexpr int spacing = 16;
+    const QMargins margins = layout()->contentsMargins();
+    int fixed = margins.left() + margins.right() + spacing + spacing + spacing;
+    for (QWidget *item : std::initializer_list<QWidget *>{m_clear, m_progress, m_chip}) {
+        if (item && !item->isHidden())
+            fixed += item->sizeHint().width() + spacing;
+    }
+    std::vector<int> widths;
+    for (int i = 0; i < m_hintRow->count(); ++i)
+        widths.push_back(m_hintRow->itemAt(i)->widget()->sizeHint().width());
+    const std::size_t first = R::firstShownHint(widths, width() - fixed, spacing);
+    for (int i = 0; i < m_hintRow->count(); ++i) {
+        QWidget *hint = m_hintRow->itemAt(i)->widget();
+        const bool shows = std::size_t(i) >= first;
+        if (hint->isHidden() == shows)
+            hint->setVisible(shows);
+    }
+}
+
+std::size_t StatusBar::shownHintCount() const
+{
+    std::size_t count = 0;
+    for (int i = 0; i < m_hintRow->count(); ++i)
+        count += m_hintRow->itemAt(i)->widget()->isHidden() ? 0 : 1;
+    return count;
+}
+
+void StatusBar::resizeEvent(QResizeEvent *event)
+{
+    fitHints();
+    QWidget::resizeEvent(event);
+}
+
+bool StatusBar::event(QEvent *event)
+{
+    // An item that came, went or changed its width (the progress text, the chip) asks for a
+    // new layout: the hints are fitted again before it is done.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHints();
+    return QWidget::event(event);
 }
 
 void StatusBar::paintEvent(QPaintEvent *event)

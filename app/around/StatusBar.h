@@ -40,13 +40,20 @@ public:
     UpdateChip *updateChip() const { return m_chip; }
     const std::vector<StatusBarRules::KeyHint> &keyHints() const { return m_hints; }
 
+    // The hints shown now (the leading ones give way in a narrow window).
+    std::size_t shownHintCount() const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void showTrackText();
     void showPlaylistItems();
     void showKeyHints();
+    // Shows the hints that fit beside the other items, hiding the leading ones that do not.
+    void fitHints();
 
     PlayerSession &m_session;
     OneLineText *m_text;

@@ -1,5 +1,7 @@
 #include "app/around/StatusBarRules.h"
 
+#include "app/look/FixedKeys.h"
+
 #include <algorithm>
 
 namespace moravel::StatusBarRules {
@@ -29,15 +31,29 @@ QString progressText(int ready, int total)
 
 std::vector<KeyHint> keyHints(const KeyBindings &bindings)
 {
-    std::vector<KeyHint> hints{{QStringLiteral("\u2325\u2192"), QStringLiteral("next")},
+    std::vector<KeyHint> hints{{FixedKeys::nextTrack(), QStringLiteral("next")},
                                {QStringLiteral("1\u20139"), QStringLiteral("jump")}};
     if (const auto trash = bindings.shortcutText(QStringLiteral("trash")))
         hints.push_back({*trash, QStringLiteral("trash")});
-    hints.push_back({QStringLiteral("\u232B"), QStringLiteral("remove")});
+    hints.push_back({FixedKeys::remove(), QStringLiteral("remove")});
     if (const auto send = bindings.sendKeysText())
         hints.push_back({*send, QStringLiteral("send")});
-    hints.push_back({QStringLiteral("\u2318Z"), QStringLiteral("undo")});
+    hints.push_back({FixedKeys::undo(), QStringLiteral("undo")});
     return hints;
+}
+
+std::size_t firstShownHint(const std::vector<int> &hintWidths, int room, int spacing)
+{
+    std::size_t first = hintWidths.size();
+    int used = 0;
+    while (first > 0) {
+        const int more = hintWidths[first - 1] + (first == hintWidths.size() ? 0 : spacing);
+        if (used + more > room)
+            break;
+        used += more;
+        --first;
+    }
+    return first;
 }
 
 } // namespace moravel::StatusBarRules

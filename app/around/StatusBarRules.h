@@ -38,6 +38,12 @@ struct KeyHint {
 // each only when those give a text.
 std::vector<KeyHint> keyHints(const KeyBindings &bindings);
 
+// The first of the hints that show in `room` points, the hints `spacing` apart: the row keeps to
+// the right edge, and when the keys written out ("Ctrl+Alt+Backspace") leave too little room
+// for all of them in a narrow window, the leading ones go whole (next, then jump …) rather
+// than any being cut. 0 when all fit; the number of hints when none does.
+std::size_t firstShownHint(const std::vector<int> &hintWidths, int room, int spacing);
+
 } // namespace StatusBarRules
 
 } // namespace moravel

@@ -1,5 +1,7 @@
 #include "app/around/ToolbarRules.h"
 
+#include "app/look/FixedKeys.h"
+
 namespace moravel::ToolbarRules {
 
 NowPlayingRules::SwitchFace groupingSwitch(bool groupsByAlbum)
@@ -11,7 +13,8 @@ NowPlayingRules::SwitchFace groupingSwitch(bool groupsByAlbum)
 NowPlayingRules::SwitchFace destinationsSwitch(bool showsDestinations)
 {
     return {QStringLiteral("sidebar.right"),
-            showsDestinations ? QStringLiteral("Hide destinations (\u21E7\u2318D)") : QStringLiteral("Show destinations (\u21E7\u2318D)"),
+            (showsDestinations ? QStringLiteral("Hide destinations (") : QStringLiteral("Show destinations ("))
+                + FixedKeys::destinations() + QLatin1Char(')'),
             showsDestinations};
 }
 

@@ -9,7 +9,7 @@ namespace ToolbarRules {
 
 // "Grouped by album" while grouping is in effect, else "Group by album".
 NowPlayingRules::SwitchFace groupingSwitch(bool groupsByAlbum);
-// "Hide destinations (⇧⌘D)" while the panel shows, else "Show destinations (⇧⌘D)".
+// "Hide destinations (Ctrl+Shift+D)" while the panel shows, else "Show destinations (Ctrl+Shift+D)".
 NowPlayingRules::SwitchFace destinationsSwitch(bool showsDestinations);
 
 } // namespace ToolbarRules

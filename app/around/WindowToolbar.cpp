@@ -3,6 +3,7 @@
 #include "app/around/FilterField.h"
 #include "app/around/PlaybackSwitches.h"
 #include "app/around/ToolbarRules.h"
+#include "app/look/FixedKeys.h"
 #include "app/look/QuietButton.h"
 #include "app/look/SwitchButton.h"
 #include "app/look/Symbols.h"
@@ -28,7 +29,7 @@ public:
     {
         setFocusPolicy(Qt::NoFocus);
         setFixedSize(QuietButton::side, QuietButton::side);
-        setToolTip(QStringLiteral("Settings (\u2318,)"));
+        setToolTip(QStringLiteral("Settings (") + FixedKeys::settings() + QLatin1Char(')'));
         setAccessibleName(QStringLiteral("Settings"));
     }
 
@@ -51,8 +52,10 @@ WindowToolbar::WindowToolbar(PlayerSession &session, Actions actions, QWidget *p
     , m_filter(new FilterField(session))
     , m_grouping(new SwitchButton(QString(), QString()))
     , m_destinations(new SwitchButton(QString(), QString()))
-    , m_open(new QuietButton(QStringLiteral("folder"), QStringLiteral("Open a folder or audio files (\u2318O)")))
-    , m_compact(new QuietButton(QStringLiteral("rectangle.compress.vertical"), QStringLiteral("Compact mode (\u21E7\u2318M)")))
+    , m_open(new QuietButton(QStringLiteral("folder"),
+                             QStringLiteral("Open a folder or audio files (") + FixedKeys::open() + QLatin1Char(')')))
+    , m_compact(new QuietButton(QStringLiteral("rectangle.compress.vertical"),
+                                QStringLiteral("Compact mode (") + FixedKeys::compact() + QLatin1Char(')')))
     , m_theme(new QuietButton(QStringLiteral("circle.lefthalf.filled"), QStringLiteral("Switch theme")))
     , m_settings(new SettingsLink)
 {

@@ -76,11 +76,11 @@ public:
     QString playbackStatus() const { return m_centre->playbackStatus(); }
     QVariantMap metadata() const { return m_centre->metadata(); }
     qlonglong position() const { return m_centre->position(); }
-    // The program plays at its own speed and level only.
+    // The program plays at its own speed only.
     double rate() const { return 1.0; }
     void setRate(double) {}
-    double volume() const { return 1.0; }
-    void setVolume(double) {}
+    double volume() const { return m_centre->volume(); }
+    void setVolume(double volume) { m_centre->setVolume(volume); }
     bool yes() const { return true; }
 
 public slots:
@@ -88,7 +88,7 @@ public slots:
     void Previous() { m_centre->previous(); }
     void Pause() { m_centre->pause(); }
     void PlayPause() { m_centre->playPause(); }
-    void Stop() {}
+    void Stop() { m_centre->stop(); }
     void Play() { m_centre->play(); }
     void Seek(qlonglong offset) { m_centre->seek(offset); }
     void SetPosition(const QDBusObjectPath &trackId, qlonglong position) { m_centre->setPosition(trackId, position); }
@@ -189,6 +189,17 @@ void MprisCentre::seek(qint64 offsetMicroseconds)
         send(request->command, request->position);
 }
 
+void MprisCentre::publishVolume(double volume)
+{
+    m_volume = volume;
+    announce();
+}
+
+void MprisCentre::setVolume(double volume)
+{
+    send(RemoteCommand::changeVolume, volume);
+}
+
 void MprisCentre::raise()
 {
     if (m_raise)
@@ -268,6 +279,10 @@ void MprisCentre::announce()
     if (const QVariantMap now = metadata(); now != m_announcedMetadata) {
         m_announcedMetadata = now;
         changed.insert(QStringLiteral("Metadata"), now);
+    }
+    if (m_volume != m_announcedVolume) {
+        m_announcedVolume = m_volume;
+        changed.insert(QStringLiteral("Volume"), m_volume);
     }
     if (changed.isEmpty() || !isOnBus())
         return;

@@ -26,9 +26,12 @@ namespace moravel {
 // The cover goes to a file in the program's runtime folder (RuntimeFolder), written off the
 // main thread, and is announced once it is there; without a runtime folder no cover is shown.
 //
-// Its commands go to the handler: PlayPause, Play, Pause, Next, Previous, SetPosition for the
-// track shown (another track's is ignored) and Seek. Stop and OpenUri do nothing (the program
-// has no such commands), nor does setting the volume. Raise runs the raise action.
+// The Volume property reads the level last published (1 until one is); setting it asks the
+// handler for that volume, and a published change is announced.
+//
+// Its commands go to the handler: PlayPause, Play, Pause, Stop, Next, Previous, SetPosition for
+// the track shown (another track's is ignored), Seek and a change of the volume. OpenUri does
+// nothing (the program has no such command). Raise runs the raise action.
 //
 // Main thread.
 class MprisCentre : public QObject, public NowPlayingCentre {
@@ -54,6 +57,7 @@ public:
     void setRaise(std::function<void()> raise) { m_raise = std::move(raise); }
 
     void publish(const std::optional<NowPlayingInfo> &info, NowPlayingState state) override;
+    void publishVolume(double volume) override;
     void setHandler(Handler handler) override { m_handler = std::move(handler); }
 
     // The interface's properties as they read now.
@@ -61,6 +65,7 @@ public:
     QVariantMap metadata() const;
     // Microseconds.
     qint64 position() const;
+    double volume() const { return m_volume; }
     // The file the shown cover is in; empty while none is.
     const QString &artFile() const { return m_artFile; }
 
@@ -68,10 +73,13 @@ public:
     void playPause() { send(RemoteCommand::togglePlayPause); }
     void play() { send(RemoteCommand::play); }
     void pause() { send(RemoteCommand::pause); }
+    void stop() { send(RemoteCommand::stop); }
     void next() { send(RemoteCommand::nextTrack); }
     void previous() { send(RemoteCommand::previousTrack); }
     void setPosition(const QDBusObjectPath &track, qint64 microseconds);
     void seek(qint64 offsetMicroseconds);
+    // Setting the Volume property.
+    void setVolume(double volume);
     void raise();
 
     // Waits for the cover files being written (tests).
@@ -98,6 +106,7 @@ private:
     std::optional<NowPlayingInfo> m_info;
     NowPlayingState m_state = NowPlayingState::stopped;
     QElapsedTimer m_sincePublished;
+    double m_volume = 1.0;
 
     // The cover shown, by its image's key, and its file once written; files are written and
     // removed one after another on a worker of their own.
@@ -108,6 +117,7 @@ private:
 
     QString m_announcedStatus;
     QVariantMap m_announcedMetadata;
+    double m_announcedVolume = 1.0;
 };
 
 } // namespace moravel

@@ -1,8 +1,11 @@
 #include "app/destinations/DestinationSlotRules.h"
 
+#include "app/look/FixedKeys.h"
 #include "core/access/Destinations.h"
 #include "core/commands/KeyBindings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace moravel {
@@ -271,7 +274,7 @@ std::vector<SlotMenuEntry> menu(const DestinationSlotInputs &slot)
         item(QStringLiteral("Change Folder…"), SlotMenuAction::chooseFolder),
         item(QStringLiteral("Rename…"), SlotMenuAction::rename),
         picker,
-        item(QStringLiteral("Reveal in Finder"), SlotMenuAction::reveal, !isUnavailable(slot)),
+        item(QStringLiteral("Open Containing Folder"), SlotMenuAction::reveal, !isUnavailable(slot)),
         separator,
         item(QStringLiteral("Clear ") + slotName(slot), SlotMenuAction::clear),
     };
@@ -354,10 +357,21 @@ QString legendAccessibilityText(const std::optional<QString> &trashKey, const QS
     return (trashKey ? *trashKey + QLatin1Char(' ') : QString()) + QStringLiteral("Trash, ") + undo;
 }
 
+int panelWidth(int baseWidth, qreal laidOutKeycap, qreal widestKeycap)
+{
+    return baseWidth + int(std::ceil(std::max<qreal>(0, widestKeycap - laidOutKeycap)));
+}
+
+bool legendUndoWraps(qreal width, qreal leadingWidth, qreal undoWidth, qreal spacing)
+{
+    return leadingWidth + spacing + undoWidth > width;
+}
+
 QString panelHelpText()
 {
-    return QStringLiteral("Drag a folder from Finder onto any slot, or click an empty one to choose. Right-click a "
-                          "slot to change, rename or clear it. ⌫ only removes tracks from the playlist.");
+    return QStringLiteral("Drag a folder from the file manager onto any slot, or click an empty one to choose. "
+                          "Right-click a slot to change, rename or clear it. ")
+        + FixedKeys::remove() + QStringLiteral(" only removes tracks from the playlist.");
 }
 
 } // namespace DestinationSlotRules

@@ -204,7 +204,7 @@ std::optional<int> draggedSlot(QStringView text);
 // candidate; otherwise a slot drag text of another slot swaps.
 SlotDrop drop(const QList<QUrl> &urls, const std::optional<QString> &text, int index);
 
-// The panel's caption keycap: the nine send keys as one run ("⌘1–9"), none otherwise.
+// The panel's caption keycap: the nine send keys as one run ("Ctrl+1–9"), none otherwise.
 std::optional<QString> captionKeys(const KeyBindings &bindings);
 // The legend's Trash keycap (none when "trash" has no key) and its undo text: "Undo " and the
 // key of "undo", or "Undo" alone.
@@ -212,8 +212,16 @@ std::optional<QString> trashKeyText(const KeyBindings &bindings);
 QString undoText(const KeyBindings &bindings);
 // What assistive technology reads for the legend, as one element, from those two texts.
 QString legendAccessibilityText(const std::optional<QString> &trashKey, const QString &undo);
+// Whether the legend's undo text goes on a line of its own under the rest, at the right: when
+// it does not fit beside the keycap, the dot and "Trash" (`leadingWidth`) in a row `width`
+// wide, `spacing` apart. A written-out Trash key ("Ctrl+Alt+Backspace") takes that room.
+bool legendUndoWraps(qreal width, qreal leadingWidth, qreal undoWidth, qreal spacing);
 // The help under the legend.
 QString panelHelpText();
+// The panel's width: `baseWidth`, which leaves the labels their room beside keycaps up to
+// `laidOutKeycap` wide (a sign and a digit), grown by what the widest slot keycap takes beyond
+// that: written-out keys ("Ctrl+Alt+9") take their room from the panel, not from the labels.
+int panelWidth(int baseWidth, qreal laidOutKeycap, qreal widestKeycap);
 
 } // namespace DestinationSlotRules
 

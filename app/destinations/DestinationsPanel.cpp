@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace moravel {
@@ -44,7 +45,10 @@ QWidget *inset(QWidget *content, int left, int top, int right, int bottom)
 
 DestinationsLegend::DestinationsLegend(QWidget *parent) : QWidget(parent)
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As high as its width needs: one line, or two when the undo text goes under the rest.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -59,18 +63,33 @@ void DestinationsLegend::setTexts(std::optional<QString> trashKey, QString undo)
     update();
 }
 
-QSize DestinationsLegend::sizeHint() const
+qreal DestinationsLegend::leadingWidth() const
+{
+    qreal width = legendDot + legendSpacing + QFontMetricsF(Theme::system12Semibold()).horizontalAdvance(QStringLiteral("Trash"));
+    if (m_trashKey)
+        width += Keycap::sizeFor(*m_trashKey, false).width() + legendSpacing;
+    return width;
+}
+
+qreal DestinationsLegend::lineHeight() const
 {
     qreal height = qMax<qreal>(legendDot, QFontMetricsF(Theme::system12Semibold()).height());
     height = qMax(height, QFontMetricsF(Theme::system11()).height());
-    qreal width = legendDot + legendSpacing + QFontMetricsF(Theme::system12Semibold()).horizontalAdvance(QStringLiteral("Trash"))
-                  + legendSpacing + QFontMetricsF(Theme::system11()).horizontalAdvance(m_undo);
-    if (m_trashKey) {
-        const QSize key = Keycap::sizeFor(*m_trashKey, false);
-        height = qMax<qreal>(height, key.height());
-        width += key.width() + legendSpacing;
-    }
-    return {int(std::ceil(width)), int(std::ceil(height))};
+    if (m_trashKey)
+        height = qMax<qreal>(height, Keycap::sizeFor(*m_trashKey, false).height());
+    return height;
+}
+
+bool DestinationsLegend::undoWraps(int width) const
+{
+    return R::legendUndoWraps(width, leadingWidth(), QFontMetricsF(Theme::system11()).horizontalAdvance(m_undo),
+                              legendSpacing);
+}
+
+QSize DestinationsLegend::sizeHint() const
+{
+    const qreal width = leadingWidth() + legendSpacing + QFontMetricsF(Theme::system11()).horizontalAdvance(m_undo);
+    return {int(std::ceil(width)), int(std::ceil(lineHeight()))};
 }
 
 QSize DestinationsLegend::minimumSizeHint() const
@@ -78,11 +97,20 @@ QSize DestinationsLegend::minimumSizeHint() const
     return {0, sizeHint().height()};
 }
 
+int DestinationsLegend::heightForWidth(int width) const
+{
+    if (!undoWraps(width))
+        return int(std::ceil(lineHeight()));
+    return int(std::ceil(lineHeight() + 2 + QFontMetricsF(Theme::system11()).height()));
+}
+
 void DestinationsLegend::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const qreal middle = height() / 2.0;
+    const bool wraps = undoWraps(width());
+    const qreal line = wraps ? lineHeight() : height();
+    const qreal middle = line / 2.0;
     qreal x = 0;
     if (m_trashKey) {
         const QSize key = Keycap::sizeFor(*m_trashKey, false);
@@ -99,15 +127,15 @@ void DestinationsLegend::paintEvent(QPaintEvent *)
     painter.setFont(Theme::system12Semibold());
     painter.setPen(Theme::ink());
     const qreal trashWidth = std::ceil(trashMetrics.horizontalAdvance(trash));
-    painter.drawText(QRectF(x, 0, trashWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, trash);
+    painter.drawText(QRectF(x, 0, trashWidth, line), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, trash);
     x += trashWidth + legendSpacing;
 
-    // The undo text keeps to the right edge, giving way to the rest when space is short.
+    // The undo text keeps to the right edge: beside the rest when it fits, else under it.
     painter.setFont(Theme::system11());
     painter.setPen(Theme::inkMuted());
-    const qreal room = qMax<qreal>(0, width() - x);
-    const QString undo = QFontMetricsF(Theme::system11()).elidedText(m_undo, Qt::ElideRight, room);
-    painter.drawText(QRectF(x, 0, room, height()), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, undo);
+    const QRectF undoRect = wraps ? QRectF(0, line, width(), height() - line) : QRectF(x, 0, qMax<qreal>(0, width() - x), line);
+    const QString undo = QFontMetricsF(Theme::system11()).elidedText(m_undo, Qt::ElideRight, undoRect.width());
+    painter.drawText(undoRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, undo);
 }
 
 // ---- panel
@@ -200,6 +228,27 @@ void DestinationsPanel::refresh()
     for (int i = 0; i < Destinations::slotCount; ++i)
         m_slots[size_t(i)]->setInputs(slotInputs(m_session, i));
     m_legend->setTexts(R::trashKeyText(keys), R::undoText(keys));
+    applyWidth();
+}
+
+void DestinationsPanel::setBaseWidth(int width)
+{
+    m_baseWidth = width;
+    applyWidth();
+}
+
+void DestinationsPanel::applyWidth()
+{
+    if (m_baseWidth <= 0)
+        return;
+    qreal widest = 0;
+    for (const DestinationSlotView *slot : m_slots) {
+        if (slot->inputs().keyText)
+            widest = std::max<qreal>(widest, Keycap::sizeFor(*slot->inputs().keyText, false).width());
+    }
+    // Two digits are about as wide as a modifier sign and a digit.
+    const qreal laidOut = Keycap::sizeFor(QStringLiteral("99"), false).width();
+    setFixedWidth(R::panelWidth(m_baseWidth, laidOut, widest));
 }
 
 void DestinationsPanel::paintEvent(QPaintEvent *)

@@ -33,11 +33,19 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Whether the undo text takes a line of its own at this width.
+    bool undoWraps(int width) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The width of the keycap, the dot and "Trash" with the spaces between them.
+    qreal leadingWidth() const;
+    qreal lineHeight() const;
+
     std::optional<QString> m_trashKey;
     QString m_undo;
 };
@@ -46,7 +54,8 @@ private:
 // the legend and a line of help, on `Theme::surface`. It keeps no model: it reads the
 // session's destinations, slot states, lit slot and key bindings and hands every slot fresh
 // inputs whenever one of them changes; the slots act through the session. The main window
-// gives it its width. Main thread.
+// gives it its width for keycaps of a sign and a digit; it grows by what wider keycaps take.
+// Main thread.
 class DestinationsPanel : public QWidget {
     Q_OBJECT
 
@@ -62,6 +71,9 @@ public:
 
     // The slots' highlight after a send then comes and goes without fading.
     void setReducesMotion(bool reduces);
+    // The width the panel has with keycaps of a sign and a digit; it is as wide as that plus
+    // what its widest slot keycap takes beyond them.
+    void setBaseWidth(int width);
 
     // What slot `index` is drawn from now, apart from its own hover and drag state.
     static DestinationSlotInputs slotInputs(const PlayerSession &session, int index);
@@ -71,8 +83,10 @@ protected:
 
 private:
     void refresh();
+    void applyWidth();
 
     PlayerSession &m_session;
+    int m_baseWidth = 0;
     Keycap *m_captionKeys;
     QScrollArea *m_scroll;
     std::array<DestinationSlotView *, Destinations::slotCount> m_slots{};

@@ -19,7 +19,7 @@ class ThemedLabel;
 
 // Laid over the list area while items are dragged over the window: where they are dropped says
 // whether they replace the playlist or join it. An empty playlist has one zone, "Drop to
-// open"; otherwise a "Replace playlist" strip lies over an "Add to playlist" zone, where ⌥ held
+// open"; otherwise a "Replace playlist" strip lies over an "Add to playlist" zone, where Alt held
 // at the drop replaces instead. Each drop calls `onDrop` with the dropped files and folders
 // (web addresses left out, so possibly none) and the mode. The zone under the pointer is
 // `targeted`, marked while it is.
@@ -30,7 +30,7 @@ class DropZones : public QWidget {
 
 public:
     using OnDrop = std::function<void(const QList<QUrl> &, OpenMode)>;
-    // Whether ⌥ is held now; the keyboard's own state unless a test says otherwise.
+    // Whether Alt is held now; the keyboard's own state unless a test says otherwise.
     using OptionHeld = std::function<bool()>;
 
     explicit DropZones(OnDrop onDrop, QWidget *parent = nullptr, OptionHeld optionHeld = {});

@@ -305,8 +305,11 @@ void EmptyState::showKeys()
     int line = 0;
     for (const R::KeyRow &row : R::keyRows(m_session.keyBindings())) {
         m_keys->addWidget(new Keycap(row.keys, false, m_keysGrid), line, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        m_keys->addWidget(new ThemedLabel(row.description, Theme::system12(), ThemeColour::ink, m_keysGrid), line, 1,
-                          Qt::AlignVCenter);
+        // A key written out ("Ctrl+Alt+Backspace") widens the keys' column: the descriptions wrap
+        // in what the 360-point column leaves them rather than being cut.
+        auto *description = new ThemedLabel(row.description, Theme::system12(), ThemeColour::ink, m_keysGrid);
+        description->setWordWrap(true);
+        m_keys->addWidget(description, line, 1, Qt::AlignVCenter);
         ++line;
     }
 }

@@ -1,5 +1,6 @@
 #include "app/empty/EmptyStateRules.h"
 
+#include "app/look/FixedKeys.h"
 #include "core/base/FileName.h"
 #include "core/commands/KeyBindings.h"
 
@@ -26,14 +27,15 @@ std::vector<KeyRow> keyRows(const KeyBindings &bindings)
         {QStringLiteral("Space"), QStringLiteral("Play or pause")},
         {QStringLiteral("1–9"), QStringLiteral("Jump to 10% to 90% of the track")},
         {QStringLiteral("← →"), QStringLiteral("Back or forward 10 seconds")},
-        {QStringLiteral("⌥→"), QStringLiteral("Next track (⌥← for the previous one)")},
+        {FixedKeys::nextTrack(),
+         QStringLiteral("Next track (") + FixedKeys::previousTrack() + QStringLiteral(" for the previous one)")},
     };
     if (const std::optional<QString> trash = bindings.shortcutText(QStringLiteral("trash")))
         rows.push_back({*trash, QStringLiteral("Move to Trash and play the next")});
-    rows.push_back({QStringLiteral("⌫"), QStringLiteral("Remove from the playlist (files stay)")});
+    rows.push_back({FixedKeys::remove(), QStringLiteral("Remove from the playlist (files stay)")});
     if (const std::optional<QString> send = bindings.sendKeysText())
         rows.push_back({*send, QStringLiteral("Send to a destination folder")});
-    rows.push_back({QStringLiteral("⌘Z"), QStringLiteral("Undo the last file action")});
+    rows.push_back({FixedKeys::undo(), QStringLiteral("Undo the last file action")});
     return rows;
 }
 
@@ -72,7 +74,8 @@ std::vector<DropZone> dropZones(bool playlistIsEmpty)
     return {{OpenMode::replace, QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Replace playlist"),
              QStringLiteral("Start again with only these"), ZoneLayout::strip},
             {OpenMode::add, QStringLiteral("plus"), QStringLiteral("Add to playlist"),
-             QStringLiteral("After the tracks already here. Hold ⌥ to replace instead"), ZoneLayout::tall}};
+             QStringLiteral("After the tracks already here. Hold ") + FixedKeys::replaceModifier()
+                 + QStringLiteral(" to replace instead"), ZoneLayout::tall}};
 }
 
 OpenMode dropMode(OpenMode zoneMode, bool optionHeld)

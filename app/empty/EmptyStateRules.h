@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/look/FixedKeys.h"
 #include "app/look/Theme.h"
 #include "session/AccessRequest.h"
 #include "session/SessionPrompts.h"
@@ -41,7 +42,7 @@ inline const QString dropTitle = QStringLiteral("Drop a folder of tracks here");
 inline const QString dropText = QStringLiteral(
     "Moravel plays the folder as it is. Nothing is imported, and no file moves until you press a key.");
 inline const QString openTitle = QStringLiteral("Open folder");
-inline const QString openKeys = QStringLiteral("⌘O");
+inline const QString openKeys = FixedKeys::open();
 inline const QString includeSubfoldersTitle = QStringLiteral("Include subfolders");
 inline const QString recentCaption = QStringLiteral("Recent folders");
 inline const QString keysCaption = QStringLiteral("Keys to know");
@@ -102,7 +103,7 @@ inline constexpr qreal zoneCornerRadius = 10;
 // Top to bottom: one zone that opens into an empty playlist, else a strip that replaces the
 // playlist above a zone that adds to it.
 std::vector<DropZone> dropZones(bool playlistIsEmpty);
-// ⌥ held at the drop replaces, whatever the zone.
+// Alt held at the drop replaces, whatever the zone.
 OpenMode dropMode(OpenMode zoneMode, bool optionHeld);
 // The pointer left a zone: the zone under it stays marked only when it is another one (its
 // enter may be reported before this leave).

@@ -23,7 +23,7 @@ enum class ListContent { emptyState, table, noMatches };
 // visible list has tracks, else the no-matches view.
 ListContent listContent(bool playlistIsEmpty, bool visibleListIsEmpty);
 
-// How dropped items join: an empty playlist is replaced; otherwise ⌥ held replaces, else the
+// How dropped items join: an empty playlist is replaced; otherwise Alt held replaces, else the
 // items are added.
 enum class DropMode { add, replace };
 DropMode dropMode(bool playlistIsEmpty, bool optionHeld);

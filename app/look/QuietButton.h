@@ -12,7 +12,7 @@ namespace moravel {
 // whose rounded backdrop lights in `Theme::rowHover` under the pointer. Idle symbols are
 // `Theme::inkMuted`, hovered ones `Theme::ink`, disabled ones `Theme::inkFaint`; the hover
 // change fades over 0.12 s. `label` is its tooltip and accessibility name at once, so callers
-// put the shortcut in it ("Previous track (⌥←)"). It never takes keyboard focus, so keys keep
+// put the shortcut in it ("Previous track (Alt+←)"). It never takes keyboard focus, so keys keep
 // reaching the window. Clicking emits `clicked`.
 class QuietButton : public QAbstractButton {
     Q_OBJECT

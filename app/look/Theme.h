@@ -20,7 +20,7 @@ enum class ColourScheme { light, dark };
 // colour from a name of its own.
 #define MORAVEL_THEME_COLOURS(X)                                                                   \
     X(bg) X(surface) X(surfaceRaised) X(well) X(line) X(controlBorder)                            \
-    X(ink) X(inkMuted) X(inkFaint)                                                                 \
+    X(ink) X(inkMuted) X(inkMeasured) X(inkFaint)                                                 \
     X(accent) X(accentInk) X(accentSoft) X(onAccent) X(focusRing)                                  \
     X(rowHover) X(rowSelected) X(rowPlaying)                                                       \
     X(danger) X(dangerSoft) X(ok) X(okSoft) X(overlayBg)                                           \

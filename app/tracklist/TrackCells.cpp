@@ -150,8 +150,9 @@ ThemeColour textColour(TrackColumn column, const Track &track, bool heard, bool 
 {
     if (track.isUnplayable)
         return ThemeColour::inkMuted;
+    // A measured value is fainter than a tagged one, and still a value one reads.
     if ((column == TrackColumn::key && track.keyIsMeasured()) || (column == TrackColumn::bpm && track.bpmIsMeasured()))
-        return ThemeColour::inkFaint;
+        return ThemeColour::inkMeasured;
     if ((column == TrackColumn::artist || column == TrackColumn::title) && (!heard || playing))
         return ThemeColour::ink;
     return ThemeColour::inkMuted;

@@ -4,6 +4,7 @@
 #include "app/tracklist/TrackCells.h"
 #include "app/tracklist/TrackColumnLayout.h"
 #include "core/display/FormatBadge.h"
+#include "core/tracks/AudioFormats.h"
 #include "core/tracks/TrackFormat.h"
 
 #include <QFont>
@@ -118,6 +119,34 @@ std::optional<int> fittedWidth(TrackColumn column, std::span<const Track> tracks
     // A column's width here holds the space between it and its neighbours as well.
     const double content = tracks.empty() ? 0 : widest + TrackCellLayout::intercellSpacing;
     return clampedColumnWidth(column, std::ceil(std::max(title, content) + slack));
+}
+
+std::vector<Track> widestFormatCells()
+{
+    std::vector<Track> tracks;
+    for (const QString &extension : AudioFormats::extensions()) {
+        Track lossless(QUrl::fromLocalFile(QStringLiteral("/format.") + extension), 0);
+        lossless.isLossless = true;
+        lossless.bitDepth = 32;
+        lossless.sampleRate = 384000;
+        tracks.push_back(lossless);
+        Track lossy(lossless.url, 0);
+        lossy.isLossless = false;
+        lossy.bitrate = 320;
+        lossy.isVariableBitrate = true;
+        tracks.push_back(lossy);
+    }
+    Track unplayable(QUrl::fromLocalFile(QStringLiteral("/format.mp3")), 0);
+    unplayable.isUnplayable = true;
+    tracks.push_back(unplayable);
+    return tracks;
+}
+
+int standardFormatWidth(const ListFonts &fonts, const TextMetrics &metrics)
+{
+    const std::vector<Track> widest = widestFormatCells();
+    return fittedWidth(TrackColumn::format, widest, std::nullopt, fonts, metrics)
+        .value_or(TrackColumns::definition(TrackColumn::format).width);
 }
 
 } // namespace moravel::TrackColumnFit

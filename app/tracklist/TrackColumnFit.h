@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace moravel {
 
@@ -32,6 +33,14 @@ double contentWidth(TrackColumn column, const Track &track, bool playing, const 
 // never fitted.
 std::optional<int> fittedWidth(TrackColumn column, std::span<const Track> tracks, const std::optional<QUrl> &playingID,
                                const ListFonts &fonts, const TextMetrics &metrics);
+
+// The widest cells the Format column can show: for every audio extension the list takes, a
+// lossless file of 32 bits at 384 kHz and a lossy one of 320 kbit/s, variable; and a track
+// that cannot be played.
+std::vector<Track> widestFormatCells();
+// The Format column's width on a new table: fitted, as above, to the widest cells it can show,
+// so that no badge is cut in the fonts the cells are drawn in.
+int standardFormatWidth(const ListFonts &fonts, const TextMetrics &metrics);
 
 } // namespace TrackColumnFit
 

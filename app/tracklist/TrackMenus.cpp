@@ -92,8 +92,11 @@ Entry destinationSubmenu(const QString &title, const QString &symbol, TransferMo
         // A folder that needs access is asked for when chosen; only what cannot be reached now
         // is shut.
         e.enabled = d.state == Kind::available || d.state == Kind::needsAccess;
+        // The key that sends to the slot the way this submenu does: the slot's own send key when
+        // the slot works so, else its opposite key.
         if (e.enabled)
-            e.toolTip = hint(bindings, QStringLiteral("send.") + QString::number(d.index + 1));
+            e.toolTip = hint(bindings, QStringLiteral("send.") + QString::number(d.index + 1)
+                                           + (d.mode == mode ? QString() : QStringLiteral(".opposite")));
         else if (d.state == Kind::driveNotConnected)
             e.toolTip = QStringLiteral("Drive not connected");
         else if (d.state == Kind::missing)
@@ -113,7 +116,7 @@ std::vector<Entry> rowMenu(const RowMenuFacts &facts)
     std::vector<Entry> menu;
     menu.push_back(command(facts.count < 2 ? QStringLiteral("Play") : QStringLiteral("Play the First"),
                            TrackMenuAction::plain(K::play), QStringLiteral("play.fill")));
-    menu.push_back(command(QStringLiteral("Show in Finder"), TrackMenuAction::plain(K::reveal), QStringLiteral("folder")));
+    menu.push_back(command(QStringLiteral("Open Containing Folder"), TrackMenuAction::plain(K::reveal), QStringLiteral("folder")));
     menu.push_back(Entry::separator());
     menu.push_back(destinationSubmenu(QStringLiteral("Copy") + count + QStringLiteral(" to"), QStringLiteral("doc.on.doc"),
                                       TransferMode::copy, facts.destinations, keys));

@@ -30,7 +30,7 @@ struct Entry {
     Kind kind = Kind::command;
     // Plain text, shown as it is.
     QString title;
-    // The bound key's text ("⌘⌫"); empty for none.
+    // The bound key's text ("Ctrl+Backspace"); empty for none.
     QString keyHint;
     // A symbol name of Symbols; empty for none.
     QString symbol;
@@ -74,14 +74,15 @@ RowMenuFacts selectionFacts(const TrackTableState &state, std::span<const int> s
 // "" for fewer than two tracks, else " 3 Tracks".
 QString countText(int count);
 
-// The row menu, top to bottom: Play, Show in Finder; Copy, Move and Convert submenus; Remove
+// The row menu, top to bottom: Play, Open Containing Folder; Copy, Move and Convert submenus; Remove
 // from Playlist, Move to Trash; Mark as Heard or Not Heard, the Rating submenu; Analyze Key and
 // BPM…, Rename from Tags…, Properties….
 std::vector<Entry> rowMenu(const RowMenuFacts &facts);
 
 // The Copy or Move submenu: one item per destination (one that needs access can be chosen, and
 // choosing it asks for access; one whose drive is unplugged or whose folder is gone is shown
-// disabled and says so), a separator when there were any, then "Choose Folder…".
+// disabled and says so), a separator when there were any, then "Choose Folder…". An item's
+// tooltip is the stroke that sends to its slot in the submenu's mode, if one is bound.
 Entry destinationSubmenu(const QString &title, const QString &symbol, TransferMode mode,
                          const std::vector<MenuDestination> &destinations, const KeyBindings &bindings);
 

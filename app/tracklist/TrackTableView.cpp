@@ -151,6 +151,10 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     // cover column.
     const std::optional<QByteArray> stored = m_defaults.dataValue(autosaveKey());
     TrackColumnLayout layout = TrackColumnLayout::standard();
+    // The Format column as wide as its widest badge in the fonts the cells are drawn in.
+    const double textSize = m_defaults.number(SettingKey::listTextSize);
+    layout.columns[size_t(layout.position(TrackColumn::format))].width = TrackColumnFit::standardFormatWidth(
+        ListFonts{textSize > 0 ? textSize : ListFonts{}.size}, FontTextMetrics::shared());
     if (stored)
         if (auto restored = TrackColumnLayout::decoded(*stored))
             layout = std::move(*restored);

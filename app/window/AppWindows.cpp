@@ -1,9 +1,17 @@
 #include "app/window/AppWindows.h"
 
 #include "app/about/AboutView.h"
+#include "app/window/KeyEvents.h"
 #include "app/window/PlaceholderView.h"
+#include "app/window/WindowFrames.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace moravel {
 
@@ -28,18 +36,33 @@ AppWindows::AppWindows(PlayerSession &session, QObject *parent)
     : QObject(parent)
     , m_session(session)
 {
+    qApp->installEventFilter(this);
 }
 
 AppWindows::~AppWindows()
 {
+    qApp->removeEventFilter(this);
     delete m_properties.data();
     delete m_settings.data();
+}
+
+void AppWindows::placeOverMain(QWidget *window) const
+{
+    if (!m_main || window->isVisible())
+        return;
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    // Its frame is not known before it first shows: the area inside stands for it.
+    const QSize size = window->testAttribute(Qt::WA_WState_Created) ? window->frameGeometry().size() : window->size();
+    window->move(WindowFrames::centred(m_main->frameGeometry(), size, screens).topLeft());
 }
 
 QWidget *AppWindows::present(QPointer<QWidget> &slot, const std::function<QWidget *()> &make)
 {
     if (!slot)
         slot = make();
+    placeOverMain(slot);
     slot->show();
     slot->raise();
     slot->activateWindow();
@@ -59,10 +82,44 @@ QWidget *AppWindows::showSettings()
 QWidget *AppWindows::showAbout()
 {
     // The About window keeps its one instance itself.
-    m_about = AboutView::showWindow();
+    m_about = AboutView::showWindow([this](QWidget *window) { placeOverMain(window); });
     // Like the other windows it leaves the program running only while the main window is open.
     m_about->setAttribute(Qt::WA_QuitOnClose, false);
     return m_about;
+}
+
+QWidget *AppWindows::ownWindowOf(const QObject *eventWindow) const
+{
+    for (const QPointer<QWidget> &own : {m_properties, m_settings, m_about}) {
+        if (!own)
+            continue;
+        if (own->windowHandle() == eventWindow)
+            return own;
+        // A sheet over it (a licence text over About).
+        for (QDialog *sheet : own->findChildren<QDialog *>()) {
+            if (sheet->isWindow() && sheet->windowHandle() == eventWindow)
+                return sheet;
+        }
+    }
+    return nullptr;
+}
+
+bool AppWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key-down reaches the filter for its window first, before any widget of it.
+    if (event->type() != QEvent::KeyPress || !watched->isWindowType())
+        return false;
+    QWidget *window = ownWindowOf(watched);
+    if (!window)
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    const std::optional<KeyStroke> stroke =
+        KeyEvents::stroke(key->key(), key->nativeScanCode(), key->modifiers(),
+                          KeyEvents::positionsFor(QGuiApplication::platformName()));
+    if (!KeyEvents::closesWindow(stroke))
+        return false;
+    window->close();
+    return true;
 }
 
 } // namespace moravel

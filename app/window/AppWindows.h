@@ -12,7 +12,9 @@ class PlayerSession;
 
 // The program's windows besides the main one: properties, settings and About. Each exists at
 // most once: asking for it again brings the one there is forward. They are made on first
-// request and kept (hidden when closed) for the rest of the run.
+// request and kept (hidden when closed) for the rest of the run. A window that is not on
+// screen opens centred over the main window; each closes with Esc or Ctrl+W, as do the sheets
+// over it (the licence texts over About).
 //
 // Main thread.
 class AppWindows : public QObject {
@@ -21,6 +23,10 @@ class AppWindows : public QObject {
 public:
     explicit AppWindows(PlayerSession &session, QObject *parent = nullptr);
     ~AppWindows() override;
+
+    // The window the others open over; until there is one they open where the desktop puts
+    // them.
+    void setMainWindow(QWidget *window) { m_main = window; }
 
     // The properties window, 620 × 640 at first.
     QWidget *showProperties();
@@ -33,10 +39,18 @@ public:
     QWidget *settings() const { return m_settings; }
     QWidget *about() const { return m_about; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QWidget *present(QPointer<QWidget> &slot, const std::function<QWidget *()> &make);
+    // Puts a window that is about to open centred over the main window.
+    void placeOverMain(QWidget *window) const;
+    // The window of the program's own (or a sheet over one) that the key-down is for, if any.
+    QWidget *ownWindowOf(const QObject *eventWindow) const;
 
     PlayerSession &m_session;
+    QPointer<QWidget> m_main;
     QPointer<QWidget> m_properties;
     QPointer<QWidget> m_settings;
     QPointer<QWidget> m_about;

@@ -92,7 +92,9 @@ bool KeyCommandHost::eventFilter(QObject *watched, QEvent *event)
 
     const std::optional<KeyStroke> stroke =
         KeyEvents::stroke(key->key(), key->nativeScanCode(), key->modifiers(), m_positions);
-    const KeyEvents::Route route = KeyEvents::route(stroke, context(eventWindow));
+    const std::optional<int> functionKey = KeyEvents::functionKey(key->key(), key->modifiers());
+    const KeyEvents::Route route = functionKey ? KeyEvents::routeFunctionKey(context(eventWindow))
+                                               : KeyEvents::route(stroke, context(eventWindow));
 
     if (type == QEvent::ShortcutOverride) {
         // The keys offered here come as key presses, not as shortcuts, so that the session
@@ -104,6 +106,8 @@ bool KeyCommandHost::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
 
+    if (functionKey)
+        return route.toMenus && m_functionKeys && m_functionKeys(*functionKey);
     if (route.toHandler && m_handle && m_handle(*stroke))
         return true;
     if (route.toMenus && m_menus && m_menus(*stroke))

@@ -36,6 +36,8 @@ public:
     void setHandler(Handler handler) { m_handle = std::move(handler); }
     // The menus' own keys: true when an item ran.
     void setMenuHandler(Handler handler) { m_menus = std::move(handler); }
+    // The menus' function keys (11 for F11): true when an item ran.
+    void setFunctionKeyHandler(std::function<bool(int)> handler) { m_functionKeys = std::move(handler); }
 
     // Whether the focused widget is one that edits text.
     static bool editsText(const QWidget *focus);
@@ -50,6 +52,7 @@ private:
     QPointer<QWidget> m_window;
     Handler m_handle;
     Handler m_menus;
+    std::function<bool(int)> m_functionKeys;
     KeyEvents::Positions m_positions;
 };
 

@@ -64,7 +64,7 @@ std::optional<KeyStroke> stroke(int qtKey, quint32 scanCode, Qt::KeyboardModifie
         return KeyStroke{Key::enter(), bits};
     case Qt::Key_Space:
         return KeyStroke{Key::space(), bits};
-    // A PC keyboard has the erasing key as Backspace and a Delete key besides; either is ⌫.
+    // A PC keyboard has the erasing key as Backspace and a Delete key besides; either is the erasing key.
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
         return KeyStroke{Key::deleteKey(), bits};
@@ -109,6 +109,31 @@ std::optional<KeyStroke> stroke(int qtKey, quint32 scanCode, Qt::KeyboardModifie
             return KeyStroke{Key::characterKey(letter), bits};
     }
     return KeyStroke{Key::characterKey(character), bits};
+}
+
+std::optional<int> functionKey(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
+    if (qtKey < Qt::Key_F1 || qtKey > Qt::Key_F35)
+        return std::nullopt;
+    return qtKey - Qt::Key_F1 + 1;
+}
+
+Route routeFunctionKey(const Context &context)
+{
+    if (!context.isMainWindow || context.isCovered)
+        return {};
+    return {.toHandler = false, .toMenus = true};
+}
+
+bool closesWindow(const std::optional<KeyStroke> &stroke)
+{
+    if (!stroke)
+        return false;
+    const KeyStroke escape{KeyStroke::Key::escape(), KeyModifiers::none()};
+    const KeyStroke closeWindow{KeyStroke::Key::characterKey(QStringLiteral("w")), KeyModifiers::command()};
+    return *stroke == escape || *stroke == closeWindow;
 }
 
 Route route(const std::optional<KeyStroke> &stroke, const Context &context)

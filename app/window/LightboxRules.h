@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/look/FixedKeys.h"
 #include "core/tracks/Track.h"
 
 #include <QByteArray>
@@ -54,7 +55,7 @@ QString proposedName(const std::optional<Track> &track, const SaveType &type);
 
 // The toasts.
 inline const QString copiedTitle = QStringLiteral("Copied the cover");
-inline const QString copiedDetail = QStringLiteral("Paste it anywhere with ⌘V");
+inline const QString copiedDetail = QStringLiteral("Paste it anywhere with ") + FixedKeys::paste();
 inline const QString savedTitle = QStringLiteral("Saved the cover");
 inline const QString saveFailedTitle = QStringLiteral("Couldn’t save the cover");
 

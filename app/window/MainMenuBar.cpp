@@ -51,9 +51,21 @@ QAction *MainMenuBar::handOver(MenuCommands::Item item)
     return action;
 }
 
-bool MainMenuBar::runKey(const KeyStroke &stroke)
+bool MainMenuBar::runKey(const KeyStroke &stroke, bool editsText)
 {
     const std::optional<MenuCommands::Item> item = MenuCommands::itemForKey(stroke);
+    if (item && editsText && MenuCommands::leavesKeyToTextField(*item))
+        return false;
+    return runEnabled(item);
+}
+
+bool MainMenuBar::runFunctionKey(int number)
+{
+    return runEnabled(MenuCommands::itemForFunctionKey(number));
+}
+
+bool MainMenuBar::runEnabled(std::optional<MenuCommands::Item> item)
+{
     if (!item || m_handedOver.contains(*item) || !MenuCommands::isEnabled(*item, m_state))
         return false;
     choose(*item);

@@ -28,8 +28,11 @@ public:
 
     void refresh(const MenuCommands::State &state);
 
-    // Runs the enabled item whose key the stroke is; false when there is none.
-    bool runKey(const KeyStroke &stroke);
+    // Runs the enabled item whose key the stroke is; false when there is none, and for the keys
+    // a focused text field handles itself while one has the focus (`editsText`).
+    bool runKey(const KeyStroke &stroke, bool editsText = false);
+    // Runs the enabled item of the function key (11 for F11); false when there is none.
+    bool runFunctionKey(int number);
 
     QAction *action(MenuCommands::Item item) const { return m_actions.value(item); }
 
@@ -38,6 +41,7 @@ public:
     QAction *handOver(MenuCommands::Item item);
 
 private:
+    bool runEnabled(std::optional<MenuCommands::Item> item);
     void choose(MenuCommands::Item item);
 
     Run m_run;

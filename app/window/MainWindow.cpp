@@ -24,11 +24,16 @@
 #include "app/window/PlaceholderView.h"
 #include "app/window/SessionOperations.h"
 #include "app/window/ToastStack.h"
+#include "app/window/WindowFrames.h"
 #include "core/convert/ConvertSettings.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
+#include "session/SessionHistory.h"
 #include "session/SettingsDefaults.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -36,10 +41,12 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -155,6 +162,8 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
     setWindowTitle(QStringLiteral("Moravel Player"));
     setMinimumSize(R::minimumWidth, R::minimumHeight);
     resize(R::defaultWidth, R::defaultHeight);
+    restoreFrame();
+    m_windows.setMainWindow(this);
     // The toolbar stays: no menu to hide it.
     setContextMenuPolicy(Qt::NoContextMenu);
 
@@ -177,7 +186,10 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
 
     m_keys = std::make_unique<KeyCommandHost>(this);
     m_keys->setHandler([this](const KeyStroke &stroke) { return handleKey(stroke); });
-    m_keys->setMenuHandler([this](const KeyStroke &stroke) { return m_menus->runKey(stroke); });
+    m_keys->setMenuHandler([this](const KeyStroke &stroke) {
+        return m_menus->runKey(stroke, KeyCommandHost::editsText(QApplication::focusWidget()));
+    });
+    m_keys->setFunctionKeyHandler([this](int number) { return m_menus->runFunctionKey(number); });
 
     // The key guide opens over the window while the session asks for it.
     KeyGuideView::attach(this, m_session, m_defaults);
@@ -282,7 +294,7 @@ QWidget *MainWindow::buildFullWindow()
     row->addWidget(m_destinationsLine);
     m_destinations = new DestinationsPanel(m_session);
     m_destinations->setReducesMotion(m_reducesMotion && m_reducesMotion());
-    m_destinations->setFixedWidth(R::destinationsWidth);
+    m_destinations->setBaseWidth(R::destinationsWidth);
     row->addWidget(m_destinations);
     bands->addWidget(listRow, 1);
 
@@ -311,8 +323,13 @@ void MainWindow::watchSession()
     connect(s, &PlayerSession::tracksChanged, this, &MainWindow::showDropZones);
     // The menus' enabled and checked states.
     for (auto signal : {&PlayerSession::tracksChanged, &PlayerSession::sortChanged, &PlayerSession::isGroupingChanged,
-                        &PlayerSession::orderChanged, &PlayerSession::showsDestinationsChanged})
+                        &PlayerSession::orderChanged, &PlayerSession::showsDestinationsChanged,
+                        &PlayerSession::historyChanged, &PlayerSession::isCompactChanged})
         connect(s, signal, this, &MainWindow::refreshMenus);
+    // The clipboard items follow the focused text field.
+    connect(qApp, &QApplication::focusChanged, this, &MainWindow::refreshMenus);
+    // Quitting (the menu, a signal) closes no window: the frame is kept on the way out too.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveFrame);
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key == SettingKey::waveformHeight)
             showWaveformHeight();
@@ -418,8 +435,23 @@ void MainWindow::run(MenuCommands::Item item)
     case Item::clearPlaylist:
         SessionOperations::clearPlaylist(m_session);
         break;
+    case Item::closeWindow:
+        close();
+        break;
     case Item::quit:
         QCoreApplication::quit();
+        break;
+    case Item::undo:
+        m_session.undo();
+        break;
+    case Item::redo:
+        m_session.redo();
+        break;
+    case Item::cut:
+    case Item::copy:
+    case Item::paste:
+    case Item::selectAll:
+        editFocusedText(item);
         break;
     case Item::settings:
         m_windows.showSettings();
@@ -429,6 +461,10 @@ void MainWindow::run(MenuCommands::Item item)
         break;
     case Item::showDestinations:
         m_session.setShowsDestinations(!m_session.showsDestinations());
+        break;
+    case Item::fullScreen:
+        // Maximised stays as it was underneath.
+        setWindowState(windowState() ^ Qt::WindowFullScreen);
         break;
     case Item::keyboardGuide:
         m_session.setIsKeyGuideShown(true);
@@ -569,7 +605,91 @@ void MainWindow::refreshMenus()
 {
     m_menus->refresh({.hasTracks = !m_session.tracks().empty(),
                       .groupsByAlbum = m_session.groupsByAlbum(),
-                      .showsDestinations = m_session.showsDestinations()});
+                      .showsDestinations = m_session.showsDestinations(),
+                      .canUndo = m_session.history().canUndo(),
+                      .canRedo = m_session.history().canRedo(),
+                      .editsText = KeyCommandHost::editsText(QApplication::focusWidget()),
+                      .isFullScreen = isFullScreen(),
+                      .isCompact = m_session.isCompact()});
+}
+
+void MainWindow::editFocusedText(MenuCommands::Item item)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!KeyCommandHost::editsText(focus))
+        return;
+    // An editable combo box edits through its line.
+    if (auto *combo = qobject_cast<QComboBox *>(focus); combo && combo->lineEdit())
+        focus = combo->lineEdit();
+    const char *slot = nullptr;
+    switch (item) {
+    case MenuCommands::Item::cut:
+        slot = "cut";
+        break;
+    case MenuCommands::Item::copy:
+        slot = "copy";
+        break;
+    case MenuCommands::Item::paste:
+        slot = "paste";
+        break;
+    case MenuCommands::Item::selectAll:
+        slot = "selectAll";
+        break;
+    default:
+        return;
+    }
+    // The text fields (line, text and plain text edits) all have these slots; a field without
+    // one is left as it is.
+    QMetaObject::invokeMethod(focus, slot);
+}
+
+void MainWindow::restoreFrame()
+{
+    const std::optional<WindowFrames::Frame> frame =
+        WindowFrames::decoded(m_defaults.dataValue(WindowFrames::settingKey).value_or(QByteArray()));
+    if (!frame)
+        return;
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QRect place = WindowFrames::restored(*frame, screens, minimumSize());
+    // The position is the frame's and the size the area's inside it, as they were kept.
+    move(place.topLeft());
+    resize(place.size());
+    if (frame->isMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::saveFrame()
+{
+    // The full window's frame: compact mode keeps it aside, and a maximised or full-screen
+    // window knows the one it goes back to.
+    QRect area = geometry();
+    if (m_windowMode->isCompact() && m_windowMode->savedGeometry())
+        area = *m_windowMode->savedGeometry();
+    else if (isMaximized() || isFullScreen())
+        area = normalGeometry();
+    // The frame lies around the area as it does around the window now.
+    const QPoint frameOffset = geometry().topLeft() - pos();
+    const WindowFrames::Frame frame{area.topLeft() - frameOffset, area.size(),
+                                    bool(windowState() & Qt::WindowMaximized) && !m_windowMode->isCompact()};
+    const QByteArray text = WindowFrames::encoded(frame);
+    if (m_defaults.dataValue(WindowFrames::settingKey) != text)
+        m_defaults.setData(WindowFrames::settingKey, text);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    saveFrame();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    // The frame given back as the window is made changes its state before the menus exist.
+    if (event->type() == QEvent::WindowStateChange && m_menus)
+        refreshMenus();
+    QMainWindow::changeEvent(event);
 }
 
 } // namespace moravel

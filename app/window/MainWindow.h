@@ -56,6 +56,10 @@ class WindowToolbar;
 // one of its properties. The sheets of later work open as placeholders named after them
 // (PlaceholderView).
 //
+// It comes back where it was closed: its frame (place, size, maximised or not) is kept in the
+// settings when it closes or the program quits, and given back, brought onto the screens there
+// are now, when it is made.
+//
 // Main thread.
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -85,7 +89,10 @@ public:
     bool handleKey(const KeyStroke &stroke);
     // Runs a menu item.
     void run(MenuCommands::Item item);
-    // A drop of URLs on the full window, ⌥ held or not: true when it was accepted.
+    // Keeps the window's frame in the settings (as it is when not maximised, full screen or
+    // compact); done when it closes and when the program quits.
+    void saveFrame();
+    // A drop of URLs on the full window, Alt held or not: true when it was accepted.
     bool drop(const QList<QUrl> &urls, bool optionHeld);
 
     // What shows now, for tests and the places that later views fill.
@@ -111,9 +118,17 @@ public:
     NoMatches &noMatches() const { return *m_noMatches; }
     DropZones &dropZones() const { return *m_dropZones; }
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
 private:
     class FullWindow;
     class ListArea;
+
+    void restoreFrame();
+    // Cut, copy, paste and select all on the focused text field, if one has the focus.
+    void editFocusedText(MenuCommands::Item item);
 
     QWidget *buildFullWindow();
     QToolBar *buildToolbar();

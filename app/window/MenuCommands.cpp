@@ -12,8 +12,9 @@ KeyStroke commandKey(char16_t c, KeyModifiers extra = KeyModifiers::none())
 }
 
 constexpr std::array allItems = {
-    Item::open,         Item::analyze,          Item::clearPlaylist, Item::quit,
-    Item::settings,     Item::groupByAlbum,     Item::showDestinations,
+    Item::open,      Item::analyze,  Item::clearPlaylist, Item::closeWindow,      Item::quit,
+    Item::undo,      Item::redo,     Item::cut,           Item::copy,             Item::paste,
+    Item::selectAll, Item::settings, Item::groupByAlbum,  Item::showDestinations, Item::fullScreen,
     Item::keyboardGuide, Item::checkForUpdates, Item::about,
 };
 
@@ -23,9 +24,18 @@ const std::vector<Menu> &menus()
 {
     static const std::vector<Menu> bar = {
         {QStringLiteral("File"),
-         {{Item::open}, {}, {Item::analyze}, {}, {Item::clearPlaylist}, {}, {Item::quit}}},
-        {QStringLiteral("Edit"), {{Item::settings}}},
-        {QStringLiteral("View"), {{Item::groupByAlbum}, {Item::showDestinations}}},
+         {{Item::open}, {}, {Item::analyze}, {}, {Item::clearPlaylist}, {}, {Item::closeWindow}, {Item::quit}}},
+        {QStringLiteral("Edit"),
+         {{Item::undo},
+          {Item::redo},
+          {},
+          {Item::cut},
+          {Item::copy},
+          {Item::paste},
+          {Item::selectAll},
+          {},
+          {Item::settings}}},
+        {QStringLiteral("View"), {{Item::groupByAlbum}, {Item::showDestinations}, {}, {Item::fullScreen}}},
         {QStringLiteral("Help"), {{Item::keyboardGuide}, {}, {Item::checkForUpdates}, {Item::about}}},
     };
     return bar;
@@ -40,14 +50,30 @@ QString title(Item item)
         return QStringLiteral("Analyze Key and BPM\u2026");
     case Item::clearPlaylist:
         return QStringLiteral("Clear Playlist");
+    case Item::closeWindow:
+        return QStringLiteral("Close Window");
     case Item::quit:
         return QStringLiteral("Quit Moravel Player");
+    case Item::undo:
+        return QStringLiteral("Undo");
+    case Item::redo:
+        return QStringLiteral("Redo");
+    case Item::cut:
+        return QStringLiteral("Cut");
+    case Item::copy:
+        return QStringLiteral("Copy");
+    case Item::paste:
+        return QStringLiteral("Paste");
+    case Item::selectAll:
+        return QStringLiteral("Select All");
     case Item::settings:
         return QStringLiteral("Settings\u2026");
     case Item::groupByAlbum:
         return QStringLiteral("Group by Album");
     case Item::showDestinations:
         return QStringLiteral("Show Destinations");
+    case Item::fullScreen:
+        return QStringLiteral("Full Screen");
     case Item::keyboardGuide:
         return QStringLiteral("Keyboard Guide");
     case Item::checkForUpdates:
@@ -63,8 +89,22 @@ std::optional<KeyStroke> key(Item item)
     switch (item) {
     case Item::open:
         return commandKey(u'o');
+    case Item::closeWindow:
+        return commandKey(u'w');
     case Item::quit:
         return commandKey(u'q');
+    case Item::undo:
+        return commandKey(u'z');
+    case Item::redo:
+        return commandKey(u'z', KeyModifiers::shift());
+    case Item::cut:
+        return commandKey(u'x');
+    case Item::copy:
+        return commandKey(u'c');
+    case Item::paste:
+        return commandKey(u'v');
+    case Item::selectAll:
+        return commandKey(u'a');
     case Item::settings:
         return commandKey(u',');
     case Item::showDestinations:
@@ -78,19 +118,52 @@ std::optional<KeyStroke> key(Item item)
     }
 }
 
-QString menuText(Item item)
+std::optional<int> functionKey(Item item)
 {
+    if (item == Item::fullScreen)
+        return 11;
+    return std::nullopt;
+}
+
+QString keyText(Item item)
+{
+    if (const std::optional<int> number = functionKey(item))
+        return QStringLiteral("F") + QString::number(*number);
     const std::optional<KeyStroke> stroke = key(item);
     if (!stroke)
+        return {};
+    // The keyboard guide's key is written as the key on the keycap: "/" with Ctrl and Shift.
+    if (item == Item::keyboardGuide)
+        return commandKey(u'/', KeyModifiers::shift()).displayText();
+    return stroke->displayText();
+}
+
+QString menuText(Item item)
+{
+    const QString keys = keyText(item);
+    if (keys.isEmpty())
         return title(item);
-    // The keyboard guide's key is written as the key on the keycap, ⇧⌘/.
-    const QString keyText = item == Item::keyboardGuide ? QStringLiteral("\u21E7\u2318/") : stroke->displayText();
-    return title(item) + QLatin1Char('\t') + keyText;
+    return title(item) + QLatin1Char('\t') + keys;
+}
+
+bool leavesKeyToTextField(Item item)
+{
+    switch (item) {
+    case Item::undo:
+    case Item::redo:
+    case Item::cut:
+    case Item::copy:
+    case Item::paste:
+    case Item::selectAll:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isToggle(Item item)
 {
-    return item == Item::groupByAlbum || item == Item::showDestinations;
+    return item == Item::groupByAlbum || item == Item::showDestinations || item == Item::fullScreen;
 }
 
 bool isEnabled(Item item, const State &state)
@@ -99,6 +172,17 @@ bool isEnabled(Item item, const State &state)
     case Item::analyze:
     case Item::clearPlaylist:
         return state.hasTracks;
+    case Item::undo:
+        return state.canUndo;
+    case Item::redo:
+        return state.canRedo;
+    case Item::cut:
+    case Item::copy:
+    case Item::paste:
+    case Item::selectAll:
+        return state.editsText;
+    case Item::fullScreen:
+        return !state.isCompact;
     case Item::checkForUpdates:
         return state.canCheckForUpdates;
     default:
@@ -113,6 +197,8 @@ bool isChecked(Item item, const State &state)
         return state.groupsByAlbum;
     case Item::showDestinations:
         return state.showsDestinations;
+    case Item::fullScreen:
+        return state.isFullScreen;
     default:
         return false;
     }
@@ -122,6 +208,15 @@ std::optional<Item> itemForKey(const KeyStroke &stroke)
 {
     for (Item item : allItems) {
         if (key(item) == stroke)
+            return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<Item> itemForFunctionKey(int number)
+{
+    for (Item item : allItems) {
+        if (functionKey(item) == number)
             return item;
     }
     return std::nullopt;

@@ -14,17 +14,27 @@ namespace moravel {
 // the items; the keyboard host asks it which item a key belongs to.
 //
 // Linux has no application menu: Quit goes to File, Settings… to Edit, and About and the
-// update check to Help.
+// update check to Help. The items every desktop program carries are the program's own here:
+// Close Window and Quit, the session's Undo and Redo, the text field's Cut, Copy, Paste and
+// Select All, and Full Screen.
 namespace MenuCommands {
 
 enum class Item {
     open,
     analyze,
     clearPlaylist,
+    closeWindow,
     quit,
+    undo,
+    redo,
+    cut,
+    copy,
+    paste,
+    selectAll,
     settings,
     groupByAlbum,
     showDestinations,
+    fullScreen,
     keyboardGuide,
     checkForUpdates,
     about,
@@ -51,6 +61,14 @@ struct State {
     bool showsDestinations = false;
     // An update check can start now, or an update waits to be installed.
     bool canCheckForUpdates = false;
+    // The session has a step to undo, or to redo.
+    bool canUndo = false;
+    bool canRedo = false;
+    // The focused widget edits text: the clipboard items act on it.
+    bool editsText = false;
+    bool isFullScreen = false;
+    // The window shows the compact player, whose frame is its own.
+    bool isCompact = false;
 };
 
 // File, Edit, View, Help, in this order.
@@ -60,8 +78,16 @@ QString title(Item item);
 // The menu's own key of an item; the key bindings of the session come first (see the keyboard
 // host), so a key bound there never also runs the item.
 std::optional<KeyStroke> key(Item item);
-// The title with the key after a tab, as a menu shows it: "Open…\t⌘O".
+// The number of the function key of an item (11 for F11): keys outside what a stroke can be.
+std::optional<int> functionKey(Item item);
+// The item's key as a menu shows it: the stroke's display text ("Ctrl+O"), "F11"; empty for
+// none.
+QString keyText(Item item);
+// The title with the key after a tab, as a menu shows it: "Open…\tCtrl+O".
 QString menuText(Item item);
+// Whether the item's key belongs to the focused text field while one has the focus: its own
+// undo and redo of typing and its clipboard keys, which it handles itself.
+bool leavesKeyToTextField(Item item);
 // Whether the item is a toggle with a check mark.
 bool isToggle(Item item);
 
@@ -70,6 +96,8 @@ bool isChecked(Item item, const State &state);
 
 // The item whose key the stroke is; none when no item has it.
 std::optional<Item> itemForKey(const KeyStroke &stroke);
+// The item of a function key pressed without modifiers; none when no item has it.
+std::optional<Item> itemForFunctionKey(int number);
 
 } // namespace MenuCommands
 

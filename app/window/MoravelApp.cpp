@@ -20,6 +20,7 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, Applicatio
                        NowPlayingCentre *nowPlaying, QObject *parent)
     : QObject(parent)
     , m_delegate(delegate)
+    , m_fileManager(QDBusConnection::sessionBus())
 {
     // The session is the first reader of the settings, so its start-up registers their
     // defaults before anything else reads one.
@@ -28,7 +29,9 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, Applicatio
             return nullptr;
         return std::make_unique<NowPlaying>(session, *nowPlaying);
     };
-    m_session = std::make_unique<PlayerSession>(SessionServices::standard(services, m_prompts, bridge));
+    SessionServices sessionServices = SessionServices::standard(services, m_prompts, bridge);
+    sessionServices.reveal = [this](const std::vector<QUrl> &urls) { m_fileManager.reveal(urls); };
+    m_session = std::make_unique<PlayerSession>(std::move(sessionServices));
     m_updater = std::make_unique<Updater>(Updater::standardService(), services.clock);
     m_windows = std::make_unique<AppWindows>(*m_session);
     m_main = std::make_unique<MainWindow>(*m_session, services.defaults, *m_windows, m_updater.get(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/desktop/FileManager.h"
 #include "app/window/DialogPrompts.h"
 
 #include <QList>
@@ -24,7 +25,8 @@ class Updater;
 // process, and its windows (the main window, and the properties, settings and About windows,
 // each a single instance). Files handed to the program wait in the application delegate until
 // the main window has appeared, then open: they replace an empty playlist and are added to one
-// that holds tracks. The session's now-playing bridge publishes to the desktop's display.
+// that holds tracks. The session's now-playing bridge publishes to the desktop's display, and
+// its reveals go to the desktop's file manager.
 //
 // Made once by main() after the application object; main thread.
 class MoravelApp : public QObject {
@@ -52,6 +54,8 @@ public:
 private:
     ApplicationDelegate &m_delegate;
     DialogPrompts m_prompts;
+    // Before the session, which calls it, and gone after it.
+    FileManager m_fileManager;
     std::unique_ptr<PlayerSession> m_session;
     std::unique_ptr<Updater> m_updater;
     std::unique_ptr<AppWindows> m_windows;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/look/FixedKeys.h"
 #include "session/Toast.h"
 
 #include <QString>
@@ -99,7 +100,7 @@ std::vector<int> cardTops(const std::vector<int> &cardHeights, int hostHeight);
 int cardLeft(int cardWidth, int hostWidth);
 
 inline const QString undoTitle = QStringLiteral("Undo");
-inline const QString undoKey = QStringLiteral("\u2318Z");
+inline const QString undoKey = FixedKeys::undo();
 
 // The animation's length: none when motion is reduced.
 int animationDuration(bool reducesMotion);

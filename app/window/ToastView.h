@@ -15,7 +15,7 @@ namespace moravel {
 
 class Keycap;
 
-// The Undo button of a toast card: "Undo" and a small ⌘Z keycap, without chrome, lit in
+// The Undo button of a toast card: "Undo" and a small Ctrl+Z keycap, without chrome, lit in
 // `accentSoft` under the pointer. It never takes keyboard focus.
 class ToastUndoButton : public QAbstractButton {
     Q_OBJECT

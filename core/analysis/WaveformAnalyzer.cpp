@@ -97,6 +97,90 @@ void addBandSquares(const float *low, const float *mid, const float *high, qsize
 }
 
 
+// The spectrum's windows lie on one grid over the whole file, whatever the lanes: the file in
+// blocks of `blockFrames` from its first frame, and the window in the middle of every block
+// that holds one (the last block may be shorter). Read by one lane, that is the middle of every
+// block read. A lane measures the windows that begin in its run of frames; one that runs past
+// the lane's end is finished with frames read beyond it. So the cutoff does not depend on how
+// many lanes read the file, nor on where their seams fall.
+class SpectrumGrid {
+public:
+    static constexpr std::int64_t window = SpectrumMeter::size;
+
+    SpectrumGrid(std::int64_t length, int channels, std::int64_t laneStart, std::int64_t laneEnd, double sampleRate)
+        : meter(sampleRate), m_length(length), m_laneEnd(laneEnd)
+        , m_runs(size_t(channels), std::vector<float>(size_t(window)))
+    {
+        m_next = laneStart / blockFrames;
+        if (wanted() && start(m_next) < laneStart)
+            ++m_next;
+    }
+
+    // The frames [at, at + count) of the analysed channels, read in order.
+    void take(std::int64_t at, std::int64_t count, const float *const *channels)
+    {
+        const std::int64_t end = at + count;
+        while (wanted()) {
+            const std::int64_t first = start(m_next);
+            if (first >= end)
+                return;
+            const std::int64_t from = std::max(first, at);
+            if (from != first + m_gathered) {
+                drop(); // frames of it are missing
+                continue;
+            }
+            const std::int64_t to = std::min(first + window, end);
+            for (size_t c = 0; c < m_runs.size(); ++c)
+                std::copy(channels[c] + (from - at), channels[c] + (to - at), m_runs[c].begin() + (from - first));
+            m_gathered += to - from;
+            if (m_gathered < window)
+                return;
+            std::vector<const float *> runs;
+            for (const std::vector<float> &run : m_runs)
+                runs.push_back(run.data());
+            meter.accumulate(SpectrumMeter::windowPowers(runs));
+            drop();
+        }
+    }
+
+    // Frames that could not be read: the windows they touch are left out.
+    void lose(std::int64_t at, std::int64_t count)
+    {
+        while (wanted() && start(m_next) < at + count)
+            drop();
+    }
+
+    // Where the window begun in this lane ends, when it runs past the lane's end.
+    std::optional<std::int64_t> pastTheEnd() const
+    {
+        if (!wanted() || m_gathered == 0)
+            return std::nullopt;
+        return start(m_next) + window;
+    }
+
+    SpectrumMeter meter;
+
+private:
+    // The block holds a window when it is at least a window long.
+    std::int64_t blockLength(std::int64_t block) const { return std::min(blockFrames, m_length - block * blockFrames); }
+    std::int64_t start(std::int64_t block) const { return block * blockFrames + blockLength(block) / 2 - window / 2; }
+    bool wanted() const
+    {
+        return m_next * blockFrames < m_length && blockLength(m_next) >= window && start(m_next) < m_laneEnd;
+    }
+    void drop()
+    {
+        ++m_next;
+        m_gathered = 0;
+    }
+
+    std::int64_t m_length;
+    std::int64_t m_laneEnd;
+    std::vector<std::vector<float>> m_runs;
+    std::int64_t m_next = 0; // the block of the window being gathered
+    std::int64_t m_gathered = 0;
+};
+
 // What the lanes of one analysis share, each behind a lock of its own. A lane never
 // holds two of these locks at once and never calls out while holding one.
 struct Shared {
@@ -173,7 +257,7 @@ public:
         const float *const *analysed = channels.data();
 
         LoudnessMeter loudness(m_setup.sampleRate, a);
-        SpectrumMeter spectrum(m_setup.sampleRate);
+        SpectrumGrid spectrum(m_setup.length, a, start, end, m_setup.sampleRate);
         std::optional<MusicMeter> music;
         if (m_setup.measuresMusic)
             music.emplace(m_setup.sampleRate, start);
@@ -202,6 +286,7 @@ public:
                     throw;
                 ++failures;
                 // The frames of a failed read count as missing: silent columns.
+                spectrum.lose(position, requested);
                 position += requested;
                 while (m_column < m_c1 && position >= m_columnEnd)
                     closeColumn();
@@ -219,7 +304,7 @@ public:
             // unit with the K-weighting.
             splitter.mix(m, a, analysed);
             loudness.feed(m, analysed, splitter.runs(low.data(), mid.data(), high.data()));
-            spectrum.feed(m, a, analysed);
+            spectrum.take(position, m, analysed);
             if (music)
                 music->processMix(m, splitter.mono.data());
             walk(position, m, analysed, low.data(), mid.data(), high.data());
@@ -236,13 +321,15 @@ public:
         while (m_column < m_c1)
             closeColumn();
         publish();
+        if (position >= end)
+            finishWindow(*source, spectrum, end, channels.data());
         {
             std::lock_guard lock(m_shared.subBlockLock);
             m_shared.subBlocks[m_index] = loudness.subBlocks();
         }
         {
             std::lock_guard lock(m_shared.spectrumLock);
-            m_shared.spectrum.add(spectrum);
+            m_shared.spectrum.add(spectrum.meter);
         }
         if (music) {
             std::lock_guard lock(m_shared.musicLock);
@@ -252,6 +339,28 @@ public:
 
 private:
     void checkCancelled() const { throwIfStopped(m_stop); }
+
+    // Reads on past the lane's end for the spectrum window that began in it; nothing else sees
+    // these frames. The source stands at the lane's end: a window is still being gathered only
+    // when the lane's last read succeeded. A window that cannot be finished is left out.
+    void finishWindow(Source &source, SpectrumGrid &spectrum, std::int64_t end, float *const *buffer)
+    {
+        const std::optional<std::int64_t> until = spectrum.pastTheEnd();
+        if (!until)
+            return;
+        checkCancelled();
+        std::int64_t position = end;
+        try {
+            while (position < *until) {
+                const std::int64_t m = source.read(buffer, *until - position);
+                if (m <= 0)
+                    return;
+                spectrum.take(position, m, buffer);
+                position += m;
+            }
+        } catch (const AudioFileError &) {
+        }
+    }
 
     // Adds the block's frames to the columns they belong to, closing every column that ends
     // within the block.

@@ -25,11 +25,12 @@ namespace moravel {
 // The file is read by one or more lanes, each on a thread of its own with its own reader,
 // meters and band splitter, each covering a contiguous run of columns. Lane count does not
 // change the column minima and maxima; RMS values agree up to rounding, while band levels near
-// lane boundaries, loudness and cutoff can differ slightly, because every lane's filters and
-// meters start afresh at its first frame. Tempo and key do not depend on it: the music meters
+// lane boundaries and loudness can differ slightly, because every lane's filters and meters
+// start afresh at its first frame. Tempo, key and cutoff do not depend on it: the music meters
 // measure their frames on the whole file's grid and the frames across each lane seam when
-// they are joined, so that a track's cached tempo does not depend on whether it was first
-// analysed while it played.
+// they are joined, and the spectrum's windows lie on one grid over the whole file (a window
+// across a seam is read whole by the lane it begins in), so that a track's cached facts and
+// its quality verdict do not depend on whether it was first analysed while it played.
 namespace WaveformAnalyzer {
 
 // The file has no frames or no channels.

@@ -155,6 +155,21 @@ void WaveformQueue::schedule(const std::optional<QUrl> &now, const std::vector<Q
     pump();
 }
 
+void WaveformQueue::forgetSettled(const std::vector<QUrl> &urls)
+{
+    std::lock_guard lock(m_mutex);
+    bool forgot = false;
+    for (const QUrl &url : urls) {
+        forgot = m_settled.remove(url) || forgot;
+        if (m_deliveredNow == url) {
+            m_deliveredNow.reset();
+            forgot = true;
+        }
+    }
+    if (forgot)
+        pump();
+}
+
 bool WaveformQueue::measuresMusic() const
 {
     std::lock_guard lock(m_mutex);

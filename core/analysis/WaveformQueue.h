@@ -140,6 +140,10 @@ public:
     // new, unsettled `now` file pre-empts it.
     void schedule(const std::optional<QUrl> &now, const std::vector<QUrl> &next, const std::vector<QUrl> &background,
                   bool easesOnPlayingDrive, const QSet<QUrl> &knownMusic);
+    // Forgets that these files were finished with, so that a plan that wants them works on them
+    // again: a file that left the playlist and came back has its facts served anew (from the
+    // cache when it holds them), as a fresh run would.
+    void forgetSettled(const std::vector<QUrl> &urls);
     // Switching on visits every wanted file again (cached ones only get their missing tempo
     // and key measured).
     void setMeasuresMusic(bool measures);

@@ -60,7 +60,7 @@ const std::vector<BindableAction> &all()
         add(QStringLiteral("select.down"), Command::moveSelection(1), QStringLiteral("Select the row below"), Group::list);
         add(QStringLiteral("playSelected"), Command::playSelected(), QStringLiteral("Play the selected track"), Group::list);
         add(QStringLiteral("showPlaying"), Command::showPlaying(), QStringLiteral("Show the playing track"), Group::list);
-        add(QStringLiteral("reveal"), Command::revealInFinder(), QStringLiteral("Reveal in Finder"), Group::list);
+        add(QStringLiteral("reveal"), Command::revealInFinder(), QStringLiteral("Open Containing Folder"), Group::list);
         add(QStringLiteral("properties"), Command::properties(), QStringLiteral("Show properties"), Group::list);
         add(QStringLiteral("filter"), Command::filter(), QStringLiteral("Filter the list"), Group::list);
         add(QStringLiteral("remove"), Command::removeFromPlaylist(), QStringLiteral("Remove from the playlist (files stay)"), Group::list);

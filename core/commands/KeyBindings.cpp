@@ -84,6 +84,46 @@ bool contains(const std::vector<KeyStroke> &list, const KeyStroke &stroke)
     return std::find(list.begin(), list.end(), stroke) != list.end();
 }
 
+// The key in which the default strokes of an action are ordered: the modifiers as one sign each
+// in the order control, option, shift, command, then the key as one sign or its upper-cased
+// character. This order decides which default stroke comes first, so it is part of the
+// defaults (and of bindings stored from them) and stays as it is, apart from how strokes are
+// shown.
+QString orderingText(const KeyStroke &stroke)
+{
+    QString text;
+    const KeyModifiers m = stroke.modifiers;
+    if (m.contains(KeyModifiers::control()))
+        text += QChar(0x2303);
+    if (m.contains(KeyModifiers::option()))
+        text += QChar(0x2325);
+    if (m.contains(KeyModifiers::shift()))
+        text += QChar(0x21E7);
+    if (m.contains(KeyModifiers::command()))
+        text += QChar(0x2318);
+    switch (stroke.key.kind) {
+    case Key::Kind::space:
+        return text + QStringLiteral("Space");
+    case Key::Kind::left:
+        return text + QChar(0x2190);
+    case Key::Kind::right:
+        return text + QChar(0x2192);
+    case Key::Kind::up:
+        return text + QChar(0x2191);
+    case Key::Kind::down:
+        return text + QChar(0x2193);
+    case Key::Kind::enter:
+        return text + QStringLiteral("Return");
+    case Key::Kind::deleteKey:
+        return text + QChar(0x232B);
+    case Key::Kind::escape:
+        return text + QStringLiteral("Esc");
+    case Key::Kind::character:
+        return text + stroke.key.character.toUpper();
+    }
+    return text;
+}
+
 KeyStroke decodedStroke(const QJsonValue &value, const QString &path)
 {
     using Error = KeyBindingsDecodingError;
@@ -128,7 +168,7 @@ const KeyBindings &KeyBindings::defaults()
         std::vector<Entry> strokes;
         const QHash<KeyStroke, Command> &map = CommandMap::defaults().bindings;
         for (auto it = map.cbegin(); it != map.cend(); ++it)
-            strokes.push_back({it.key().displayText(), it.key(), it.value()});
+            strokes.push_back({orderingText(it.key()), it.key(), it.value()});
         std::sort(strokes.begin(), strokes.end(),
                   [](const Entry &a, const Entry &b) { return Text::codePointLess(a.text, b.text); });
 
@@ -230,8 +270,9 @@ void KeyBindings::removeConflicts(const KeyStroke &stroke, const QString &keepin
 void KeyBindings::upgrade(qint64 storedVersion)
 {
     if (storedVersion <= 1) {
-        // The Trash key moved from ⌘⌫ to ⌥⌘⌫, and ⌘⌫ went to removing from the playlist. Only
-        // bindings that still hold the old default are touched.
+        // The Trash key moved from Ctrl+Backspace to Ctrl+Alt+Backspace, and Ctrl+Backspace went
+        // to removing from the playlist. Only bindings that still hold the old default are
+        // touched.
         const QString trash = QStringLiteral("trash");
         const QString remove = QStringLiteral("remove");
         if (strokes(trash) == std::vector<KeyStroke>{commandBackspace}) {

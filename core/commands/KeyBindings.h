@@ -58,15 +58,15 @@ struct KeyBindings {
     QHash<QString, std::vector<KeyStroke>> keys;
 
     // Every catalog action's default strokes, built once from the default key map: the strokes
-    // in code-point order of their display texts, each going to the first action with its
-    // command. Any thread may read it.
+    // in code-point order of their compact sign texts (modifier signs, then the key: "⌘⌫"
+    // before "⌫"), each going to the first action with its command. Any thread may read it.
     static const KeyBindings &defaults();
 
     // The id's strokes; empty when it has none.
     std::vector<KeyStroke> strokes(const QString &id) const;
     // The display text of the id's first stroke, or none.
     std::optional<QString> shortcutText(const QString &id) const;
-    // The nine send keys in one text when they run in order with one prefix (⌘1–9), else none.
+    // The nine send keys in one text when they run in order with one prefix ("Ctrl+1–9"), else none.
     std::optional<QString> sendKeysText() const;
     // The map for key presses: catalog order decides which action gets a shared stroke.
     CommandMap commandMap() const;
@@ -88,9 +88,9 @@ struct KeyBindings {
     void removeConflicts(const KeyStroke &stroke, const QString &keepingId);
 
     // Brings bindings stored under an older layout version (0 when none was stored) to the
-    // current one: version 1 and below move the Trash key from ⌘⌫ to ⌥⌘⌫ and give ⌘⌫ to
-    // "remove"; version 2 and below give actions the stored bindings don't know their default
-    // keys, minus any stroke already in use.
+    // current one: version 1 and below move the Trash key from Ctrl+Backspace to
+    // Ctrl+Alt+Backspace and give Ctrl+Backspace to "remove"; version 2 and below give actions
+    // the stored bindings don't know their default keys, minus any stroke already in use.
     void upgrade(qint64 storedVersion);
 
     // {"keys":{"filter":[{"key":"char:f","modifiers":4}],…}}: compact, ids in code-point order.

@@ -1,5 +1,7 @@
 #include "core/commands/KeyStroke.h"
 
+#include <QStringList>
+
 namespace moravel {
 
 KeyStroke::Key KeyStroke::Key::characterKey(const QString &text)
@@ -23,27 +25,37 @@ QString KeyStroke::Key::label() const
     case Kind::enter:
         return QStringLiteral("Return");
     case Kind::deleteKey:
-        return QStringLiteral("\u232B");
+        return QStringLiteral("Backspace");
     case Kind::escape:
         return QStringLiteral("Esc");
     case Kind::character:
+        if (character == QLatin1String("\t"))
+            return QStringLiteral("Tab");
         return character.toUpper();
     }
     return {};
 }
 
+QString KeyStroke::modifiersText(KeyModifiers modifiers)
+{
+    // The bits keep their stored meaning; on this desktop the command bit is Ctrl, the option
+    // bit Alt and the control bit the Super key.
+    QStringList names;
+    if (modifiers.contains(KeyModifiers::command()))
+        names << QStringLiteral("Ctrl");
+    if (modifiers.contains(KeyModifiers::option()))
+        names << QStringLiteral("Alt");
+    if (modifiers.contains(KeyModifiers::shift()))
+        names << QStringLiteral("Shift");
+    if (modifiers.contains(KeyModifiers::control()))
+        names << QStringLiteral("Super");
+    return names.join(QLatin1Char('+'));
+}
+
 QString KeyStroke::displayText() const
 {
-    QString text;
-    if (modifiers.contains(KeyModifiers::control()))
-        text += QChar(0x2303);
-    if (modifiers.contains(KeyModifiers::option()))
-        text += QChar(0x2325);
-    if (modifiers.contains(KeyModifiers::shift()))
-        text += QChar(0x21E7);
-    if (modifiers.contains(KeyModifiers::command()))
-        text += QChar(0x2318);
-    return text + key.label();
+    const QString held = modifiersText(modifiers);
+    return held.isEmpty() ? key.label() : held + QLatin1Char('+') + key.label();
 }
 
 bool KeyStroke::isSystemReserved() const

@@ -58,8 +58,9 @@ struct KeyStroke {
         static Key escape() { return named(Kind::escape); }
         static Key characterKey(const QString &text);
 
-        // The key's name as every view shows it: "Space", the arrows ← → ↑ ↓, "Return", ⌫,
-        // "Esc", or the character upper-cased (which may then be longer than one character).
+        // The key's name as every view shows it: "Space", the arrows ← → ↑ ↓, "Return",
+        // "Backspace", "Esc", "Tab", or the character upper-cased (which may then be longer than
+        // one character).
         QString label() const;
 
         friend bool operator==(const Key &, const Key &) = default;
@@ -68,9 +69,13 @@ struct KeyStroke {
     Key key;
     KeyModifiers modifiers;
 
-    // The signs of the modifiers held, always in the order ⌃ ⌥ ⇧ ⌘, then the key's label, with
-    // no separator: ⌥⌘⌫, ⇧+, ⌘L. Bits other than the four known ones add nothing.
+    // The one text every view shows a stroke by: the names of the modifiers held, always in the
+    // order Ctrl, Alt, Shift, Super, then the key's label, joined by "+": "Ctrl+Alt+Backspace",
+    // "Shift++", "Ctrl+L", "Space". Bits other than the four known ones add nothing.
     QString displayText() const;
+    // The names of the modifiers alone, in the same order and joined the same way ("Alt",
+    // "Ctrl+Shift"); empty for none.
+    static QString modifiersText(KeyModifiers modifiers);
 
     // Whether the shortcut editor must refuse to record the stroke because the desktop or the
     // application's menus own it (quit, close, hide, preferences, select all, the clipboard …).

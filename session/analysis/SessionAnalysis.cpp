@@ -160,18 +160,23 @@ void SessionAnalysis::setMeasuresMusic(bool measures)
 
 int SessionAnalysis::readyCount() const
 {
-    if (m_readyURLs.isEmpty())
-        return 0;
+    // A track that cannot be played is never planned for analysis, so it counts as done: were
+    // it counted only once the queue had tried it, the count would end short in a run where
+    // the tags marked it before the queue came to it, and reach the total in another.
     const std::vector<Track> &tracks = m_list.tracks();
     // Fewer ready files than tracks (the usual case while the analysis runs): each is looked up
     // through the index, when the index can be trusted to find every track.
     if (qsizetype(m_readyURLs.size()) < qsizetype(tracks.size())) {
-        if (const std::optional<std::vector<bool>> ready = m_list.markedPositions(m_readyURLs))
-            return int(std::count(ready->begin(), ready->end(), true));
+        if (const std::optional<std::vector<bool>> ready = m_list.markedPositions(m_readyURLs)) {
+            int count = 0;
+            for (size_t i = 0; i < tracks.size(); ++i)
+                count += (*ready)[i] || tracks[i].isUnplayable ? 1 : 0;
+            return count;
+        }
     }
     int count = 0;
     for (const Track &t : tracks)
-        count += m_readyURLs.contains(t.url) ? 1 : 0;
+        count += t.isUnplayable || m_readyURLs.contains(t.url) ? 1 : 0;
     return count;
 }
 
@@ -272,6 +277,14 @@ void SessionAnalysis::planAnalysis()
         m_planDelivery = std::make_unique<PlanDelivery>(std::move(deliver));
     }
     m_planDelivery->post(analysisPlan());
+}
+
+// Tracks made anew (by a scan, say) carry no facts, and the queue would not look at a file it
+// has finished with again: without this a folder opened a second time in a run stayed without
+// its loudness, cutoff, tempo and key.
+void SessionAnalysis::analyseArrivals(const std::vector<QUrl> &urls)
+{
+    m_waveforms->forgetSettled(urls);
 }
 
 // ---- intake

@@ -74,7 +74,8 @@ public:
     // Tracks whose waveform is in the cache.
     const QSet<QUrl> &readyURLs() const { return m_readyURLs; }
     void setReadyURLs(QSet<QUrl> urls);
-    // The playlist's tracks whose waveform is ready; read when `tracks` or `readyURLs` change.
+    // The playlist's tracks whose waveform is ready, or that cannot be analysed (unplayable);
+    // read when `tracks` or `readyURLs` change.
     int readyCount() const;
     // The track the analysis queue works on.
     const std::optional<QUrl> &analyzingURL() const { return m_analyzingURL; }
@@ -90,6 +91,8 @@ public:
     // playable track of that order from its start ("analyseWhileIdle"); "easeOnPlayingDrive";
     // and the playlist's tracks whose loaded tags give both a tempo and a key.
     AnalysisPlan analysisPlan() const;
+    // Tracks that came into the playlist, new or again: the queue gives their facts anew.
+    void analyseArrivals(const std::vector<QUrl> &urls);
 
     // ---- intake
 

@@ -60,6 +60,12 @@ std::vector<QUrl> SessionCommands::actionTargets() const
     return m_parts.list.actionTargets(m_parts.playback.playingID());
 }
 
+void SessionCommands::revealFile(const QUrl &url)
+{
+    if (url.isLocalFile() && m_reveal)
+        m_reveal({url});
+}
+
 bool SessionCommands::handleKey(const KeyStroke &stroke)
 {
     const std::optional<Command> command = m_parts.keys.commands().command(stroke);

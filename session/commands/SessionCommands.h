@@ -53,6 +53,9 @@ public:
     // Carries out the entry chosen in the track list's context menu on the action targets,
     // taken once before it runs. Sheets are asked for through their request counters.
     void handleMenuAction(const TrackMenuAction &action);
+    // Shows the one file in the file manager, selected, whether or not it is in the playlist
+    // (the properties window's location); nothing for a URL that is not a local file.
+    void revealFile(const QUrl &url);
 
 private:
     std::vector<QUrl> actionTargets() const;

@@ -125,6 +125,7 @@ void SessionFileWork::insertBack(const std::vector<std::pair<Track, QUrl>> &item
     const std::vector<QUrl> back = m_list.restoreTracks(items);
     if (back.empty())
         return;
+    m_analysis.analyseArrivals(back);
     m_playback.appendShuffled(back);
     m_list.refreshOrder();
     m_list.setSelectedIDs(QSet<QUrl>(back.begin(), back.end()));

@@ -4,10 +4,13 @@
 
 namespace moravel {
 
-SessionUndo::SessionUndo(ToastCenter &toasts) : m_toasts(toasts)
+SessionUndo::SessionUndo(ToastCenter &toasts, QObject *parent) : QObject(parent), m_toasts(toasts)
 {
     m_toasts.setNewestStep(std::nullopt);
-    m_history.setOnChange([this] { m_toasts.setNewestStep(m_history.newestSerial()); });
+    m_history.setOnChange([this] {
+        m_toasts.setNewestStep(m_history.newestSerial());
+        emit historyChanged();
+    });
 }
 
 void SessionUndo::take(UndoStep::Kind kind, Taker taker)

@@ -3,6 +3,7 @@
 #include "session/SessionHistory.h"
 #include "session/UndoStep.h"
 
+#include <QObject>
 #include <QUuid>
 
 #include <array>
@@ -16,10 +17,13 @@ class ToastCenter;
 // `history` and takes back (and does again) its own kind of step: it hands this a `Taker` for
 // that kind when it is built, and `undo` and `redo` take the newest step off its stack and give
 // it to the taker of its kind. The taker puts what held onto the other stack and says so.
-// The toast centre's Undo buttons follow the newest step of the history.
+// The toast centre's Undo buttons follow the newest step of the history, and `historyChanged`
+// tells of every change of either stack.
 //
 // Main thread only.
-class SessionUndo {
+class SessionUndo : public QObject {
+    Q_OBJECT
+
 public:
     // What takes one kind of step back (`undo`) and does it again (`redo`), given the step
     // already off its stack.
@@ -28,7 +32,7 @@ public:
         std::function<void(UndoStep)> redo;
     };
 
-    explicit SessionUndo(ToastCenter &toasts);
+    explicit SessionUndo(ToastCenter &toasts, QObject *parent = nullptr);
     SessionUndo(const SessionUndo &) = delete;
     SessionUndo &operator=(const SessionUndo &) = delete;
 
@@ -45,6 +49,10 @@ public:
     // A toast's Undo button: undoes the toast's own step while it is still the newest of the
     // history; otherwise (another step on top, the toast gone) nothing.
     void undoToast(const QUuid &toast);
+
+signals:
+    // Either stack of `history` changed: what can be undone or redone.
+    void historyChanged();
 
 private:
     static constexpr std::size_t kinds = std::variant_size_v<decltype(UndoStep::value)>;

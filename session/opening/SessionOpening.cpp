@@ -13,6 +13,7 @@
 #include "session/Property.h"
 #include "session/SettingsDefaults.h"
 #include "session/ToastCenter.h"
+#include "session/analysis/SessionAnalysis.h"
 #include "session/list/SessionList.h"
 #include "session/playback/SessionPlayback.h"
 #include "session/shell/ShellState.h"
@@ -43,12 +44,13 @@ std::vector<RecentFolder> storedRecentFolders(const UserDefaults &defaults)
 
 } // namespace
 
-SessionOpening::SessionOpening(SessionList &list, SessionPlayback &playback, SessionTagWork &tagWork, ShellState &shell,
-                               ToastCenter &toasts, SessionPrompts &prompts, FolderAccess &folderAccess,
+SessionOpening::SessionOpening(SessionList &list, SessionPlayback &playback, SessionAnalysis &analysis,
+                               SessionTagWork &tagWork, ShellState &shell, ToastCenter &toasts, SessionPrompts &prompts, FolderAccess &folderAccess,
                                UserDefaults &defaults, Clock &clock, QUrl savedPlaylist, QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_playback(playback)
+    , m_analysis(analysis)
     , m_tagWork(tagWork)
     , m_shell(shell)
     , m_toasts(toasts)
@@ -250,6 +252,7 @@ void SessionOpening::replacePlaylist(std::vector<Track> tracks, bool autoplay, c
     urls.reserve(all.size());
     for (const Track &t : all)
         urls.push_back(t.url);
+    m_analysis.analyseArrivals(urls);
     m_tagWork.loadTags(urls);
 }
 
@@ -270,10 +273,14 @@ void SessionOpening::addToPlaylist(const std::vector<Track> &found, const QStrin
 
     const std::vector<Track> &all = m_list.tracks();
     TrackIndices added;
+    std::vector<QUrl> addedURLs;
     for (size_t i = 0; i < all.size(); ++i) {
-        if (!before.contains(all[i].url))
+        if (!before.contains(all[i].url)) {
             added.push_back(TrackIndex(i));
+            addedURLs.push_back(all[i].url);
+        }
     }
+    m_analysis.analyseArrivals(addedURLs);
     // The shuffle order so far stays; the new tracks follow it in an order of their own.
     if (m_playback.isShuffling()) {
         std::vector<QUrl> shuffled;

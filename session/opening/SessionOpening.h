@@ -20,6 +20,7 @@ namespace moravel {
 
 class Clock;
 class FolderAccess;
+class SessionAnalysis;
 class SessionList;
 class SessionPlayback;
 class SessionTagWork;
@@ -40,8 +41,8 @@ class SessionOpening : public QObject {
 public:
     // The recent folders as stored; the save of the playlist at `savedPlaylist`, which waits
     // again after every assignment of the playlist and every track loaded.
-    SessionOpening(SessionList &list, SessionPlayback &playback, SessionTagWork &tagWork, ShellState &shell,
-                   ToastCenter &toasts, SessionPrompts &prompts, FolderAccess &folderAccess, UserDefaults &defaults,
+    SessionOpening(SessionList &list, SessionPlayback &playback, SessionAnalysis &analysis, SessionTagWork &tagWork,
+                   ShellState &shell, ToastCenter &toasts, SessionPrompts &prompts, FolderAccess &folderAccess, UserDefaults &defaults,
                    Clock &clock, QUrl savedPlaylist, QObject *parent = nullptr);
     ~SessionOpening() override;
 
@@ -122,6 +123,7 @@ private:
 
     SessionList &m_list;
     SessionPlayback &m_playback;
+    SessionAnalysis &m_analysis;
     SessionTagWork &m_tagWork;
     ShellState &m_shell;
     ToastCenter &m_toasts;

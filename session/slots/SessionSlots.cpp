@@ -137,7 +137,7 @@ std::optional<SessionSlots::Resolution> SessionSlots::resolveSlot(int slot)
 
 QString SessionSlots::slotKeyText(int slot) const
 {
-    // The key the user actually presses: by the default bindings ⌥ and a digit rates.
+    // The key the user actually presses: by the default bindings Alt and a digit rates.
     if (std::optional<QString> key = m_keys.shortcutText(QStringLiteral("send.") + QString::number(slot + 1)))
         return *key;
     return QStringLiteral("destination ") + QString::number(slot + 1);
@@ -246,7 +246,7 @@ std::vector<MenuDestination> SessionSlots::menuDestinations() const
         if (!slot)
             continue;
         const std::optional<Resolution> &state = m_slotStates[size_t(i)];
-        menu.push_back({i, slot->label, state ? std::optional(state->kind) : std::nullopt});
+        menu.push_back({i, slot->label, state ? std::optional(state->kind) : std::nullopt, slot->mode});
     }
     return menu;
 }

@@ -6,6 +6,7 @@
 #include "core/convert/TrackConverter.h"
 #include "session/FileWork.h"
 #include "session/ToastCenter.h"
+#include "session/analysis/SessionAnalysis.h"
 #include "session/history/SessionUndo.h"
 #include "session/list/SessionList.h"
 #include "session/playback/SessionPlayback.h"
@@ -179,6 +180,7 @@ void SessionTagWork::applyConvertResult(const ConvertResult &result, const Track
     tracks.insert(at == tracks.end() ? tracks.end() : at + 1, std::move(output));
     m_list.setTracks(std::move(tracks));
     m_list.rebuildIndex();
+    m_analysis.analyseArrivals({result.output});
     m_playback.appendShuffled({result.output});
     m_list.refreshOrder();
     loadTags({result.output});

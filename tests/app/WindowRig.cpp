@@ -8,10 +8,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-
 namespace moravel::test {
 
-WindowRig::WindowRig()
+WindowRig::WindowRig(std::function<void(const std::vector<QUrl> &)> reveal)
     : folderAccess(false, std::make_shared<FileStore>(dir.url("grants")), std::make_shared<SecurityScopedBookmarks>())
 {
     defaults = std::make_unique<UserDefaults>(dir.path("config/settings.json"));
@@ -31,6 +30,7 @@ WindowRig::WindowRig()
         .makeNowPlaying = {},
         .findOutputDevice = [](const QString &) { return std::optional<OutputDevice>(); },
         .detach = [](std::function<void()>) {},
+        .reveal = std::move(reveal),
     };
     session = std::make_unique<PlayerSession>(std::move(services));
     windows = std::make_unique<AppWindows>(*session);

@@ -13,7 +13,9 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/VirtualClock.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace moravel::test {
 
@@ -27,7 +29,8 @@ public:
 };
 
 struct WindowRig {
-    WindowRig();
+    // `reveal` is the session's way to the file manager (none: it shows nothing).
+    explicit WindowRig(std::function<void(const std::vector<QUrl> &)> reveal = nullptr);
     ~WindowRig();
 
     // Puts `count` tracks named "Track 1" … into the playlist and rebuilds the visible list.

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -141,6 +142,22 @@ TEST_F(ProgramOnTheBus, showsThePlayingTrackAndTakesTheMediaKeys)
     const qlonglong resumed = property("Position").toLongLong();
     EXPECT_GE(resumed, 20'000'000) << "the position beyond the end was ignored";
     EXPECT_LT(resumed, 29'000'000);
+}
+
+TEST_F(ProgramOnTheBus, theDesktopsVolumeIsThePlayersAndStopStops)
+{
+    launch({track("a.mp3", "Night Drive")});
+    ASSERT_TRUE(playing("Night Drive"));
+    EXPECT_NEAR(property("Volume").toDouble(), 0.8, 1e-6) << "the player's own level, not a constant";
+
+    const QDBusMessage set = client->call(mpris, path, "org.freedesktop.DBus.Properties", "Set",
+                                          {player, "Volume", QVariant::fromValue(QDBusVariant(0.3))});
+    EXPECT_EQ(set.type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(spinUntil([&] { return std::abs(property("Volume").toDouble() - 0.3) < 1e-6; }));
+
+    call("Stop");
+    ASSERT_TRUE(spinUntil([&] { return property("PlaybackStatus").toString() == "Stopped"; }));
+    EXPECT_TRUE(metadata().isEmpty()) << "no track is loaded any more";
 }
 
 TEST_F(ProgramOnTheBus, aSecondLaunchHandsItsFileToTheRunningPlayer)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace moravel;
@@ -26,9 +27,11 @@ public:
         NowPlayingState state;
     };
     std::vector<Shown> shown;
+    std::vector<double> volumes;
     Handler handler;
 
     void publish(const std::optional<NowPlayingInfo> &info, NowPlayingState state) override { shown.push_back({info, state}); }
+    void publishVolume(double volume) override { volumes.push_back(volume); }
     void setHandler(Handler h) override { handler = std::move(h); }
 };
 
@@ -64,10 +67,10 @@ protected:
     }
 
     // The command as the desktop sends it; it runs once the event loop turns.
-    void command(RemoteCommand c, std::optional<double> position = std::nullopt)
+    void command(RemoteCommand c, std::optional<double> value = std::nullopt)
     {
         ASSERT_TRUE(centre.handler);
-        centre.handler(c, position);
+        centre.handler(c, value);
         QCoreApplication::processEvents();
         ASSERT_TRUE(rig.settle());
     }
@@ -228,6 +231,58 @@ TEST_F(NowPlayingTest, nextAndPreviousWalkThePlaybackOrder)
     EXPECT_EQ(s->playingID(), second) << "none after the last: nothing";
     command(RemoteCommand::previousTrack);
     EXPECT_EQ(s->playingID(), first);
+}
+
+TEST_F(NowPlayingTest, stopEndsPlaybackAndShowsNothingLoaded)
+{
+    const QUrl url = tone("a.wav", 60);
+    playlist({Track(url, 0)});
+    start(url);
+    command(RemoteCommand::stop);
+    EXPECT_FALSE(s->isPlaying());
+    EXPECT_EQ(s->playingID(), std::nullopt);
+    bridge->update();
+    EXPECT_EQ(centre.shown.back().state, NowPlayingState::stopped);
+}
+
+TEST_F(NowPlayingTest, theLevelHeardIsPublishedFromTheFirstUpdateOnAsItChanges)
+{
+    s->setVolume(0.6f);
+    EXPECT_TRUE(centre.volumes.empty()) << "nothing before the session first asks";
+    bridge->update();
+    ASSERT_EQ(centre.volumes.size(), 1u);
+    EXPECT_FLOAT_EQ(centre.volumes.back(), 0.6f);
+    s->setVolume(0.25f);
+    EXPECT_FLOAT_EQ(centre.volumes.back(), 0.25f);
+    s->setIsMuted(true);
+    EXPECT_EQ(centre.volumes.back(), 0.0) << "muted, nothing is heard";
+    bridge->update();
+    bridge->update();
+    EXPECT_EQ(centre.volumes.size(), 3u) << "updates of the track do not repeat the level";
+}
+
+TEST_F(NowPlayingTest, aVolumeChangeSetsTheVolumeWithinRangeAndUnmutes)
+{
+    struct Case {
+        std::optional<double> asked;
+        bool muted;
+        float volume;
+        bool mutedAfter;
+    } cases[] = {
+        {0.3, false, 0.3f, false},
+        {0.8, true, 0.8f, false},   // the volume it had: unmuted all the same
+        {1.7, false, 1.0f, false},  // kept within range
+        {-0.2, false, 0.0f, false},
+        {std::nan(""), true, 0.8f, true}, // no level at all: nothing changes
+        {std::nullopt, true, 0.8f, true},
+    };
+    for (const Case &c : cases) {
+        s->setVolume(0.8f);
+        s->setIsMuted(c.muted);
+        command(RemoteCommand::changeVolume, c.asked);
+        EXPECT_FLOAT_EQ(s->volume(), c.volume) << (c.asked ? *c.asked : -1);
+        EXPECT_EQ(s->isMuted(), c.mutedAfter) << (c.asked ? *c.asked : -1);
+    }
 }
 
 TEST_F(NowPlayingTest, aCommandAfterTheSessionHasGoneDoesNothing)

@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 using namespace moravel;
@@ -492,4 +494,84 @@ TEST(PlayerSessionAnalysis, realFilesGetTheirLoudnessCutoffTempoAndKeyAndThePlay
         EXPECT_EQ(t.measured->key->description(), "8A");
     }
     EXPECT_EQ(session.tracks()[2].loudness, session.playingLoudness());
+}
+
+// What the analysis found comes back with the tracks however they come into the playlist again
+// in the same run, as it would after a restart: the queue serves it from its cache.
+TEST(PlayerSessionAnalysis, factsComeBackWithTracksThatReturnToThePlaylist)
+{
+    struct Case {
+        const char *name;
+        std::function<void(PlayerSession &, const QUrl &first, const QUrl &other)> leaveAndReturn;
+    };
+    const Case cases[] = {
+        {"cleared, then opened again",
+         [](PlayerSession &s, const QUrl &first, const QUrl &) {
+             s.clearPlaylist();
+             s.open({first}, OpenMode::replace);
+         }},
+        {"another folder opened in its place, then it again",
+         [](PlayerSession &s, const QUrl &first, const QUrl &other) {
+             s.open({other}, OpenMode::replace);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return s.tracks().size() == 1; }, patienceMs));
+             s.open({first}, OpenMode::replace);
+         }},
+        {"cleared, then added",
+         [](PlayerSession &s, const QUrl &first, const QUrl &) {
+             s.clearPlaylist();
+             s.open({first}, OpenMode::add);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        PlayerSession &session = rig.start();
+        rig.defaults->set(K::autoplayOnOpen, false);
+        constexpr double rate = 44100, seconds = 8; // a cutoff needs a rate of 32 kHz or more
+        rig.dir.makeFolder("Promos");
+        for (double bpm : {100.0, 124.0}) {
+            test::Samples audio = test::drumGroove(bpm, rate, seconds);
+            test::addInto(audio, test::heldChord({-24, -12, -9, -5}, rate, seconds, 0.03));
+            test::addInto(audio, test::pinkNoise(long(audio.size()), 0.01));
+            test::writeFloatWav(rig.dir.path(QString("Promos/groove %1.wav").arg(bpm)), int(rate), 1,
+                                std::int64_t(audio.size()), [&](std::int64_t f, int) { return audio[size_t(f)]; });
+        }
+        rig.dir.makeFolder("Other");
+        test::writeLevelWav(rig.dir.path("Other/tone.wav"), 8000, 1, 44100, 0.3f);
+        const QUrl promos = rig.dir.url("Promos");
+
+        // Every track of the playlist with its loudness, cutoff and measured tempo and key, the
+        // flush that merges them moved on by hand.
+        const auto allMeasured = [&] {
+            return QTest::qWaitFor(
+                [&] {
+                    if (!session.pendingFacts().isEmpty())
+                        rig.clock.advance(0.5);
+                    const std::vector<Track> &tracks = session.tracks();
+                    return tracks.size() == 2 && std::all_of(tracks.begin(), tracks.end(), [](const Track &t) {
+                               return t.loudness && t.cutoff && t.measured;
+                           });
+                },
+                patienceMs);
+        };
+        session.open({promos}, OpenMode::replace);
+        ASSERT_TRUE(allMeasured());
+        const std::vector<Track> first = session.tracks();
+
+        c.leaveAndReturn(session, promos, rig.dir.url("Other"));
+        ASSERT_TRUE(allMeasured()) << "the facts did not come back";
+        ASSERT_EQ(session.tracks().size(), first.size());
+        for (size_t i = 0; i < first.size(); ++i) {
+            const Track &again = session.tracks()[i];
+            SCOPED_TRACE(again.url.fileName().toStdString());
+            EXPECT_EQ(again.url, first[i].url);
+            EXPECT_EQ(again.loudness, first[i].loudness);
+            EXPECT_EQ(again.cutoff, first[i].cutoff);
+            // Tempo and key as the cache keeps them, as after a restart.
+            ASSERT_TRUE(again.measured);
+            EXPECT_EQ(again.measured->bpm, first[i].measured->bpm);
+            EXPECT_EQ(again.measured->key, first[i].measured->key);
+        }
+        EXPECT_EQ(session.readyCount(), 2);
+    }
 }

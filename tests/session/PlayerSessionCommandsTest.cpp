@@ -264,3 +264,16 @@ TEST(PlayerSessionCommands, revealShowsTheSelectionElseTheLoadedTrack)
     ASSERT_EQ(rig.revealed.size(), 2u);
     EXPECT_EQ(rig.revealed[1], (std::vector<QUrl>{tracks[1].url, tracks[2].url})) << "the loaded track is not among them";
 }
+
+TEST(PlayerSessionCommands, revealFileShowsThatOneFileWhateverTheSelection)
+{
+    SessionRig rig;
+    PlayerSession &s = rig.start();
+    const QUrl playing = playingTrack(rig, s);
+    const QUrl elsewhere = QUrl::fromLocalFile(rig.dir.path("not in the list.flac"));
+    s.revealFile(elsewhere);
+    s.revealFile(QUrl(QStringLiteral("https://example.org/a.mp3")));
+    s.revealFile(playing);
+    EXPECT_EQ(rig.revealed, (std::vector<std::vector<QUrl>>{{elsewhere}, {playing}}))
+        << "one file each, and only local ones";
+}

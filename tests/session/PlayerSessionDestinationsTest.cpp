@@ -36,8 +36,8 @@ TEST_F(PlayerSessionDestinations, choosingAFolderNamesTheSlotByItsSendKeyAndAssi
     rig.prompts.folders.push_back(keepers);
     s.chooseSlotFolder(2);
     ASSERT_EQ(rig.prompts.panels.size(), 1u);
-    // By the default bindings the third send key is ⌘3 (⌥3 rates).
-    EXPECT_EQ(rig.prompts.panels[0].message, "Choose the folder for ⌘3");
+    // By the default bindings the third send key is Ctrl+3 (Alt+3 rates).
+    EXPECT_EQ(rig.prompts.panels[0].message, "Choose the folder for Ctrl+3");
     EXPECT_EQ(rig.prompts.panels[0].prompt, "Assign");
     EXPECT_TRUE(rig.prompts.panels[0].canCreateFolders);
 
@@ -48,7 +48,7 @@ TEST_F(PlayerSessionDestinations, choosingAFolderNamesTheSlotByItsSendKeyAndAssi
     EXPECT_EQ(slot->mode, TransferMode::move);
     EXPECT_FALSE(slot->hasCustomLabel);
     EXPECT_EQ(s.slotStates()[2], Resolution::available(keepers));
-    EXPECT_EQ(lastToast(s).title, "Assigned to ⌘3");
+    EXPECT_EQ(lastToast(s).title, "Assigned to Ctrl+3");
     EXPECT_EQ(lastToast(s).detail, "Music / Keepers");
     EXPECT_FALSE(lastToast(s).isWarning);
 
@@ -69,7 +69,7 @@ TEST_F(PlayerSessionDestinations, choosingAFolderNamesTheSlotByItsSendKeyAndAssi
 
     // A cancelled chooser changes nothing.
     s.chooseSlotFolder(5);
-    EXPECT_EQ(rig.prompts.panels.back().message, "Choose the folder for ⌘6");
+    EXPECT_EQ(rig.prompts.panels.back().message, "Choose the folder for Ctrl+6");
     EXPECT_FALSE(s.destinations().slot(5).has_value());
 }
 
@@ -80,14 +80,14 @@ TEST_F(PlayerSessionDestinations, textsNameTheKeyActuallyBoundToTheSlotsSend)
     bindings.assign({KeyStroke::Key::characterKey("k"), KeyModifiers::option() | KeyModifiers::command()}, "send.3");
     bindings.unbind("send.4");
     s.setKeyBindings(bindings);
-    EXPECT_EQ(s.slotKeyText(2), "⌥⌘K");
+    EXPECT_EQ(s.slotKeyText(2), "Ctrl+Alt+K");
     EXPECT_EQ(s.slotKeyText(3), "destination 4");
-    EXPECT_EQ(s.slotKeyText(0), "⌘1");
+    EXPECT_EQ(s.slotKeyText(0), "Ctrl+1");
 
     rig.prompts.folders.push_back(folder("Keepers"));
     s.chooseSlotFolder(2);
-    EXPECT_EQ(rig.prompts.panels.back().message, "Choose the folder for ⌥⌘K");
-    EXPECT_EQ(lastToast(s).title, "Assigned to ⌥⌘K");
+    EXPECT_EQ(rig.prompts.panels.back().message, "Choose the folder for Ctrl+Alt+K");
+    EXPECT_EQ(lastToast(s).title, "Assigned to Ctrl+Alt+K");
     s.chooseSlotFolder(3);
     EXPECT_EQ(rig.prompts.panels.back().message, "Choose the folder for destination 4");
 }
@@ -193,7 +193,8 @@ TEST(PlayerSessionDestinationAccess, aSlotThatNeedsAccessIsGrantedAndPointedAtIt
     EXPECT_EQ(s.slotStates()[1], Resolution::needsAccess(keepers));
     // The menus offer it as it is, so that choosing it asks for access.
     EXPECT_EQ(s.menuDestinations(),
-              (std::vector<MenuDestination>{{1, "Music / Keepers", Resolution::Kind::needsAccess}}));
+              (std::vector<MenuDestination>{{1, "Music / Keepers", Resolution::Kind::needsAccess, TransferMode::copy}}))
+        << "with the slot's mode, which decides what its keys do";
 
     // Refused: nothing.
     EXPECT_EQ(s.grantSlotAccess(1), std::nullopt);

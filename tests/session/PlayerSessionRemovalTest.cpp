@@ -115,7 +115,7 @@ TEST_F(PlayerSessionRemoval, trashingThePlayingTrackPlaysTheNextThatStaysAndKeep
     start();
     playing("b");
     selectNames({"b", "c"});
-    // ⌥⌘⌫ by the default bindings: the selection in visible order.
+    // Ctrl+Alt+Backspace by the default bindings: the selection in visible order.
     ASSERT_TRUE(s().handleKey({KeyStroke::Key::deleteKey(), KeyModifiers::option() | KeyModifiers::command()}));
     EXPECT_EQ(visibleNames(s()), "a d e") << "the tracks leave before the files move";
     ASSERT_TRUE(waitForFileWork(s()));

@@ -120,7 +120,7 @@ struct SendingTest : ::testing::Test {
         const auto *files = session.history().undoStack().back().template as<UndoStep::Files>();
         return files ? files->entries : none;
     }
-    // The default key of the slot's send: ⌘ and its number.
+    // The default key of the slot's send: Ctrl and its number.
     static KeyStroke sendKey(int slot) { return {KeyStroke::Key::characterKey(QString::number(slot + 1)), KeyModifiers::command()}; }
 };
 
@@ -135,7 +135,7 @@ TEST_F(PlayerSessionSending, theSendKeyMovesTheSelectionOnOneVolume)
     start();
     const QByteArray bytes = contents(inbox("b"));
     selectNames({"c", "a", "b"});
-    // ⌘1 by the default bindings.
+    // Ctrl+1 by the default bindings.
     ASSERT_TRUE(s().handleKey(sendKey(0)));
 
     // At once: the tracks leave, the toast shows the send, the slot lights up.
@@ -383,7 +383,7 @@ TEST_F(PlayerSessionSending, slotsThatCannotTakeTracksSayWhy)
     // An empty slot asks for its folder and sends nothing, also not there.
     rig.prompts.folders.push_back(QUrl::fromLocalFile(rig.dir.makeFolder("Fresh")));
     s().sendToSlot(5, false);
-    EXPECT_EQ(rig.prompts.panels.back().message, "Choose the folder for ⌘6");
+    EXPECT_EQ(rig.prompts.panels.back().message, "Choose the folder for Ctrl+6");
     EXPECT_TRUE(s().destinations().slot(5).has_value());
 
     ASSERT_TRUE(waitForFileWork(s()));

@@ -175,7 +175,7 @@ TEST(PlayerSessionStart, aSettingsFileThatIsNotJsonStaysUntilTheUserChangesASett
 TEST(PlayerSessionStart, bindingsOfAnOlderLayoutAreUpgradedAndWrittenBeforeTheirVersion)
 {
     SessionRig rig;
-    // Layout 1: the Trash on ⌘⌫; the upgrade moves it to ⌥⌘⌫ and gives ⌘⌫ to remove.
+    // Layout 1: the Trash on Ctrl+Backspace; the upgrade moves it to Ctrl+Alt+Backspace and gives Ctrl+Backspace to remove.
     const QByteArray old = R"({"keys":{"trash":[{"key":"delete","modifiers":4}]}})";
     seed(rig, {{"keyBindingsVersion", 1}}, {{"keyBindings", old}});
     PlayerSession &s = rig.start();

@@ -100,6 +100,47 @@ TEST(PlayerSessionStatus, theReadyCountCountsOnlyThePlaylistsTracks)
     EXPECT_EQ(s.readyCount(), 1);
 }
 
+// A file that cannot be played is never planned for analysis, and whether the queue tried it
+// before its tags marked it depends on the run: either way it counts as done, so the progress
+// ends with the others.
+TEST(PlayerSessionStatus, unplayableTracksCountAsDoneWhetherOrNotTheQueueTriedThem)
+{
+    struct Case {
+        const char *name;
+        bool triedFirst; // the queue finished with them before the tags marked them
+        int goneMarks;   // ready marks of files no longer listed
+    };
+    const Case cases[] = {
+        {"tried", true, 0},
+        {"not tried", false, 0},
+        {"tried, with marks of files gone", true, 4},
+        {"not tried, with marks of files gone", false, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        PlayerSession &s = rig.start();
+        std::vector<Track> tracks = twelveTracks(rig.dir);
+        tracks[3].isUnplayable = true;
+        tracks[7].isUnplayable = true;
+        loadTracks(s, tracks);
+        QSet<QUrl> ready;
+        for (const Track &t : tracks) {
+            if (!t.isUnplayable || c.triedFirst)
+                ready.insert(t.url);
+        }
+        for (int i = 0; i < c.goneMarks; ++i)
+            ready.insert(rig.dir.url(QString("gone %1.mp3").arg(i)));
+        s.setReadyURLs(ready);
+        EXPECT_EQ(s.readyCount(), 12);
+
+        // While another file waits, only it holds the count back.
+        ready.remove(tracks[0].url);
+        s.setReadyURLs(ready);
+        EXPECT_EQ(s.readyCount(), 11);
+    }
+}
+
 namespace {
 
 struct PlayerSessionOutputDevice : ::testing::Test {

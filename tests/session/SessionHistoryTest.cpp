@@ -31,7 +31,7 @@ TEST(SessionHistory, eachStepOnTheUndoStackKeepsItsSerial)
     std::optional<UndoStep> undone = history.popUndo();
     EXPECT_EQ(history.newestSerial(), 50u);
     history.pushRedo(*undone);
-    EXPECT_EQ(changes, 52) << "the redo stack is not the undo stack";
+    EXPECT_EQ(changes, 53) << "a change of the redo stack is told as well";
 
     history.pushUndo(*history.popRedo());
     EXPECT_EQ(history.newestSerial(), 52u) << "done again, it is a new step";

@@ -1,10 +1,12 @@
 #include "app/about/KeyGuideView.h"
+#include "app/look/Theme.h"
 #include "core/commands/KeyGuide.h"
 #include "session/SettingsDefaults.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/KeyShorthand.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -133,9 +135,32 @@ TEST(KeyGuideView, keyTextsFollowTheBindings)
 
     const std::vector<QString> texts = guide->keysTexts();
     EXPECT_EQ(texts, expectedTexts(bindings));
-    EXPECT_EQ(texts[jumpRow], QString::fromUtf16(u"⌘J – ⌘K"));
+    EXPECT_EQ(texts[jumpRow], QString::fromUtf16(u"Ctrl+J – Ctrl+K"));
     EXPECT_EQ(texts[trashRow], QStringLiteral("Not set"));
     // A run with one end bound shows that end alone.
     EXPECT_EQ(texts[sendRow], *bindings.shortcutText(QStringLiteral("send.1")));
-    EXPECT_EQ(texts[filterRow], QString::fromUtf16(u"⌥F"));
+    EXPECT_EQ(texts[filterRow], QString::fromUtf16(u"Alt+F"));
+}
+
+TEST(KeyGuideView, theKeysColumnFitsItsWidestTextWrittenOut)
+{
+    SessionRig rig;
+    rig.start();
+    Shown shown(rig);
+    KeyGuideView *guide = guideOver(shown.window);
+    ASSERT_TRUE(guide);
+    const QFontMetrics metrics(Theme::mono11Medium());
+    // By the default bindings the Trash key is the longest: "Ctrl+Alt+Backspace".
+    const QString longest = *rig.session->keyBindings().shortcutText(QStringLiteral("trash"));
+    EXPECT_EQ(longest, "Ctrl+Alt+Backspace");
+    EXPECT_GE(guide->keysWidth(), metrics.horizontalAdvance(longest));
+    for (QLabel *label : guide->findChildren<QLabel *>()) {
+        if (label->font() == Theme::mono11Medium()) {
+            EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text())) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(guide->width(), KeyGuideView::sheetWidth) << "the titles make room, not the sheet";
+
+    // Short keys keep the column at its usual width.
+    EXPECT_EQ(KeyGuideView::keysColumnWidth({"1", "Space"}), KeyGuideView::minimumKeysColumnWidth);
 }

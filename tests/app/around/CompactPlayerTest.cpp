@@ -124,7 +124,7 @@ TEST(CompactPlayer, compactToolbar)
     SessionRig rig;
     PlayerSession &s = rig.start();
     CompactToolbar toolbar(s);
-    EXPECT_EQ(toolbar.expand()->label(), QString::fromUtf16(u"Back to the full window (\u21E7\u2318M)"));
+    EXPECT_EQ(toolbar.expand()->label(), QString::fromUtf16(u"Back to the full window (Ctrl+Shift+M)"));
     EXPECT_EQ(toolbar.expand()->symbol(), "rectangle.expand.vertical");
     s.setIsCompact(true);
     QTest::mouseClick(toolbar.expand(), Qt::LeftButton);

@@ -97,8 +97,8 @@ TEST(NowPlayingRules, switchFaces)
     EXPECT_EQ(R::shuffleSwitch(false), (F{"shuffle", "Shuffle (S)", false}));
     EXPECT_EQ(ToolbarRules::groupingSwitch(true), (F{"square.stack", "Grouped by album", true}));
     EXPECT_EQ(ToolbarRules::groupingSwitch(false), (F{"square.stack", "Group by album", false}));
-    EXPECT_EQ(ToolbarRules::destinationsSwitch(true), (F{"sidebar.right", QString::fromUtf16(u"Hide destinations (\u21E7\u2318D)"), true}));
-    EXPECT_EQ(ToolbarRules::destinationsSwitch(false), (F{"sidebar.right", QString::fromUtf16(u"Show destinations (\u21E7\u2318D)"), false}));
+    EXPECT_EQ(ToolbarRules::destinationsSwitch(true), (F{"sidebar.right", QString::fromUtf16(u"Hide destinations (Ctrl+Shift+D)"), true}));
+    EXPECT_EQ(ToolbarRules::destinationsSwitch(false), (F{"sidebar.right", QString::fromUtf16(u"Show destinations (Ctrl+Shift+D)"), false}));
 }
 
 TEST(NowPlayingRules, speakerSymbols)

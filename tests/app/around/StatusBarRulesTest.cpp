@@ -35,12 +35,12 @@ TEST(StatusBarRules, keyHintsFollowOnlyTheTrashAndSendKeys)
     const KeyBindings defaults = KeyBindings::defaults();
     std::vector<H> hints = R::keyHints(defaults);
     ASSERT_EQ(hints.size(), 6u);
-    EXPECT_EQ(hints[0], (H{u(u"\u2325\u2192"), "next"}));
+    EXPECT_EQ(hints[0], (H{u(u"Alt+\u2192"), "next"}));
     EXPECT_EQ(hints[1], (H{u(u"1\u20139"), "jump"}));
     EXPECT_EQ(hints[2], (H{*defaults.shortcutText("trash"), "trash"}));
-    EXPECT_EQ(hints[3], (H{u(u"\u232B"), "remove"}));
+    EXPECT_EQ(hints[3], (H{u(u"Backspace"), "remove"}));
     EXPECT_EQ(hints[4], (H{*defaults.sendKeysText(), "send"}));
-    EXPECT_EQ(hints[5], (H{u(u"\u2318Z"), "undo"}));
+    EXPECT_EQ(hints[5], (H{u(u"Ctrl+Z"), "undo"}));
 
     // No trash key, and send keys that are not one prefix with 1–9: both hints go.
     KeyBindings unbound = defaults;
@@ -58,3 +58,24 @@ TEST(StatusBarRules, keyHintsFollowOnlyTheTrashAndSendKeys)
     moved.keys["undo"] = {};
     EXPECT_EQ(R::keyHints(moved), R::keyHints(defaults));
 }
+
+TEST(StatusBarRules, theHintsThatDoNotFitGoFromTheStart)
+{
+    using Widths = std::vector<int>;
+    struct Case {
+        Widths widths;
+        int room;
+        std::size_t first;
+    } cases[] = {
+        {{50, 40, 120, 90, 70, 60}, 1000, 0},
+        {{50, 40, 120, 90, 70, 60}, 50 + 40 + 120 + 90 + 70 + 60 + 5 * 16, 0}, // exactly
+        {{50, 40, 120, 90, 70, 60}, 50 + 40 + 120 + 90 + 70 + 60 + 5 * 16 - 1, 1},
+        {{50, 40, 120, 90, 70, 60}, 120 + 90 + 70 + 60 + 3 * 16, 2},
+        {{50, 40, 120, 90, 70, 60}, 59, 6},
+        {{50, 40, 120, 90, 70, 60}, 0, 6},
+        {{}, 100, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StatusBarRules::firstShownHint(c.widths, c.room, 16), c.first) << c.room;
+}
+

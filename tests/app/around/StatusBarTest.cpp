@@ -10,6 +10,7 @@
 #include "tests/app/ControlTestSupport.h"
 #include "tests/support/LocaleScope.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,7 +42,39 @@ TEST(StatusBar, emptyPlaylistShowsTheTextAndKeyHintsOnly)
     EXPECT_FALSE(bar.progress()->isVisible());
     EXPECT_EQ(bar.updateChip(), nullptr);
     EXPECT_EQ(keycapTexts(bar).size(), 6u);
-    EXPECT_TRUE(keycapTexts(bar).back() == QString::fromUtf16(u"\u2318Z"));
+    EXPECT_TRUE(keycapTexts(bar).back() == QString::fromUtf16(u"Ctrl+Z"));
+}
+
+TEST(StatusBar, inANarrowWindowTheLeadingHintsGiveWayWholeAndNoKeycapIsCut)
+{
+    SessionRig rig;
+    rig.deliverPlan = [](const AnalysisPlan &) {};
+    PlayerSession &s = rig.start();
+    StatusBar bar(s, nullptr);
+    bar.resize(1400, 28);
+    bar.show();
+    loadPlaylist(s, someTracks(40));
+    QApplication::processEvents();
+    EXPECT_EQ(bar.shownHintCount(), 6u) << "wide enough for all";
+
+    // The main window at its narrowest.
+    bar.resize(900, 28);
+    QApplication::processEvents();
+    const std::size_t shown = bar.shownHintCount();
+    EXPECT_LT(shown, 6u);
+    EXPECT_GE(shown, 3u);
+    for (const Keycap *cap : bar.findChildren<Keycap *>()) {
+        if (!cap->isVisibleTo(&bar))
+            continue;
+        EXPECT_GE(cap->width(), cap->sizeHint().width()) << cap->text().toStdString();
+        EXPECT_LE(cap->mapTo(&bar, QPoint(cap->width(), 0)).x(), bar.width() - 16) << cap->text().toStdString();
+    }
+    // The last hints stay: the sorting keys.
+    EXPECT_TRUE(bar.findChildren<Keycap *>().back()->isVisibleTo(&bar));
+
+    bar.resize(1400, 28);
+    QApplication::processEvents();
+    EXPECT_EQ(bar.shownHintCount(), 6u) << "back when there is room";
 }
 
 TEST(StatusBar, followsThePlaylistTheFilterAndTheWaveforms)
@@ -123,7 +156,7 @@ TEST(StatusBar, showsTheUpdateChipWhileAnUpdateWaits)
 TEST(StatusBar, clearButton)
 {
     ClearPlaylistButton button;
-    EXPECT_EQ(button.toolTip(), QString::fromUtf16(u"Clear the playlist. The files stay where they are, and \u2318Z brings it back"));
+    EXPECT_EQ(button.toolTip(), QString::fromUtf16(u"Clear the playlist. The files stay where they are, and Ctrl+Z brings it back"));
     EXPECT_EQ(button.accessibleName(), "Clear the playlist");
     EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
     const QImage idle = drawn(button);

@@ -162,22 +162,22 @@ TEST(WindowToolbar, buttonsShowAndFlipTheSession)
     const bool showed = s.showsDestinations();
     QTest::mouseClick(t.destinations(), Qt::LeftButton);
     EXPECT_EQ(s.showsDestinations(), !showed);
-    EXPECT_EQ(t.destinations()->label(), s.showsDestinations() ? QString::fromUtf16(u"Hide destinations (\u21E7\u2318D)")
-                                                                 : QString::fromUtf16(u"Show destinations (\u21E7\u2318D)"));
+    EXPECT_EQ(t.destinations()->label(), s.showsDestinations() ? QString::fromUtf16(u"Hide destinations (Ctrl+Shift+D)")
+                                                                 : QString::fromUtf16(u"Show destinations (Ctrl+Shift+D)"));
     EXPECT_EQ(rig.defaults->boolValue(SettingKey::showsDestinations), s.showsDestinations());
 
     s.setIsLightboxShown(true);
     QTest::mouseClick(t.compact(), Qt::LeftButton);
     EXPECT_TRUE(s.isCompact());
     EXPECT_FALSE(s.isLightboxShown());
-    EXPECT_EQ(t.compact()->label(), QString::fromUtf16(u"Compact mode (\u21E7\u2318M)"));
-    EXPECT_EQ(t.open()->label(), QString::fromUtf16(u"Open a folder or audio files (\u2318O)"));
+    EXPECT_EQ(t.compact()->label(), QString::fromUtf16(u"Compact mode (Ctrl+Shift+M)"));
+    EXPECT_EQ(t.open()->label(), QString::fromUtf16(u"Open a folder or audio files (Ctrl+O)"));
 
     QTest::mouseClick(t.theme(), Qt::LeftButton);
     EXPECT_EQ(themeToggles, 1);
     QTest::mouseClick(t.settings(), Qt::LeftButton);
     EXPECT_EQ(settingsOpened, 1);
-    EXPECT_EQ(t.settings()->toolTip(), QString::fromUtf16(u"Settings (\u2318,)"));
+    EXPECT_EQ(t.settings()->toolTip(), QString::fromUtf16(u"Settings (Ctrl+,)"));
     EXPECT_EQ(t.settings()->accessibleName(), "Settings");
     EXPECT_EQ(t.theme()->label(), "Switch theme");
 }

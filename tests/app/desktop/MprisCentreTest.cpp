@@ -46,7 +46,8 @@ public slots:
 
 struct Received {
     RemoteCommand command;
-    std::optional<double> position;
+    // The position or the volume asked for.
+    std::optional<double> value;
 };
 
 class MprisCentreTest : public ::testing::Test {
@@ -75,8 +76,8 @@ protected:
     MprisCentre &start(std::optional<QString> artFolder = std::nullopt)
     {
         centre = std::make_unique<MprisCentre>(*serviceBus, std::move(artFolder));
-        centre->setHandler([this](RemoteCommand command, std::optional<double> position) {
-            received.push_back({command, position});
+        centre->setHandler([this](RemoteCommand command, std::optional<double> value) {
+            received.push_back({command, value});
         });
         return *centre;
     }
@@ -187,15 +188,42 @@ TEST_F(MprisCentreTest, handsTheTransportCommandsOn)
 {
     MprisCentre &c = start();
     c.publish(playing(), NowPlayingState::playing);
-    for (const char *method : {"PlayPause", "Play", "Pause", "Next", "Previous", "Stop"})
-        EXPECT_EQ(call(method).type(), QDBusMessage::ReplyMessage) << method;
-    ASSERT_EQ(received.size(), 5u) << "Stop is no command of the program";
+    for (const char *method : {"PlayPause", "Play", "Pause", "Next", "Previous", "Stop", "OpenUri"})
+        EXPECT_EQ(call(method, std::string(method) == "OpenUri" ? QVariantList{"file:///a.mp3"} : QVariantList{}).type(),
+                  QDBusMessage::ReplyMessage)
+            << method;
     const RemoteCommand expected[] = {RemoteCommand::togglePlayPause, RemoteCommand::play, RemoteCommand::pause,
-                                      RemoteCommand::nextTrack, RemoteCommand::previousTrack};
-    for (size_t i = 0; i < 5; ++i) {
+                                      RemoteCommand::nextTrack, RemoteCommand::previousTrack, RemoteCommand::stop};
+    ASSERT_EQ(received.size(), std::size(expected)) << "OpenUri is no command of the program";
+    for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(received[i].command, expected[i]) << i;
-        EXPECT_EQ(received[i].position, std::nullopt);
+        EXPECT_EQ(received[i].value, std::nullopt);
     }
+}
+
+TEST_F(MprisCentreTest, theVolumeReadsWhatWasPublishedAndSettingItAsksTheHandler)
+{
+    MprisCentre &c = start();
+    listen(c.busName());
+    EXPECT_EQ(property(player, "Volume").toDouble(), 1.0) << "full until a level is published";
+
+    c.publishVolume(0.8);
+    EXPECT_EQ(property(player, "Volume").toDouble(), 0.8);
+    ASSERT_TRUE(spinUntil([&] { return !announcements.changes.empty(); }));
+    EXPECT_EQ(announcements.changes.back(), (QVariantMap{{"Volume", 0.8}}));
+    c.publishVolume(0.8);
+    c.publishVolume(0);
+    ASSERT_TRUE(spinUntil([&] { return announcements.changes.size() == 2; }));
+    EXPECT_EQ(announcements.changes.back(), (QVariantMap{{"Volume", 0.0}})) << "the same level again announced nothing";
+
+    const QDBusMessage set = client->call(QString::fromLatin1(MprisCentre::serviceName), path,
+                                          "org.freedesktop.DBus.Properties", "Set",
+                                          {player, "Volume", QVariant::fromValue(QDBusVariant(0.3))});
+    EXPECT_EQ(set.type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].command, RemoteCommand::changeVolume);
+    EXPECT_EQ(received[0].value, 0.3);
+    EXPECT_EQ(property(player, "Volume").toDouble(), 0.0) << "the level shown is the one published, not the one asked";
 }
 
 TEST_F(MprisCentreTest, setPositionReachesTheHandlerForTheTrackShownOnly)
@@ -210,7 +238,7 @@ TEST_F(MprisCentreTest, setPositionReachesTheHandlerForTheTrackShownOnly)
     call("SetPosition", {QVariant::fromValue(MprisMapping::trackId(QUrl::fromLocalFile("/other.mp3"))), qlonglong(5'000'000)});
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].command, RemoteCommand::changePlaybackPosition);
-    EXPECT_EQ(received[0].position, 45.0);
+    EXPECT_EQ(received[0].value, 45.0);
 
     NowPlayingInfo paused = playing();
     paused.rate = 0;
@@ -219,7 +247,7 @@ TEST_F(MprisCentreTest, setPositionReachesTheHandlerForTheTrackShownOnly)
     call("Seek", {qlonglong(100'000'000)});
     ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[1].command, RemoteCommand::changePlaybackPosition);
-    EXPECT_EQ(received[1].position, 20.0);
+    EXPECT_EQ(received[1].value, 20.0);
     EXPECT_EQ(received[2].command, RemoteCommand::nextTrack) << "past the end, as the interface defines";
 }
 
@@ -300,14 +328,21 @@ TEST_F(MprisCentreTest, playerctlDrivesIt)
     EXPECT_EQ(playerctl({"status"}), "Playing");
     EXPECT_EQ(playerctl({"metadata", "title"}), "Night Drive");
     EXPECT_EQ(playerctl({"metadata", "artist"}), "Kess");
+    c.publishVolume(0.5);
+    EXPECT_EQ(playerctl({"volume"}), "0.500000");
     playerctl({"play-pause"});
     playerctl({"next"});
     playerctl({"position", "12"});
-    ASSERT_EQ(received.size(), 3u);
+    playerctl({"volume", "0.3"});
+    playerctl({"stop"});
+    ASSERT_EQ(received.size(), 5u);
     EXPECT_EQ(received[0].command, RemoteCommand::togglePlayPause);
     EXPECT_EQ(received[1].command, RemoteCommand::nextTrack);
     EXPECT_EQ(received[2].command, RemoteCommand::changePlaybackPosition);
-    EXPECT_EQ(received[2].position, 12.0);
+    EXPECT_EQ(received[2].value, 12.0);
+    EXPECT_EQ(received[3].command, RemoteCommand::changeVolume);
+    EXPECT_EQ(received[3].value, 0.3);
+    EXPECT_EQ(received[4].command, RemoteCommand::stop);
 }
 
 #include "MprisCentreTest.moc"

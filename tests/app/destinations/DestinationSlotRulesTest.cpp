@@ -22,15 +22,15 @@ DestinationSlot folder(const QString &path, TransferMode mode = TransferMode::mo
     return DestinationSlot{"bookmark", path, label, custom, mode};
 }
 
-// Slot `index` assigned to /home/bob/Music/Crates, moving, sent to by ⌘N and the opposite by ⇧⌘N.
+// Slot `index` assigned to /home/bob/Music/Crates, moving, sent to by Ctrl+N and the opposite by Ctrl+Shift+N.
 DestinationSlotInputs assigned(int index = 2, std::optional<Resolution> state = std::nullopt)
 {
     DestinationSlotInputs in;
     in.index = index;
     in.slot = folder("/home/bob/Music/Crates");
     in.state = std::move(state);
-    in.keyText = QStringLiteral("⌘") + QString::number(index + 1);
-    in.oppositeKeyText = QStringLiteral("⇧⌘") + QString::number(index + 1);
+    in.keyText = QStringLiteral("Ctrl+") + QString::number(index + 1);
+    in.oppositeKeyText = QStringLiteral("Ctrl+Shift+") + QString::number(index + 1);
     return in;
 }
 
@@ -59,9 +59,9 @@ std::vector<QString> titles(const std::vector<SlotMenuEntry> &entries)
 TEST(DestinationSlotRules, keysComeFromTheBindingsAndAnUnboundSlotIsNamedByItsNumber)
 {
     KeyBindings keys = KeyBindings::defaults();
-    EXPECT_EQ(R::keyText(keys, 0), QString("⌘1"));
-    EXPECT_EQ(R::oppositeKeyText(keys, 8), QString("⇧⌘9"));
-    EXPECT_EQ(R::captionKeys(keys), QString("⌘1–9"));
+    EXPECT_EQ(R::keyText(keys, 0), QString("Ctrl+1"));
+    EXPECT_EQ(R::oppositeKeyText(keys, 8), QString("Ctrl+Shift+9"));
+    EXPECT_EQ(R::captionKeys(keys), QString("Ctrl+1–9"));
 
     keys.unbind("send.3");
     DestinationSlotInputs slot3 = assigned(2);
@@ -88,7 +88,7 @@ TEST(DestinationSlotRules, plainDigitKeysNameTheSlotsAndTheCaption)
     slot1.oppositeKeyText = R::oppositeKeyText(keys, 0);
     EXPECT_EQ(slot1.keyText, QString("1"));
     EXPECT_EQ(titles(R::menu(slot1)).back(), "Clear 1");
-    EXPECT_EQ(R::helpText(slot1), "/home/bob/Music/Crates\n1 sends here. ⌥1 does the opposite (copy).");
+    EXPECT_EQ(R::helpText(slot1), "/home/bob/Music/Crates\n1 sends here. Alt+1 does the opposite (copy).");
     EXPECT_EQ(R::captionKeys(keys), QString("1–9"));
 }
 
@@ -132,7 +132,7 @@ TEST(DestinationSlotRules, eachStateHasItsTextSymbolAndLook)
         if (row.in.slot) {
             EXPECT_EQ(R::dot(row.in), (SlotDot{false, row.unavailable ? 0.35 : 1.0}));
             const SlotMenuEntry reveal = R::menu(row.in)[3];
-            EXPECT_EQ(reveal.title, "Reveal in Finder");
+            EXPECT_EQ(reveal.title, "Open Containing Folder");
             EXPECT_EQ(reveal.isEnabled, !row.unavailable);
         }
     }
@@ -214,14 +214,14 @@ TEST(DestinationSlotRules, helpAndAccessibilityTexts)
     DestinationSlotInputs copying = assigned(4);
     copying.slot->mode = TransferMode::copy;
     copying.keyText.reset();
-    EXPECT_EQ(R::helpText(copying), "/home/bob/Music/Crates\nNo key sends here. ⇧⌘5 does the opposite (move).");
+    EXPECT_EQ(R::helpText(copying), "/home/bob/Music/Crates\nNo key sends here. Ctrl+Shift+5 does the opposite (move).");
     copying.oppositeKeyText.reset();
     EXPECT_EQ(R::helpText(copying), "/home/bob/Music/Crates\nNo key sends here.");
 
     EXPECT_EQ(R::accessibilityText(assigned(2, Resolution::driveNotConnected()), home),
-              "⌘3, Crates, Drive not connected");
-    EXPECT_EQ(R::accessibilityText(assigned(), home), "⌘3, Crates, ~/Music/Crates");
-    EXPECT_EQ(R::accessibilityText(empty(0), home), "⌘1 is empty. Drop a folder or click to choose");
+              "Ctrl+3, Crates, Drive not connected");
+    EXPECT_EQ(R::accessibilityText(assigned(), home), "Ctrl+3, Crates, ~/Music/Crates");
+    EXPECT_EQ(R::accessibilityText(empty(0), home), "Ctrl+1 is empty. Drop a folder or click to choose");
 }
 
 TEST(DestinationSlotRules, menusOfAnEmptyAndOfAnAssignedSlot)
@@ -234,8 +234,8 @@ TEST(DestinationSlotRules, menusOfAnEmptyAndOfAnAssignedSlot)
     DestinationSlotInputs copying = assigned();
     copying.slot->mode = TransferMode::copy;
     const std::vector<SlotMenuEntry> full = R::menu(copying);
-    EXPECT_EQ(titles(full), (std::vector<QString>{"Change Folder…", "Rename…", "Action", "Reveal in Finder", "—",
-                                                  "Clear ⌘3"}));
+    EXPECT_EQ(titles(full), (std::vector<QString>{"Change Folder…", "Rename…", "Action", "Open Containing Folder", "—",
+                                                  "Clear Ctrl+3"}));
     EXPECT_EQ(full[0].action, SlotMenuAction::chooseFolder);
     EXPECT_EQ(full[1].action, SlotMenuAction::rename);
     EXPECT_EQ(full[5].action, SlotMenuAction::clear);
@@ -255,7 +255,7 @@ TEST(DestinationSlotRules, renameOpensWithACustomLabelOnly)
     in.slot->label = "Warm-up";
     in.slot->hasCustomLabel = true;
     EXPECT_EQ(R::renameText(in), "Warm-up");
-    EXPECT_EQ(R::renameTitle(in), "Rename ⌘3");
+    EXPECT_EQ(R::renameTitle(in), "Rename Ctrl+3");
 }
 
 TEST(DestinationSlotRules, slotDragTextsAreReadStrictly)
@@ -339,12 +339,44 @@ TEST(DestinationSlotRules, theRowLaysOutKeyDotTextsAndIndicator)
     EXPECT_EQ(R::slotGeometry(m, QSizeF(40, 54)).label.width(), 0) << "never a negative width";
 }
 
+TEST(DestinationSlotRules, theLegendsUndoTextTakesALineOfItsOwnWhenItDoesNotFitBeside)
+{
+    struct Case {
+        qreal width, leading, undo;
+        bool wraps;
+    } cases[] = {
+        {248, 100, 70, false},
+        {248, 170, 70, false}, // 170 + 8 + 70 = 248: just fits
+        {248, 171, 70, true},
+        {248, 260, 70, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R::legendUndoWraps(c.width, c.leading, c.undo, 8), c.wraps) << c.leading;
+}
+
+TEST(DestinationSlotRules, thePanelGrowsByWhatItsWidestKeycapTakesBeyondASignAndADigit)
+{
+    struct Case {
+        qreal widest;
+        int width;
+    } cases[] = {
+        {0, 280},     // no slot has a key
+        {20, 280},    // narrower keycaps leave the width as it is
+        {26, 280},    // as wide as laid out
+        {26.2, 281},  // a part of a point still takes a whole one
+        {46, 300},    // "Ctrl+1"
+        {126.5, 381}, // "Ctrl+Alt+Shift+9"
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(R::panelWidth(280, 26, c.widest), c.width) << c.widest;
+}
+
 TEST(DestinationSlotRules, legendTexts)
 {
     KeyBindings keys = KeyBindings::defaults();
-    EXPECT_EQ(R::trashKeyText(keys), QString("⌥⌘⌫"));
-    EXPECT_EQ(R::undoText(keys), "Undo ⌘Z");
-    EXPECT_EQ(R::legendAccessibilityText(R::trashKeyText(keys), R::undoText(keys)), "⌥⌘⌫ Trash, Undo ⌘Z");
+    EXPECT_EQ(R::trashKeyText(keys), QString("Ctrl+Alt+Backspace"));
+    EXPECT_EQ(R::undoText(keys), "Undo Ctrl+Z");
+    EXPECT_EQ(R::legendAccessibilityText(R::trashKeyText(keys), R::undoText(keys)), "Ctrl+Alt+Backspace Trash, Undo Ctrl+Z");
     keys.unbind("trash");
     keys.unbind("undo");
     EXPECT_FALSE(R::trashKeyText(keys));

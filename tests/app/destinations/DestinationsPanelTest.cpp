@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QLineEdit>
+#include <QApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -190,7 +191,7 @@ TEST_F(DestinationsPanelTest, draggingSlot2OntoSlot5SwapsThem)
     EXPECT_EQ(now.slot(4)->mode, TransferMode::copy);
     EXPECT_EQ(now.slot(1)->path, b);
     EXPECT_EQ(slot(4).inputs().slot->path, a);
-    EXPECT_EQ(slot(4).inputs().keyText, QString("⌘5")) << "the key stays with the place";
+    EXPECT_EQ(slot(4).inputs().keyText, QString("Ctrl+5")) << "the key stays with the place";
     ASSERT_TRUE(slot(4).inputs().state && slot(1).inputs().state);
     EXPECT_EQ(slot(4).inputs().state->url, QUrl::fromLocalFile(a)) << "the states were resolved again";
 
@@ -228,7 +229,7 @@ TEST_F(DestinationsPanelTest, theMenuIsBuiltAsItOpensAndReachesTheSession)
     QStringList titles;
     for (QAction *action : menu->actions())
         titles << (action->isSeparator() ? QStringLiteral("—") : action->text());
-    EXPECT_EQ(titles, (QStringList{"Change Folder…", "Rename…", "Action", "Reveal in Finder", "—", "Clear ⌘3"}));
+    EXPECT_EQ(titles, (QStringList{"Change Folder…", "Rename…", "Action", "Open Containing Folder", "—", "Clear Ctrl+3"}));
     QAction *move = menuItem(*menu, "Move");
     QAction *copy = menuItem(*menu, "Copy");
     ASSERT_TRUE(move && copy);
@@ -238,7 +239,7 @@ TEST_F(DestinationsPanelTest, theMenuIsBuiltAsItOpensAndReachesTheSession)
     EXPECT_EQ(slot(2).inputs().slot->mode, TransferMode::copy);
     EXPECT_TRUE(menuItem(*slot(2).makeMenu(), "Copy")->isChecked()) << "a new menu shows the new mode";
 
-    menuItem(*slot(2).makeMenu(), "Reveal in Finder")->trigger();
+    menuItem(*slot(2).makeMenu(), "Open Containing Folder")->trigger();
     ASSERT_EQ(rig.revealed.size(), 1u);
     EXPECT_EQ(rig.revealed[0], std::vector<QUrl>{session.slotStates()[2]->url});
 
@@ -246,9 +247,9 @@ TEST_F(DestinationsPanelTest, theMenuIsBuiltAsItOpensAndReachesTheSession)
     auto states = session.slotStates();
     states[2] = DestinationSlot::Resolution::missing();
     session.setSlotStates(states);
-    EXPECT_FALSE(menuItem(*slot(2).makeMenu(), "Reveal in Finder")->isEnabled());
+    EXPECT_FALSE(menuItem(*slot(2).makeMenu(), "Open Containing Folder")->isEnabled());
 
-    menuItem(*slot(2).makeMenu(), "Clear ⌘3")->trigger();
+    menuItem(*slot(2).makeMenu(), "Clear Ctrl+3")->trigger();
     EXPECT_FALSE(stored().slot(2)) << "cleared at once";
     EXPECT_FALSE(slot(2).inputs().slot);
 }
@@ -259,7 +260,7 @@ TEST_F(DestinationsPanelTest, renamingSetsACustomLabelAndBlankBringsTheDefaultBa
     slot(2).runMenuAction(SlotMenuAction::rename);
     QDialog *alert = slot(2).renameAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->windowTitle(), "Rename ⌘3");
+    EXPECT_EQ(alert->windowTitle(), "Rename Ctrl+3");
     auto *field = alert->findChild<QLineEdit *>("label");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text(), "") << "the label follows the folder";
@@ -360,8 +361,17 @@ TEST_F(DestinationsPanelTest, eachSlotIsDrawnFromTheSessionsStatesAndKeys)
     EXPECT_EQ(slot(2).accessibleName().section(", ", 2), "Drive not connected");
 
     EXPECT_TRUE(panel.captionKeycap().isVisibleTo(&panel));
-    EXPECT_EQ(panel.captionKeycap().text(), "⌘1–9");
-    EXPECT_EQ(panel.legend().accessibleName(), "⌥⌘⌫ Trash, Undo ⌘Z");
+    EXPECT_EQ(panel.captionKeycap().text(), "Ctrl+1–9");
+    EXPECT_EQ(panel.legend().accessibleName(), "Ctrl+Alt+Backspace Trash, Undo Ctrl+Z");
+    // The Trash key written out leaves the undo text no room beside it in the 280-point column:
+    // it takes a line of its own rather than being cut.
+    panel.show();
+    QApplication::processEvents();
+    const DestinationsLegend &legend = panel.legend();
+    ASSERT_LE(legend.width(), 280 - 16);
+    EXPECT_TRUE(legend.undoWraps(legend.width()));
+    EXPECT_GE(legend.height(), legend.heightForWidth(legend.width()));
+    EXPECT_GT(legend.heightForWidth(legend.width()), legend.sizeHint().height());
     KeyBindings keys = session.keyBindings();
     keys.unbind("send.3");
     keys.unbind("undo");

@@ -107,7 +107,7 @@ TEST(DropZones, withTracksAStripReplacesAndTheZoneBelowAdds)
     EXPECT_EQ(replace->titleText(), "Replace playlist");
     EXPECT_EQ(replace->detailText(), "Start again with only these");
     EXPECT_EQ(add->titleText(), "Add to playlist");
-    EXPECT_EQ(add->detailText(), "After the tracks already here. Hold ⌥ to replace instead");
+    EXPECT_EQ(add->detailText(), "After the tracks already here. Hold Alt to replace instead");
     EXPECT_EQ(replace->geometry(), QRect(16, 16, 768, 64));
     EXPECT_EQ(add->geometry(), QRect(16, 16 + 64 + 12, 768, 500 - 32 - 64 - 12));
 

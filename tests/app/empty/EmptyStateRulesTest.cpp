@@ -26,11 +26,11 @@ TEST(EmptyStateRules, keysToKnowWithTheDefaultBindings)
         {"Space", "Play or pause"},
         {"1–9", "Jump to 10% to 90% of the track"},
         {"← →", "Back or forward 10 seconds"},
-        {"⌥→", "Next track (⌥← for the previous one)"},
-        {"⌥⌘⌫", "Move to Trash and play the next"},
-        {"⌫", "Remove from the playlist (files stay)"},
-        {"⌘1–9", "Send to a destination folder"},
-        {"⌘Z", "Undo the last file action"},
+        {"Alt+→", "Next track (Alt+← for the previous one)"},
+        {"Ctrl+Alt+Backspace", "Move to Trash and play the next"},
+        {"Backspace", "Remove from the playlist (files stay)"},
+        {"Ctrl+1–9", "Send to a destination folder"},
+        {"Ctrl+Z", "Undo the last file action"},
     };
     EXPECT_EQ(R::keyRows(KeyBindings::defaults()), expected);
 }
@@ -45,16 +45,16 @@ TEST(EmptyStateRules, onlyTheTrashAndSendRowsFollowTheBindings)
     for (int n = 1; n <= 9; ++n)
         changed.assign({Key::characterKey(QString::number(n)), control | shift}, "send." + QString::number(n));
     EXPECT_EQ(keysOf(R::keyRows(changed)),
-              (std::vector<QString>{"Space", "1–9", "← →", "⌥→", "⌃T", "⌫", "⌃⇧1–9", "⌘Z"}));
+              (std::vector<QString>{"Space", "1–9", "← →", "Alt+→", "Super+T", "Backspace", "Shift+Super+1–9", "Ctrl+Z"}));
 
     KeyBindings without = KeyBindings::defaults();
     without.unbind("trash");
-    EXPECT_EQ(keysOf(R::keyRows(without)), (std::vector<QString>{"Space", "1–9", "← →", "⌥→", "⌫", "⌘1–9", "⌘Z"}));
+    EXPECT_EQ(keysOf(R::keyRows(without)), (std::vector<QString>{"Space", "1–9", "← →", "Alt+→", "Backspace", "Ctrl+1–9", "Ctrl+Z"}));
 
     // One send key out of the run: no single text says them all.
     KeyBindings broken = KeyBindings::defaults();
     broken.assign({Key::characterKey("5"), option}, "send.5");
-    EXPECT_EQ(keysOf(R::keyRows(broken)), (std::vector<QString>{"Space", "1–9", "← →", "⌥→", "⌥⌘⌫", "⌫", "⌘Z"}));
+    EXPECT_EQ(keysOf(R::keyRows(broken)), (std::vector<QString>{"Space", "1–9", "← →", "Alt+→", "Ctrl+Alt+Backspace", "Backspace", "Ctrl+Z"}));
     broken.unbind("send.5");
     EXPECT_EQ(R::keyRows(broken).size(), 7u);
 }
@@ -110,7 +110,7 @@ TEST(EmptyStateRules, dropZonesAndTheirModes)
     EXPECT_EQ(full[0], (R::DropZone{OpenMode::replace, "arrow.triangle.2.circlepath", "Replace playlist",
                                     "Start again with only these", R::ZoneLayout::strip}));
     EXPECT_EQ(full[1], (R::DropZone{OpenMode::add, "plus", "Add to playlist",
-                                    "After the tracks already here. Hold ⌥ to replace instead", R::ZoneLayout::tall}));
+                                    "After the tracks already here. Hold Alt to replace instead", R::ZoneLayout::tall}));
 
     EXPECT_EQ(R::dropMode(OpenMode::add, false), OpenMode::add);
     EXPECT_EQ(R::dropMode(OpenMode::add, true), OpenMode::replace);

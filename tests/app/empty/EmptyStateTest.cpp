@@ -10,6 +10,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(EmptyState, keysFollowTheBindingsAsTheyChange)
     bindings.assign({Key::characterKey("t"), control}, "trash");
     rig.session->setKeyBindings(bindings);
     QApplication::processEvents();
-    EXPECT_EQ(shown.view.keyRows()[4], (R::KeyRow{"⌃T", "Move to Trash and play the next"}));
+    EXPECT_EQ(shown.view.keyRows()[4], (R::KeyRow{"Super+T", "Move to Trash and play the next"}));
 
     bindings.unbind("trash");
     bindings.unbind("send.3");
@@ -103,8 +104,30 @@ TEST(EmptyState, keysFollowTheBindingsAsTheyChange)
     QApplication::processEvents();
     const std::vector<R::KeyRow> rows = shown.view.keyRows();
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[4], (R::KeyRow{"⌫", "Remove from the playlist (files stay)"}));
-    EXPECT_EQ(rows[5], (R::KeyRow{"⌘Z", "Undo the last file action"}));
+    EXPECT_EQ(rows[4], (R::KeyRow{"Backspace", "Remove from the playlist (files stay)"}));
+    EXPECT_EQ(rows[5], (R::KeyRow{"Ctrl+Z", "Undo the last file action"}));
+}
+
+TEST(EmptyState, keysWrittenOutLeaveEveryDescriptionWhole)
+{
+    SessionRig rig;
+    rig.start();
+    Calls calls;
+    Shown shown(rig, calls);
+    // "Ctrl+Alt+Backspace" widens the keys' column of the 360-point right column.
+    int descriptions = 0;
+    for (const R::KeyRow &row : shown.view.keyRows()) {
+        for (QLabel *label : shown.view.findChildren<QLabel *>()) {
+            if (label->text() != row.description)
+                continue;
+            ++descriptions;
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                                   Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), label->width()) << row.description.toStdString();
+            EXPECT_LE(needed.height(), label->height()) << row.description.toStdString();
+        }
+    }
+    EXPECT_EQ(descriptions, int(shown.view.keyRows().size()));
 }
 
 TEST(EmptyState, anAccessRequestTakesTheLeftColumnAndHidesTheMessage)

@@ -18,7 +18,7 @@ TEST(Keycap, hasItsMinimumSideAndGrowsWithItsText)
         const char *text;
         bool small;
     };
-    for (const Row row : {Row{"K", false}, Row{"1", true}, Row{"⌘O", false}, Row{"⇧⌘D", true}, Row{"Space", false},
+    for (const Row row : {Row{"K", false}, Row{"1", true}, Row{"Ctrl+O", false}, Row{"Ctrl+Shift+D", true}, Row{"Space", false},
                           Row{"Delete", true}}) {
         const QString text = QString::fromUtf8(row.text);
         const int side = row.small ? 16 : 18;
@@ -46,11 +46,11 @@ TEST(Keycap, onlyTheFullSizeHasABaseLine)
 
 TEST(Keycap, andSectionLabelReadAsTheirText)
 {
-    Keycap keycap(QStringLiteral("⌘O"), true);
+    Keycap keycap(QStringLiteral("Ctrl+O"), true);
     QAccessibleInterface *key = QAccessible::queryAccessibleInterface(&keycap);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->role(), QAccessible::StaticText);
-    EXPECT_EQ(key->text(QAccessible::Name), "⌘O");
+    EXPECT_EQ(key->text(QAccessible::Name), "Ctrl+O");
 
     SectionLabel label(QStringLiteral("Destinations"));
     QAccessibleInterface *caption = QAccessible::queryAccessibleInterface(&label);

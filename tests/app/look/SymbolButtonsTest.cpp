@@ -39,7 +39,7 @@ TEST(QuietButton, symbolColourFollowsEnabledAndHover)
 
 TEST(QuietButton, aDisabledButtonUnderThePointerShowsNoBackdropAndIgnoresClicks)
 {
-    QuietButton button(QStringLiteral("folder"), QStringLiteral("Open a folder or audio files (⌘O)"));
+    QuietButton button(QStringLiteral("folder"), QStringLiteral("Open a folder or audio files (Ctrl+O)"));
     button.setEnabled(false);
     QSignalSpy clicks(&button, &QAbstractButton::clicked);
     hoverOver(button);
@@ -55,16 +55,16 @@ TEST(QuietButton, aDisabledButtonUnderThePointerShowsNoBackdropAndIgnoresClicks)
 
 TEST(QuietButton, labelIsTooltipAndAccessibleNameAndItNeverTakesFocus)
 {
-    TransportButton button(QStringLiteral("backward.end.fill"), QStringLiteral("Previous track (⌥←)"));
-    EXPECT_EQ(button.toolTip(), "Previous track (⌥←)");
+    TransportButton button(QStringLiteral("backward.end.fill"), QStringLiteral("Previous track (Alt+←)"));
+    EXPECT_EQ(button.toolTip(), "Previous track (Alt+←)");
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&button);
     ASSERT_TRUE(accessible);
-    EXPECT_EQ(accessible->text(QAccessible::Name), "Previous track (⌥←)");
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Previous track (Alt+←)");
     EXPECT_EQ(accessible->role(), QAccessible::Button);
     EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(button.size(), QSize(28, 28));
-    button.setLabel(QStringLiteral("Next track (⌥→)"));
-    EXPECT_EQ(accessible->text(QAccessible::Name), "Next track (⌥→)");
+    button.setLabel(QStringLiteral("Next track (Alt+→)"));
+    EXPECT_EQ(accessible->text(QAccessible::Name), "Next track (Alt+→)");
 }
 
 TEST(SwitchButton, onAndHoveredKeepsTheAccentSymbolOverTheBackdrop)

@@ -1,5 +1,6 @@
 #include "app/look/ColourTable.h"
 #include "app/look/Theme.h"
+#include "tests/app/Contrast.h"
 
 #include <QFile>
 #include <QFont>
@@ -23,7 +24,7 @@ TEST(Theme, everyTokenResolvesInBothSchemesFromTheCompiledTable)
     const ColourTable table = ColourTable::parse(compiledTable());
     EXPECT_EQ(Theme::missingFrom(table), QStringList());
     EXPECT_EQ(table.colours.size(), Theme::colourCount); // no colour the program never uses
-    EXPECT_EQ(Theme::colourCount, 69);
+    EXPECT_EQ(Theme::colourCount, 70);
     for (ThemeColour token : Theme::allColours()) {
         const QString name = Theme::name(token);
         for (ColourScheme scheme : {ColourScheme::light, ColourScheme::dark}) {
@@ -31,6 +32,39 @@ TEST(Theme, everyTokenResolvesInBothSchemesFromTheCompiledTable)
             EXPECT_TRUE(colour.isValid()) << name.toStdString();
             const SchemeColours &row = table.colours.value(name);
             EXPECT_EQ(colour, scheme == ColourScheme::light ? row.light : row.dark) << name.toStdString();
+        }
+    }
+}
+
+TEST(Theme, contrastsFollowTheWebGuidelinesMeasure)
+{
+    EXPECT_DOUBLE_EQ(test::contrastRatio(Qt::black, Qt::white), 21);
+    EXPECT_DOUBLE_EQ(test::contrastRatio(Qt::white, Qt::black), 21);
+    EXPECT_DOUBLE_EQ(test::contrastRatio(QColor("#777777"), QColor("#777777")), 1);
+    // #767676 is the lightest grey that reads at 4.5:1 on white; #777777 falls just short.
+    EXPECT_GE(test::contrastRatio(QColor("#767676"), Qt::white), 4.5);
+    EXPECT_LT(test::contrastRatio(QColor("#777777"), Qt::white), 4.5);
+}
+
+// Text that carries a value reads at 4.5:1 or more on every surface text is drawn on, in both
+// schemes; a measured value is fainter than a tagged one; the faint ink of hints and of what
+// cannot be used stays below the inks of values, but at 3:1 or more.
+TEST(Theme, inksReadOnEverySurfaceInBothSchemes)
+{
+    const ColourTable table = ColourTable::parse(compiledTable());
+    const auto colour = [&](const char *name, ColourScheme scheme) {
+        const SchemeColours found = table.colours.value(QString::fromLatin1(name));
+        return scheme == ColourScheme::light ? found.light : found.dark;
+    };
+    for (ColourScheme scheme : {ColourScheme::light, ColourScheme::dark}) {
+        for (const char *surface : {"bg", "surface", "surfaceRaised", "well"}) {
+            SCOPED_TRACE(testing::Message() << (scheme == ColourScheme::light ? "light " : "dark ") << surface);
+            const auto contrast = [&](const char *ink) { return test::contrastRatio(colour(ink, scheme), colour(surface, scheme)); };
+            for (const char *ink : {"ink", "inkMuted", "inkMeasured"})
+                EXPECT_GE(contrast(ink), 4.5) << ink;
+            EXPECT_GT(contrast("inkMuted"), contrast("inkMeasured"));
+            EXPECT_GT(contrast("inkMeasured"), contrast("inkFaint"));
+            EXPECT_GE(contrast("inkFaint"), 3.0);
         }
     }
 }

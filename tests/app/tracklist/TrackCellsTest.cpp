@@ -1,4 +1,7 @@
 #include "app/tracklist/TrackCells.h"
+#include "app/look/Theme.h"
+#include "app/tracklist/TrackColumn.h"
+#include "tests/app/Contrast.h"
 #include "tests/app/TrackTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -220,14 +223,42 @@ TEST(TrackCells, textColourRules)
         {"heard playing title", plain, TrackColumn::title, true, true, C::ink},
         {"other columns", plain, TrackColumn::genre, false, false, C::inkMuted},
         {"tagged key", plain, TrackColumn::key, false, false, C::inkMuted},
-        {"measured key", measured, TrackColumn::key, false, false, C::inkFaint},
-        {"measured tempo", measured, TrackColumn::bpm, false, true, C::inkFaint},
+        {"measured key", measured, TrackColumn::key, false, false, C::inkMeasured},
+        {"measured tempo", measured, TrackColumn::bpm, false, true, C::inkMeasured},
         {"measured track's title", measured, TrackColumn::title, false, false, C::ink},
         {"unplayable title", unplayable, TrackColumn::title, false, true, C::inkMuted},
         {"unplayable measured key", unplayable, TrackColumn::key, false, false, C::inkMuted},
     };
     for (const Row &row : rows)
         EXPECT_EQ(TrackCells::textColour(row.column, row.track, row.heard, row.playing), row.colour) << row.what;
+}
+
+// Every cell text carries a value, measured ones included: each reads at 4.5:1 or more on the
+// list's surface in both schemes.
+TEST(TrackCells, everyCellTextReadsOnTheListInBothSchemes)
+{
+    Track tagged = fullTrack();
+    Track measured = fullTrack();
+    measured.bpm.reset();
+    measured.key.reset();
+    measured.measured = measuredFacts(120, 0.1, key5B, 0.1);
+    Track unplayable = measured;
+    unplayable.isUnplayable = true;
+    for (ColourScheme scheme : {ColourScheme::light, ColourScheme::dark}) {
+        const QColor &surface = Theme::colour(ThemeColour::surface, scheme);
+        for (const Track *t : {&tagged, &measured, &unplayable}) {
+            for (TrackColumn column : TrackColumns::allCases()) {
+                for (bool heard : {false, true}) {
+                    for (bool playing : {false, true}) {
+                        const ThemeColour ink = TrackCells::textColour(column, *t, heard, playing);
+                        EXPECT_GE(test::contrastRatio(Theme::colour(ink, scheme), surface), 4.5)
+                            << Theme::name(ink).toStdString() << " in " << TrackColumns::rawValue(column).toStdString()
+                            << (scheme == ColourScheme::light ? ", light" : ", dark");
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(TrackCells, fontsByColumnAndPlayingRow)
@@ -309,7 +340,7 @@ TEST(TrackCells, keyChips)
     EXPECT_EQ(faint.text, "5B");
     EXPECT_EQ(faint.key, key5B);
     EXPECT_FALSE(faint.chip);
-    EXPECT_EQ(faint.colour, ThemeColour::inkFaint);
+    EXPECT_EQ(faint.colour, ThemeColour::inkMeasured);
     EXPECT_EQ(faint.toolTip, QStringLiteral("Measured by Moravel, low confidence. Not in the file’s tags"));
 }
 

@@ -52,10 +52,10 @@ TEST(TrackMenusTest, theRowMenuSpeaksOfTheSelectionsSize)
     };
     const Case cases[] = {
         {1,
-         {"Play", "Show in Finder", "—", "Copy to", "Move to", "Convert to", "—", "Remove from Playlist", "Move to Trash",
+         {"Play", "Open Containing Folder", "—", "Copy to", "Move to", "Convert to", "—", "Remove from Playlist", "Move to Trash",
           "—", "Mark as Heard", "Rating", "—", "Analyze Key and BPM…", "Rename from Tags…", "Properties…"}},
         {3,
-         {"Play the First", "Show in Finder", "—", "Copy 3 Tracks to", "Move 3 Tracks to", "Convert 3 Tracks to", "—",
+         {"Play the First", "Open Containing Folder", "—", "Copy 3 Tracks to", "Move 3 Tracks to", "Convert 3 Tracks to", "—",
           "Remove 3 Tracks from Playlist", "Move 3 Tracks to Trash", "—", "Mark 3 Tracks as Heard", "Rating", "—",
           "Analyze Key and BPM…", "Rename from Tags…", "Properties…"}},
     };
@@ -76,7 +76,7 @@ TEST(TrackMenusTest, eachCommandCarriesItsActionAndSymbol)
     };
     const Case cases[] = {
         {"Play the First", TrackMenuAction::plain(Kind::play), "play.fill"},
-        {"Show in Finder", TrackMenuAction::plain(Kind::reveal), "folder"},
+        {"Open Containing Folder", TrackMenuAction::plain(Kind::reveal), "folder"},
         {"Remove 2 Tracks from Playlist", TrackMenuAction::plain(Kind::removeFromPlaylist), ""},
         {"Move 2 Tracks to Trash", TrackMenuAction::plain(Kind::trash), "trash"},
         {"Mark 2 Tracks as Not Heard", TrackMenuAction::markHeard(false), ""},
@@ -108,18 +108,18 @@ TEST(TrackMenusTest, theKeysShownAreTheUsersOwn)
 {
     TrackMenus::RowMenuFacts f = facts(1);
     auto menu = TrackMenus::rowMenu(f);
-    EXPECT_EQ(titled(menu, "Remove from Playlist").keyHint, "⌘⌫");
-    EXPECT_EQ(titled(menu, "Move to Trash").keyHint, "⌥⌘⌫");
-    EXPECT_EQ(titled(menu, "Properties…").keyHint, "⌘I");
-    EXPECT_EQ(titled(titled(menu, "Rating").submenu, "4 Stars").keyHint, "⌥4");
-    EXPECT_EQ(titled(titled(menu, "Rating").submenu, "Clear Rating").keyHint, "⌥0");
+    EXPECT_EQ(titled(menu, "Remove from Playlist").keyHint, "Ctrl+Backspace");
+    EXPECT_EQ(titled(menu, "Move to Trash").keyHint, "Ctrl+Alt+Backspace");
+    EXPECT_EQ(titled(menu, "Properties…").keyHint, "Ctrl+I");
+    EXPECT_EQ(titled(titled(menu, "Rating").submenu, "4 Stars").keyHint, "Alt+4");
+    EXPECT_EQ(titled(titled(menu, "Rating").submenu, "Clear Rating").keyHint, "Alt+0");
 
     f.bindings.assign(KeyStroke{KeyStroke::Key::characterKey("t"), KeyModifiers::command()}, "trash");
     f.bindings.unbind("properties");
     menu = TrackMenus::rowMenu(f);
-    EXPECT_EQ(titled(menu, "Move to Trash").keyHint, "⌘T");
+    EXPECT_EQ(titled(menu, "Move to Trash").keyHint, "Ctrl+T");
     EXPECT_EQ(titled(menu, "Properties…").keyHint, "");
-    EXPECT_EQ(TrackMenus::itemText("Move to Trash", "⌘T"), "Move to Trash\t⌘T");
+    EXPECT_EQ(TrackMenus::itemText("Move to Trash", "Ctrl+T"), "Move to Trash\tCtrl+T");
 }
 
 TEST(TrackMenusTest, theHeardItemMarksHeardUnlessEveryTrackIs)
@@ -180,14 +180,14 @@ TEST(TrackMenusTest, theRatingsCheckOnlyARatingAllTracksShare)
 TEST(TrackMenusTest, destinationsShowHowTheirSlotsResolve)
 {
     const std::vector<MenuDestination> assigned = {
-        {0, "Keepers", Resolution::Kind::available},
-        {2, "Needs a grant", Resolution::Kind::needsAccess},
-        {4, "On a stick", Resolution::Kind::driveNotConnected},
-        {5, "Gone", Resolution::Kind::missing},
-        {7, "Not looked at yet", std::nullopt},
+        {0, "Keepers", Resolution::Kind::available, TransferMode::copy},
+        {2, "Needs a grant", Resolution::Kind::needsAccess, TransferMode::copy},
+        {4, "On a stick", Resolution::Kind::driveNotConnected, TransferMode::copy},
+        {5, "Gone", Resolution::Kind::missing, TransferMode::copy},
+        {7, "Not looked at yet", std::nullopt, TransferMode::copy},
     };
-    const Entry copy =
-        TrackMenus::destinationSubmenu("Copy to", "doc.on.doc", TransferMode::copy, assigned, KeyBindings::defaults());
+    const KeyBindings &keys = KeyBindings::defaults();
+    const Entry copy = TrackMenus::destinationSubmenu("Copy to", "doc.on.doc", TransferMode::copy, assigned, keys);
     EXPECT_EQ(titles(copy.submenu), (std::vector<QString>{"Keepers", "Needs a grant", "On a stick", "Gone",
                                                           "Not looked at yet", "—", "Choose Folder…"}));
     struct Case {
@@ -197,7 +197,7 @@ TEST(TrackMenusTest, destinationsShowHowTheirSlotsResolve)
         int slot;
     };
     const Case cases[] = {
-        {0, true, "⌘1", 0}, {1, true, "⌘3", 2}, {2, false, "Drive not connected", 4},
+        {0, true, "Ctrl+1", 0}, {1, true, "Ctrl+3", 2}, {2, false, "Drive not connected", 4},
         {3, false, "Folder not found", 5}, {4, false, "", 7},
     };
     for (const Case &c : cases) {
@@ -215,10 +215,48 @@ TEST(TrackMenusTest, destinationsShowHowTheirSlotsResolve)
     EXPECT_EQ(move.submenu[0].action, TrackMenuAction::chooseFolder(TransferMode::move));
 }
 
+// A slot's send key does what the slot does; its opposite key does the other. Each item shows
+// the stroke that does what the item says, or none when no stroke does.
+TEST(TrackMenusTest, aDestinationShowsTheKeyThatSendsTheWayItsSubmenuDoes)
+{
+    KeyBindings keys = KeyBindings::defaults();
+    const QString sendOne = *keys.shortcutText("send.1"), flipOne = *keys.shortcutText("send.1.opposite");
+    ASSERT_NE(sendOne, flipOne);
+    struct Case {
+        const char *name;
+        TransferMode slotMode;
+        TransferMode submenuMode;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {"copy into a copy slot", TransferMode::copy, TransferMode::copy, sendOne},
+        {"move into a move slot", TransferMode::move, TransferMode::move, sendOne},
+        {"copy into a move slot", TransferMode::move, TransferMode::copy, flipOne},
+        {"move into a copy slot", TransferMode::copy, TransferMode::move, flipOne},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<MenuDestination> slot{{0, "Keepers", Resolution::Kind::available, c.slotMode}};
+        const Entry submenu = TrackMenus::destinationSubmenu("To", "doc.on.doc", c.submenuMode, slot, keys);
+        EXPECT_EQ(submenu.submenu[0].toolTip, c.toolTip);
+        EXPECT_EQ(submenu.submenu[0].action, TrackMenuAction::send(0, c.submenuMode));
+    }
+
+    // Without an opposite key, the item that would need it shows none.
+    keys.unbind("send.1.opposite");
+    const std::vector<MenuDestination> moveSlot{{0, "Keepers", Resolution::Kind::available, TransferMode::move}};
+    EXPECT_EQ(TrackMenus::destinationSubmenu("Copy to", "doc.on.doc", TransferMode::copy, moveSlot, keys).submenu[0].toolTip,
+              "");
+    EXPECT_EQ(TrackMenus::destinationSubmenu("Move to", "arrow.right.to.line", TransferMode::move, moveSlot, keys)
+                  .submenu[0]
+                  .toolTip,
+              sendOne);
+}
+
 TEST(TrackMenusTest, menuTextsArePlain)
 {
     EXPECT_EQ(TrackMenus::itemText("Drum & Bass"), "Drum && Bass");
-    EXPECT_EQ(TrackMenus::itemText("A\tB", "⌘1"), "A B\t⌘1");
+    EXPECT_EQ(TrackMenus::itemText("A\tB", "Ctrl+1"), "A B\tCtrl+1");
 }
 
 TEST(TrackMenusTest, theHeaderMenuOffersEveryColumnButTitleAndSmallCover)

@@ -116,18 +116,18 @@ TEST_F(TrackTableContextMenuTest, keysShowAsTextAndNoItemTakesAKey)
 {
     const VisibleList list = VisibleList::of(2);
     view->updateTable(list.value());
-    context.destinations = {{0, "Drum & Bass", Resolution::Kind::available},
+    context.destinations = {{0, "Drum & Bass", Resolution::Kind::available, TransferMode::copy},
                             {1, "Stick", Resolution::Kind::driveNotConnected}};
     const auto menu = view->rowMenu(0, int(C::title));
     for (QAction *a : allActions(*menu))
         EXPECT_TRUE(a->shortcut().isEmpty()) << a->text().toStdString();
-    EXPECT_TRUE(actionTitled(*menu, "Remove from Playlist\t⌘⌫"));
-    EXPECT_TRUE(actionTitled(*menu, "Properties…\t⌘I"));
+    EXPECT_TRUE(actionTitled(*menu, "Remove from Playlist\tCtrl+Backspace"));
+    EXPECT_TRUE(actionTitled(*menu, "Properties…\tCtrl+I"));
     // A label is plain text: its '&' is no mnemonic.
-    QAction *slot = actionTitled(*menu, "Drum && Bass");
+    QAction *slot = actionTitled(*menu, "Drum && Bass"); // under Copy to, as the slot copies
     ASSERT_TRUE(slot);
     EXPECT_TRUE(slot->isEnabled());
-    EXPECT_EQ(slot->toolTip(), "⌘1");
+    EXPECT_EQ(slot->toolTip(), "Ctrl+1");
     QAction *stick = actionTitled(*menu, "Stick");
     EXPECT_FALSE(stick->isEnabled());
     EXPECT_EQ(stick->toolTip(), "Drive not connected");

@@ -1,6 +1,10 @@
 // The track list as a widget, without a display: its columns on a first run and after a
 // restart, the cover rules, row heights and the session's selection applied by the update pass.
 #include "app/tracklist/TrackTableView.h"
+#include "app/tracklist/TrackCellLayout.h"
+#include "app/tracklist/TrackCells.h"
+#include "core/display/FormatBadge.h"
+#include "session/SettingsDefaults.h"
 #include "platform/UserDefaults.h"
 #include "tests/app/TrackTableTestSupport.h"
 #include "tests/support/TempFolder.h"
@@ -12,6 +16,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace moravel;
@@ -131,6 +136,51 @@ TEST_F(TrackTableViewTest, aKeptLayoutNeverKeepsTheSmallCoverFarRight)
     other.columns[3].width = 99;
     defaults.setData("TrackList", other.encoded());
     EXPECT_EQ(width(*makeView(), C::title), 300);
+}
+
+// On a first run the Format column shows every badge whole, and "Can't play", in the fonts the
+// cells are drawn in at the list's text size.
+TEST_F(TrackTableViewTest, theFormatColumnStartsWideEnoughForWholeBadges)
+{
+    const auto format = [](const char *name, std::optional<int> bitDepth, std::optional<double> rate,
+                           std::optional<int> bitrate, bool variable) {
+        Track t = test::track(QString::fromLatin1(name));
+        t.isLossless = bitDepth || rate;
+        t.bitDepth = bitDepth;
+        t.sampleRate = rate;
+        t.bitrate = bitrate;
+        t.isVariableBitrate = variable;
+        return t;
+    };
+    Track unplayable = test::track("broken.mp3");
+    unplayable.isUnplayable = true;
+    const std::vector<Track> tracks{
+        format("a.flac", 24, 44100, std::nullopt, false),  format("b.mp3", std::nullopt, std::nullopt, 184, true),
+        format("c.flac", 24, 192000, std::nullopt, false), format("d.aiff", 32, 384000, std::nullopt, false),
+        format("e.m4a", std::nullopt, std::nullopt, 256, false), format("f.wav", 16, 44100, std::nullopt, false),
+        unplayable,
+    };
+    ASSERT_EQ(FormatBadge(tracks[0]).text, "FLAC 24/44");
+    ASSERT_EQ(FormatBadge(tracks[1]).text, "MP3 V 184");
+
+    const FontTextMetrics &metrics = FontTextMetrics::shared();
+    for (double textSize : {12.0, 16.0}) {
+        SCOPED_TRACE(testing::Message() << "text size " << textSize);
+        defaults.set(SettingKey::listTextSize, textSize);
+        auto view = makeView();
+        const ListFonts fonts{textSize};
+        const QSizeF cell(width(*view, C::format) - TrackCellLayout::intercellSpacing, 20);
+        for (const Track &t : tracks) {
+            SCOPED_TRACE(t.url.fileName().toStdString());
+            if (t.isUnplayable) {
+                const double text = metrics.width(u"Can't play", fonts.cantPlay());
+                EXPECT_LE(text, TrackCellLayout::textRect(cell, metrics.lineHeight(fonts.cantPlay())).width());
+                continue;
+            }
+            const double text = TrackCells::badgeTextWidth(metrics, FormatBadge(t).text, fonts.badge());
+            EXPECT_EQ(TrackCellLayout::badgeFrame(cell, text).width(), std::ceil(text) + 10) << "the badge is cut";
+        }
+    }
 }
 
 TEST_F(TrackTableViewTest, columnsStayWithinTheirLimits)

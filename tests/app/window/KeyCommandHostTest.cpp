@@ -61,6 +61,10 @@ struct Window {
             menus.push_back(stroke);
             return stroke == KeyStroke{ch(u"o"), command} || stroke == KeyStroke{ch(u"d"), shift | command};
         });
+        host->setFunctionKeyHandler([this](int number) {
+            functionKeys.push_back(number);
+            return number == 11;
+        });
 
         main.show();
         main.activateWindow();
@@ -80,7 +84,8 @@ struct Window {
     std::unique_ptr<KeyCommandHost> host;
     std::vector<KeyStroke> handled;
     std::vector<KeyStroke> menus;
-    // The handler takes Space, ⇧⌘D and the arrows, and refuses the rest.
+    std::vector<int> functionKeys;
+    // The handler takes Space, Ctrl+Shift+D and the arrows, and refuses the rest.
     std::function<bool(const KeyStroke &)> takes = [](const KeyStroke &stroke) {
         return stroke == KeyStroke{Key::space(), none} || stroke == KeyStroke{ch(u"d"), shift | command}
             || stroke.key == Key::down();
@@ -118,12 +123,29 @@ TEST(KeyCommandHost, aRefusedStrokeGoesOnToTheMenusThenToTheWidget)
 TEST(KeyCommandHost, aHandledStrokeNeverAlsoRunsAMenuItem)
 {
     Window w;
-    // ⇧⌘D is bound in the session and is the menu's key of Show Destinations: the panel must
+    // Ctrl+Shift+D is bound in the session and is the menu's key of Show Destinations: the panel must
     // toggle once, not twice.
     w.press(Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(w.handled.size(), 1u);
     EXPECT_EQ(w.handled[0], (KeyStroke{ch(u"d"), shift | command}));
     EXPECT_TRUE(w.menus.empty());
+}
+
+TEST(KeyCommandHost, functionKeysGoToTheMenusAloneAlsoFromATextField)
+{
+    Window w;
+    w.press(Qt::Key_F11);
+    w.filter->setFocus();
+    w.press(Qt::Key_F11);
+    EXPECT_EQ(w.functionKeys, (std::vector<int>{11, 11}));
+    EXPECT_TRUE(w.handled.empty()) << "no stroke for the session";
+    EXPECT_TRUE(w.menus.empty());
+    // One no item has goes on to the widget; one with Ctrl is no menu's.
+    w.list->setFocus();
+    w.press(Qt::Key_F5);
+    w.press(Qt::Key_F11, Qt::ControlModifier);
+    EXPECT_EQ(w.functionKeys, (std::vector<int>{11, 11, 5}));
+    EXPECT_EQ(w.listKeys.presses, 2);
 }
 
 TEST(KeyCommandHost, withTheFilterFocusedSpaceTypesButMenuKeysStillWork)

@@ -54,17 +54,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"arrow with Alt", Qt::Key_Left, 113, Qt::AltModifier, Positions::xkb, s(Key::left(), option)},
         Case{"arrow down", Qt::Key_Down, 116, noMods, Positions::none, s(Key::down())},
         Case{"arrow keys keep the keypad bit out", Qt::Key_Up, 111, Qt::KeypadModifier, Positions::xkb, s(Key::up())},
-        // Digits by position: Shift with the 1 key is "1" with ⇧, not "!".
+        // Digits by position: Shift with the 1 key is "1" with Shift, not "!".
         Case{"shifted digit", Qt::Key_Exclam, code::digit1, shiftMod | ctrl, Positions::xkb, s(ch(u"1"), shift | command)},
         Case{"digit 0", Qt::Key_0, code::digit0, ctrl, Positions::xkb, s(ch(u"0"), command)},
         Case{"digit on an AZERTY layout", Qt::Key_ParenLeft, code::digit5, ctrl, Positions::xkb, s(ch(u"5"), command)},
         Case{"keypad digits give their character", Qt::Key_1, code::keypad1, Qt::KeypadModifier, Positions::xkb, s(ch(u"1"))},
         Case{"without positions a shifted digit keeps its character", Qt::Key_Exclam, code::digit1, shiftMod,
              Positions::none, s(ch(u"!"), shift)},
-        // Letters: lower case with ⇧.
+        // Letters: lower case with Shift.
         Case{"shifted letter", Qt::Key_A, code::a, shiftMod, Positions::xkb, s(ch(u"a"), shift)},
         Case{"letter with Ctrl", Qt::Key_F, code::f, ctrl, Positions::xkb, s(ch(u"f"), command)},
-        Case{"Super is ⌃", Qt::Key_L, code::l, Qt::MetaModifier, Positions::xkb, s(ch(u"l"), control)},
+        Case{"Super is the control bit", Qt::Key_L, code::l, Qt::MetaModifier, Positions::xkb, s(ch(u"l"), control)},
         Case{"letters without positions", Qt::Key_Z, code::z, ctrl | shiftMod, Positions::none, s(ch(u"z"), shift | command)},
         // An ASCII character of another Latin layout is that character (AZERTY's A at Q's place).
         Case{"AZERTY letter stays itself", Qt::Key_A, code::q, noMods, Positions::xkb, s(ch(u"a"))},
@@ -131,6 +131,37 @@ TEST(KeyEventsRoute, offersOnlyKeysOfTheUncoveredMainWindow)
     EXPECT_EQ(KeyEvents::route(space, {}), Route{});
     // No stroke, nothing to offer.
     EXPECT_EQ(KeyEvents::route(std::nullopt, main), Route{});
+
+    // A function key is the menus' alone, also while text is edited.
+    EXPECT_EQ(KeyEvents::routeFunctionKey(main), (Route{.toHandler = false, .toMenus = true}));
+    EXPECT_EQ(KeyEvents::routeFunctionKey({.isMainWindow = true, .isEditingText = true}),
+              (Route{.toHandler = false, .toMenus = true}));
+    EXPECT_EQ(KeyEvents::routeFunctionKey({.isMainWindow = true, .isCovered = true}), Route{});
+    EXPECT_EQ(KeyEvents::routeFunctionKey({}), Route{});
+}
+
+TEST(KeyEventsFunctionKeys, areNumberedAndTakenOnlyWithoutModifiers)
+{
+    EXPECT_EQ(KeyEvents::functionKey(Qt::Key_F11, Qt::NoModifier), 11);
+    EXPECT_EQ(KeyEvents::functionKey(Qt::Key_F1, Qt::KeypadModifier), 1);
+    EXPECT_EQ(KeyEvents::functionKey(Qt::Key_F35, Qt::NoModifier), 35);
+    EXPECT_EQ(KeyEvents::functionKey(Qt::Key_F11, Qt::ControlModifier), std::nullopt);
+    EXPECT_EQ(KeyEvents::functionKey(Qt::Key_F11, Qt::MetaModifier), std::nullopt);
+    EXPECT_EQ(KeyEvents::functionKey(Qt::Key_Escape, Qt::NoModifier), std::nullopt);
+    EXPECT_EQ(KeyEvents::functionKey(Qt::Key_A, Qt::NoModifier), std::nullopt);
+    // Function keys make no stroke.
+    EXPECT_EQ(KeyEvents::stroke(Qt::Key_F11, 95, Qt::NoModifier, Positions::xkb), std::nullopt);
+}
+
+TEST(KeyEventsClosingKeys, areEscAloneAndCtrlW)
+{
+    EXPECT_TRUE(KeyEvents::closesWindow(s(Key::escape())));
+    EXPECT_TRUE(KeyEvents::closesWindow(s(ch(u"w"), command)));
+    EXPECT_FALSE(KeyEvents::closesWindow(s(Key::escape(), shift)));
+    EXPECT_FALSE(KeyEvents::closesWindow(s(ch(u"w"))));
+    EXPECT_FALSE(KeyEvents::closesWindow(s(ch(u"w"), shift | command)));
+    EXPECT_FALSE(KeyEvents::closesWindow(s(ch(u"q"), command)));
+    EXPECT_FALSE(KeyEvents::closesWindow(std::nullopt));
 }
 
 } // namespace

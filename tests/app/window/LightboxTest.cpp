@@ -174,7 +174,7 @@ TEST_F(LightboxTest, copyPutsThePictureOnTheClipboard)
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(16, 12));
     ASSERT_EQ(s->toasts().toasts().size(), 1u);
     EXPECT_EQ(s->toasts().toasts()[0].title, "Copied the cover");
-    EXPECT_EQ(s->toasts().toasts()[0].detail, "Paste it anywhere with ⌘V");
+    EXPECT_EQ(s->toasts().toasts()[0].detail, "Paste it anywhere with Ctrl+V");
 }
 
 TEST_F(LightboxTest, theSavedFileHoldsExactlyTheEmbeddedBytes)

@@ -29,8 +29,8 @@ TEST(MainMenuBar, showsTheMenusWithTheirKeysButNoShortcuts)
     EXPECT_EQ(tops[0]->text(), "File");
     EXPECT_EQ(tops[3]->text(), "Help");
     const QList<QAction *> file = tops[0]->menu()->actions();
-    ASSERT_EQ(file.size(), 7);
-    EXPECT_EQ(file[0]->text(), "Open…\t⌘O");
+    ASSERT_EQ(file.size(), 8);
+    EXPECT_EQ(file[0]->text(), "Open…\tCtrl+O");
     EXPECT_TRUE(file[1]->isSeparator());
     for (QAction *top : tops) {
         for (QAction *action : top->menu()->actions())
@@ -69,8 +69,28 @@ TEST(MainMenuBar, runsEnabledItemsByTheirKeys)
     Bar b;
     EXPECT_TRUE(b.menus.runKey({ch(u"o"), command}));
     EXPECT_TRUE(b.menus.runKey({ch(u"d"), shift | command}));
-    EXPECT_FALSE(b.menus.runKey({ch(u"x"), command}));
-    EXPECT_EQ(b.ran, (std::vector<Item>{Item::open, Item::showDestinations}));
+    EXPECT_FALSE(b.menus.runKey({ch(u"x"), command})) << "cut is disabled without a text field";
+    EXPECT_FALSE(b.menus.runKey({ch(u"z"), command})) << "nothing to undo";
+    EXPECT_TRUE(b.menus.runFunctionKey(11));
+    EXPECT_FALSE(b.menus.runFunctionKey(5));
+    EXPECT_EQ(b.ran, (std::vector<Item>{Item::open, Item::showDestinations, Item::fullScreen}));
+}
+
+TEST(MainMenuBar, theEditKeysOfAFocusedTextFieldStayWithIt)
+{
+    Bar b;
+    b.menus.refresh({.canUndo = true, .editsText = true});
+    for (const KeyStroke &stroke : {KeyStroke{ch(u"z"), command}, KeyStroke{ch(u"c"), command},
+                                    KeyStroke{ch(u"v"), command}, KeyStroke{ch(u"a"), command}})
+        EXPECT_FALSE(b.menus.runKey(stroke, true)) << stroke.displayText().toStdString();
+    EXPECT_TRUE(b.ran.empty());
+    // The same keys without a field run the items, and the other items' keys run while one is.
+    EXPECT_TRUE(b.menus.runKey({ch(u"z"), command}, false));
+    EXPECT_TRUE(b.menus.runKey({ch(u"w"), command}, true));
+    EXPECT_EQ(b.ran, (std::vector<Item>{Item::undo, Item::closeWindow}));
+    // Chosen from the menu, the clipboard items run for the field.
+    b.menus.action(Item::copy)->trigger();
+    EXPECT_EQ(b.ran.back(), Item::copy);
 }
 
 TEST(MainMenuBar, anItemHandedOverIsLeftToItsOwner)

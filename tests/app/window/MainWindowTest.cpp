@@ -1,6 +1,7 @@
 #include "app/window/MainWindow.h"
 
 #include "app/around/CompactPlayer.h"
+#include "app/around/FilterField.h"
 #include "app/around/NowPlayingHeader.h"
 #include "app/around/OneLineText.h"
 #include "app/around/StatusBar.h"
@@ -9,21 +10,28 @@
 #include "app/around/WindowToolbar.h"
 #include "app/destinations/DestinationSlotView.h"
 #include "app/destinations/DestinationsPanel.h"
-#include "app/look/PlayButton.h"
+#include "app/look/Keycap.h"
 #include "app/look/PlayButton.h"
 #include "app/window/KeyCommandHost.h"
 #include "app/window/MainMenuBar.h"
 #include "app/window/ToastStack.h"
 #include "app/window/ToastView.h"
+#include "app/window/WindowFrames.h"
+#include "core/commands/KeyBindings.h"
 #include "core/convert/ConvertSettings.h"
 #include "session/SettingsDefaults.h"
 #include "session/ToastCenter.h"
 #include "session/TrackSort.h"
 #include "tests/app/WindowRig.h"
+#include "tests/session/SessionFiles.h"
 #include "tests/support/AudioFixtures.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
 #include <QFileInfo>
+#include <QScreen>
 #include <QToolBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -95,7 +103,7 @@ TEST(MainWindow, showDestinationsTogglesThePanelAndItsDivider)
     MainWindow &w = rig.showWindow();
     const bool before = rig.session->showsDestinations();
     EXPECT_EQ(w.showsDestinations(), before);
-    // ⇧⌘D: whether the session's keys or the menu's own key takes it, the panel toggles once.
+    // Ctrl+Shift+D: whether the session's keys or the menu's own key takes it, the panel toggles once.
     QTest::keyClick(w.windowHandle(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(rig.session->showsDestinations(), !before);
     EXPECT_EQ(w.showsDestinations(), !before);
@@ -111,7 +119,19 @@ TEST(MainWindow, theDestinationsPanelStandsBesideTheListFedByTheSession)
     rig.session->setShowsDestinations(true);
     DestinationsPanel &panel = w.destinationsPanel();
     EXPECT_TRUE(panel.isVisible());
-    EXPECT_EQ(panel.width(), MainWindowRules::destinationsWidth);
+    // The written-out send keys ("Ctrl+1") are wider than a sign and a digit: the panel takes
+    // the difference, so the labels beside them keep the room they were laid out with.
+    const int keycapGrowth = Keycap::sizeFor(QStringLiteral("Ctrl+9"), false).width()
+                           - Keycap::sizeFor(QStringLiteral("99"), false).width();
+    ASSERT_GT(keycapGrowth, 0);
+    EXPECT_TRUE(test::waitFor([&] { return panel.width() == MainWindowRules::destinationsWidth + keycapGrowth; }))
+        << panel.width();
+    KeyBindings keys = rig.session->keyBindings();
+    for (int n = 1; n <= 9; ++n)
+        keys.unbind("send." + QString::number(n));
+    rig.session->setKeyBindings(keys);
+    EXPECT_TRUE(test::waitFor([&] { return panel.width() == MainWindowRules::destinationsWidth; }))
+        << "no keycaps, no growth: " << panel.width();
     EXPECT_GE(panel.mapTo(&w, QPoint()).x(), w.listArea()->mapTo(&w, QPoint()).x() + w.listArea()->width())
         << "to the right of the list";
     rig.session->setActiveSlot(4);
@@ -232,6 +252,109 @@ TEST(MainWindow, singleWindowsAreBroughtForwardNotOpenedTwice)
     EXPECT_EQ(settings->windowTitle(), "Settings");
 }
 
+TEST(MainWindow, editUndoAfterASendPutsTheFileBackAndRedoSendsItAgain)
+{
+    test::WindowRig rig;
+    PlayerSession &s = *rig.session;
+    const QString inbox = rig.dir.path("Inbox/a.wav");
+    test::loadTracks(s, test::audioTracks({inbox}));
+    const QString keepers = rig.dir.makeFolder("Keepers");
+    Destinations destinations;
+    destinations.setFolder(QUrl::fromLocalFile(keepers), 0);
+    destinations.setMode(TransferMode::move, 0);
+    s.setDestinations(destinations);
+    s.refreshSlotStates();
+    QAction *undo = rig.window->menus().action(Item::undo);
+    QAction *redo = rig.window->menus().action(Item::redo);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+
+    s.setSelectedIDs({QUrl::fromLocalFile(inbox)});
+    ASSERT_TRUE(s.handleKey({KeyStroke::Key::characterKey("1"), KeyModifiers::command()}));
+    ASSERT_TRUE(test::waitForFileWork(s));
+    ASSERT_FALSE(QFile::exists(inbox));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "Undo\tCtrl+Z");
+
+    undo->trigger();
+    ASSERT_TRUE(test::waitForFileWork(s));
+    EXPECT_TRUE(QFile::exists(inbox)) << "the file is back where it was";
+    EXPECT_FALSE(QFile::exists(keepers + "/a.wav"));
+    EXPECT_EQ(test::playlistNames(s), "a");
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+
+    redo->trigger();
+    ASSERT_TRUE(test::waitForFileWork(s));
+    EXPECT_FALSE(QFile::exists(inbox));
+    EXPECT_TRUE(QFile::exists(keepers + "/a.wav"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+}
+
+TEST(MainWindow, theClipboardItemsAndTheTypingUndoBelongToTheFocusedTextField)
+{
+    test::WindowRig rig;
+    rig.setTracks(2);
+    MainWindow &w = rig.showWindow();
+    MainMenuBar &menus = w.menus();
+    EXPECT_FALSE(menus.action(Item::copy)->isEnabled()) << "no text field has the focus";
+
+    QLineEdit *field = w.toolbarContent().filter()->textField();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    for (Item item : {Item::cut, Item::copy, Item::paste, Item::selectAll})
+        EXPECT_TRUE(menus.action(item)->isEnabled()) << MenuCommands::title(item).toStdString();
+
+    QTest::keyClicks(field, "drive");
+    menus.action(Item::selectAll)->trigger();
+    menus.action(Item::copy)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "drive");
+    field->end(false);
+    menus.action(Item::paste)->trigger();
+    EXPECT_EQ(field->text(), "drivedrive");
+    menus.action(Item::selectAll)->trigger();
+    menus.action(Item::cut)->trigger();
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(rig.session->filterText(), "") << "the field edits the filter as typing does";
+
+    // Ctrl+Z in the field takes back the typing; the session's undo is not asked (it would say
+    // there is nothing to undo).
+    QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "drivedrive");
+    EXPECT_TRUE(rig.session->toasts().toasts().empty());
+
+    field->clearFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(menus.action(Item::paste)->isEnabled());
+}
+
+TEST(MainWindow, fullScreenAndCloseWindowActOnTheWindow)
+{
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    QAction *fullScreen = w.menus().action(Item::fullScreen);
+    fullScreen->trigger();
+    EXPECT_TRUE(w.isFullScreen());
+    EXPECT_TRUE(fullScreen->isChecked());
+    // F11, also from a text field.
+    rig.setTracks(1);
+    w.toolbarContent().filter()->textField()->setFocus();
+    QTest::keyClick(w.windowHandle(), Qt::Key_F11);
+    EXPECT_FALSE(w.isFullScreen());
+    EXPECT_FALSE(fullScreen->isChecked());
+
+    rig.session->setIsCompact(true);
+    EXPECT_FALSE(fullScreen->isEnabled()) << "the compact player keeps its own frame";
+    rig.session->setIsCompact(false);
+
+    QTest::keyClick(w.windowHandle(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(rig.defaults->hasStoredValue(WindowFrames::settingKey)) << "the frame is kept as it closes";
+}
+
 TEST(MainWindow, aDropOfWebLinksIsRefused)
 {
     test::WindowRig rig;
@@ -310,6 +433,48 @@ TEST(MainWindow, compactModeShowsTheCompactPlayerItsToolbarAndItsToasts)
     EXPECT_TRUE(rig.window->toolbarContent().isVisible());
     EXPECT_FALSE(rig.window->windowMode().isCompact());
     EXPECT_EQ(rig.window->minimumSize(), QSize(900, 560));
+}
+
+// On a real X server without a window manager, in a 1440 × 900 screen (run by the test
+// "app.windowModeOnX" under Xvfb); skipped elsewhere.
+TEST(WindowModeOnX, theMainWindowComesBackWhereItWasClosedMaximisedOrNot)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    test::WindowRig rig;
+    MainWindow &w = rig.showWindow();
+    const QRect place(130, 70, 1010, 640);
+    w.move(place.topLeft());
+    w.resize(place.size());
+    ASSERT_TRUE(test::waitFor([&] { return w.pos() == place.topLeft() && w.size() == place.size(); }));
+    w.close();
+
+    {
+        MainWindow again(*rig.session, *rig.defaults, *rig.windows);
+        again.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+        EXPECT_TRUE(test::waitFor([&] { return again.pos() == place.topLeft() && again.size() == place.size(); }))
+            << again.pos().x() << "," << again.pos().y() << " " << again.width() << "x" << again.height();
+        EXPECT_FALSE(again.isMaximized());
+        again.showMaximized();
+        QApplication::processEvents();
+        again.close();
+    }
+    {
+        MainWindow maximised(*rig.session, *rig.defaults, *rig.windows);
+        EXPECT_TRUE(maximised.windowState() & Qt::WindowMaximized);
+        EXPECT_EQ(maximised.normalGeometry().size(), place.size()) << "the frame it goes back to is kept";
+    }
+
+    // A frame kept on a screen that is gone comes onto this one, whole.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    rig.defaults->setData(WindowFrames::settingKey,
+                          WindowFrames::encoded({{screen.right() + 500, 100}, {1000, 600}, false}));
+    MainWindow moved(*rig.session, *rig.defaults, *rig.windows);
+    moved.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&moved));
+    EXPECT_TRUE(test::waitFor([&] { return moved.frameGeometry().right() <= screen.right() && moved.size() == QSize(1000, 600); }))
+        << moved.pos().x();
 }
 
 } // namespace

@@ -409,6 +409,121 @@ TEST(WaveformAnalyzer, tempoAndKeyDoNotDependOnTheLaneCount)
     }
 }
 
+namespace {
+
+// Made-up mono samples held in memory, read like a file.
+class SampleSource : public Analyzer::Source {
+public:
+    SampleSource(std::shared_ptr<const std::vector<float>> samples, double sampleRate)
+        : m_samples(std::move(samples)), m_sampleRate(sampleRate)
+    {
+    }
+
+    std::int64_t length() const override { return std::int64_t(m_samples->size()); }
+    int channelCount() const override { return 1; }
+    double sampleRate() const override { return m_sampleRate; }
+    std::int64_t framePosition() const override { return m_position; }
+    void setFramePosition(std::int64_t frame) override { m_position = frame; }
+    std::int64_t read(float *const *channels, std::int64_t frames) override
+    {
+        const std::int64_t n = std::clamp<std::int64_t>(length() - m_position, 0, frames);
+        std::copy_n(m_samples->begin() + m_position, n, channels[0]);
+        m_position += n;
+        return n;
+    }
+    std::unique_ptr<AudioSource> openAnother() const override
+    {
+        return std::make_unique<SampleSource>(m_samples, m_sampleRate);
+    }
+
+private:
+    std::shared_ptr<const std::vector<float>> m_samples;
+    double m_sampleRate;
+    std::int64_t m_position = 0;
+};
+
+// Noise with nothing above about 10 kHz, as a lossy encoder's low-pass leaves it, and loud
+// full-band hits of half a spectrum window at the start of every read block: where the
+// spectrum is looked at decides whether the hits show.
+std::vector<float> lowPassedWithHits(std::int64_t frames)
+{
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    std::vector<float> noise(static_cast<size_t>(frames));
+    for (float &v : noise)
+        v = uniform(generator);
+    // A windowed sinc, 10 kHz at 44.1 kHz.
+    constexpr int taps = 63;
+    std::vector<double> kernel(taps);
+    const double fc = 10000.0 / 44100;
+    for (int i = 0; i < taps; ++i) {
+        const double x = i - (taps - 1) / 2.0;
+        const double sinc = x == 0 ? 2 * fc : std::sin(2 * std::numbers::pi * fc * x) / (std::numbers::pi * x);
+        kernel[size_t(i)] = sinc * (0.42 - 0.5 * std::cos(2 * std::numbers::pi * i / (taps - 1))
+                                    + 0.08 * std::cos(4 * std::numbers::pi * i / (taps - 1)));
+    }
+    // Filtered twice, so that nothing above the edge stands out of the silence.
+    const auto filtered = [&](const std::vector<float> &in) {
+        std::vector<float> out(in.size(), 0.0f);
+        for (size_t f = taps; f < in.size(); ++f) {
+            double sum = 0;
+            for (size_t i = 0; i < size_t(taps); ++i)
+                sum += kernel[i] * in[f - i];
+            out[f] = float(sum);
+        }
+        return out;
+    };
+    std::vector<float> samples = filtered(filtered(noise));
+    for (float &v : samples)
+        v *= 0.1f;
+    for (std::int64_t block = 0; block < frames; block += Analyzer::blockFrames) {
+        for (std::int64_t f = block; f < std::min(frames, block + 2048); ++f)
+            samples[size_t(f)] += 0.5f * uniform(generator);
+    }
+    return samples;
+}
+
+} // namespace
+
+// The spectrum is looked at on one grid over the whole file, so the cutoff, and the quality
+// verdict drawn from it, come out the same however many lanes read the file.
+TEST(WaveformAnalyzer, theCutoffDoesNotDependOnTheLaneCount)
+{
+    TempFolder dir;
+    // Lanes of four begin a little over half a read block into one: their windows would meet
+    // the hits that one lane's miss.
+    const std::int64_t frames = 4 * (5 * Analyzer::blockFrames + 34816);
+    const auto hits = std::make_shared<const std::vector<float>>(lowPassedWithHits(frames));
+
+    // A 128 kbit/s MP3 of music-like material.
+    const QString wav = test::writeFloatWav(dir.path("material.wav"), 44100, 2, 30 * 44100, material);
+    const QString mp3 = dir.path("material.mp3");
+    ASSERT_TRUE(test::runFfmpeg({"-v", "error", "-y", "-i", wav, "-c:a", "libmp3lame", "-b:a", "128k", mp3}));
+
+    struct Case {
+        const char *name;
+        std::function<Waveform(int lanes)> analyse;
+    };
+    const Case cases[] = {
+        {"full-band hits once every read block",
+         [&](int lanes) {
+             Analyzer::Options options;
+             options.lanes = lanes;
+             return Analyzer::analyze(std::make_unique<SampleSource>(hits, 44100), QUrl::fromLocalFile("/hits.wav"),
+                                      options);
+         }},
+        {"a 128k MP3", [&](int lanes) { return analyze(mp3, lanes); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<double> one = c.analyse(1).cutoff;
+        ASSERT_TRUE(one);
+        for (int lanes : {2, 3, 4, 7}) {
+            EXPECT_EQ(c.analyse(lanes).cutoff, one) << lanes << " lanes";
+        }
+    }
+}
+
 // Two MP3s joined end to end, stereo then mono: every lane reads in the first part's layout,
 // and the mono part sounds on both channels.
 TEST(WaveformAnalyzer, aFileWhoseChannelsChangeIsAnalysedWhole)

@@ -261,6 +261,37 @@ TEST(WaveformQueue, aPlayingTrackComesBackFromTheCache)
     EXPECT_FALSE(queue.ready().tryReceive());
 }
 
+// A file that left the playlist and came back is served again, from the cache, under the plan
+// in force: no new plan is needed, and files not forgotten stay settled.
+TEST(WaveformQueue, aForgottenFileIsServedAgainFromTheCache)
+{
+    TempFolder dir;
+    const QUrl a = tone(dir, "a.wav", 0.1f), b = tone(dir, "b.wav", 0.2f), playing = tone(dir, "p.wav", 0.3f);
+    auto cache = std::make_shared<WaveformCache>();
+    WaveformQueue queue(cache, 30ms, false);
+    queue.schedule(playing, {a}, {b}, true, {});
+    EXPECT_EQ(nextReady(queue, 3), (std::vector<QUrl>{playing, a, b}));
+    awaitActivity(queue, std::nullopt);
+    const auto levels = cache->levels(Fingerprint::of(b));
+    ASSERT_TRUE(levels);
+    drain(queue.facts());
+    drain(queue.updates());
+
+    queue.forgetSettled({b, playing});
+    EXPECT_EQ(nextReady(queue, 2), (std::vector<QUrl>{playing, b}));
+    awaitActivity(queue, std::nullopt);
+    const std::vector<TrackFacts> facts = drain(queue.facts());
+    ASSERT_EQ(facts.size(), 2u);
+    EXPECT_EQ(facts[1], (TrackFacts{b, levels->loudness, levels->cutoff, std::nullopt}));
+    EXPECT_FALSE(queue.ready().tryReceive()) << "a file not forgotten stays settled";
+
+    // Forgetting what no plan wants starts nothing.
+    queue.schedule(std::nullopt, {}, {}, true, {});
+    queue.forgetSettled({a});
+    awaitActivity(queue, std::nullopt);
+    EXPECT_FALSE(queue.ready().tryReceive());
+}
+
 TEST(WaveformQueue, measuresMissingMusicOfACachedWaveformWithoutRewritingIt)
 {
     TempFolder dir;

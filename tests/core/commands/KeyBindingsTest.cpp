@@ -32,32 +32,69 @@ std::string str(const QString &text) { return text.toStdString(); }
 std::string str(const std::optional<QString> &text) { return text ? text->toStdString() : "none"; }
 } // namespace
 
-TEST(KeyStroke, displayTextPutsTheSignsInFixedOrderBeforeTheKeyName)
+TEST(KeyStroke, displayTextWritesTheModifiersOutInFixedOrderBeforeTheKeyName)
 {
     struct Case {
         KeyStroke stroke;
         const char16_t *expected;
     } cases[] = {
-        {stroke(Key::deleteKey(), option | command), u"⌥⌘⌫"},
-        {stroke(ch(u"+"), shift), u"⇧+"},
-        {stroke(ch(u"l"), command), u"⌘L"},
-        {stroke(ch(u"r"), command | shift | option | control), u"⌃⌥⇧⌘R"},
+        // Each modifier alone: the command bit is Ctrl, option Alt, control Super.
+        {stroke(ch(u"z"), command), u"Ctrl+Z"},
+        {stroke(ch(u"z"), option), u"Alt+Z"},
+        {stroke(ch(u"z"), shift), u"Shift+Z"},
+        {stroke(ch(u"z"), control), u"Super+Z"},
+        // Combined, always Ctrl, Alt, Shift, Super.
+        {stroke(Key::deleteKey(), option | command), u"Ctrl+Alt+Backspace"},
+        {stroke(ch(u"z"), shift | command), u"Ctrl+Shift+Z"},
+        {stroke(ch(u"r"), command | shift | option | control), u"Ctrl+Alt+Shift+Super+R"},
+        {stroke(Key::escape(), control | option), u"Alt+Super+Esc"},
+        {stroke(ch(u"l"), KeyModifiers{command.rawValue | 64}), u"Ctrl+L"}, // unknown bits show nothing
+        // Each named key.
         {stroke(Key::space()), u"Space"},
-        {stroke(Key::left(), shift), u"⇧←"},
-        {stroke(Key::right()), u"→"},
-        {stroke(Key::up()), u"↑"},
-        {stroke(Key::down(), control), u"⌃↓"},
-        {stroke(Key::enter()), u"Return"},
+        {stroke(Key::enter(), command), u"Ctrl+Return"},
+        {stroke(Key::deleteKey()), u"Backspace"},
         {stroke(Key::escape()), u"Esc"},
+        {stroke(ch(u"\t")), u"Tab"},
+        {stroke(ch(u"\t"), shift), u"Shift+Tab"},
+        {stroke(Key::left(), shift), u"Shift+←"},
+        {stroke(Key::right(), option), u"Alt+→"},
+        {stroke(Key::up()), u"↑"},
+        {stroke(Key::down(), control), u"Super+↓"},
+        // Characters as the key's character, letters upper-cased.
+        {stroke(ch(u"1"), command), u"Ctrl+1"},
+        {stroke(ch(u"/"), shift | command), u"Ctrl+Shift+/"},
+        {stroke(ch(u","), command), u"Ctrl+,"},
+        {stroke(ch(u"+"), shift), u"Shift++"},
         {stroke(ch(u"-")), u"-"},
-        {stroke(ch(u"\u00DF"), option), u"⌥SS"}, // full upper-casing may lengthen the text
+        {stroke(ch(u"\u00DF"), option), u"Alt+SS"}, // full upper-casing may lengthen the text
         {stroke(ch(u"\u00E9")), u"\u00C9"},
-        {stroke(ch(u"l"), KeyModifiers{command.rawValue | 64}), u"⌘L"}, // unknown bits show nothing
     };
     for (const auto &c : cases)
         EXPECT_EQ(str(c.stroke.displayText()), str(QString::fromUtf16(c.expected)));
-    EXPECT_EQ(str(Key::deleteKey().label()), str(QStringLiteral("⌫")));
+    EXPECT_EQ(str(Key::deleteKey().label()), "Backspace");
     EXPECT_EQ(str(ch(u"k").label()), "K");
+    EXPECT_EQ(str(KeyStroke::modifiersText(option)), "Alt");
+    EXPECT_EQ(str(KeyStroke::modifiersText(control | shift | command)), "Ctrl+Shift+Super");
+    EXPECT_EQ(str(KeyStroke::modifiersText(none)), "");
+}
+
+TEST(KeyBindings, runsOfSendKeysShowTheirPrefixOnce)
+{
+    struct Case {
+        KeyModifiers modifiers;
+        const char16_t *expected;
+    } cases[] = {
+        {command, u"Ctrl+1–9"},
+        {shift | command, u"Ctrl+Shift+1–9"},
+        {option | control, u"Alt+Super+1–9"},
+        {none, u"1–9"},
+    };
+    for (const auto &c : cases) {
+        KeyBindings b = KeyBindings::defaults();
+        for (int n = 1; n <= 9; ++n)
+            b.assign(stroke(Key::characterKey(QString::number(n)), c.modifiers), "send." + QString::number(n));
+        EXPECT_EQ(str(b.sendKeysText()), str(QString::fromUtf16(c.expected)));
+    }
 }
 
 TEST(KeyStroke, reservedStrokesAreTheDesktopsAndTheMenus)
@@ -104,10 +141,10 @@ TEST(ActionCatalog, holdsTheSixtyActionsWithTheirNamesGroupsAndDefaultKeys)
         {"playPause", "Play or pause", "Playback", u"Space"},
         {"seek.back", "Back a step (hold to keep scanning)", "Playback", u"←"},
         {"seek.forward", "Forward a step (hold to keep scanning)", "Playback", u"→"},
-        {"seek.back.long", "Back 30 seconds", "Playback", u"⇧←"},
-        {"seek.forward.long", "Forward 30 seconds", "Playback", u"⇧→"},
-        {"previous", "Previous track", "Playback", u"⌥←"},
-        {"next", "Next track", "Playback", u"⌥→"},
+        {"seek.back.long", "Back 30 seconds", "Playback", u"Shift+←"},
+        {"seek.forward.long", "Forward 30 seconds", "Playback", u"Shift+→"},
+        {"previous", "Previous track", "Playback", u"Alt+←"},
+        {"next", "Next track", "Playback", u"Alt+→"},
         {"jump.0", "Jump to the start", "Playback", u"0"},
         {"jump.1", "Jump to 10%", "Playback", u"1"},
         {"jump.2", "Jump to 20%", "Playback", u"2"},
@@ -119,47 +156,47 @@ TEST(ActionCatalog, holdsTheSixtyActionsWithTheirNamesGroupsAndDefaultKeys)
         {"jump.8", "Jump to 80%", "Playback", u"8"},
         {"jump.9", "Jump to 90%", "Playback", u"9"},
         {"volume.down", "Volume down", "Playback", u"-"},
-        {"volume.up", "Volume up", "Playback", u"= then ⇧+"},
+        {"volume.up", "Volume up", "Playback", u"= then Shift++"},
         {"shuffle", "Shuffle on or off", "Playback", u"S"},
         {"repeat", "Repeat: off, all, one", "Playback", u"R"},
         {"skim", "Skim on or off", "Playback", u"K"},
         {"select.up", "Select the row above", "List", u"↑"},
         {"select.down", "Select the row below", "List", u"↓"},
         {"playSelected", "Play the selected track", "List", u"Return"},
-        {"showPlaying", "Show the playing track", "List", u"⌘L"},
-        {"reveal", "Reveal in Finder", "List", u"⌘R"},
-        {"properties", "Show properties", "List", u"⌘I"},
-        {"filter", "Filter the list", "List", u"⌘F"},
-        {"remove", "Remove from the playlist (files stay)", "List", u"⌘⌫ then ⌫"},
-        {"trash", "Move to Trash and play the next track", "Triage", u"⌥⌘⌫"},
-        {"send.1", "Send to destination 1", "Triage", u"⌘1"},
-        {"send.2", "Send to destination 2", "Triage", u"⌘2"},
-        {"send.3", "Send to destination 3", "Triage", u"⌘3"},
-        {"send.4", "Send to destination 4", "Triage", u"⌘4"},
-        {"send.5", "Send to destination 5", "Triage", u"⌘5"},
-        {"send.6", "Send to destination 6", "Triage", u"⌘6"},
-        {"send.7", "Send to destination 7", "Triage", u"⌘7"},
-        {"send.8", "Send to destination 8", "Triage", u"⌘8"},
-        {"send.9", "Send to destination 9", "Triage", u"⌘9"},
-        {"send.1.opposite", "Send to destination 1, the other way (copy or move)", "Triage", u"⇧⌘1"},
-        {"send.2.opposite", "Send to destination 2, the other way (copy or move)", "Triage", u"⇧⌘2"},
-        {"send.3.opposite", "Send to destination 3, the other way (copy or move)", "Triage", u"⇧⌘3"},
-        {"send.4.opposite", "Send to destination 4, the other way (copy or move)", "Triage", u"⇧⌘4"},
-        {"send.5.opposite", "Send to destination 5, the other way (copy or move)", "Triage", u"⇧⌘5"},
-        {"send.6.opposite", "Send to destination 6, the other way (copy or move)", "Triage", u"⇧⌘6"},
-        {"send.7.opposite", "Send to destination 7, the other way (copy or move)", "Triage", u"⇧⌘7"},
-        {"send.8.opposite", "Send to destination 8, the other way (copy or move)", "Triage", u"⇧⌘8"},
-        {"send.9.opposite", "Send to destination 9, the other way (copy or move)", "Triage", u"⇧⌘9"},
-        {"rate.1", "Rate 1 star", "Triage", u"⌥1"},
-        {"rate.2", "Rate 2 stars", "Triage", u"⌥2"},
-        {"rate.3", "Rate 3 stars", "Triage", u"⌥3"},
-        {"rate.4", "Rate 4 stars", "Triage", u"⌥4"},
-        {"rate.5", "Rate 5 stars", "Triage", u"⌥5"},
-        {"rate.0", "Clear the rating", "Triage", u"⌥0"},
-        {"undo", "Undo the last action", "Triage", u"⌘Z"},
-        {"redo", "Redo", "Triage", u"⇧⌘Z"},
-        {"destinations", "Show or hide destinations", "Window", u"⇧⌘D"},
-        {"compact", "Compact mode", "Window", u"⇧⌘M"},
+        {"showPlaying", "Show the playing track", "List", u"Ctrl+L"},
+        {"reveal", "Open Containing Folder", "List", u"Ctrl+R"},
+        {"properties", "Show properties", "List", u"Ctrl+I"},
+        {"filter", "Filter the list", "List", u"Ctrl+F"},
+        {"remove", "Remove from the playlist (files stay)", "List", u"Ctrl+Backspace then Backspace"},
+        {"trash", "Move to Trash and play the next track", "Triage", u"Ctrl+Alt+Backspace"},
+        {"send.1", "Send to destination 1", "Triage", u"Ctrl+1"},
+        {"send.2", "Send to destination 2", "Triage", u"Ctrl+2"},
+        {"send.3", "Send to destination 3", "Triage", u"Ctrl+3"},
+        {"send.4", "Send to destination 4", "Triage", u"Ctrl+4"},
+        {"send.5", "Send to destination 5", "Triage", u"Ctrl+5"},
+        {"send.6", "Send to destination 6", "Triage", u"Ctrl+6"},
+        {"send.7", "Send to destination 7", "Triage", u"Ctrl+7"},
+        {"send.8", "Send to destination 8", "Triage", u"Ctrl+8"},
+        {"send.9", "Send to destination 9", "Triage", u"Ctrl+9"},
+        {"send.1.opposite", "Send to destination 1, the other way (copy or move)", "Triage", u"Ctrl+Shift+1"},
+        {"send.2.opposite", "Send to destination 2, the other way (copy or move)", "Triage", u"Ctrl+Shift+2"},
+        {"send.3.opposite", "Send to destination 3, the other way (copy or move)", "Triage", u"Ctrl+Shift+3"},
+        {"send.4.opposite", "Send to destination 4, the other way (copy or move)", "Triage", u"Ctrl+Shift+4"},
+        {"send.5.opposite", "Send to destination 5, the other way (copy or move)", "Triage", u"Ctrl+Shift+5"},
+        {"send.6.opposite", "Send to destination 6, the other way (copy or move)", "Triage", u"Ctrl+Shift+6"},
+        {"send.7.opposite", "Send to destination 7, the other way (copy or move)", "Triage", u"Ctrl+Shift+7"},
+        {"send.8.opposite", "Send to destination 8, the other way (copy or move)", "Triage", u"Ctrl+Shift+8"},
+        {"send.9.opposite", "Send to destination 9, the other way (copy or move)", "Triage", u"Ctrl+Shift+9"},
+        {"rate.1", "Rate 1 star", "Triage", u"Alt+1"},
+        {"rate.2", "Rate 2 stars", "Triage", u"Alt+2"},
+        {"rate.3", "Rate 3 stars", "Triage", u"Alt+3"},
+        {"rate.4", "Rate 4 stars", "Triage", u"Alt+4"},
+        {"rate.5", "Rate 5 stars", "Triage", u"Alt+5"},
+        {"rate.0", "Clear the rating", "Triage", u"Alt+0"},
+        {"undo", "Undo the last action", "Triage", u"Ctrl+Z"},
+        {"redo", "Redo", "Triage", u"Ctrl+Shift+Z"},
+        {"destinations", "Show or hide destinations", "Window", u"Ctrl+Shift+D"},
+        {"compact", "Compact mode", "Window", u"Ctrl+Shift+M"},
         {"dismiss", "Close the cover's large view", "Window", u"Esc"},
     };
     const auto &all = ActionCatalog::all();
@@ -196,11 +233,11 @@ TEST(ActionCatalog, findsActionsByIdAndByCommand)
 TEST(KeyBindings, defaultTextsAndTheSameMapAsTheBuiltInOne)
 {
     const KeyBindings &d = KeyBindings::defaults();
-    EXPECT_EQ(str(d.shortcutText(QStringLiteral("remove"))), str(QStringLiteral("⌘⌫")));
+    EXPECT_EQ(str(d.shortcutText(QStringLiteral("remove"))), str(QStringLiteral("Ctrl+Backspace")));
     EXPECT_EQ(str(d.shortcutText(QStringLiteral("volume.up"))), "=");
     EXPECT_EQ(str(d.shortcutText(QStringLiteral("dismiss"))), "Esc");
     EXPECT_EQ(str(d.shortcutText(QStringLiteral("no.such.action"))), "none");
-    EXPECT_EQ(str(d.sendKeysText()), str(QStringLiteral("⌘1–9")));
+    EXPECT_EQ(str(d.sendKeysText()), str(QStringLiteral("Ctrl+1–9")));
     EXPECT_EQ(d.commandMap().bindings, CommandMap::defaults().bindings);
 }
 
@@ -218,7 +255,7 @@ TEST(KeyBindings, sendKeysTextNeedsNineKeysInOneRun)
     b = KeyBindings::defaults();
     for (int n = 1; n <= 9; ++n)
         b.assign(stroke(Key::characterKey(QString::number(n)), control), "send." + QString::number(n));
-    EXPECT_EQ(str(b.sendKeysText()), str(QStringLiteral("⌃1–9")));
+    EXPECT_EQ(str(b.sendKeysText()), str(QStringLiteral("Super+1–9")));
 
     b = KeyBindings::defaults();
     b.assign(stroke(ch(u"a"), command), QStringLiteral("send.1"));
@@ -248,7 +285,7 @@ TEST(KeyBindings, sharedStrokesGoToTheEarlierActionUntilTheConflictIsRemoved)
     EXPECT_EQ(b.commandMap().command(cmdR), Command::toggleShuffle());
     EXPECT_TRUE(b.conflicts(QStringLiteral("shuffle")).empty());
 
-    // The other way round: reveal comes after show playing, which keeps ⌘L until the conflict
+    // The other way round: reveal comes after show playing, which keeps Ctrl+L until the conflict
     // is removed in reveal's favour.
     const KeyStroke cmdL = stroke(ch(u"l"), command);
     b.assign(cmdL, QStringLiteral("reveal"));
@@ -305,7 +342,7 @@ TEST(KeyBindings, upgradesOlderLayouts)
         QHash<QString, std::vector<KeyStroke>> stored;
         QHash<QString, std::vector<KeyStroke>> expectedSome; // ids checked after the upgrade
     } cases[] = {
-        {"trash moves to ⌥⌘⌫, remove gains ⌘⌫",
+        {"trash moves to Ctrl+Alt+Backspace, remove gains Ctrl+Backspace",
          1,
          {{"trash", {cmdBackspace}}, {"remove", {backspace}}},
          {{"trash", {optCmdBackspace}}, {"remove", {backspace, cmdBackspace}}, {"skim", {k}}}},
@@ -313,11 +350,11 @@ TEST(KeyBindings, upgradesOlderLayouts)
          0,
          {{"trash", {cmdBackspace}}},
          {{"trash", {optCmdBackspace}}, {"remove", {cmdBackspace}}}},
-        {"⌥⌘⌫ already taken: trash keeps no key",
+        {"Ctrl+Alt+Backspace already taken: trash keeps no key",
          1,
          {{"trash", {cmdBackspace}}, {"skim", {optCmdBackspace}}},
          {{"trash", {}}, {"skim", {optCmdBackspace}}, {"remove", {cmdBackspace}}}},
-        {"remove holding ⌘⌫ already is left as it is",
+        {"remove holding Ctrl+Backspace already is left as it is",
          1,
          {{"trash", {cmdBackspace}}, {"remove", {cmdBackspace, backspace}}},
          {{"trash", {optCmdBackspace}}, {"remove", {cmdBackspace, backspace}}}},
@@ -382,7 +419,7 @@ TEST(KeyBindings, upgradesOlderLayouts)
 
 TEST(KeyBindings, upgradeLeavesUnknownIdsAndCollectsStrokesBeforeAddingAny)
 {
-    // Both `=` and ⇧+ are in use, by an id the catalog does not know: volume.up gets an empty
+    // Both `=` and Shift++ are in use, by an id the catalog does not know: volume.up gets an empty
     // list, and no two new entries compete for a stroke.
     KeyBindings b;
     b.keys[QStringLiteral("old.thing")] = {stroke(ch(u"=")), stroke(ch(u"+"), shift)};

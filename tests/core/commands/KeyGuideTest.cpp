@@ -31,14 +31,14 @@ TEST(KeyGuide, sectionsRowsAndTheirKeysWithTheDefaultBindings)
         {"Listen", "Back or forward a step", {"seek.back", "seek.forward"}, false, "← / →"},
         {"Listen", "Jump to 10–90 %", {"jump.1", "jump.9"}, true, "1 – 9"},
         {"Listen", "Skim: a few seconds from four places, then the next track", {"skim"}, false, "K"},
-        {"Listen", "Previous or next track", {"previous", "next"}, false, "⌥← / ⌥→"},
-        {"Sort", "Move to Trash and play the next", {"trash"}, false, "⌥⌘⌫"},
-        {"Sort", "Send to a destination", {"send.1", "send.9"}, true, "⌘1 – ⌘9"},
-        {"Sort", "Remove from the playlist (the file stays)", {"remove"}, false, "⌘⌫"},
-        {"Sort", "Undo", {"undo"}, false, "⌘Z"},
-        {"Find", "Filter the list", {"filter"}, false, "⌘F"},
-        {"Find", "Show the playing track", {"showPlaying"}, false, "⌘L"},
-        {"Find", "Properties and tags", {"properties"}, false, "⌘I"},
+        {"Listen", "Previous or next track", {"previous", "next"}, false, "Alt+← / Alt+→"},
+        {"Sort", "Move to Trash and play the next", {"trash"}, false, "Ctrl+Alt+Backspace"},
+        {"Sort", "Send to a destination", {"send.1", "send.9"}, true, "Ctrl+1 – Ctrl+9"},
+        {"Sort", "Remove from the playlist (the file stays)", {"remove"}, false, "Ctrl+Backspace"},
+        {"Sort", "Undo", {"undo"}, false, "Ctrl+Z"},
+        {"Find", "Filter the list", {"filter"}, false, "Ctrl+F"},
+        {"Find", "Show the playing track", {"showPlaying"}, false, "Ctrl+L"},
+        {"Find", "Properties and tags", {"properties"}, false, "Ctrl+I"},
     };
     size_t i = 0;
     const auto &sections = KeyGuide::sections();
@@ -69,11 +69,11 @@ TEST(KeyGuide, keysFollowTheCurrentBindings)
         {"Jump to 10–90 %", {"jump.1"}, {}, "9"},
         {"Back or forward a step", {"seek.back", "seek.forward"}, {}, "Not set"},
         {"Back or forward a step", {"seek.back"}, {}, "→"},
-        {"Send to a destination", {}, {{"send.1", {Key::characterKey("1"), KeyModifiers::option()}}}, "⌥1 – ⌘9"},
-        {"Send to a destination", {"send.1"}, {}, "⌘9"},
+        {"Send to a destination", {}, {{"send.1", {Key::characterKey("1"), KeyModifiers::option()}}}, "Alt+1 – Ctrl+9"},
+        {"Send to a destination", {"send.1"}, {}, "Ctrl+9"},
         {"Send to a destination", {"send.1", "send.9"}, {}, "Not set"},
         {"Undo", {"undo"}, {}, "Not set"},
-        {"Undo", {}, {{"undo", {Key::characterKey("u"), KeyModifiers::control()}}}, "⌃U"},
+        {"Undo", {}, {{"undo", {Key::characterKey("u"), KeyModifiers::control()}}}, "Super+U"},
     };
     for (const auto &c : cases) {
         KeyBindings b = KeyBindings::defaults();

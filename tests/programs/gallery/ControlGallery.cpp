@@ -128,7 +128,7 @@ QWidget *sheetOfControls(QList<QWidget *> &hovered)
 
     const auto quiet = [&hovered](QString symbol, bool enabled, bool hover, bool down) {
         return [=, &hovered]() -> QWidget * {
-            auto *button = new QuietButton(symbol, QStringLiteral("Open a folder or audio files (⌘O)"));
+            auto *button = new QuietButton(symbol, QStringLiteral("Open a folder or audio files (Ctrl+O)"));
             button->setEnabled(enabled);
             button->setDown(down);
             if (hover)
@@ -138,7 +138,7 @@ QWidget *sheetOfControls(QList<QWidget *> &hovered)
     };
     const auto transport = [&hovered](QString symbol, bool enabled, bool hover, bool down) {
         return [=, &hovered]() -> QWidget * {
-            auto *button = new TransportButton(symbol, QStringLiteral("Previous track (⌥←)"));
+            auto *button = new TransportButton(symbol, QStringLiteral("Previous track (Alt+←)"));
             button->setEnabled(enabled);
             button->setDown(down);
             if (hover)
@@ -200,8 +200,8 @@ QWidget *sheetOfControls(QList<QWidget *> &hovered)
         {QStringLiteral("ValueSlider"),
          {{"0", slider(0)}, {"0.29", slider(0.29)}, {"0.8", slider(0.8)}, {"1", slider(1)}}},
         {QStringLiteral("Keycap"),
-         {{"full", keycap("⌘O", false)},
-          {"small", keycap("⌘O", true)},
+         {{"full", keycap("Ctrl+O", false)},
+          {"small", keycap("Ctrl+O", true)},
           {"one letter", keycap("K", false)},
           {"small letter", keycap("1", true)},
           {"word", keycap("Space", false)}}},
@@ -227,9 +227,9 @@ QWidget *sheetOfControls(QList<QWidget *> &hovered)
     column->addWidget(new SectionLabel(QStringLiteral("Destinations")));
     auto *transportRow = new QHBoxLayout;
     transportRow->setSpacing(4);
-    transportRow->addWidget(new TransportButton(QStringLiteral("backward.end.fill"), QStringLiteral("Previous track (⌥←)")));
+    transportRow->addWidget(new TransportButton(QStringLiteral("backward.end.fill"), QStringLiteral("Previous track (Alt+←)")));
     transportRow->addWidget(new PlayButton(true));
-    transportRow->addWidget(new TransportButton(QStringLiteral("forward.end.fill"), QStringLiteral("Next track (⌥→)")));
+    transportRow->addWidget(new TransportButton(QStringLiteral("forward.end.fill"), QStringLiteral("Next track (Alt+→)")));
     transportRow->addSpacing(8);
     transportRow->addWidget(new VerticalHairline);
     transportRow->addSpacing(8);
@@ -243,7 +243,7 @@ QWidget *sheetOfControls(QList<QWidget *> &hovered)
     volume->setValue(0.7);
     transportRow->addWidget(volume);
     transportRow->addStretch();
-    transportRow->addWidget(new Keycap(QStringLiteral("⇧⌘D"), true));
+    transportRow->addWidget(new Keycap(QStringLiteral("Ctrl+Shift+D"), true));
     column->addLayout(transportRow);
     column->addWidget(new Hairline);
     grid->addWidget(new Caption(QStringLiteral("Together"), Theme::system12Semibold(), ThemeColour::ink), below + 1, 0,

@@ -66,3 +66,24 @@ TEST_F(SessionUndoTest, aStepNoPartTakesStaysWhereItIs)
     EXPECT_EQ(undo.history().undoStack().size(), 1u);
     EXPECT_TRUE(toasts.toasts().empty());
 }
+
+TEST_F(SessionUndoTest, everyChangeOfEitherStackIsTold)
+{
+    // The menus' Undo and Redo follow this signal, so a redo that empties the redo stack must
+    // be told as much as an undo.
+    take(UndoStep::Kind::tags, "tags");
+    int told = 0;
+    QObject::connect(&undo, &SessionUndo::historyChanged, [&] { ++told; });
+
+    undo.history().record(UndoStep::tags({}));
+    EXPECT_EQ(told, 1);
+    undo.undo();
+    EXPECT_EQ(told, 2) << "off the undo stack";
+    undo.history().pushRedo(UndoStep::tags({}));
+    EXPECT_EQ(told, 3) << "onto the redo stack";
+    undo.redo();
+    EXPECT_EQ(told, 4) << "off the redo stack";
+    EXPECT_FALSE(undo.history().canRedo());
+    undo.redo();
+    EXPECT_EQ(told, 4) << "nothing to redo changes nothing";
+}
