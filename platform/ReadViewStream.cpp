@@ -4,6 +4,11 @@
 
 namespace moravel {
 
+namespace {
+// What TagLib reads at a time when it searches (its File::bufferSize).
+constexpr unsigned long searchBlock = 1024;
+} // namespace
+
 void ReadViewStream::seek(long offset, Position from)
 {
     long long base = 0;
@@ -20,6 +25,11 @@ TagLib::ByteVector ReadViewStream::readBlock(unsigned long length)
 {
     if (!m_view || length == 0)
         return {};
+    if (length == searchBlock) {
+        if (m_searched >= searchBytes)
+            return {};
+        m_searched += length;
+    }
     // Damaged files can announce blocks of any size: never ask for more than is there.
     const long long available = std::max(0LL, m_view->size() - m_position);
     const auto wanted = static_cast<long long>(
