@@ -38,6 +38,7 @@ TagLib::ByteVector ReadViewStream::readBlock(unsigned long length)
     const qint64 got = m_view->read(block.data(), wanted, m_position);
     block.resize(static_cast<unsigned int>(std::max<qint64>(0, got)));
     m_position += block.size();
+    m_read += block.size();
     return block;
 }
 

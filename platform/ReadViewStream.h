@@ -28,6 +28,8 @@ public:
     ReadViewStream(std::unique_ptr<ReadView> view, std::string name) : m_view(std::move(view)), m_name(std::move(name)) {}
 
     bool failed() const { return m_failed; }
+    // The bytes read through the stream so far.
+    long long bytesRead() const { return m_read; }
 
     TagLib::FileName name() const override { return m_name.c_str(); }
     bool readOnly() const override { return true; }
@@ -47,6 +49,7 @@ private:
     std::string m_name;
     long long m_position = 0;
     long long m_searched = 0;
+    long long m_read = 0;
     bool m_failed = false;
 };
 
