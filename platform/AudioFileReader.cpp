@@ -969,8 +969,15 @@ struct AudioFileReader::Impl {
         std::optional<std::int64_t> stated = statedLength(&streamEnd);
         if (!stated && !streamEnd && format->duration > 0)
             estimate = av_rescale(format->duration, std::int64_t(sampleRate), AV_TIME_BASE);
-        if (!decodeFirstFrame())
+        if (!decodeFirstFrame()) {
+            // A file that states it holds no frames (a header without data) is empty, not
+            // unreadable.
+            if (stated == std::int64_t(0)) {
+                measure->settle(0);
+                return;
+            }
             fail(AudioFileError::Kind::noAudioStream);
+        }
         if (frameIsSilence) {
             // The first packet was refused: the file plays only if a later one decodes.
             auto probe = sibling(stop);
