@@ -970,9 +970,9 @@ struct AudioFileReader::Impl {
         if (!stated && !streamEnd && format->duration > 0)
             estimate = av_rescale(format->duration, std::int64_t(sampleRate), AV_TIME_BASE);
         if (!decodeFirstFrame()) {
-            // A file that states it holds no frames (a header without data) is empty, not
-            // unreadable.
-            if (stated == std::int64_t(0)) {
+            // A file that states it holds no frames, or PCM without a packet (a header
+            // without data), is empty, not unreadable.
+            if (stated == std::int64_t(0) || FfmpegCommon::isPcm(par->codec_id)) {
                 measure->settle(0);
                 return;
             }
