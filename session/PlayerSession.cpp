@@ -145,6 +145,11 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
         if (session)
             session->trackFailed(url);
     };
+    // A length counted while the track already plays.
+    m_player->onDurationChanged = [session = QPointer<PlayerSession>(this)] {
+        if (session)
+            session->setDuration(session->m_player->duration());
+    };
 
     // 22.
     m_player->setFades(m_defaults.boolean(K::fades));

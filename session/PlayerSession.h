@@ -1029,8 +1029,8 @@ private:
     mutable bool m_knownMusicStale = true;
     // Background tag loading (PlayerSessionTagLoading.cpp): the workers of every load, at most
     // `TagLoading::readsInFlight` reads at a time (made with the first load). Its end waits for
-    // the reads under way, which call back into the session.
-    std::unique_ptr<QThreadPool> m_tagReads;
+    // no read: the reads under way are asked to stop and hand nothing back any more.
+    std::unique_ptr<ReadPool> m_tagReads;
     // Tag-write passes (PlayerSessionWriting.cpp) waiting behind the one under way, which is
     // the first; each starts when the one before has come back. And the jobs per file of the
     // passes listed: a re-read of a file that a later pass writes again is not merged.

@@ -10,10 +10,8 @@ namespace moravel {
 
 void PlayerSession::loadTags(std::vector<QUrl> urls)
 {
-    if (!m_tagReads) {
-        m_tagReads = std::make_unique<QThreadPool>();
-        m_tagReads->setMaxThreadCount(TagLoading::readsInFlight);
-    }
+    if (!m_tagReads)
+        m_tagReads = std::make_unique<ReadPool>(TagLoading::readsInFlight);
     // The handle it replaces is not stopped: a load for a converted file runs beside the
     // load of an open, and both merge their readings.
     m_tagTask = std::stop_source();
@@ -21,7 +19,7 @@ void PlayerSession::loadTags(std::vector<QUrl> urls)
         std::move(urls),
         {
             .read = &TagReader::read,
-            .run = [pool = m_tagReads.get()](std::function<void()> read) { pool->start(std::move(read)); },
+            .run = [pool = m_tagReads.get()](ReadPool::Work read) { pool->start(std::move(read)); },
             .clock = m_clock,
             .context = this,
         },

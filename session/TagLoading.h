@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Clock.h"
+#include "core/base/ReadPool.h"
 #include "core/tracks/TrackTags.h"
 
 #include <QUrl>
@@ -40,9 +41,10 @@ constexpr double batchSeconds = 0.25;
 struct Work {
     // Reads one file; runs on a worker. Never fails.
     std::function<TrackTags(const QUrl &)> read;
-    // Starts a read off the context's thread. Every read started must have ended before the
-    // context is destroyed.
-    std::function<void(std::function<void()>)> run;
+    // Starts a read off the context's thread; the read hands its reading to the context
+    // through its job, so that nothing is handed to a context that has gone, and nothing
+    // waits for a read to end.
+    std::function<void(ReadPool::Work)> run;
     // The batch clock.
     Clock &clock;
     // Readings are handled on its thread, and only while it exists.

@@ -19,7 +19,7 @@ namespace {
 struct ManualReads {
     test::VirtualClock clock;
     QObject context;
-    std::deque<std::function<void()>> waiting;
+    std::deque<ReadPool::Work> waiting;
     std::vector<QUrl> read;
     std::vector<std::vector<TagReading>> batches;
     std::stop_source stop;
@@ -35,7 +35,7 @@ struct ManualReads {
                     tags.title = url.fileName();
                     return tags;
                 },
-                .run = [this](std::function<void()> work) { waiting.push_back(std::move(work)); },
+                .run = [this](ReadPool::Work work) { waiting.push_back(std::move(work)); },
                 .clock = clock,
                 .context = &context,
             },
@@ -46,9 +46,9 @@ struct ManualReads {
     void finishOne()
     {
         ASSERT_FALSE(waiting.empty());
-        std::function<void()> work = std::move(waiting.front());
+        ReadPool::Work work = std::move(waiting.front());
         waiting.pop_front();
-        work();
+        work(ReadPool::Job::direct());
         QCoreApplication::processEvents();
     }
 
@@ -161,9 +161,9 @@ TEST(TagLoading, aReadingThatArrivesAfterTheStopEndsTheLoad)
     ManualReads reads;
     reads.start(files(20));
     // A read already past its start when the load is stopped still hands its reading over.
-    std::function<void()> first = std::move(reads.waiting.front());
+    ReadPool::Work first = std::move(reads.waiting.front());
     reads.waiting.pop_front();
-    first();
+    first(ReadPool::Job::direct());
     reads.stop.request_stop();
     QCoreApplication::processEvents();
     EXPECT_EQ(reads.waiting.size(), 7u) << "no read started for it";
@@ -173,20 +173,20 @@ TEST(TagLoading, aReadingThatArrivesAfterTheStopEndsTheLoad)
 TEST(TagLoading, nothingIsAppliedOnceTheContextIsGone)
 {
     test::VirtualClock clock;
-    std::deque<std::function<void()>> waiting;
+    std::deque<ReadPool::Work> waiting;
     int applied = 0;
     auto context = std::make_unique<QObject>();
     TagLoading::start(
         files(3),
         {
             .read = [](const QUrl &) { return TrackTags(); },
-            .run = [&](std::function<void()> work) { waiting.push_back(std::move(work)); },
+            .run = [&](ReadPool::Work work) { waiting.push_back(std::move(work)); },
             .clock = clock,
             .context = context.get(),
         },
         [&](std::vector<TagReading>) { ++applied; }, {});
     for (auto &work : waiting)
-        work();
+        work(ReadPool::Job::direct());
     context.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(applied, 0);

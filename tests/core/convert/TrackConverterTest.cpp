@@ -622,3 +622,27 @@ TEST(TrackConverter, aSourceWhoseChannelsChangeConvertsWhole)
     EXPECT_EQ(out.channels, 2);
     EXPECT_NEAR(seconds(out), 4.0, 0.1);
 }
+
+// A minute of Ogg Vorbis whose packets vary in size, converted to WAV: every sample of the
+// stream is in the result, as libvorbis (through libsndfile) decodes it, to the last one.
+TEST(TrackConverter, anOggVorbisSourceConvertsToItsLastSample)
+{
+    TempFolder dir;
+    const QString source = dir.path("varied.ogg");
+    ASSERT_TRUE(runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
+                           "aevalsrc=0.5*sin(2*PI*(200+300*t)*t)*(1+sin(3*t))/2+0.2*random(0)*gt(sin(t)\\,0)"
+                           "|0.4*sin(2*PI*(900-10*t)*t):s=44100:d=60",
+                           "-c:a", "libvorbis", "-q:a", "5", source}));
+    const std::vector<float> decoded = samplesOf(source);
+    ASSERT_EQ(decoded.size(), size_t(60 * 44100 * 2));
+
+    const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::wav), FileActions{});
+    const std::vector<float> converted = samplesOf(result.output.toLocalFile());
+    ASSERT_EQ(converted.size(), decoded.size());
+    // Two decoders of the same stream, and 16 bits of it: the same sound to within a step of
+    // the result.
+    double worst = 0;
+    for (size_t i = 0; i < decoded.size(); ++i)
+        worst = std::max(worst, double(std::fabs(converted[i] - decoded[i])));
+    EXPECT_LT(worst, 1e-3);
+}
