@@ -2,10 +2,9 @@
 
 #include "platform/FfmpegCommon.h"
 #include "platform/FileDescriptor.h"
+#include "platform/LocalPath.h"
 #include "platform/ReadAt.h"
 #include "platform/StreamFacts.h"
-
-#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -650,7 +649,7 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString &path, std:
     FfmpegCommon::silenceLog();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    impl->pathBytes = QFile::encodeName(path);
+    impl->pathBytes = LocalPath::encode(path);
     impl->stop = std::move(stop);
     impl->throwIfStopped();
 
