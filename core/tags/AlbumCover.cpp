@@ -220,7 +220,8 @@ std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkRea
         return std::nullopt;
 
     // Only the first track's own folder: not the others', not its parent, not its subfolders.
-    const QUrl folder = tracks.front().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+    // Through the path: QUrl::adjusted loses a name's bytes that are not UTF-8.
+    const QUrl folder = QUrl::fromLocalFile(FileName::parentPath(FileName::pathOf(tracks.front())));
     const std::optional<QUrl> image = folderImage(folder, tracks, AlbumFolder::standardFolders());
     if (!image || stop.stop_requested())
         return std::nullopt;
