@@ -5,11 +5,11 @@
 #include "platform/FfmpegCommon.h"
 #include "platform/FfmpegInput.h"
 #include "platform/FileDescriptor.h"
+#include "platform/LocalPath.h"
 #include "platform/ReadView.h"
 #include "platform/ReadViewStream.h"
 #include "platform/StreamFacts.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 extern "C" {
@@ -477,7 +477,7 @@ AssetMetadata::Facts demuxerFacts(const QString &path)
     // The quick way: the demuxer the first bytes name, with what its header tells completed
     // by hand. Where that leaves the rate or the length unknown, FFmpeg probes the file and
     // decodes its first frames, which costs several times as much.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = LocalPath::encode(path);
     std::optional<FfmpegInput> input = FfmpegInput::openFile(name, {});
     if (!input)
         return facts;
@@ -613,7 +613,7 @@ AssetMetadata::Parse *AssetMetadata::parse()
     m_parse = std::make_unique<Parse>();
     if (m_path.isEmpty())
         return m_parse.get();
-    const QByteArray name = QFile::encodeName(m_path);
+    const QByteArray name = LocalPath::encode(m_path);
     // Opened without waiting (a FIFO never blocks), and only when it is a regular file.
     std::unique_ptr<ReadView> view = ReadView::open(name);
     if (!view)

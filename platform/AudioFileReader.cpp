@@ -3,11 +3,10 @@
 #include "platform/FfmpegCommon.h"
 #include "platform/FfmpegInput.h"
 #include "platform/FileDescriptor.h"
+#include "platform/LocalPath.h"
 #include "platform/ReadAt.h"
 #include "platform/SoundFileInput.h"
 #include "platform/StreamFacts.h"
-
-#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -1017,7 +1016,7 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openWith(const QString &path, 
     FfmpegCommon::silenceLog();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    impl->pathBytes = QFile::encodeName(path);
+    impl->pathBytes = LocalPath::encode(path);
     impl->stop = std::move(stop);
     impl->ownsMeasure = true;
     impl->throwIfStopped();

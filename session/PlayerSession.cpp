@@ -4,11 +4,14 @@
 
 #include "core/access/FolderAccess.h"
 #include "core/analysis/WaveformCache.h"
+#include "core/base/FileName.h"
 #include "core/files/Fingerprint.h"
 #include "core/tracks/HeardTracks.h"
 #include "platform/AudioFileReader.h"
+#include "platform/StateFile.h"
 #include "platform/UserDefaults.h"
 #include "platform/Volumes.h"
+#include "session/DamagedFiles.h"
 #include "session/NowPlayingSink.h"
 #include "session/SettingsDefaults.h"
 
@@ -186,17 +189,47 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     observeSettings();
     observeDrives();
     observeFolderAccess();
+
+    // What could not be read of the program's own files waits to be told until the window is
+    // there to show it (tellOfDamagedFiles).
+    using DamagedFiles::Kind;
+    if (m_defaults.startedFromUnreadableFile())
+        m_damageNotices.insert(m_damageNotices.begin(),
+                               DamagedFiles::keptAside(Kind::settings, FileName::lastComponent(StateFile::keptAsidePath(m_defaults.filePath()))));
+    if (const std::optional<QString> keptAs = m_folderAccess.unreadableStoreKeptAs())
+        m_damageNotices.push_back(DamagedFiles::keptAside(Kind::folderAccess, *keptAs));
 }
 
 PlayerSession::~PlayerSession() = default;
 
-std::unique_ptr<HeardTracks> PlayerSession::openHeardStore() const
+std::unique_ptr<HeardTracks> PlayerSession::openHeardStore()
 {
+    QString keptAs;
     try {
-        return std::make_unique<HeardTracks>(m_places.heardStore);
+        std::unique_ptr<HeardTracks> store = HeardTracks::openKeepingDamage(m_places.heardStore, keptAs);
+        if (!keptAs.isEmpty())
+            noteDamagedFile(DamagedFiles::keptAside(DamagedFiles::Kind::heardTracks, keptAs));
+        return store;
     } catch (const std::exception &) {
+        noteDamagedFile(DamagedFiles::heardTracksNotOpened());
         return nullptr;
     }
+}
+
+void PlayerSession::tellOfDamagedFiles()
+{
+    m_tellsOfDamage = true;
+    std::vector<DamagedFiles::Notice> notices;
+    notices.swap(m_damageNotices);
+    for (const DamagedFiles::Notice &notice : notices)
+        m_toasts->show(notice.title, notice.detail, std::nullopt, false, true);
+}
+
+void PlayerSession::noteDamagedFile(const DamagedFiles::Notice &notice)
+{
+    m_damageNotices.push_back(notice);
+    if (m_tellsOfDamage)
+        tellOfDamagedFiles();
 }
 
 std::shared_ptr<WaveformCache> PlayerSession::openWaveformCache(bool sessionOnly) const

@@ -21,6 +21,7 @@
 #include "core/tracks/TrackIndices.h"
 #include "session/AccessRequest.h"
 #include "session/AnalysisPlan.h"
+#include "session/DamagedFiles.h"
 #include "session/MenuDestination.h"
 #include "session/PlaylistSaver.h"
 #include "session/RecentFolder.h"
@@ -363,6 +364,10 @@ public:
     void drivesChanged();
     // The folder grants changed.
     void accessChanged();
+    // Once the window has appeared: a warning toast for each of the program's own files that
+    // was there but could not be read (settings, saved playlist, folder grants, heard tracks),
+    // naming where the old file is kept; one found later is told when found. Each is told once.
+    void tellOfDamagedFiles();
     // At termination: writes a playlist save that is still waiting (`flushPendingSave`),
     // copies a session-only cache to disk when the user has since turned that off, then
     // forgets the cached analysis of files trashed in this run.
@@ -850,7 +855,10 @@ private:
 
     // Start-up steps (PlayerSession.cpp).
     bool startUpMayWrite() const;
-    std::unique_ptr<HeardTracks> openHeardStore() const;
+    std::unique_ptr<HeardTracks> openHeardStore();
+    // A file of the program's own that was there but could not be read: told at once when the
+    // window tells them, else kept until it does.
+    void noteDamagedFile(const DamagedFiles::Notice &notice);
     std::shared_ptr<WaveformCache> openWaveformCache(bool sessionOnly) const;
     float storedVolume() const;
     QSet<QString> readHeardKeys() const;
@@ -997,6 +1005,9 @@ private:
     std::unique_ptr<NowPlayingSink> m_nowPlaying;
     // Heard marks.
     std::unique_ptr<HeardTracks> m_heardStore;
+    // Found while starting, before the window is there to show them (tellOfDamagedFiles).
+    std::vector<DamagedFiles::Notice> m_damageNotices;
+    bool m_tellsOfDamage = false;
     ListenMeter m_listenMeter;
     QSet<QString> m_heardKeys;
     QSet<QUrl> m_heardIDs;

@@ -1,6 +1,7 @@
 #include "app/tracklist/TrackDragDrop.h"
 
 #include "core/base/FileName.h"
+#include "platform/LocalPath.h"
 
 #include <QMimeData>
 #include <QSet>
@@ -75,10 +76,15 @@ std::optional<QUrl> insertionTrack(const TrackTableState &state, int row)
 QMimeData *mimeData(std::span<const QUrl> tracks)
 {
     auto *data = new QMimeData;
-    data->setUrls(QList<QUrl>(tracks.begin(), tracks.end()));
+    // The list is written here rather than by setUrls, which would write a name that is not
+    // UTF-8 in other bytes than its own; the file manager opens what it reads.
+    QByteArray uris;
     QByteArray paths;
-    for (const QUrl &url : tracks)
-        paths += FileName::pathOf(url).toUtf8() + '\n';
+    for (const QUrl &url : tracks) {
+        uris += LocalPath::encodedUrl(url) + "\r\n";
+        paths += LocalPath::encode(FileName::pathOf(url)) + '\n';
+    }
+    data->setData(QStringLiteral("text/uri-list"), uris);
     data->setData(QString::fromLatin1(rowType), paths);
     return data;
 }

@@ -4,6 +4,7 @@
 #include "app/look/Appearance.h"
 #include "app/window/AppWindows.h"
 #include "app/window/MainWindow.h"
+#include "platform/LocalPath.h"
 #include "session/AppServices.h"
 #include "session/NowPlaying.h"
 #include "session/PlayerSession.h"
@@ -59,7 +60,7 @@ QList<QUrl> MoravelApp::filesFrom(const QStringList &arguments, const QString &w
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
         if (argument.startsWith(QLatin1String("file:")))
-            files.append(QUrl(argument));
+            files.append(LocalPath::inProgramForm(QUrl(argument)));
         else
             files.append(QUrl::fromLocalFile(QDir::cleanPath(here.absoluteFilePath(argument))));
     }
@@ -71,7 +72,11 @@ void MoravelApp::start()
     m_main->show();
     // The main window's appear action, once it has appeared: the delegate keeps the session and
     // opens what waits, and the updater may ask whether a track plays.
-    QTimer::singleShot(0, this, [this] { m_delegate.mainWindowAppeared(*m_session, m_updater.get()); });
+    // What could not be read of the program's own files is told where the user sees it.
+    QTimer::singleShot(0, this, [this] {
+        m_session->tellOfDamagedFiles();
+        m_delegate.mainWindowAppeared(*m_session, m_updater.get());
+    });
 }
 
 void MoravelApp::raise()

@@ -551,31 +551,40 @@ TEST(TrackConverter, aFolderThatMayNotBeWrittenGivesNotWritten)
     EXPECT_EQ(entries(dir.path("Locked")), QStringList{"a.wav"});
 }
 
-// While a conversion runs (and after one is killed), its unfinished file lies under a hidden
-// name that a folder scan never lists as a track.
+// While a conversion runs (and after one is killed) its unfinished file never shows: it has no
+// name where the file system has unnamed files, else a hidden name that a folder scan never
+// lists as a track.
 TEST(TrackConverter, theUnfinishedFileIsHiddenFromTheFolderScan)
 {
-    for (const ConvertFormat format : {ConvertFormat::mp3, ConvertFormat::wav}) {
-        SCOPED_TRACE(ConvertFormats::rawValue(format).toStdString());
-        TempFolder dir;
-        const QString source = dir.path("a.flac");
-        makeAudioFile(source, AudioFormat::flac, 3.0, 44100, 2);
-        std::vector<QString> scanned;
-        QStringList named;
-        const auto look = [&](double fraction) {
-            if (fraction > 0 && fraction < 1 && named.isEmpty()) {
-                named = entries(dir.path());
-                for (const Track &track : FolderScanner::scan({dir.url()}, true))
-                    scanned.push_back(track.url.toLocalFile());
+    for (const bool unnamed : {true, false}) {
+        FileSystem::setUnnamedTemporaryFilesAllowed(unnamed);
+        for (const ConvertFormat format : {ConvertFormat::mp3, ConvertFormat::wav}) {
+            SCOPED_TRACE(ConvertFormats::rawValue(format).toStdString() + (unnamed ? ", unnamed" : ", named"));
+            TempFolder dir;
+            const QString source = dir.path("a.flac");
+            makeAudioFile(source, AudioFormat::flac, 3.0, 44100, 2);
+            std::vector<QString> scanned;
+            QStringList named;
+            const auto look = [&](double fraction) {
+                if (fraction > 0 && fraction < 1 && named.isEmpty()) {
+                    named = entries(dir.path());
+                    for (const Track &track : FolderScanner::scan({dir.url()}, true))
+                        scanned.push_back(track.url.toLocalFile());
+                }
+            };
+            TrackConverter::convert(url(source), settingsFor(format), FileActions{}, look);
+            EXPECT_EQ(scanned, std::vector<QString>({source}));
+            if (unnamed) {
+                EXPECT_EQ(named, QStringList({"a.flac"}));
+                continue;
             }
-        };
-        TrackConverter::convert(url(source), settingsFor(format), FileActions{}, look);
-        ASSERT_EQ(named.size(), 2);
-        EXPECT_EQ(named[1], "a.flac");
-        EXPECT_TRUE(named[0].startsWith(".moravel-convert-")) << named[0].toStdString();
-        EXPECT_TRUE(FileSystem::isTemporaryName(named[0])) << named[0].toStdString();
-        EXPECT_EQ(scanned, std::vector<QString>({source}));
+            ASSERT_EQ(named.size(), 2);
+            EXPECT_EQ(named[1], "a.flac");
+            EXPECT_TRUE(named[0].startsWith(".moravel-convert-")) << named[0].toStdString();
+            EXPECT_TRUE(FileSystem::isTemporaryName(named[0])) << named[0].toStdString();
+        }
     }
+    FileSystem::setUnnamedTemporaryFilesAllowed(true);
 }
 
 // A FLAC stream header whose total of samples is wrong: the conversion takes every frame the
