@@ -830,6 +830,9 @@ signals:
     void analyzeRequestChanged();
     void convertOptionsRequestChanged();
     void convertLastRequestChanged();
+    // Files that changed their URL while their tracks stayed (a rename, a conversion that
+    // replaced its source), old URL first, as `replaceURLs` took them.
+    void urlsReplaced(const std::vector<std::pair<QUrl, QUrl>> &pairs);
 
 private:
     // Stores the value; true when it differs from the one it replaces.
