@@ -16,6 +16,7 @@
 
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
+#include <taglib/xiphcomment.h>
 
 #include <unistd.h>
 
