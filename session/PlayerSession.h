@@ -841,6 +841,9 @@ signals:
     void convertLastRequestChanged();
     // Either stack of `history` changed: what can be undone or redone.
     void historyChanged();
+    // Files that changed their URL while their tracks stayed (a rename, a conversion that
+    // replaced its source), old URL first, as `replaceURLs` took them.
+    void urlsReplaced(const std::vector<std::pair<QUrl, QUrl>> &pairs);
 
 private:
     // Stores the value; true when it differs from the one it replaces.

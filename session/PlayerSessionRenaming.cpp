@@ -95,6 +95,7 @@ void PlayerSession::replaceURLs(const std::vector<std::pair<QUrl, QUrl>> &pairs)
     carryAnalysisResults(pairs);
     refreshOrder();
     scheduleSave();
+    emit urlsReplaced(pairs);
 }
 
 // ---- rename from tags
