@@ -1,5 +1,6 @@
 #include "core/tags/RenamePattern.h"
 
+#include "core/base/FileName.h"
 #include "core/music/CamelotKey.h"
 #include "core/tags/TagReader.h"
 #include <QTextBoundaryFinder>
@@ -235,6 +236,18 @@ QString RenamePattern::cleanName(QStringView text)
     name = name.sliced(start, end - start);
 
     return cutToBytes(std::move(name), longestNameBytes);
+}
+
+std::optional<QString> RenamePattern::newFileName(const QUrl &url, const EditableTags &tags) const
+{
+    const QString path = FileName::pathOf(url);
+    std::optional<QString> name = fileName(tags, FileName::extension(path));
+    if (!name)
+        return std::nullopt;
+    const QString current = FileName::lastComponent(path);
+    if (name->normalized(QString::NormalizationForm_C) == current.normalized(QString::NormalizationForm_C))
+        return std::nullopt;
+    return name;
 }
 
 } // namespace moravel

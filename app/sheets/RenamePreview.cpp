@@ -1,0 +1,83 @@
+#include "app/sheets/RenamePreview.h"
+
+#include "core/base/FileName.h"
+#include "core/tags/TagField.h"
+
+namespace moravel::RenamePreview {
+
+namespace {
+
+const QString keepsPrefix = QStringLiteral("Keeps its name: ");
+
+} // namespace
+
+QString reason(const RenamePattern &pattern, const QUrl &url, const EditableTags *tags, bool isLoaded)
+{
+    if (!tags)
+        return isLoaded ? keepsPrefix + QStringLiteral("Moravel can’t read its tags") : QString();
+    const std::vector<TagField> used = pattern.usedFields();
+    if (used.empty())
+        return keepsPrefix + QStringLiteral("the pattern has no tags in it");
+    // The first missing field in token order, not in the order the pattern names them.
+    for (TagField field : used) {
+        const std::optional<QString> value = tags->value(field);
+        if (!value || value->isEmpty())
+            return keepsPrefix + QStringLiteral("no ") + TagFields::label(field).toLower() + QStringLiteral(" tag");
+    }
+    // Every tag is there, yet the name they make may be nothing a file can be called (a title
+    // of only question marks); saying it already matches would then be untrue.
+    const QString path = FileName::pathOf(url);
+    if (!pattern.fileName(*tags, FileName::extension(path)))
+        return keepsPrefix + QStringLiteral("its tags make no usable name");
+    return keepsPrefix + QStringLiteral("it already matches");
+}
+
+QString buttonTitle(int renameCount)
+{
+    if (renameCount <= 1)
+        return QStringLiteral("Rename");
+    return QStringLiteral("Rename ") + QString::number(renameCount) + QStringLiteral(" files");
+}
+
+QString summary(int renameCount, int trackCount)
+{
+    QString text = QString::number(renameCount) + QStringLiteral(" of ") + QString::number(trackCount)
+        + QStringLiteral(" renamed");
+    if (trackCount - renameCount > 0)
+        text += QStringLiteral(", ") + QString::number(trackCount - renameCount) + QStringLiteral(" keep their names");
+    return text;
+}
+
+QString appending(const QString &pattern, const QString &token)
+{
+    return pattern + token;
+}
+
+Preview make(const std::vector<QUrl> &tracks, const QString &patternText, const QHash<QUrl, EditableTags> &tags,
+             bool isLoaded)
+{
+    const RenamePattern pattern{patternText};
+    Preview preview;
+    preview.rows.reserve(tracks.size());
+    for (const QUrl &url : tracks) {
+        Row row;
+        row.url = url;
+        row.currentName = FileName::lastComponent(FileName::pathOf(url));
+        const auto found = tags.constFind(url);
+        const EditableTags *entry = found == tags.cend() ? nullptr : &*found;
+        if (entry)
+            row.name = pattern.newFileName(url, *entry);
+        if (row.name)
+            ++preview.renameCount;
+        else
+            row.reason = reason(pattern, url, entry, isLoaded);
+        preview.rows.push_back(std::move(row));
+    }
+    preview.isReading = !isLoaded;
+    preview.summary = isLoaded ? summary(preview.renameCount, int(tracks.size())) : QString();
+    preview.buttonTitle = buttonTitle(preview.renameCount);
+    preview.canRename = preview.renameCount > 0;
+    return preview;
+}
+
+} // namespace moravel::RenamePreview
