@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     const Bench::Timing reference = Bench::timed<Bench::ThreadCpuClock>(15, [&] {
         named = 0;
         for (const QUrl &url : urls)
-            named += pattern.fileName(tags.value(url), FileName::extension(FileName::pathOf(url))).has_value();
+            named += pattern.fileName(*tags.constFind(url), FileName::extension(FileName::pathOf(url))).has_value();
     });
     RenamePreview::Preview preview;
     const Bench::Timing full = Bench::timed<Bench::ThreadCpuClock>(15, [&] {

@@ -11,11 +11,14 @@ const QString keepsPrefix = QStringLiteral("Keeps its name: ");
 
 } // namespace
 
-QString reason(const RenamePattern &pattern, const QUrl &url, const EditableTags *tags, bool isLoaded)
+namespace {
+
+// Why a file keeps its name, given the fields the pattern uses and the file's extension.
+QString reasonFor(const RenamePattern &pattern, const std::vector<TagField> &used, const QString &extension,
+                  const EditableTags *tags, bool isLoaded)
 {
     if (!tags)
         return isLoaded ? keepsPrefix + QStringLiteral("Moravel can’t read its tags") : QString();
-    const std::vector<TagField> used = pattern.usedFields();
     if (used.empty())
         return keepsPrefix + QStringLiteral("the pattern has no tags in it");
     // The first missing field in token order, not in the order the pattern names them.
@@ -26,10 +29,16 @@ QString reason(const RenamePattern &pattern, const QUrl &url, const EditableTags
     }
     // Every tag is there, yet the name they make may be nothing a file can be called (a title
     // of only question marks); saying it already matches would then be untrue.
-    const QString path = FileName::pathOf(url);
-    if (!pattern.fileName(*tags, FileName::extension(path)))
+    if (!pattern.fileName(*tags, extension))
         return keepsPrefix + QStringLiteral("its tags make no usable name");
     return keepsPrefix + QStringLiteral("it already matches");
+}
+
+} // namespace
+
+QString reason(const RenamePattern &pattern, const QUrl &url, const EditableTags *tags, bool isLoaded)
+{
+    return reasonFor(pattern, pattern.usedFields(), FileName::extension(FileName::pathOf(url)), tags, isLoaded);
 }
 
 QString buttonTitle(int renameCount)
@@ -57,20 +66,24 @@ Preview make(const std::vector<QUrl> &tracks, const QString &patternText, const 
              bool isLoaded)
 {
     const RenamePattern pattern{patternText};
+    const std::vector<TagField> used = pattern.usedFields();
     Preview preview;
     preview.rows.reserve(tracks.size());
     for (const QUrl &url : tracks) {
+        const QString path = FileName::pathOf(url);
+        const FileName::NameParts parts = FileName::nameParts(path);
         Row row;
         row.url = url;
-        row.currentName = FileName::lastComponent(FileName::pathOf(url));
+        row.currentName = parts.name.toString();
+        const QString extension = parts.extension.toString();
         const auto found = tags.constFind(url);
         const EditableTags *entry = found == tags.cend() ? nullptr : &*found;
         if (entry)
-            row.name = pattern.newFileName(url, *entry);
+            row.name = pattern.newFileName(parts.name, extension, *entry);
         if (row.name)
             ++preview.renameCount;
         else
-            row.reason = reason(pattern, url, entry, isLoaded);
+            row.reason = reasonFor(pattern, used, extension, entry, isLoaded);
         preview.rows.push_back(std::move(row));
     }
     preview.isReading = !isLoaded;

@@ -51,6 +51,8 @@ struct RenamePattern {
     // equivalent texts count as equal, as the rename itself takes them). The preview and the
     // rename both ask this, so that what is shown is what is done.
     std::optional<QString> newFileName(const QUrl &url, const EditableTags &tags) const;
+    // The same for a file named `currentName` whose extension is `extension`.
+    std::optional<QString> newFileName(QStringView currentName, const QString &extension, const EditableTags &tags) const;
 
     // The text a tag value stands for in a name: the first year from 1800 to 2099 in a year,
     // the first number of a track number with at least two digits ("3/12" → "03"), a tempo
