@@ -12,6 +12,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -300,7 +301,16 @@ void RenameSheet::showEvent(QShowEvent *event)
     if (m_hasStartedReading)
         return;
     m_hasStartedReading = true;
-    m_field->setFocus();
+    // The caret at the end of the pattern, nothing selected, so that typing adds to it; after
+    // the dialog has given its first focus, which selects the whole text.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_field->setFocus();
+            m_field->deselect();
+            m_field->end(false);
+        },
+        Qt::QueuedConnection);
     if (m_callbacks.readTags)
         m_callbacks.readTags(m_tracks, this, m_reading.get_token());
 }
