@@ -3,7 +3,6 @@
 // off the main thread, one file after another.
 #include "session/PlayerSession.h"
 
-#include "core/base/FileName.h"
 #include "core/tags/RenamePattern.h"
 
 #include <QMetaObject>
@@ -125,8 +124,8 @@ void PlayerSession::renameFromTags(const std::vector<QUrl> &urls, const RenamePa
             ++kept;
             continue;
         }
-        // The extension as it is, letter case and all.
-        const std::optional<QString> name = pattern.fileName(*loaded, FileName::extension(FileName::pathOf(t.url)));
+        // The same name the sheet's preview shows.
+        const std::optional<QString> name = pattern.newFileName(t.url, *loaded);
         if (!name) {
             ++kept;
             continue;

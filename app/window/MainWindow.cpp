@@ -13,6 +13,8 @@
 #include "app/empty/NoMatches.h"
 #include "app/look/Hairline.h"
 #include "app/look/Theme.h"
+#include "app/sheets/RenameSheet.h"
+#include "app/sheets/RenameSheetWiring.h"
 #include "app/tracklist/TrackListBinding.h"
 #include "app/tracklist/TrackTableView.h"
 #include "app/waveform/WaveformResizeBar.h"
@@ -354,8 +356,9 @@ void MainWindow::watchRequests()
             return;
         m_analyzing.reset();
         m_converting.reset();
+        closeTrackSheet();
         m_renaming = RenameJob{{.ids = selectedURLs()}};
-        openTrackSheet(QStringLiteral("RenameSheet"), QStringLiteral("Rename from Tags"));
+        adoptTrackSheet(openRenameSheet(this, m_session, m_defaults, m_renaming->ids));
     });
     connect(s, &PlayerSession::convertOptionsRequestChanged, this, [this] {
         if (showsCompactPlayer())
@@ -387,6 +390,12 @@ void MainWindow::openTrackSheet(const QString &viewName, const QString &title)
 {
     closeTrackSheet();
     QDialog *sheet = placeholderSheet(this, viewName, title);
+    adoptTrackSheet(sheet);
+    sheet->open();
+}
+
+void MainWindow::adoptTrackSheet(QDialog *sheet)
+{
     m_trackSheet = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_trackSheet != sheet)
@@ -395,7 +404,6 @@ void MainWindow::openTrackSheet(const QString &viewName, const QString &title)
         m_converting.reset();
         m_analyzing.reset();
     });
-    sheet->open();
 }
 
 void MainWindow::closeTrackSheet()

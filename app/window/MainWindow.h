@@ -147,6 +147,8 @@ private:
 
     std::vector<QUrl> selectedURLs() const;
     void openTrackSheet(const QString &viewName, const QString &title);
+    // Keeps `sheet` as the open track sheet; its closing clears the jobs.
+    void adoptTrackSheet(QDialog *sheet);
     void closeTrackSheet();
     void closeSheets();
 
