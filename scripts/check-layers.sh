@@ -31,9 +31,9 @@ cd "$root"
   echo "session platform $core"
   base="session platform $core"
   echo "app/look $base"
-  for views in tracklist waveform destinations about desktop empty; do echo "app/$views app/look"; done
+  for views in tracklist waveform destinations about desktop empty properties; do echo "app/$views app/look"; done
   echo "app/around app/look app/about app/waveform"
-  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/around"
+  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/properties app/around"
   echo "app app/window"
 } > /tmp/moravel-layers.$$
 
