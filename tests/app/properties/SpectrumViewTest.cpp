@@ -128,21 +128,33 @@ TEST_F(SpectrumViewTest, switchingTracksMidBuildShowsOnlyTheSecond)
 {
     const QString first = lowPassedFlac(dir, "first");
     const QString second = test::writeSoundFile(dir.path("second.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, 1.0);
+    // The first build waits until it is let go; what it shares with the test outlives the test.
     std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> started{0};
-    SpectrumView held(clock, [&](const QUrl &url, std::stop_token stop) {
-        if (url.toLocalFile() == first) {
-            ++started;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto started = std::make_shared<std::atomic<int>>(0);
+    const auto ended = std::make_shared<std::atomic<int>>(0);
+    SpectrumView held(clock, [released, started, ended, first](const QUrl &url, std::stop_token stop) {
+        const bool isFirst = url.toLocalFile() == first;
+        if (isFirst) {
+            ++*started;
             released.wait();
         }
+        struct End {
+            std::shared_ptr<std::atomic<int>> ended;
+            bool counts;
+            ~End()
+            {
+                if (counts)
+                    ++*ended;
+            }
+        } end{ended, isFirst};
         return Spectrogram::make(url, SpectrumRules::mostColumns, SpectrumRules::parts, stop);
     });
     held.resize(640, 420);
     held.setTrack(trackOf(first), 0);
     held.show();
     clock.advance(0.2);
-    ASSERT_TRUE(spinUntil([&] { return started == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return *started == 1; }));
 
     held.setTrack(trackOf(second), 0);
     clock.advance(0.2);
@@ -151,7 +163,8 @@ TEST_F(SpectrumViewTest, switchingTracksMidBuildShowsOnlyTheSecond)
     ASSERT_EQ(held.loader().phase(), Phase::ready);
     EXPECT_EQ(held.loader().ready()->spectrogram.sampleRate, 48000) << "the second track's spectrum";
     EXPECT_TRUE(held.accessibleName().startsWith("Spectrum of second. ")) << held.accessibleName().toStdString();
-    // The first build's result, if it still comes, changes nothing.
+    // The first build's result or error, when it comes, changes nothing.
+    ASSERT_TRUE(spinUntil([&] { return *ended == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(held.loader().ready()->spectrogram.sampleRate, 48000);
 }
