@@ -821,6 +821,9 @@ signals:
     void heardIDsChanged();
     void waveformChanged();
     void tagsSavedChanged();
+    // A tag write rewrote these files (just before `tagsSaved` goes up): views that show what a
+    // file holds read again only the files named here.
+    void filesRewritten(const QList<QUrl> &urls);
     void playingLoudnessChanged();
     void readyURLsChanged();
     void analyzingURLChanged();

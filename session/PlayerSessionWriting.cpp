@@ -193,6 +193,12 @@ void PlayerSession::tagPassEnded(const std::shared_ptr<TagPass> &pass, TagPassRe
         loadArtwork(*playing, *playing, true);
     if (!covers.isEmpty())
         setStaleCovers({m_staleCovers.count + 1, std::move(covers)});
+    if (!written.isEmpty()) {
+        QList<QUrl> rewritten;
+        for (const TagEntry &entry : result.writes.written)
+            rewritten.append(entry.url);
+        emit filesRewritten(rewritten);
+    }
     setTagsSaved(m_tagsSaved + 1);
 
     // The pass stays first while its caller goes on, so that a pass asked for meanwhile waits.
