@@ -95,7 +95,7 @@ TEST_F(PictureCardTest, copyPutsTheDecodedPictureOnTheClipboardAndSaysSo)
     c->copyImage();
     ASSERT_EQ(toasts.size(), 2u) << "two copies, two toasts";
     EXPECT_EQ(toasts[0].title, "Copied the cover");
-    EXPECT_EQ(toasts[0].detail, "Paste it anywhere with ⌘V");
+    EXPECT_EQ(toasts[0].detail, "Paste it anywhere with Ctrl+V");
     EXPECT_FALSE(toasts[0].isWarning);
 }
 
