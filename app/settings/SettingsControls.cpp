@@ -391,7 +391,9 @@ NumberField::NumberField(const QString &label, Binding<qint64> value, const QStr
     m_field->setPalette(palette);
     inside->addWidget(m_field);
     row->addWidget(frame);
-    row->addWidget(textLabel(unit, Theme::system13(), ThemeColour::inkMuted, false));
+    QLabel *unitLabel = textLabel(unit, Theme::system13(), ThemeColour::inkMuted, false);
+    unitLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(unitLabel, 0, Qt::AlignVCenter);
     row->addStretch(1);
 
     const QFontMetrics metrics(Theme::system13());
