@@ -457,8 +457,13 @@ void MainWindow::run(MenuCommands::Item item)
     case Item::cut:
     case Item::copy:
     case Item::paste:
-    case Item::selectAll:
         editFocusedText(item);
+        break;
+    case Item::selectAll:
+        if (KeyCommandHost::editsText(QApplication::focusWidget()))
+            editFocusedText(item);
+        else
+            selectVisibleTracks();
         break;
     case Item::settings:
         m_windows.showSettings();
@@ -618,6 +623,16 @@ void MainWindow::refreshMenus()
                       .editsText = KeyCommandHost::editsText(QApplication::focusWidget()),
                       .isFullScreen = isFullScreen(),
                       .isCompact = m_session.isCompact()});
+}
+
+void MainWindow::selectVisibleTracks()
+{
+    const TrackRows rows = m_session.orderRows();
+    QSet<QUrl> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (size_t row = 0; row < rows.size(); ++row)
+        ids.insert(rows[row].url);
+    m_session.setSelectedIDs(std::move(ids));
 }
 
 void MainWindow::editFocusedText(MenuCommands::Item item)

@@ -129,6 +129,8 @@ private:
     void restoreFrame();
     // Cut, copy, paste and select all on the focused text field, if one has the focus.
     void editFocusedText(MenuCommands::Item item);
+    // Select All outside a text field: every track the list shows.
+    void selectVisibleTracks();
 
     QWidget *buildFullWindow();
     QToolBar *buildToolbar();
