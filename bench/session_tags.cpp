@@ -8,6 +8,7 @@
 // rebuild of the visible list of the same playlist.
 // The analysis queue is kept idle (its plans go nowhere), so that only the work measured runs.
 #include "bench/BenchSupport.h"
+#include "bench/TimedApplication.h"
 #include "core/access/FolderAccess.h"
 #include "core/tags/TagReader.h"
 #include "core/tracks/TrackTags.h"
@@ -28,36 +29,9 @@
 
 using namespace moravel;
 
+using Bench::TimedApplication;
+
 namespace {
-
-// Times every event the main thread handles (outermost only).
-class TimedApplication final : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth++ > 0) {
-            const bool handled = QCoreApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const auto start = Bench::Clock::now();
-        const bool handled = QCoreApplication::notify(receiver, event);
-        const double ms = 1000 * Bench::secondsSince(start);
-        --m_depth;
-        longest = std::max(longest, ms);
-        if (onEvent)
-            onEvent(ms);
-        return handled;
-    }
-
-    double longest = 0;
-    std::function<void(double)> onEvent;
-
-private:
-    int m_depth = 0;
-};
 
 // 8,000 tracks in albums of ten, tags read.
 std::vector<Track> loadedTracks(int count)

@@ -7,6 +7,7 @@
 // Reference in the same run: the 2,000 files read one after another with nothing else done.
 #include "app/tageditor/TagEditor.h"
 #include "bench/BenchSupport.h"
+#include "bench/TimedApplication.h"
 #include "core/tags/TagFile.h"
 
 #include <QCoreApplication>
@@ -28,32 +29,9 @@
 
 using namespace moravel;
 
+using Bench::TimedApplication;
+
 namespace {
-
-// Times every event the main thread handles (outermost only).
-class TimedApplication final : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth++ > 0) {
-            const bool handled = QCoreApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const auto start = Bench::Clock::now();
-        const bool handled = QCoreApplication::notify(receiver, event);
-        --m_depth;
-        longest = std::max(longest, 1000 * Bench::secondsSince(start));
-        return handled;
-    }
-
-    double longest = 0;
-
-private:
-    int m_depth = 0;
-};
 
 // The resident memory of the process, in MB.
 double residentMB()

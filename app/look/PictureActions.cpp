@@ -1,8 +1,12 @@
 #include "app/look/PictureActions.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <exception>
 
 namespace moravel::PictureActions {
 
@@ -23,6 +27,19 @@ std::optional<PictureFile::Target> choose(QWidget *parent, const QString &propos
     // The dialog asks before it accepts a name that is taken; a name taken only after that
     // answer is never saved over.
     return PictureFile::Target{path, QFileInfo(path).exists()};
+}
+
+void saveInBackground(QByteArray bytes, PictureFile::Target target, std::function<void(bool written)> done)
+{
+    QThreadPool::globalInstance()->start([bytes = std::move(bytes), target = std::move(target), done = std::move(done)] {
+        bool written = true;
+        try {
+            PictureFile::save(bytes, target);
+        } catch (const std::exception &) {
+            written = false;
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [done, written] { done(written); }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace moravel::PictureActions

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -26,6 +27,11 @@ inline const QString saveFailedTitle = QStringLiteral("Couldn’t save the cover
 // target, or none when cancelled. Runs the dialog modally on the main thread.
 std::optional<PictureFile::Target> choose(QWidget *parent, const QString &proposedName,
                                           const PictureFile::SaveType &type);
+
+// Writes the bytes to the target off the main thread (PictureFile::save); `done` is then called
+// on the main thread with whether the file was written. It is called whatever became of the
+// view that asked: the file was written or not.
+void saveInBackground(QByteArray bytes, PictureFile::Target target, std::function<void(bool written)> done);
 
 } // namespace PictureActions
 } // namespace moravel

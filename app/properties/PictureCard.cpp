@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace moravel {
@@ -126,29 +125,18 @@ void PictureCard::saveImage()
         return;
     ++m_saving;
     const QString fileName = QFileInfo(target->path).fileName();
-    QThreadPool::globalInstance()->start(
-        [self = QPointer<PictureCard>(this), onToast = m_onToast, bytes = m_picture.data, target = *target, fileName] {
-            bool written = true;
-            try {
-                PictureFile::save(bytes, target);
-            } catch (const std::exception &) {
-                written = false;
-            }
-            // The toast is shown even when the card went meanwhile: the file was written or not.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, onToast, written, fileName] {
-                    if (written)
-                        onToast(PictureActions::savedTitle, fileName, false);
-                    else
-                        onToast(PictureActions::saveFailedTitle, fileName, true);
-                    if (self) {
-                        --self->m_saving;
-                        emit self->saved(written);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+    // The toast is shown even when the card went meanwhile: the file was written or not.
+    PictureActions::saveInBackground(m_picture.data, *target,
+                                     [self = QPointer<PictureCard>(this), onToast = m_onToast, fileName](bool written) {
+                                         if (written)
+                                             onToast(PictureActions::savedTitle, fileName, false);
+                                         else
+                                             onToast(PictureActions::saveFailedTitle, fileName, true);
+                                         if (self) {
+                                             --self->m_saving;
+                                             emit self->saved(written);
+                                         }
+                                     });
 }
 
 } // namespace moravel

@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -295,20 +294,9 @@ void Lightbox::saveImage()
     // Written whole or not at all, off the main thread; the bytes as they are in the file.
     ++m_saving;
     const QString fileName = QFileInfo(target->path).fileName();
-    QThreadPool::globalInstance()->start([self = QPointer<Lightbox>(this), bytes, target = *target, fileName] {
-        bool written = true;
-        try {
-            PictureFile::save(bytes, target);
-        } catch (const std::exception &) {
-            written = false;
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, written, fileName] {
-                if (self)
-                    self->saveFinished(written, fileName);
-            },
-            Qt::QueuedConnection);
+    PictureActions::saveInBackground(bytes, *target, [self = QPointer<Lightbox>(this), fileName](bool written) {
+        if (self)
+            self->saveFinished(written, fileName);
     });
 }
 

@@ -395,11 +395,8 @@ private:
     QString m_named;
 };
 
-// The source's tags and front cover, written into the new file. An unnamed one gets them in a
-// copy of its own that takes its place only once it reads back as asked and keeps its length,
-// as a safe write would; a named one through TagFile::write. Nothing written when the source
-// has neither; throws what reading and writing throw, the new file then as it was.
-void copyTagsInto(const QUrl &source, Output &output, const QString &folder, const QString &extension)
+// The source's tags and front cover, as changes that write them into another file.
+TagChanges tagsOf(const QUrl &source)
 {
     const EditableTags tags = TagFile::read(source, true);
     TagChanges changes;
@@ -408,6 +405,16 @@ void copyTagsInto(const QUrl &source, Output &output, const QString &folder, con
             changes.fields[field] = *value;
     if (tags.artwork)
         changes.artwork = ArtworkChange::replace(*tags.artwork);
+    return changes;
+}
+
+// The source's tags and front cover, written into the new file. An unnamed one gets them in a
+// copy of its own that takes its place only once it reads back as asked and keeps its length,
+// as a safe write would; a named one through TagFile::write. Nothing written when the source
+// has neither; throws what reading and writing throw, the new file then as it was.
+void copyTagsInto(const QUrl &source, Output &output, const QString &folder, const QString &extension)
+{
+    const TagChanges changes = tagsOf(source);
     if (changes.isEmpty())
         return;
     if (!output.isUnnamed()) {
@@ -450,13 +457,7 @@ void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettin
 
 void copyTags(const QUrl &source, const QUrl &target)
 {
-    const EditableTags tags = TagFile::read(source, true);
-    TagChanges changes;
-    for (TagField field : TagFields::allCases)
-        if (const std::optional<QString> value = tags.value(field))
-            changes.fields[field] = *value;
-    if (tags.artwork)
-        changes.artwork = ArtworkChange::replace(*tags.artwork);
+    const TagChanges changes = tagsOf(source);
     if (!changes.isEmpty())
         TagFile::write(changes, target);
 }
