@@ -207,6 +207,9 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
 
 MainWindow::~MainWindow()
 {
+    // QWidget's destructor closes the window, which moves the focus and would call back into
+    // the part of this object already gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The cards belong to the list area and the compact player, which go with the window.
     m_toastStack.reset();
     m_compactToasts.reset();

@@ -64,6 +64,9 @@ protected:
         QProcessEnvironment env = bus.environment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("SDL_AUDIODRIVER", "dummy");
+        // Under AddressSanitizer, freed blocks wait in a quarantine of 256 MB before they are
+        // given back: kept small, the peak measures the program's memory, not the checker's.
+        env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":quarantine_size_mb=4:thread_local_quarantine_size_kb=64");
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(MORAVEL_PLAYER), {folder});

@@ -32,6 +32,12 @@ QByteArray encoded(int width, int height, const char *format)
     return bytes;
 }
 
+// Every byte of a literal but its closing zero, the zeros inside kept.
+template <std::size_t N> QByteArray literalBytes(const char (&text)[N])
+{
+    return QByteArray(text, qsizetype(N - 1));
+}
+
 QByteArray contents(const QString &path)
 {
     QFile file(path);
@@ -125,10 +131,10 @@ TEST_F(PictureCardTest, savedPicturesAreTheStoredBytesUnderTheirOwnExtension)
     } cases[] = {
         {encoded(20, 20, "JPEG"), "AC-DC Live.jpg"},
         {encoded(20, 20, "PNG"), "AC-DC Live.png"},
-        {QByteArray("GIF89a\x02\0\x02\0\x80\0\0\xFF\xFF\xFF\0\0\0!\xF9\x04\0\0\0\0\0,\0\0\0\0\x02\0\x02\0\0\x02\x02\x84\x51\0;", 43),
+        {literalBytes("GIF89a\x02\0\x02\0\x80\0\0\xFF\xFF\xFF\0\0\0!\xF9\x04\0\0\0\0\0,\0\0\0\0\x02\0\x02\0\0\x02\x02\x84\x51\0;"),
          "AC-DC Live.gif"},
         {encoded(4, 4, "BMP"), "AC-DC Live.bmp"},
-        {QByteArray("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0", 38), "AC-DC Live.webp"},
+        {literalBytes("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0"), "AC-DC Live.webp"},
     };
     for (const Case &c : cases) {
         proposals.clear();
