@@ -59,7 +59,7 @@ struct Load : std::enable_shared_from_this<Load> {
         if (nextIndex < urls.size())
             startNext();
         const double now = work.clock.now();
-        if (batch.size() >= batchSize || now - batchStart > batchSeconds) {
+        if (now - batchStart > batchSeconds) {
             apply(std::exchange(batch, {}));
             batchStart = now;
         }

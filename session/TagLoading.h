@@ -24,18 +24,18 @@ struct TagReading {
 };
 
 // Reads the tags of a list of files on workers and hands the readings back in batches on the
-// context's thread, so that the list is rebuilt once per batch rather than per file.
+// context's thread, so that the list changes a few times a second rather than once per file.
 //
 // At most `readsInFlight` reads run at a time, started in list order; readings come back in
-// the order they finish. A batch closes when it holds `batchSize` readings, or at the first
-// reading that arrives more than `batchSeconds` after the previous close (there is no timer:
-// a partial batch waits for the next reading or for the end of the list). Once the stop token
-// is stopped, the next reading to arrive ends the load: the batch it would have joined is
-// dropped and no further read starts.
+// the order they finish. A batch closes at the first reading that arrives more than
+// `batchSeconds` after the previous close, however many readings it holds: the merges are paced
+// by time, so that a fast reader on a big folder does not keep the main thread merging (there
+// is no timer: a partial batch waits for the next reading or for the end of the list). Once the
+// stop token is stopped, the next reading to arrive ends the load: the batch it would have
+// joined is dropped and no further read starts.
 namespace TagLoading {
 
 constexpr int readsInFlight = 8;
-constexpr std::size_t batchSize = 100;
 constexpr double batchSeconds = 0.25;
 
 struct Work {

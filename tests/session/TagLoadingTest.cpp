@@ -102,13 +102,32 @@ TEST(TagLoading, upToEightReadsRunAtOnceAndEachReadingStartsTheNext)
     EXPECT_EQ(reads.batches[0][3].tags.title, "3.flac");
 }
 
-TEST(TagLoading, readingsArrivingQuicklyAreMergedAHundredAtATime)
+TEST(TagLoading, readingsAreMergedByTimeHoweverManyArriveMeanwhile)
 {
-    ManualReads reads;
-    reads.start(files(250));
-    while (!reads.waiting.empty())
-        reads.finishOne();
-    EXPECT_EQ(reads.batchSizes(), (std::vector<size_t>{100, 100, 50}));
+    // Readings finished between clock steps, and the batches the steps close.
+    const struct {
+        const char *name;
+        std::vector<int> finishedPerStep;
+        std::vector<size_t> batches;
+    } cases[] = {
+        {"a fast reader: one batch a quarter second, whatever its size", {400, 900, 5}, {401, 900, 4}},
+        {"the clock standing still: one batch at the end of the list", {1305}, {1305}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualReads reads;
+        int total = 0;
+        for (int n : c.finishedPerStep)
+            total += n;
+        reads.start(files(total));
+        for (int n : c.finishedPerStep) {
+            for (int i = 0; i < n; ++i)
+                reads.finishOne();
+            reads.clock.advance(0.3);
+        }
+        EXPECT_TRUE(reads.waiting.empty());
+        EXPECT_EQ(reads.batchSizes(), c.batches);
+    }
 }
 
 TEST(TagLoading, aReadingMoreThanAQuarterSecondAfterTheLastCloseClosesTheBatch)
@@ -143,13 +162,18 @@ TEST(TagLoading, stoppingDropsThePendingBatchAndStartsNoFurtherReads)
 {
     ManualReads reads;
     reads.start(files(300));
-    for (int i = 0; i < 130; ++i)
+    for (int i = 0; i < 99; ++i)
         reads.finishOne();
+    reads.clock.advance(0.3);
+    reads.finishOne();
     ASSERT_EQ(reads.batchSizes(), std::vector<size_t>{100});
+    for (int i = 0; i < 30; ++i)
+        reads.finishOne();
 
     reads.stop.request_stop();
     const size_t readBefore = reads.read.size();
     // The reads under way end without reading; their readings, if any came, change nothing.
+    reads.clock.advance(0.3);
     while (!reads.waiting.empty())
         reads.finishOne();
     EXPECT_EQ(reads.read.size(), readBefore);
