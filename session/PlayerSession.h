@@ -153,6 +153,10 @@ public:
     {
         return std::span<const TrackIndex>(m_order).subspan(group.first, group.count);
     }
+    // While `tracksChanged` and `orderChanged` tell of tags merged where the tracks stand (the
+    // visible list keeps its rows), the positions in `tracks` whose tracks were merged; none
+    // for every other change. A view can bring those rows up to date instead of all of them.
+    const std::optional<TrackIndices> &mergedPositions() const { return m_mergedPositions; }
     // Setting it alone does not rebuild the list; `refreshOrder` follows.
     const TrackSort &sort() const { return m_sort; }
     void setSort(TrackSort sort);
@@ -334,6 +338,9 @@ public:
 
     // The playlist track with the URL, found through the index; none when the index is stale.
     std::optional<Track> track(const QUrl &url) const;
+    // The position in `tracks` of the track with the URL, through the index; none when the
+    // index is stale.
+    std::optional<TrackIndex> playlistPosition(const QUrl &url) const;
     // After every change of the playlist's membership or order.
     void rebuildIndex();
     void refreshHeardIDs();
@@ -355,6 +362,9 @@ public:
     // The `selectedID` track, else the loaded track.
     std::optional<Track> cursorTrack() const;
     void select(const std::optional<QUrl> &url);
+    // Whether tracks merged where they stand (their values before the merge beside their
+    // positions) now belong elsewhere in the visible list, or in or out of it.
+    bool mergeMovesRows(const std::vector<std::pair<TrackIndex, Track>> &before) const;
 
     // ---- start-up, observers, shut-down (PlayerSession.cpp)
 
@@ -557,8 +567,10 @@ public:
     // once. An earlier load goes on: the callers that want it stopped stop `m_tagTask` before
     // they call.
     void loadTags(std::vector<QUrl> urls);
-    // Merges readings into the playlist's tracks (readings of URLs no longer in it are skipped)
-    // and rebuilds the visible list once; an empty batch does nothing.
+    // Merges readings into the playlist's tracks where they stand (readings of URLs no longer in
+    // it are skipped). The visible list is rebuilt once when the merged values move rows (the
+    // filter, the sort or the albums see them differently); otherwise only the merged tracks
+    // change (`mergedPositions`). An empty batch does nothing.
     void applyTags(std::vector<TagReading> batch);
 
     // ---- tag, rating and key/BPM writes (PlayerSessionWriting.cpp, PlayerSessionMeasuring.cpp)
@@ -881,9 +893,6 @@ private:
 
     // Analysis intake and planning (PlayerSessionAnalysis.cpp).
     class AnalysisIntake;
-    // The position in `tracks` of the track with the URL, through the index; none when the
-    // index is stale.
-    std::optional<TrackIndex> playlistPosition(const QUrl &url) const;
     // `playingID` while the playlist holds it.
     std::optional<QUrl> playingURL() const;
     // Adds a file whose analysis the queue finished to `readyURLs`.
@@ -975,6 +984,14 @@ private:
     std::vector<AlbumGrouping::Group> m_groups;
     // The tracks changed since the visible list was last built.
     bool m_tracksChangedSinceOrder = false;
+    // See `mergedPositions`.
+    std::optional<TrackIndices> m_mergedPositions;
+    // The tracks changed since the heard marks were last found.
+    bool m_heardStale = true;
+    // Each playlist position's row in `m_order` (-1 when hidden); made when first asked for
+    // after the order changed.
+    mutable std::vector<int> m_rowInOrder;
+    mutable bool m_rowInOrderStale = true;
     TrackSort m_sort;
     bool m_isGrouping = true;
     QSet<QUrl> m_selectedIDs;

@@ -147,8 +147,12 @@ void PlayerSession::analyseArrivals(const std::vector<QUrl> &urls)
 // so the start-up's later steps are done by the time the first element is handled.
 void PlayerSession::startWaveformAndFactsReaders()
 {
-    // The tracks whose tempo and key are known change only with the playlist.
-    connect(this, &PlayerSession::tracksChanged, this, [this] { m_knownMusicStale = true; });
+    // The tracks whose tempo and key are known change only with the playlist; tags merged in
+    // place bring them up to date themselves.
+    connect(this, &PlayerSession::tracksChanged, this, [this] {
+        if (!m_mergedPositions)
+            m_knownMusicStale = true;
+    });
     m_analysisIntake = std::make_unique<AnalysisIntake>(*this);
     m_queueReader = std::make_unique<WaveformQueueReader>(*m_waveforms, *m_analysisIntake);
 }

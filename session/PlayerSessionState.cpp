@@ -74,6 +74,8 @@ void PlayerSession::setTracks(std::vector<Track> tracks)
 void PlayerSession::tracksEdited()
 {
     m_tracksChangedSinceOrder = true;
+    m_heardStale = true;
+    m_rowInOrderStale = true;
     // A shorter playlist would leave positions pointing past its end until the rebuild
     // that follows: the visible list is empty until then instead.
     const TrackIndex count = TrackIndex(m_tracks.size());

@@ -4,6 +4,7 @@
 
 #include "core/tags/TagReader.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace moravel {
@@ -30,33 +31,72 @@ void PlayerSession::applyTags(std::vector<TagReading> batch)
 {
     if (batch.empty())
         return;
-    // The merged tracks, written back into the playlist together: one change of `tracks` for
-    // the batch, not one copy of the whole playlist per reading.
+    // Merged where the tracks stand; each merged track's value before the merge is kept aside,
+    // once, to tell whether the merge moves it in the visible list.
     // A URL read twice in one batch takes its readings in turn.
-    QHash<TrackIndex, Track> merged;
-    merged.reserve(qsizetype(batch.size()));
+    std::vector<std::pair<TrackIndex, Track>> before;
+    QHash<TrackIndex, size_t> seen;
+    bool found = false;
     for (const TagReading &reading : batch) {
         const std::optional<TrackIndex> position = playlistPosition(reading.url);
         if (!position)
             continue; // removed while its tags were read
-        auto slot = merged.find(*position);
-        if (slot == merged.end())
-            slot = merged.insert(*position, m_tracks[*position]);
-        slot->applyTags(reading.tags);
+        found = true;
+        Track &track = m_tracks[*position];
+        if (!seen.contains(*position)) {
+            Track merged = track;
+            merged.applyTags(reading.tags);
+            if (merged == track)
+                continue;
+            seen.insert(*position, before.size());
+            before.emplace_back(*position, std::exchange(track, std::move(merged)));
+        } else {
+            track.applyTags(reading.tags);
+        }
     }
-    bool changed = false;
-    for (auto it = merged.cbegin(); it != merged.cend() && !changed; ++it)
-        changed = it.value() != m_tracks[it.key()];
-    if (changed) {
-        std::vector<Track> tracks = std::exchange(m_tracks, {});
-        for (auto it = merged.begin(); it != merged.end(); ++it)
-            tracks[it.key()] = std::move(it.value());
-        setTracks(std::move(tracks));
-    } else if (!merged.isEmpty()) {
+    // A URL read twice may end as it began.
+    std::erase_if(before, [this](const std::pair<TrackIndex, Track> &b) { return b.second == m_tracks[b.first]; });
+    if (before.empty()) {
         // Readings that changed nothing still count as a change of the playlist for its save.
-        scheduleSave();
+        if (found)
+            scheduleSave();
+        return;
     }
-    refreshOrder();
+    scheduleSave();
+    if (mergeMovesRows(before)) {
+        tracksEdited();
+        refreshOrder();
+        return;
+    }
+
+    // The rows stay: only what follows the merged tracks' values is brought up to date.
+    bool replan = false;
+    const bool knownKept = !m_knownMusicStale;
+    const auto known = [](const Track &track) { return track.tagsLoaded && track.bpm && track.key; };
+    TrackIndices positions;
+    positions.reserve(before.size());
+    for (const auto &[position, old] : before) {
+        const Track &now = m_tracks[position];
+        positions.push_back(position);
+        if (old.isUnplayable != now.isUnplayable)
+            replan = true;
+        if (known(old) != known(now)) {
+            replan = true;
+            if (knownKept) {
+                if (known(now))
+                    m_knownMusic.insert(now.url);
+                else
+                    m_knownMusic.remove(now.url);
+            }
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+    m_mergedPositions = std::move(positions);
+    emit tracksChanged();
+    emit orderChanged();
+    m_mergedPositions.reset();
+    if (replan)
+        planAnalysis();
 }
 
 } // namespace moravel
