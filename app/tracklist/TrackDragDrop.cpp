@@ -48,7 +48,7 @@ int dropRow(const TrackTableState &state, int place, std::span<const QUrl> dragg
     // Tracks rearranged inside their own album stay where they are dropped.
     QSet<int> draggedAlbums;
     for (const QUrl &url : dragged)
-        if (const auto row = state.rows().row(url); row && entries[size_t(*row)].group >= 0)
+        if (const auto row = state.row(url); row && entries[size_t(*row)].group >= 0)
             draggedAlbums.insert(entries[size_t(*row)].group);
     const auto &spans = state.rows().rowsByGroup;
     const int albumTracks = size_t(album) < spans.size() ? spans[size_t(album)].count : 0;
