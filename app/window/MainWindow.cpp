@@ -13,6 +13,8 @@
 #include "app/empty/NoMatches.h"
 #include "app/look/Hairline.h"
 #include "app/look/Theme.h"
+#include "app/sheets/ConvertSheet.h"
+#include "app/sheets/ConvertSheetWiring.h"
 #include "app/sheets/RenameSheet.h"
 #include "app/sheets/RenameSheetWiring.h"
 #include "app/tracklist/TrackListBinding.h"
@@ -368,8 +370,9 @@ void MainWindow::watchRequests()
             return;
         m_analyzing.reset();
         m_renaming.reset();
+        closeTrackSheet();
         m_converting = ConvertJob{{.ids = selectedURLs()}};
-        openTrackSheet(QStringLiteral("ConvertSheet"), QStringLiteral("Convert"));
+        adoptTrackSheet(openConvertSheet(this, m_session, m_defaults, m_converting->ids));
     });
     connect(s, &PlayerSession::convertLastRequestChanged, this, [this] {
         if (showsCompactPlayer())
