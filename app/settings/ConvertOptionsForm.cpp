@@ -4,6 +4,7 @@
 #include "app/look/ThemedLabel.h"
 #include "app/settings/SettingsControls.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ ConvertOptionsForm::ConvertOptionsForm(const ConvertSettings &settings,
     // taken away while it handles its own click.
     const auto addRow = [&](Kind kind, QWidget *content) {
         auto *row = new SettingRow(R::label(kind), R::note(kind, m_settings.deleteOriginal), content);
+        m_settingRows.push_back(row);
         m_rows[kind] = row;
         stack->addWidget(row);
     };
@@ -59,7 +61,9 @@ ConvertOptionsForm::ConvertOptionsForm(const ConvertSettings &settings,
     auto *originalStack = new QVBoxLayout(original);
     originalStack->setContentsMargins(0, 0, 0, 0);
     originalStack->setSpacing(6);
-    originalStack->addWidget(new SettingRow(R::label(Kind::originalFile), std::nullopt, m_deleteToggle));
+    auto *originalRow = new SettingRow(R::label(Kind::originalFile), std::nullopt, m_deleteToggle);
+    m_settingRows.push_back(originalRow);
+    originalStack->addWidget(originalRow);
     m_originalNote = new ThemedLabel(QString(), Theme::system12(), ThemeColour::inkMuted);
     m_originalNote->setWordWrap(true);
     m_originalNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -69,6 +73,21 @@ ConvertOptionsForm::ConvertOptionsForm(const ConvertSettings &settings,
     stack->addWidget(original);
 
     showSettings();
+}
+
+void ConvertOptionsForm::setLabelWidth(int width)
+{
+    for (SettingRow *row : m_settingRows)
+        row->labelView()->setFixedWidth(width);
+    m_originalNote->setContentsMargins(width + 16, 0, 0, 0);
+}
+
+int ConvertOptionsForm::widestLabel() const
+{
+    int widest = 0;
+    for (const SettingRow *row : m_settingRows)
+        widest = std::max(widest, row->labelView()->fontMetrics().horizontalAdvance(row->labelView()->text()) + 1);
+    return widest;
 }
 
 void ConvertOptionsForm::setSettings(const ConvertSettings &settings)

@@ -14,6 +14,7 @@ class QLabel;
 namespace moravel {
 
 class SegmentedPickerBase;
+class SettingRow;
 class SettingToggle;
 
 // The convert options: format, then bit depth and sample rate for AIFF, WAV and FLAC, or MP3
@@ -34,6 +35,11 @@ public:
     // A value changed elsewhere: shows it, without calling `changed`.
     void setSettings(const ConvertSettings &settings);
 
+    // The width of the rows' label column: SettingRow's own unless set. A sheet narrower than the
+    // settings window gives its labels only the room the longest one takes (`widestLabel`).
+    void setLabelWidth(int width);
+    int widestLabel() const;
+
     // The rows shown, top to bottom, and their parts, for tests.
     std::vector<ConvertOptionsRules::RowKind> shownRows() const;
     QWidget *row(ConvertOptionsRules::RowKind kind) const { return m_rows.at(kind); }
@@ -49,6 +55,7 @@ private:
     ConvertSettings m_settings;
     std::function<void(const ConvertSettings &)> m_changed;
     std::map<ConvertOptionsRules::RowKind, QWidget *> m_rows;
+    std::vector<SettingRow *> m_settingRows;
     std::map<ConvertOptionsRules::RowKind, SegmentedPickerBase *> m_pickers;
     std::vector<std::function<void()>> m_refreshes;
     SettingToggle *m_deleteToggle = nullptr;

@@ -8,6 +8,7 @@
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
 #include "app/settings/SettingsControls.h"
+#include "app/sheets/WrappingStack.h"
 
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
@@ -48,7 +49,15 @@ protected:
     }
 };
 
-// A header label in a value column: as wide as the column, at its trailing edge.
+// A column caption at its own width, with room for the rounding of its spaced letters.
+SectionLabel *caption(const QString &text)
+{
+    auto *label = new SectionLabel(text);
+    label->setFixedWidth(label->sizeHint().width() + 2);
+    return label;
+}
+
+// A caption over a value column: as wide as the column, at its trailing edge.
 QWidget *valueHeader(const QString &text)
 {
     auto *frame = new QWidget;
@@ -56,7 +65,7 @@ QWidget *valueHeader(const QString &text)
     auto *layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addStretch(1);
-    layout->addWidget(new SectionLabel(text));
+    layout->addWidget(caption(text));
     return frame;
 }
 
@@ -252,8 +261,10 @@ AnalyzeSheet::AnalyzeSheet(std::vector<QUrl> ids, const QString &notation, bool 
     stack->addLayout(header);
 
     // Options.
-    auto *options = new QHBoxLayout;
-    options->setSpacing(16);
+    // The two pickers side by side, the second under the first when the fonts make them wider
+    // than the sheet.
+    auto *optionsRow = new QWidget;
+    auto *options = new WrappingStack(16, optionsRow);
     const QString modeLabel = QStringLiteral("What to write");
     auto *modePicker = new SegmentedPicker<Mode>(
         modeLabel, {{Mode::fillEmpty, QStringLiteral("Fill empty tags")}, {Mode::replace, QStringLiteral("Replace with Moravel")}},
@@ -263,7 +274,7 @@ AnalyzeSheet::AnalyzeSheet(std::vector<QUrl> ids, const QString &notation, bool 
                           refresh();
                       }});
     m_modePicker = modePicker;
-    options->addWidget(labelled(modeLabel, modePicker), 0, Qt::AlignVCenter);
+    options->addWidget(labelled(modeLabel, modePicker));
     std::vector<std::pair<QString, QString>> notations;
     for (KeyNotation n : KeyNotations::allCases)
         notations.emplace_back(KeyNotations::rawValue(n), KeyNotations::label(n));
@@ -278,9 +289,10 @@ AnalyzeSheet::AnalyzeSheet(std::vector<QUrl> ids, const QString &notation, bool 
                                                                              refresh();
                                                                          }});
     m_notationPicker = notationPicker;
-    options->addWidget(labelled(notationLabel, notationPicker), 0, Qt::AlignVCenter);
-    options->addStretch(1);
-    stack->addLayout(options);
+    options->addWidget(labelled(notationLabel, notationPicker));
+    optionsRow->setFixedWidth(contentWidth);
+    optionsRow->setFixedHeight(options->heightForWidth(contentWidth));
+    stack->addWidget(optionsRow);
 
     m_skipToggle = new SettingToggle(QStringLiteral("Skip results Moravel isn’t sure of"),
                                      Binding<bool>{[this] { return m_state.options.skipsLowConfidence; },
@@ -315,7 +327,7 @@ AnalyzeSheet::AnalyzeSheet(std::vector<QUrl> ids, const QString &notation, bool 
     headerRow->setSpacing(AnalyzeTrackList::cellSpacing);
     const int barWidth = m_scroll->verticalScrollBar()->sizeHint().width();
     headerRow->setContentsMargins(1 + AnalyzeTrackList::margin, 0, 1 + barWidth + AnalyzeTrackList::margin, 0);
-    headerRow->addWidget(new SectionLabel(QStringLiteral("Track")));
+    headerRow->addWidget(caption(QStringLiteral("Track")));
     headerRow->addStretch(1);
     for (const QString &title : {QStringLiteral("Now"), QStringLiteral("Moravel"), QStringLiteral("Writes")})
         headerRow->addWidget(valueHeader(title));

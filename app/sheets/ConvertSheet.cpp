@@ -54,6 +54,7 @@ ConvertSheet::ConvertSheet(std::vector<QUrl> ids, Callbacks callbacks, QWidget *
         m_settings = settings;
         refresh();
     });
+    m_form->setLabelWidth(m_form->widestLabel());
     m_form->setFixedWidth(contentWidth);
     stack->addWidget(m_form);
 

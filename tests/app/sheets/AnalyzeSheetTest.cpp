@@ -282,6 +282,7 @@ TEST(AnalyzeSheet, readsThenMeasuresWhatIsNotMeasuredThenWritesWhatIsPlanned)
     sheet.setTracks({measured, named}, {});
     EXPECT_TRUE(calls.reads.empty()) << "nothing before the sheet shows";
     sheet.open();
+    EXPECT_EQ(sheet.width(), AnalyzeSheet::sheetWidth) << "the options wrap rather than widen the sheet";
     ASSERT_EQ(calls.reads.size(), 1u);
     EXPECT_EQ(calls.reads[0], (std::vector<QUrl>{file("a"), file("b")}));
     EXPECT_TRUE(calls.measures.empty()) << "the tags first";

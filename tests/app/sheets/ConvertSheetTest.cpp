@@ -149,6 +149,12 @@ TEST(ConvertSheet, convertStoresThenClosesThenStartsWithEveryURLOfTheJob)
     QPointer<ConvertSheet> alive(sheet);
     sheet->setTracks({trackOf("a.wav", true), trackOf("b.aiff", true)});
     sheet->open();
+    EXPECT_EQ(sheet->width(), ConvertSheet::sheetWidth);
+    // The labels take only the room they need, so that the widest picker fits beside them.
+    for (Kind kind : {Kind::format, Kind::bitDepth, Kind::sampleRate}) {
+        QWidget *picker = sheet->form()->picker(kind);
+        EXPECT_LE(picker->mapTo(sheet->form(), QPoint(picker->width(), 0)).x(), sheet->form()->width()) << int(kind);
+    }
     EXPECT_EQ(sheet->convertButton()->text(), "Convert 2 to FLAC");
     EXPECT_EQ(sheet->subtitleLabel()->text(), R::subtitle(2));
 
