@@ -296,6 +296,19 @@ TEST(AnalyzeSheet, readsThenMeasuresWhatIsNotMeasuredThenWritesWhatIsPlanned)
     EXPECT_FALSE(sheet.writeButton()->isEnabled());
     EXPECT_DOUBLE_EQ(opacityOf(sheet.writeButton()), 0.5);
     EXPECT_EQ(sheet.trackList()->rows()[1].nowHelp, "BPM from the file name");
+    {
+        // The tooltips of the row under the pointer: the Now cell's, the measured cell's, none
+        // over the title.
+        const AnalyzeTrackList &list = *sheet.trackList();
+        using L = AnalyzeTrackList;
+        const int rowMiddle = L::margin + (L::rowHeight() + L::rowSpacing) + L::rowHeight() / 2;
+        const int writesLeft = list.width() - L::margin - L::valueWidth;
+        const int measuredMiddle = writesLeft - L::cellSpacing - L::valueWidth / 2;
+        const int nowMiddle = measuredMiddle - L::cellSpacing - L::valueWidth;
+        EXPECT_EQ(list.toolTipAt(QPoint(nowMiddle, rowMiddle)), "BPM from the file name");
+        EXPECT_EQ(list.toolTipAt(QPoint(L::margin + 4, rowMiddle)), "");
+        EXPECT_EQ(list.toolTipAt(QPoint(measuredMiddle, rowMiddle - L::rowHeight() - L::rowSpacing)), "Measured by Moravel");
+    }
 
     // A result arrives, then the measuring ends.
     named.measured = facts(std::nullopt, 0, "5B", 0.9);
