@@ -620,8 +620,8 @@ public:
     // thread (from the waveform cache when it has them, else analysed and stored there): each
     // result goes into its track's measured facts as it comes (a file that gives none joins
     // `failedMeasures`), the visible list is rebuilt once at the end, and `done` is called.
-    // A stop of `cancel` is noticed at the next result: the measurements under way are asked
-    // to stop and no further one starts.
+    // A stop of `cancel` asks the measurements under way to stop at once, and no further one
+    // starts.
     void analyzeKeyAndBPM(std::vector<QUrl> urls, std::stop_token cancel = {}, std::function<void()> done = {});
     static constexpr int measuresInFlight = 4;
     // Writes the key and BPM texts chosen per file as one undoable tags step, its entries in

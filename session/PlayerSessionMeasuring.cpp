@@ -8,6 +8,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace moravel {
@@ -21,6 +22,9 @@ struct PlayerSession::MeasureRun {
     std::stop_token cancel;
     // Asks the measurements under way to stop, once `cancel` was seen.
     std::stop_source stop;
+    // Passes a stop of `cancel` on to the measurements under way at once, so that a closed
+    // sheet leaves no decoding running to the end of a long file.
+    std::optional<std::stop_callback<std::function<void()>>> onCancel;
     std::function<void()> done;
 };
 
@@ -30,6 +34,7 @@ void PlayerSession::analyzeKeyAndBPM(std::vector<QUrl> urls, std::stop_token can
     run->urls = std::move(urls);
     run->cancel = std::move(cancel);
     run->done = std::move(done);
+    run->onCancel.emplace(run->cancel, std::function<void()>([stop = run->stop]() mutable { stop.request_stop(); }));
     if (run->urls.empty()) {
         refreshOrder();
         if (run->done)

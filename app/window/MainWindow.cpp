@@ -13,6 +13,10 @@
 #include "app/empty/NoMatches.h"
 #include "app/look/Hairline.h"
 #include "app/look/Theme.h"
+#include "app/sheets/AnalyzeSheet.h"
+#include "app/sheets/AnalyzeSheetWiring.h"
+#include "app/sheets/ConvertSheet.h"
+#include "app/sheets/ConvertSheetWiring.h"
 #include "app/sheets/RenameSheet.h"
 #include "app/sheets/RenameSheetWiring.h"
 #include "app/tracklist/TrackListBinding.h"
@@ -23,7 +27,6 @@
 #include "app/window/KeyCommandHost.h"
 #include "app/window/Lightbox.h"
 #include "app/window/MainMenuBar.h"
-#include "app/window/PlaceholderView.h"
 #include "app/window/SessionOperations.h"
 #include "app/window/ToastStack.h"
 #include "app/window/WindowFrames.h"
@@ -37,7 +40,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -60,26 +62,6 @@ namespace moravel {
 namespace R = MainWindowRules;
 
 namespace {
-
-
-// A sheet whose view comes later: window-modal over the main window, opened with open(), with
-// a Close button.
-QDialog *placeholderSheet(QWidget *window, const QString &viewName, const QString &title)
-{
-    auto *sheet = new QDialog(window);
-    sheet->setObjectName(viewName);
-    sheet->setWindowTitle(title);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    auto *layout = new QVBoxLayout(sheet);
-    auto *view = new PlaceholderView(viewName);
-    view->setMinimumSize(360, 160);
-    layout->addWidget(view);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    return sheet;
-}
 
 // The window toolbar's bar: the raised surface across the window, without the style's frame.
 class ToolbarBar : public QToolBar {
@@ -351,8 +333,9 @@ void MainWindow::watchRequests()
             return;
         m_renaming.reset();
         m_converting.reset();
+        closeTrackSheet();
         m_analyzing = AnalyzeJob{{.ids = selectedURLs()}};
-        openTrackSheet(QStringLiteral("AnalyzeSheet"), QStringLiteral("Analyze Key and BPM"));
+        adoptTrackSheet(openAnalyzeSheet(this, m_session, m_defaults, m_analyzing->ids));
     });
     connect(s, &PlayerSession::renameRequestChanged, this, [this] {
         if (showsCompactPlayer())
@@ -368,8 +351,9 @@ void MainWindow::watchRequests()
             return;
         m_analyzing.reset();
         m_renaming.reset();
+        closeTrackSheet();
         m_converting = ConvertJob{{.ids = selectedURLs()}};
-        openTrackSheet(QStringLiteral("ConvertSheet"), QStringLiteral("Convert"));
+        adoptTrackSheet(openConvertSheet(this, m_session, m_defaults, m_converting->ids));
     });
     connect(s, &PlayerSession::convertLastRequestChanged, this, [this] {
         if (showsCompactPlayer())
@@ -387,14 +371,6 @@ std::vector<QUrl> MainWindow::selectedURLs() const
     for (const Track &track : m_session.selectedTracks())
         urls.push_back(track.url);
     return urls;
-}
-
-void MainWindow::openTrackSheet(const QString &viewName, const QString &title)
-{
-    closeTrackSheet();
-    QDialog *sheet = placeholderSheet(this, viewName, title);
-    adoptTrackSheet(sheet);
-    sheet->open();
 }
 
 void MainWindow::adoptTrackSheet(QDialog *sheet)
