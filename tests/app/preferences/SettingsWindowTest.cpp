@@ -78,7 +78,9 @@ TEST(SettingsWindow, aClickAnywhereInTheRowChoosesAndOnlyThePaneGrows)
     QTest::mouseClick(keyboard, Qt::LeftButton, {}, QPoint(keyboard->width() - 4, keyboard->height() / 2));
     EXPECT_EQ(window.section(), SettingsSection::keyboard);
     EXPECT_EQ(keyboard->parentWidget()->width(), 200);
-    EXPECT_EQ(window.pane()->width(), 1400 - 200 - 1);
+    // The new pane is laid out when the window next lays out its row.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.pane()->width() == 1400 - 200 - 1; }));
+    EXPECT_EQ(keyboard->parentWidget()->width(), 200);
 
     // The hover fill, and the chosen row's own fill under the pointer.
     SidebarItem *playback = window.sidebarItems()[1];
