@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
@@ -79,7 +80,11 @@ TEST(SettingsWindow, aClickAnywhereInTheRowChoosesAndOnlyThePaneGrows)
     EXPECT_EQ(window.section(), SettingsSection::keyboard);
     EXPECT_EQ(keyboard->parentWidget()->width(), 200);
     // The new pane is laid out when the window next lays out its row.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.pane()->width() == 1400 - 200 - 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.pane()->width() == window.width() - 200 - 1; }));
+    // A screen smaller than the ideal size holds the whole window.
+    const QSize available = window.screen()->availableGeometry().size();
+    EXPECT_EQ(window.minimumSize(), R::minimumSize(available));
+    EXPECT_LE(window.width(), std::max(available.width(), 1040));
     EXPECT_EQ(keyboard->parentWidget()->width(), 200);
 
     // The hover fill, and the chosen row's own fill under the pointer.
