@@ -8,6 +8,7 @@
 #include "session/SettingsDefaults.h"
 
 #include <QComboBox>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
@@ -97,6 +98,9 @@ QWidget *column(std::initializer_list<QWidget *> items)
     layout->setSpacing(10);
     for (QWidget *item : items)
         layout->addWidget(item, 0, Qt::AlignLeft);
+    // The row's label stands on the first item's line.
+    if (items.size() > 0)
+        box->setProperty("firstBaseline", firstBaseline(**items.begin()));
     return box;
 }
 
@@ -138,6 +142,10 @@ PreferencePane *makeGeneralPane(const PreferencesServices &services)
                                      {QStringLiteral("move"), QStringLiteral("Move")}},
                                     storedText(d, K::dragOutMode, QStringLiteral("copy")));
     dragOut->setEnabled(false);
+    // Its segments draw no disabled look of their own.
+    auto *faded = new QGraphicsOpacityEffect(dragOut);
+    faded->setOpacity(0.5);
+    dragOut->setGraphicsEffect(faded);
 
     auto *seek = picker<double>(pane, K::seekStep, QStringLiteral("Arrow keys seek by"),
                                 {{5.0, QStringLiteral("5 s")}, {10.0, QStringLiteral("10 s")}, {30.0, QStringLiteral("30 s")}},
