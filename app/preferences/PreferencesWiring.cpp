@@ -1,6 +1,7 @@
 #include "app/preferences/PreferencesWiring.h"
 
 #include "app/preferences/SettingsWindow.h"
+#include "app/settings/ConvertOptionsForm.h"
 #include "core/playback/AudioPlayer.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
@@ -51,6 +52,11 @@ PreferencesServices services(PlayerSession &session, UserDefaults &defaults, std
     };
 
     s.makeConvertForm = std::move(factories.makeConvertForm);
+    if (!s.makeConvertForm) {
+        s.makeConvertForm = [](Binding<ConvertSettings> settings) {
+            return new ConvertOptionsForm(settings.get(), settings.set);
+        };
+    }
     s.makeWaveformPane = std::move(factories.makeWaveformPane);
     s.makeKeyboardPane = std::move(factories.makeKeyboardPane);
     return s;

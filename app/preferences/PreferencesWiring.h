@@ -17,7 +17,8 @@ class UserDefaults;
 // calls they make on it.
 namespace PreferencesWiring {
 
-// The panes of the other sections and the convert options form; each may be missing.
+// The panes of the other sections (each may be missing) and the convert options form (the
+// settings' own form when missing).
 struct Factories {
     std::function<QWidget *(Binding<ConvertSettings>)> makeConvertForm;
     std::function<QWidget *()> makeWaveformPane;

@@ -1,6 +1,7 @@
 #include "app/preferences/SettingsWindow.h"
 
 #include "app/preferences/PreferencesWiring.h"
+#include "app/settings/ConvertOptionsForm.h"
 #include "app/settings/SettingsControls.h"
 #include "core/playback/AudioPlayer.h"
 #include "core/tracks/HeardTracks.h"
@@ -172,6 +173,24 @@ TEST_F(PanesOverSession, matchLoudnessChangesThePlayersLevelAtOnce)
     s.setPlayingLoudness(std::nullopt);
     toggle->click();
     EXPECT_FLOAT_EQ(s.player().level(), 1.0f);
+}
+
+TEST_F(PanesOverSession, theConvertPaneWritesNothingUntilAnEditInTheForm)
+{
+    rig.start();
+    std::unique_ptr<PreferencePane> pane(makeConvertPane(services()));
+    auto *form = pane->findChild<ConvertOptionsForm *>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->settings(), ConvertSettings::standard());
+    pane->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(rig.defaults->hasStoredValue(K::convertSettings));
+
+    // MP3, the last format.
+    form->picker(ConvertOptionsRules::RowKind::format)->segments().back()->click();
+    const auto stored = ConvertSettings::fromStoredForm(rig.defaults->dataValue(K::convertSettings).value_or(""));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->format, ConvertFormat::mp3);
 }
 
 TEST_F(PanesOverSession, forgettingEmptiesTheStoreAndTheMarks)
