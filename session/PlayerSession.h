@@ -259,6 +259,10 @@ public:
     void setHeardIDs(QSet<QUrl> ids);
     // None when the store could not open: marks then live for this run only.
     HeardTracks *heardStore() const { return m_heardStore.get(); }
+    // Forgets every heard mark: the store is emptied off the main thread, then `heardKeys`
+    // empties. When the store cannot be emptied a warning toast says so and the marks stay.
+    // Without a store the marks of this run go at once.
+    void forgetHeardTracks();
 
     // ---- analysis
 

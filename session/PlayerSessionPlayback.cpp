@@ -448,6 +448,34 @@ void PlayerSession::storeHeardMarks(const std::vector<QString> &keys, bool heard
     });
 }
 
+// Queued behind the marks already on their way, so that none of them lands after the clear.
+void PlayerSession::forgetHeardTracks()
+{
+    HeardTracks *store = m_heardStore.get();
+    if (!store) {
+        setHeardKeys({});
+        return;
+    }
+    m_heardWrites.start([this, store](std::stop_token) {
+        bool cleared = true;
+        try {
+            store->clear();
+        } catch (const std::exception &) {
+            cleared = false;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, cleared] {
+                if (cleared)
+                    setHeardKeys({});
+                else
+                    m_toasts->show(QStringLiteral("Couldn’t forget the heard tracks"),
+                                   QStringLiteral("The heard marks stay as they are."), std::nullopt, false, true);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // Decided here from `heardKeys`, which holds what the store holds: the new key becomes heard
 // when the old one is and the new one is not yet; the store follows behind.
 void PlayerSession::carryHeardMark(const QString &oldKey, const QString &newKey)

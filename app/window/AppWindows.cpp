@@ -76,7 +76,19 @@ QWidget *AppWindows::showProperties()
 
 QWidget *AppWindows::showSettings()
 {
-    return present(m_settings, [] { return windowWith(QStringLiteral("Settings"), QStringLiteral("SettingsView"), {640, 480}); });
+    if (!m_makeSettingsView)
+        return present(m_settings, [] { return windowWith(QStringLiteral("Settings"), QStringLiteral("SettingsView"), {640, 480}); });
+    return present(m_settings, [this] {
+        auto *window = new QWidget(nullptr, Qt::Window);
+        window->setWindowTitle(QStringLiteral("Settings"));
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *view = m_makeSettingsView();
+        layout->addWidget(view);
+        window->resize(view->size());
+        return window;
+    });
 }
 
 QWidget *AppWindows::showAbout()

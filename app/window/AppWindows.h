@@ -30,6 +30,8 @@ public:
 
     // The properties window, 620 × 640 at first.
     QWidget *showProperties();
+    // What the settings window shows; until it is given, a placeholder.
+    void setSettingsView(std::function<QWidget *()> make) { m_makeSettingsView = std::move(make); }
     // The settings window.
     QWidget *showSettings();
     // "About Moravel Player".
@@ -54,6 +56,7 @@ private:
     QPointer<QWidget> m_properties;
     QPointer<QWidget> m_settings;
     QPointer<QWidget> m_about;
+    std::function<QWidget *()> m_makeSettingsView;
 };
 
 } // namespace moravel

@@ -2,6 +2,7 @@
 
 #include "app/desktop/ApplicationDelegate.h"
 #include "app/look/Appearance.h"
+#include "app/preferences/PreferencesWiring.h"
 #include "app/window/AppWindows.h"
 #include "app/window/MainWindow.h"
 #include "platform/LocalPath.h"
@@ -39,6 +40,13 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, Applicatio
                                           [&appearance] { return appearance.reducesMotion(); },
                                           [&appearance] { appearance.toggle(); });
     m_prompts.setWindow(m_main.get());
+    PreferencesWiring::Factories panes;
+    m_windows->setSettingsView([this, &services, &appearance, panes] {
+        return PreferencesWiring::makeSettingsView(PreferencesWiring::services(
+            *m_session, services.defaults,
+            [&appearance](const QString &text) { appearance.apply(AppearanceChoices::fromStored(text)); },
+            m_updater.get(), panes));
+    });
 
     // Termination: a cache kept in memory goes to disk when the user has since asked for that,
     // and the analysis of files trashed in this run is forgotten.
