@@ -19,9 +19,17 @@ TagEditorWiring::TagEditorWiring(TagEditor &editor, PlayerSession &session, QObj
     feed();
 }
 
+void TagEditorWiring::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    feed();
+}
+
 void TagEditorWiring::feed()
 {
-    if (!m_session)
+    if (!m_session || m_paused)
         return;
     PlayerSession &session = *m_session;
     m_feed.update(
