@@ -72,6 +72,7 @@ PropertiesView *makeView(PlayerSession &session, UserDefaults &defaults, QWidget
 
     QObject::connect(&session, &PlayerSession::tracksChanged, view, &PropertiesView::refresh);
     QObject::connect(&session, &PlayerSession::selectedIDsChanged, view, &PropertiesView::refresh);
+    QObject::connect(&session, &PlayerSession::selectedIDChanged, view, &PropertiesView::refresh);
     QObject::connect(revisions, &FileRevisions::rewritten, view, &PropertiesView::refresh);
     return view;
 }

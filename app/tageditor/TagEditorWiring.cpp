@@ -11,6 +11,8 @@ TagEditorWiring::TagEditorWiring(TagEditor &editor, PlayerSession &session, QObj
 {
     connect(&session, &PlayerSession::urlsReplaced, &editor, &TagEditor::followURLs);
     connect(&session, &PlayerSession::selectedIDsChanged, this, &TagEditorWiring::feed);
+    // With nothing selected the cursor track is the selection.
+    connect(&session, &PlayerSession::selectedIDChanged, this, &TagEditorWiring::feed);
     connect(&session, &PlayerSession::tagsSavedChanged, this, &TagEditorWiring::feed);
     // Whether changes are pending decides which files the feed follows.
     connect(&editor, &TagEditor::editsChanged, this, &TagEditorWiring::feed);

@@ -4,14 +4,17 @@
 
 #include "app/look/PrimaryButton.h"
 #include "app/look/SettingsButton.h"
+#include "app/properties/FieldTable.h"
 #include "app/properties/PictureCard.h"
 #include "app/properties/PropertiesTabs.h"
+#include "app/properties/SpectrumView.h"
 #include "app/tageditor/TagEditor.h"
 #include "tests/app/BusClient.h"
 #include "tests/support/TempFolder.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 
 using namespace moravel;
 using moravel::test::spinUntil;
+using moravel::test::TempFolder;
 
 namespace {
 

@@ -40,7 +40,7 @@ struct PropertiesWindow : ::testing::Test {
         defaults = std::make_unique<UserDefaults>(rig.dir.path("view-settings.json"));
         std::vector<Track> tracks;
         for (const QString &title : titles) {
-            const QString path = taggableFile(rig.dir, AudioFormat::flac, title.toLower());
+            const QString path = taggableFile(rig.dir, AudioFormat::flac, title);
             setPropertyValues(path, "TITLE", {title});
             paths.push_back(path);
             tracks.push_back(fileTrack(path, int(tracks.size())));
