@@ -133,8 +133,11 @@ PropertiesView::PropertiesView(TagEditor &editor, Host host, QWidget *parent)
     m_subtitle = new ThemedLabel(QString(), Theme::system12(), ThemeColour::inkMuted, m_header);
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setMinimumWidth(1);
+    // The lines sit together in the middle of the row, whatever its height.
+    titles->addStretch(1);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
+    titles->addStretch(1);
     row->addLayout(titles, 1);
     m_badge = new FormatBadgeLabel(FormatBadge(), m_header);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
