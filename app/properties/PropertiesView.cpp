@@ -217,10 +217,12 @@ PropertiesView::PropertiesView(TagEditor &editor, Host host, QWidget *parent)
     saveKey->setContext(Qt::WindowShortcut);
     connect(saveKey, &QShortcut::activated, this, &PropertiesView::save);
 
-    for (auto signal : {&TagEditor::urlsChanged, &TagEditor::originalsChanged, &TagEditor::sheetChanged,
-                        &TagEditor::unreadableChanged, &TagEditor::isLoadingChanged, &TagEditor::isSavingChanged,
-                        &TagEditor::editsChanged, &TagEditor::artworkChangeChanged})
-        connect(&editor, signal, this, &PropertiesView::refresh);
+    // Only a change of files asks the session for the tracks again; a keystroke redraws.
+    connect(&editor, &TagEditor::urlsChanged, this, &PropertiesView::refresh);
+    for (auto signal : {&TagEditor::originalsChanged, &TagEditor::sheetChanged, &TagEditor::unreadableChanged,
+                        &TagEditor::isLoadingChanged, &TagEditor::isSavingChanged, &TagEditor::editsChanged,
+                        &TagEditor::artworkChangeChanged})
+        connect(&editor, signal, this, &PropertiesView::redraw);
     refresh();
 }
 
@@ -267,6 +269,11 @@ void PropertiesView::refresh()
     m_shown = m_host.track ? PropertiesRules::shownTracks(m_editor.urls(), m_host.track) : std::vector<Track>{};
     if (m_everShown)
         loadProperties();
+    redraw();
+}
+
+void PropertiesView::redraw()
+{
     updateHeader();
     updateContent();
     updateBar();

@@ -133,6 +133,8 @@ private:
     class Thumbnail;
 
     void loadProperties();
+    // Shows the state again for the same tracks.
+    void redraw();
     void updateHeader();
     void updateBar();
     void updateContent();
