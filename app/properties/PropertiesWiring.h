@@ -10,7 +10,9 @@
 namespace moravel {
 
 class PlayerSession;
+class PropertiesView;
 class SpectrumView;
+class UserDefaults;
 
 // How many times the session has rewritten each file during the run: the number a view that
 // shows what a file holds keys its reading by, so that a tag write into one file reads that
@@ -42,6 +44,13 @@ void bindSpectrum(SpectrumView &view, PlayerSession &session, FileRevisions &rev
 
 // A picture card's toasts, shown by the session's toast centre.
 PictureCard::ToastSink toasts(PlayerSession &session);
+
+// The properties window's content over the session: its tag editor follows the selection
+// while it is on screen and saves through the session's tag edits (one undoable step); the
+// properties and the spectrum of the shown file are read again when that file was rewritten;
+// "Open Containing Folder" reveals the file; "Rename from tags…" opens the rename sheet over
+// the window with the pattern kept in `defaults`.
+PropertiesView *makeView(PlayerSession &session, UserDefaults &defaults, QWidget *parent = nullptr);
 
 } // namespace PropertiesWiring
 } // namespace moravel

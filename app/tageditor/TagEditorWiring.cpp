@@ -11,6 +11,8 @@ TagEditorWiring::TagEditorWiring(TagEditor &editor, PlayerSession &session, QObj
 {
     connect(&session, &PlayerSession::urlsReplaced, &editor, &TagEditor::followURLs);
     connect(&session, &PlayerSession::selectedIDsChanged, this, &TagEditorWiring::feed);
+    // With nothing selected the cursor track is the selection.
+    connect(&session, &PlayerSession::selectedIDChanged, this, &TagEditorWiring::feed);
     connect(&session, &PlayerSession::tagsSavedChanged, this, &TagEditorWiring::feed);
     // Whether changes are pending decides which files the feed follows.
     connect(&editor, &TagEditor::editsChanged, this, &TagEditorWiring::feed);
@@ -19,9 +21,17 @@ TagEditorWiring::TagEditorWiring(TagEditor &editor, PlayerSession &session, QObj
     feed();
 }
 
+void TagEditorWiring::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    feed();
+}
+
 void TagEditorWiring::feed()
 {
-    if (!m_session)
+    if (!m_session || m_paused)
         return;
     PlayerSession &session = *m_session;
     m_feed.update(

@@ -22,6 +22,10 @@ class TagEditorWiring : public QObject {
 public:
     TagEditorWiring(TagEditor &editor, PlayerSession &session, QObject *parent = nullptr);
 
+    // While paused (its window is off screen) the editor loads nothing new; resuming looks at
+    // the selection again.
+    void setPaused(bool paused);
+
     // Saves the editor's pending changes through the session.
     void save(std::function<void()> done = {});
 
@@ -35,6 +39,7 @@ private:
     TagEditor &m_editor;
     QPointer<PlayerSession> m_session;
     TagEditorFeed m_feed;
+    bool m_paused = false;
 };
 
 } // namespace moravel

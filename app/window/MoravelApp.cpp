@@ -35,7 +35,7 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, Applicatio
     sessionServices.reveal = [this](const std::vector<QUrl> &urls) { m_fileManager.reveal(urls); };
     m_session = std::make_unique<PlayerSession>(std::move(sessionServices));
     m_updater = std::make_unique<Updater>(Updater::standardService(), services.clock);
-    m_windows = std::make_unique<AppWindows>(*m_session);
+    m_windows = std::make_unique<AppWindows>(*m_session, services.defaults, [&appearance] { return appearance.reducesMotion(); });
     m_main = std::make_unique<MainWindow>(*m_session, services.defaults, *m_windows, m_updater.get(),
                                           [&appearance] { return appearance.reducesMotion(); },
                                           [&appearance] { appearance.toggle(); });
