@@ -31,10 +31,10 @@ cd "$root"
   echo "session platform $core"
   base="session platform $core"
   echo "app/look $base"
-  for views in settings tracklist waveform destinations about desktop empty tageditor properties; do echo "app/$views app/look"; done
+  for views in settings shortcuts tracklist waveform destinations about desktop empty tageditor properties; do echo "app/$views app/look"; done
   echo "app/sheets app/look app/settings"
   echo "app/around app/look app/about app/waveform"
-  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings"
+  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings app/shortcuts"
   echo "app app/window"
 } > /tmp/moravel-layers.$$
 

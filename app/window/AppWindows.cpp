@@ -1,7 +1,7 @@
 #include "app/window/AppWindows.h"
 
 #include "app/about/AboutView.h"
-#include "app/window/KeyEvents.h"
+#include "app/look/KeyEvents.h"
 #include "app/window/PlaceholderView.h"
 #include "app/window/WindowFrames.h"
 
