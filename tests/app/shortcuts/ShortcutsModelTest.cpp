@@ -128,31 +128,37 @@ struct Rig {
 TEST(ShortcutsRecording, theRecordedStrokeNeverAlsoRunsTheMenuItemOrTheKeyboardHost)
 {
     Rig rig;
-    // Without a recording the keys work as usual: the host takes the stroke first.
+    // Without a recording the keys work as usual: the host takes the stroke first, and without
+    // the host the menu item runs on its own shortcut.
     rig.press(Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(rig.hostRuns, 1);
     rig.host.reset();
     rig.press(Qt::Key_K, Qt::ControlModifier);
-    ASSERT_EQ(rig.menuRuns, 1) << "the menu item runs on its own shortcut";
+    ASSERT_EQ(rig.menuRuns, 1);
 
-    rig.host = std::make_unique<KeyCommandHost>(&rig.main);
-    rig.host->setHandler([&rig](const KeyStroke &) { return ++rig.hostRuns, true; });
     rig.model->startRecording(filterID);
     EXPECT_TRUE(rig.model->isMonitoring());
     // QTest presses Ctrl alone first: that only starts the stroke.
     rig.press(Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(rig.menuRuns, 1);
-    EXPECT_EQ(rig.hostRuns, 1);
+    EXPECT_EQ(rig.menuRuns, 1) << "the menu item did not run";
     EXPECT_EQ(rig.only(filterID), (KeyStroke{ch(u"k"), command}));
     EXPECT_FALSE(rig.model->recording());
     EXPECT_FALSE(rig.model->isMonitoring());
     ASSERT_EQ(rig.stored.size(), 1u);
     EXPECT_EQ(rig.stored.back(), rig.model->bindings());
-
     // The recording is over: the next press is the menu's again.
-    rig.host.reset();
     rig.press(Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(rig.menuRuns, 2);
+
+    // The keyboard host is asked after the recording, so it never sees the stroke either.
+    rig.host = std::make_unique<KeyCommandHost>(&rig.main);
+    rig.host->setHandler([&rig](const KeyStroke &) { return ++rig.hostRuns, true; });
+    rig.model->startRecording(skimID);
+    rig.press(Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(rig.hostRuns, 1);
+    EXPECT_EQ(rig.only(skimID), (KeyStroke{ch(u"j"), command}));
+    rig.press(Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(rig.hostRuns, 2);
 }
 
 TEST(ShortcutsRecording, synthesizedKeysAreRefusedAssignedOrCancelled)
