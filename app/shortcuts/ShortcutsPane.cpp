@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace moravel {
@@ -186,7 +187,26 @@ ShortcutField::ShortcutField(QWidget *parent)
 
 QSize ShortcutField::sizeHint() const
 {
-    return {fieldWidth + 2 * halo, fieldHeight + 2 * halo};
+    return {m_width + 2 * halo, fieldHeight + 2 * halo};
+}
+
+int ShortcutField::contentWidth(const ShortcutRules::RowLook &look)
+{
+    if (look.keycaps.isEmpty())
+        return int(std::ceil(QFontMetricsF(Theme::system12()).horizontalAdvance(look.text))) + 8;
+    int width = 8 + 2 * int(look.keycaps.size() - 1);
+    for (const QString &cap : look.keycaps)
+        width += Keycap::sizeFor(cap, false).width();
+    return width;
+}
+
+void ShortcutField::setFieldWidth(int width)
+{
+    width = std::clamp(width, int(fieldWidth), int(widestField));
+    if (width == m_width)
+        return;
+    m_width = width;
+    setFixedSize(sizeHint());
 }
 
 QRect ShortcutField::fieldRect() const
@@ -467,6 +487,13 @@ void ShortcutsPane::refresh()
         }
         section->setVisible(any);
     }
+    // Written-out strokes are longer than a sign and a letter: the fields grow together, so
+    // that they stay one column.
+    int width = 0;
+    for (ShortcutRow *row : std::as_const(m_rows))
+        width = std::max(width, ShortcutField::contentWidth(row->look()));
+    for (ShortcutRow *row : std::as_const(m_rows))
+        row->field()->setFieldWidth(width);
 }
 
 QStringList ShortcutsPane::shownSections() const

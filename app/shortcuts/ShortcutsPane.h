@@ -30,9 +30,16 @@ public:
     static constexpr int fieldHeight = 26;
     static constexpr int halo = 3;
 
+    // The widest a field grows to show written-out strokes ("Ctrl+Alt+Backspace").
+    static constexpr int widestField = 280;
+
     explicit ShortcutField(QWidget *parent = nullptr);
 
     void setLook(const ShortcutRules::RowLook &look);
+    // The width the look's content needs, padding included.
+    static int contentWidth(const ShortcutRules::RowLook &look);
+    // The fields of a pane share one width, from 132 up to `widestField`.
+    void setFieldWidth(int width);
     const ShortcutRules::RowLook &look() const { return m_look; }
     // Where the field itself lies in the widget (the halo lies around it).
     QRect fieldRect() const;
@@ -46,6 +53,7 @@ protected:
 
 private:
     ShortcutRules::RowLook m_look;
+    int m_width = fieldWidth;
 };
 
 // One action: its name, the field, and a remove button that shows while the pointer is over a
