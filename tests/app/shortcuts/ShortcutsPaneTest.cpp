@@ -128,6 +128,31 @@ TEST(ShortcutsPane, aSharedStrokeShowsOnBothRowsUntilUseItHere)
     EXPECT_FALSE(filter->removeButton()->isEnabled());
 }
 
+TEST(ShortcutsPane, theFieldsGrowTogetherToShowWrittenOutStrokesWhole)
+{
+    KeyBindings bindings = KeyBindings::defaults();
+    bindings.keys[QStringLiteral("filter")] = {KeyStroke{Key::deleteKey(), command | option | shift},
+                                               KeyStroke{ch(u"k"), command | option}};
+    PaneRig rig(bindings);
+    ShortcutRow *filter = rig.pane->row(QStringLiteral("filter"));
+    const int needed = ShortcutField::contentWidth(filter->look());
+    ASSERT_GT(needed, ShortcutField::fieldWidth);
+    ASSERT_LE(needed, ShortcutField::widestField);
+    EXPECT_GE(filter->field()->fieldRect().width(), needed);
+    for (const BindableAction &action : ActionCatalog::all())
+        EXPECT_EQ(rig.pane->row(action.id)->field()->width(), filter->field()->width()) << action.id.toStdString();
+
+    // Back to short strokes, the fields come back to their own size.
+    rig.pane->model().clear(QStringLiteral("filter"));
+    rig.pane->model().clear(QStringLiteral("trash"));
+    rig.pane->model().clear(QStringLiteral("remove"));
+    rig.pane->model().clear(QStringLiteral("redo"));
+    int widest = 0;
+    for (const BindableAction &action : ActionCatalog::all())
+        widest = std::max(widest, ShortcutField::contentWidth(rig.pane->row(action.id)->look()));
+    EXPECT_EQ(filter->field()->fieldRect().width(), std::max(widest, int(ShortcutField::fieldWidth)));
+}
+
 TEST(ShortcutsWiring, everyChangeIsStoredAndReadBackAfterARestart)
 {
     test::SessionRig rig;
