@@ -165,6 +165,9 @@ void ShortcutsModel::importShortcuts()
 {
     if (!m_value.chooseImportFile)
         return;
+    // The file panel is a window of this program: a recording would take the first key typed
+    // into it.
+    stopRecording();
     const std::optional<QString> path = m_value.chooseImportFile();
     if (!path || path->isEmpty())
         return;
@@ -190,6 +193,7 @@ void ShortcutsModel::exportShortcuts()
 {
     if (!m_value.chooseExportFile)
         return;
+    stopRecording();
     const std::optional<QString> path = m_value.chooseExportFile(ShortcutRules::exportFileName());
     if (!path || path->isEmpty())
         return;

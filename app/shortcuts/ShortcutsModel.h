@@ -79,6 +79,7 @@ public:
     // Keeps the row's first shared stroke on this action only.
     void useItHere(const QString &actionID);
     void restoreDefaults();
+    // Both end a recording before the file panel opens.
     void importShortcuts();
     void exportShortcuts();
 

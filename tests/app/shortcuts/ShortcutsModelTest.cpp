@@ -60,8 +60,12 @@ struct Rig {
         ShortcutsPaneValue value;
         value.bindings = start;
         value.storeBindings = [this](const KeyBindings &bindings) { stored.push_back(bindings); };
-        value.chooseImportFile = [this] { return next(importAnswers); };
+        value.chooseImportFile = [this] {
+            monitoringWhenAsked.push_back(model->isMonitoring());
+            return next(importAnswers);
+        };
         value.chooseExportFile = [this](const QString &name) {
+            monitoringWhenAsked.push_back(model->isMonitoring());
             proposed.push_back(name);
             return next(exportAnswers);
         };
@@ -118,6 +122,7 @@ struct Rig {
     std::deque<std::optional<QString>> importAnswers;
     std::deque<std::optional<QString>> exportAnswers;
     std::vector<QString> proposed;
+    std::vector<bool> monitoringWhenAsked;
     int questions = 0;
     bool confirms = false;
     std::vector<ShortcutRules::ToastText> toasts;
@@ -342,11 +347,16 @@ TEST(ShortcutsFiles, exportWritesCompactJsonWithOnlyKeysAndImportReadsItBack)
     EXPECT_EQ(rig.model->bindings(), rig.start);
     EXPECT_EQ(rig.stored.back(), rig.start);
 
-    // Cancelled panels do nothing.
+    // Cancelled panels do nothing. A recording ends before a panel opens, so that no key typed
+    // into the panel is taken for a stroke.
+    rig.model->startRecording(filterID);
     rig.model->importShortcuts();
+    rig.model->startRecording(filterID);
     rig.model->exportShortcuts();
+    EXPECT_EQ(rig.monitoringWhenAsked, std::vector<bool>(4, false));
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.toasts.size(), 2u);
+    EXPECT_EQ(rig.model->bindings(), rig.start);
 }
 
 TEST(ShortcutsFiles, aBadOrOversizedFileChangesNothingAndWarns)
