@@ -46,6 +46,8 @@ bool isModifierKey(int qtKey)
     case Qt::Key_Hyper_L:
     case Qt::Key_Hyper_R:
     case Qt::Key_Mode_switch:
+    // X keymaps give Alt with Shift the Meta key symbol: the Alt key, not the Super key.
+    case Qt::Key_Meta:
         return true;
     default:
         return false;
@@ -54,7 +56,7 @@ bool isModifierKey(int qtKey)
 
 bool isSuperKey(int qtKey)
 {
-    return qtKey == Qt::Key_Meta || qtKey == Qt::Key_Super_L || qtKey == Qt::Key_Super_R;
+    return qtKey == Qt::Key_Super_L || qtKey == Qt::Key_Super_R;
 }
 
 bool isArrow(const KeyStroke::Key &key)

@@ -72,6 +72,7 @@ TEST(ShortcutRecording, decidesWhatOneKeyDownDoes)
         {"Ctrl alone waits", Qt::Key_Control, ctrl, Kind::wait, ""},
         {"Caps Lock waits", Qt::Key_CapsLock, no, Kind::wait, ""},
         {"AltGr waits", Qt::Key_AltGr, no, Kind::wait, ""},
+        {"Alt after Shift (the Meta symbol) waits", Qt::Key_Meta, sh, Kind::wait, ""},
         {"a letter", Qt::Key_K, no, Kind::assign, "K"},
         {"Tab", Qt::Key_Tab, no, Kind::assign, "Tab"},
         {"Return", Qt::Key_Return, no, Kind::assign, "Return"},
