@@ -54,9 +54,12 @@ bool isModifierKey(int qtKey)
     }
 }
 
-bool isSuperKey(int qtKey)
+bool isSuperKey(int qtKey, quint32 keysym)
 {
-    return qtKey == Qt::Key_Super_L || qtKey == Qt::Key_Super_R;
+    constexpr quint32 superLeft = 0xffeb, superRight = 0xffec;
+    if (qtKey == Qt::Key_Super_L || qtKey == Qt::Key_Super_R)
+        return true;
+    return qtKey == Qt::Key_Meta && (keysym == superLeft || keysym == superRight);
 }
 
 bool isArrow(const KeyStroke::Key &key)
@@ -107,7 +110,7 @@ KeyDecision decide(const RecordedKey &key, KeyEvents::Positions positions)
     const KeyModifiers held = bitsOf(key.modifiers);
 
     // The desktop keeps the Super key for itself, alone and with any key.
-    if (isSuperKey(key.qtKey)) {
+    if (isSuperKey(key.qtKey, key.keysym)) {
         KeyModifiers others = held;
         others.remove(KeyModifiers::control());
         return refuse(strokeText(others, QStringLiteral("Super")),

@@ -29,6 +29,9 @@ struct RecordedKey {
     int qtKey = 0;
     quint32 scanCode = 0;
     Qt::KeyboardModifiers modifiers;
+    // The key symbol (XKB keysym) where the platform tells it, else 0: Qt names both the Super
+    // key and the Meta symbol of Alt after Shift Key_Meta, and only the symbol tells them apart.
+    quint32 keysym = 0;
 };
 
 struct KeyDecision {

@@ -125,7 +125,7 @@ bool ShortcutsModel::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     const auto *key = static_cast<const QKeyEvent *>(event);
     const ShortcutRules::KeyDecision decision =
-        ShortcutRules::decide({key->key(), key->nativeScanCode(), key->modifiers()}, m_positions);
+        ShortcutRules::decide({key->key(), key->nativeScanCode(), key->modifiers(), key->nativeVirtualKey()}, m_positions);
     accept(decision, *m_recording);
     return true;
 }

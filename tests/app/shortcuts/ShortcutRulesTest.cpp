@@ -57,6 +57,7 @@ struct KeyCase {
     // The stroke's text when assigned, the message when refused.
     const char *result;
     quint32 scanCode = 0;
+    quint32 keysym = 0;
 };
 
 TEST(ShortcutRecording, decidesWhatOneKeyDownDoes)
@@ -72,7 +73,7 @@ TEST(ShortcutRecording, decidesWhatOneKeyDownDoes)
         {"Ctrl alone waits", Qt::Key_Control, ctrl, Kind::wait, ""},
         {"Caps Lock waits", Qt::Key_CapsLock, no, Kind::wait, ""},
         {"AltGr waits", Qt::Key_AltGr, no, Kind::wait, ""},
-        {"Alt after Shift (the Meta symbol) waits", Qt::Key_Meta, sh, Kind::wait, ""},
+        {"Alt after Shift (the Meta symbol) waits", Qt::Key_Meta, sh, Kind::wait, "", 64, 0xffe7},
         {"a letter", Qt::Key_K, no, Kind::assign, "K"},
         {"Tab", Qt::Key_Tab, no, Kind::assign, "Tab"},
         {"Return", Qt::Key_Return, no, Kind::assign, "Return"},
@@ -96,6 +97,8 @@ TEST(ShortcutRecording, decidesWhatOneKeyDownDoes)
          "Ctrl+Alt+→ switches workspaces on the desktop. Pick another."},
         {"Super alone", Qt::Key_Super_L, no, Kind::refuse,
          "Super belongs to the desktop, which keeps the Super key. Pick another."},
+        {"the Super key as X names it", Qt::Key_Meta, no, Kind::refuse,
+         "Super belongs to the desktop, which keeps the Super key. Pick another.", 133, 0xffeb},
         {"Super with a key", Qt::Key_K, super, Kind::refuse,
          "Super+K belongs to the desktop, which keeps the Super key. Pick another."},
         {"Print", Qt::Key_Print, no, Kind::refuse, "Print takes screenshots on the desktop. Pick another."},
@@ -103,7 +106,7 @@ TEST(ShortcutRecording, decidesWhatOneKeyDownDoes)
     };
     for (const KeyCase &c : cases) {
         const ShortcutRules::KeyDecision decision =
-            ShortcutRules::decide({c.qtKey, c.scanCode, c.modifiers}, KeyEvents::Positions::xkb);
+            ShortcutRules::decide({c.qtKey, c.scanCode, c.modifiers, c.keysym}, KeyEvents::Positions::xkb);
         EXPECT_EQ(decision.kind, c.kind) << c.what;
         if (c.kind == Kind::assign) {
             ASSERT_TRUE(decision.stroke) << c.what;
