@@ -31,12 +31,12 @@ cd "$root"
   echo "session platform $core"
   base="session platform $core"
   echo "app/look $base"
-  for views in settings tracklist waveform destinations about desktop empty tageditor; do echo "app/$views app/look"; done
+  for views in settings shortcuts tracklist waveform destinations about desktop empty tageditor; do echo "app/$views app/look"; done
   echo "app/sheets app/look app/settings"
   echo "app/preferences app/look app/settings"
   echo "app/properties app/look app/settings app/sheets app/tageditor"
   echo "app/around app/look app/about app/waveform"
-  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings app/preferences"
+  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings app/preferences app/shortcuts"
   echo "app app/window"
 } > /tmp/moravel-layers.$$
 

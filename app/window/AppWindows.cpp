@@ -1,9 +1,9 @@
 #include "app/window/AppWindows.h"
 
 #include "app/about/AboutView.h"
+#include "app/look/KeyEvents.h"
 #include "app/properties/PropertiesView.h"
 #include "app/properties/PropertiesWiring.h"
-#include "app/window/KeyEvents.h"
 #include "app/window/PlaceholderView.h"
 #include "app/window/SessionOperations.h"
 #include "app/window/ToastStack.h"
