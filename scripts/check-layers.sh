@@ -33,6 +33,7 @@ cd "$root"
   echo "app/look $base"
   for views in settings tracklist waveform destinations about desktop empty tageditor properties; do echo "app/$views app/look"; done
   echo "app/sheets app/look app/settings"
+  echo "app/waveformpane app/look app/settings app/waveform"
   echo "app/around app/look app/about app/waveform"
   echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings"
   echo "app app/window"
