@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -66,6 +67,25 @@ QWidget *hRow(int spacing, const std::vector<QWidget *> &parts, bool stretch = t
         layout->addStretch(1);
     return row;
 }
+
+// The popover's card: raised above the pane and outlined, in either scheme.
+class PopoverCard : public QFrame {
+public:
+    explicit PopoverCard(QWidget *parent)
+        : QFrame(parent, Qt::Popup)
+    {
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::surfaceRaised());
+        painter.setPen(QPen(Theme::line(), 1));
+        painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+};
 
 const char *const cornerNames[4] = {"Top left", "Top right", "Bottom left", "Bottom right"};
 
@@ -366,9 +386,7 @@ void WaveformPane::openPicker()
 {
     if (m_popover)
         return;
-    auto *popover = new QFrame(this, Qt::Popup);
-    popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->setFrameShape(QFrame::StyledPanel);
+    auto *popover = new PopoverCard(this);
     auto *layout = new QVBoxLayout(popover);
     layout->setContentsMargins(0, 0, 0, 0);
     m_picker = new SimpleColourPicker(

@@ -1,7 +1,7 @@
 // The waveform pane in a window of its own, for looking at it and trying it by hand or under
 // Xvfb until the settings window hosts it (not part of the program):
 //
-//     moravel-waveformpane-showcase [--dark] [--style NAME] [--colour NAME] [--half]
+//     moravel-waveformpane-showcase [--dark] [--bars NAME] [--colour NAME] [--half]
 //                                    [--cache-rows N]
 //     moravel-waveformpane-showcase --program [FILE…]
 //
@@ -76,7 +76,7 @@ int main(int argc, char **argv)
     Theme::applyScheme(args.contains(QStringLiteral("--dark")) ? ColourScheme::dark : ColourScheme::light);
     test::SessionRig rig;
     PlayerSession &session = rig.start();
-    if (const QString style = argumentAfter(args, QStringLiteral("--style")); !style.isEmpty())
+    if (const QString style = argumentAfter(args, QStringLiteral("--bars")); !style.isEmpty())
         rig.defaults->set(QStringLiteral("waveformStyle"), style);
     if (const QString colour = argumentAfter(args, QStringLiteral("--colour")); !colour.isEmpty())
         rig.defaults->set(QStringLiteral("waveformColour"), colour);
