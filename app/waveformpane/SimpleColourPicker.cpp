@@ -179,6 +179,7 @@ SimpleColourPicker::SimpleColourPicker(Binding<HexColour> colour, QWidget *paren
     : QWidget(parent)
     , m_colour(std::move(colour))
     , m_state(ColourPickerState::from(m_colour.get()))
+    , m_shown(m_colour.get())
 {
     auto *stack = new QVBoxLayout(this);
     // The strip's marker needs room beyond the square's width on either side.
@@ -210,7 +211,12 @@ SimpleColourPicker::SimpleColourPicker(Binding<HexColour> colour, QWidget *paren
 
 void SimpleColourPicker::refresh()
 {
-    m_state.follow(m_colour.get());
+    // Only a new colour replaces what is being typed.
+    const HexColour colour = m_colour.get();
+    if (colour == m_shown)
+        return;
+    m_shown = colour;
+    m_state.follow(colour);
     m_hex->setText(m_state.hexText);
     m_swatch->update();
 }
@@ -234,9 +240,9 @@ void SimpleColourPicker::commitHex()
     m_state.hexText = m_hex->text();
     if (const std::optional<HexColour> colour = m_state.commitHex(m_colour.get())) {
         store(*colour);
-    } else {
-        m_hex->setText(m_state.hexText);
     }
+    // The canonical text of what was stored, or the colour's own when the text was no colour.
+    m_hex->setText(m_state.hexText);
 }
 
 void SimpleColourPicker::updateAccessibleValues()

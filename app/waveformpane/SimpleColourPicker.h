@@ -34,7 +34,7 @@ public:
     QWidget *square() const { return m_square; }
     QWidget *hueStrip() const { return m_strip; }
 
-    // The bound colour changed elsewhere: the hex text follows it.
+    // The bound colour may have changed: when it did, the hex text follows it.
     void refresh();
     // The hue strip's adjustments for assistive technology: 10 degrees either way.
     void stepHue(bool up);
@@ -48,6 +48,8 @@ private:
 
     Binding<HexColour> m_colour;
     ColourPickerState m_state;
+    // The colour the hex field last followed.
+    HexColour m_shown;
     QWidget *m_square = nullptr;
     QWidget *m_strip = nullptr;
     QWidget *m_swatch = nullptr;

@@ -174,7 +174,11 @@ TEST_F(WaveformPaneSession, theCustomSwatchOpensAPickerWhoseEveryChangeIsStored)
     EXPECT_EQ(stored, picker->hexField()->text()) << "the hex field follows";
     EXPECT_EQ(p.customSwatch().custom().hexText(), stored);
 
+    // Typing changes nothing until Return, and a change of another setting leaves the text.
     picker->hexField()->setText(" 0080ff ");
+    settings().set("waveformHalf", true);
+    EXPECT_EQ(picker->hexField()->text(), " 0080ff ");
+    EXPECT_EQ(settings().string("waveformCustomColour"), stored);
     QTest::keyClick(picker->hexField(), Qt::Key_Return);
     EXPECT_EQ(settings().string("waveformCustomColour"), "#0080FF");
     EXPECT_EQ(p.colourNoteText(), "Custom: #0080FF. Click its swatch to change it. It stays the same in light and dark.");
