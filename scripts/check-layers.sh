@@ -35,8 +35,9 @@ cd "$root"
   echo "app/sheets app/look app/settings"
   echo "app/preferences app/look app/settings"
   echo "app/properties app/look app/settings app/sheets app/tageditor"
+  echo "app/waveformpane app/look app/settings app/waveform"
   echo "app/around app/look app/about app/waveform"
-  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings app/preferences app/shortcuts"
+  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings app/preferences app/shortcuts app/waveformpane"
   echo "app app/window"
 } > /tmp/moravel-layers.$$
 

@@ -3,6 +3,7 @@
 #include "core/access/DestinationSlot.h"
 #include "core/access/Destinations.h"
 #include "core/analysis/Waveform.h"
+#include "core/analysis/WaveformCache.h"
 #include "core/analysis/WaveformQueue.h"
 #include "core/analysis/WaveformQueueReader.h"
 #include "core/commands/Command.h"
@@ -348,8 +349,14 @@ public:
     // After every change of the playlist's membership or order.
     void rebuildIndex();
     void refreshHeardIDs();
-    // Empties the waveform cache and the ready marks, and says so.
-    void clearWaveformCache();
+    // Empties the waveform cache on a worker, then takes the ready marks it had when asked and
+    // says so ("Cleared the waveform cache"); without a cache only the marks go. A cache that
+    // cannot be cleared keeps its waveforms and the marks, and a warning says so. `done` gets
+    // whether it was cleared, on the main thread.
+    void clearWaveformCache(std::function<void(bool cleared)> done = {});
+    // The cache's waveform count and the bytes they take, read on a worker; none without a
+    // cache or when it cannot be read. `done` gets them on the main thread.
+    void readCacheStats(std::function<void(std::optional<WaveformCache::Stats>)> done);
 
     // ---- visible order and selection (PlayerSessionOrder.cpp)
 
@@ -1165,6 +1172,8 @@ private:
     // scans, grants and cover reads; and the heard-store writes, one after another.
     WorkerPool m_workers{4};
     WorkerPool m_heardWrites{1};
+    // Clears and size reads of the waveform cache, in the order asked.
+    WorkerPool m_cacheWork{1};
     // Measurements of key and tempo (PlayerSessionMeasuring.cpp).
     WorkerPool m_measures{measuresInFlight};
 };

@@ -249,18 +249,61 @@ void PlayerSession::refreshHeardIDs()
     setHeardIDs(std::move(heard));
 }
 
-void PlayerSession::clearWaveformCache()
+void PlayerSession::clearWaveformCache(std::function<void(bool)> done)
 {
-    if (m_waveformCache) {
-        try {
-            m_waveformCache->clear();
-        } catch (const std::exception &) {
-            // The cache stays as it is; the marks go and the toast shows all the same.
+    // The marks of files whose waveforms the clear takes; files that become ready meanwhile
+    // keep theirs.
+    const QSet<QUrl> readyBefore = m_readyURLs;
+    const auto finish = [this, readyBefore, done](bool cleared) {
+        if (cleared) {
+            QSet<QUrl> ready = m_readyURLs;
+            ready.subtract(readyBefore);
+            setReadyURLs(std::move(ready));
+            m_toasts->show(QStringLiteral("Cleared the waveform cache"),
+                           QStringLiteral("Waveforms are analyzed again as tracks play"));
+        } else {
+            m_toasts->show(QStringLiteral("Couldn’t clear the waveform cache"),
+                           QStringLiteral("The cache can’t be written"), std::nullopt, false, true);
         }
+        if (done)
+            done(cleared);
+    };
+    if (!m_waveformCache) {
+        finish(true);
+        return;
     }
-    setReadyURLs({});
-    m_toasts->show(QStringLiteral("Cleared the waveform cache"),
-                   QStringLiteral("Waveforms are analyzed again as tracks play"));
+    m_cacheWork.start([this, cache = m_waveformCache, finish](std::stop_token) {
+        bool cleared = true;
+        try {
+            cache->clear();
+        } catch (const std::exception &) {
+            cleared = false;
+        }
+        QMetaObject::invokeMethod(this, [finish, cleared] { finish(cleared); }, Qt::QueuedConnection);
+    });
+}
+
+void PlayerSession::readCacheStats(std::function<void(std::optional<WaveformCache::Stats>)> done)
+{
+    if (!m_waveformCache) {
+        if (done)
+            done(std::nullopt);
+        return;
+    }
+    m_cacheWork.start([this, cache = m_waveformCache, done = std::move(done)](std::stop_token) {
+        std::optional<WaveformCache::Stats> stats;
+        try {
+            stats = cache->stats();
+        } catch (const std::exception &) {
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [stats, done] {
+                if (done)
+                    done(stats);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace moravel

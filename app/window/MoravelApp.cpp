@@ -3,6 +3,10 @@
 #include "app/desktop/ApplicationDelegate.h"
 #include "app/look/Appearance.h"
 #include "app/preferences/PreferencesWiring.h"
+#include "app/shortcuts/ShortcutsPane.h"
+#include "app/shortcuts/ShortcutsWiring.h"
+#include "app/waveformpane/WaveformPane.h"
+#include "app/waveformpane/WaveformPaneWiring.h"
 #include "app/window/AppWindows.h"
 #include "app/window/MainWindow.h"
 #include "platform/LocalPath.h"
@@ -41,6 +45,8 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, Applicatio
                                           [&appearance] { appearance.toggle(); });
     m_prompts.setWindow(m_main.get());
     PreferencesWiring::Factories panes;
+    panes.makeKeyboardPane = [this] { return makeShortcutsPane(*m_session); };
+    panes.makeWaveformPane = [this, &services] { return makeWaveformPane(*m_session, services.defaults); };
     m_windows->setSettingsView([this, &services, &appearance, panes] {
         return PreferencesWiring::makeSettingsView(PreferencesWiring::services(
             *m_session, services.defaults,

@@ -2,9 +2,12 @@
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
 #include "tests/session/SessionRig.h"
+#include "tests/support/Unprivileged.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace moravel;
@@ -201,7 +204,10 @@ TEST_F(PlayerSessionState, clearingTheCacheEmptiesItAndTheReadyMarksAndSaysSo)
 {
     s.waveformCache()->store(Waveform(1), "ab", QDateTime::currentDateTimeUtc());
     s.setReadyURLs({url("/m/1.mp3")});
-    s.clearWaveformCache();
+    std::optional<bool> cleared;
+    s.clearWaveformCache([&](bool done) { cleared = done; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.has_value(); }, 60000));
+    EXPECT_TRUE(*cleared);
     EXPECT_FALSE(s.waveformCache()->contains("ab"));
     EXPECT_TRUE(s.readyURLs().empty());
     ASSERT_EQ(s.toasts().toasts().size(), 1u);
@@ -211,4 +217,52 @@ TEST_F(PlayerSessionState, clearingTheCacheEmptiesItAndTheReadyMarksAndSaysSo)
     EXPECT_FALSE(toast.progress || toast.canUndo || toast.isWarning);
     rig.clock.advance(4);
     EXPECT_TRUE(s.toasts().toasts().empty());
+}
+
+TEST(PlayerSessionCache, aCacheThatCannotBeWrittenKeepsItsWaveformsAndReadyMarksAndSaysSo)
+{
+    SessionRig rig;
+    {
+        WaveformCache cache(rig.places.waveformCache);
+        cache.store(Waveform(1), "ab", QDateTime::currentDateTimeUtc());
+    }
+    // A cache the program may read but not write: the file and its folder read-only.
+    const QString file = rig.places.waveformCache.toLocalFile();
+    const QString folder = rig.dir.path("cache");
+    QFile::setPermissions(file, QFile::ReadOwner);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    {
+        // As root the cache would be written all the same; the session's workers start under this.
+        test::FilePermissionsHold permissions;
+        PlayerSession &session = rig.start();
+        ASSERT_TRUE(session.waveformCache() && session.waveformCache()->contains("ab"));
+        const QSet<QUrl> ready{url("/m/1.mp3")};
+        session.setReadyURLs(ready);
+
+        std::optional<bool> cleared;
+        session.clearWaveformCache([&](bool done) { cleared = done; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.has_value(); }, 60000));
+        EXPECT_FALSE(*cleared);
+        EXPECT_TRUE(session.waveformCache()->contains("ab"));
+        EXPECT_EQ(session.readyURLs(), ready) << "their waveforms are still in the cache";
+        ASSERT_EQ(session.toasts().toasts().size(), 1u);
+        const Toast &toast = session.toasts().toasts().front();
+        EXPECT_EQ(toast.title, "Couldn’t clear the waveform cache");
+        EXPECT_EQ(toast.detail, QString("The cache can’t be written"));
+        EXPECT_TRUE(toast.isWarning);
+        rig.session.reset();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+TEST_F(PlayerSessionState, theCacheSizeComesBackAsTheCacheCountsIt)
+{
+    s.waveformCache()->store(Waveform(1), "ab", QDateTime::currentDateTimeUtc());
+    std::optional<std::optional<WaveformCache::Stats>> stats;
+    s.readCacheStats([&](std::optional<WaveformCache::Stats> read) { stats = read; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stats.has_value(); }, 60000));
+    ASSERT_TRUE(stats->has_value());
+    EXPECT_EQ((*stats)->count, 1);
+    EXPECT_EQ(**stats, s.waveformCache()->stats());
 }
