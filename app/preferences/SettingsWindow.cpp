@@ -141,7 +141,8 @@ void SettingsWindow::setSection(SettingsSection section)
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i]->setOn(R::allSections[i] == section);
     QWidget *fresh = m_makePane ? m_makePane(section) : new QWidget;
-    layout()->replaceWidget(m_pane, fresh);
+    // The layout hands back the item that held the old pane; it is ours to free.
+    delete layout()->replaceWidget(m_pane, fresh);
     static_cast<QHBoxLayout *>(layout())->setStretchFactor(fresh, 1);
     delete m_pane;
     m_pane = fresh;
