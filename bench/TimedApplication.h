@@ -10,20 +10,21 @@
 
 namespace moravel::Bench {
 
-// Times every event the main thread handles (outermost only).
-class TimedApplication final : public QCoreApplication {
+// Times every event the main thread handles (outermost only). `Base` is QCoreApplication, or
+// QApplication where the benchmark shows widgets.
+template <class Base> class TimedApplicationOf final : public Base {
 public:
-    using QCoreApplication::QCoreApplication;
+    using Base::Base;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
         if (m_depth++ > 0) {
-            const bool handled = QCoreApplication::notify(receiver, event);
+            const bool handled = Base::notify(receiver, event);
             --m_depth;
             return handled;
         }
         const auto start = Clock::now();
-        const bool handled = QCoreApplication::notify(receiver, event);
+        const bool handled = Base::notify(receiver, event);
         const double ms = 1000 * secondsSince(start);
         --m_depth;
         longest = std::max(longest, ms);
@@ -40,5 +41,7 @@ public:
 private:
     int m_depth = 0;
 };
+
+using TimedApplication = TimedApplicationOf<QCoreApplication>;
 
 } // namespace moravel::Bench

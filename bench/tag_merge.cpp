@@ -26,6 +26,7 @@
 #include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSession.h"
 #include "bench/BenchSupport.h"
+#include "bench/TimedApplication.h"
 #include "core/base/ReadPool.h"
 #include "core/tracks/TrackTags.h"
 #include "session/PlayerSession.h"
@@ -44,35 +45,7 @@ using namespace moravel;
 
 namespace {
 
-// Times every event the main thread handles (outermost only), as the core benchmarks' timed
-// application does, with the widgets the list needs.
-class TimedWidgetApplication final : public QApplication {
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const auto start = Bench::Clock::now();
-        const bool handled = QApplication::notify(receiver, event);
-        const double ms = 1000 * Bench::secondsSince(start);
-        --m_depth;
-        longest = std::max(longest, ms);
-        if (onEvent)
-            onEvent(ms);
-        return handled;
-    }
-
-    double longest = 0;
-    std::function<void(double)> onEvent;
-
-private:
-    int m_depth = 0;
-};
+using TimedWidgetApplication = Bench::TimedApplicationOf<QApplication>;
 
 QUrl fileURL(int i)
 {

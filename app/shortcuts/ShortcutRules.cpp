@@ -1,5 +1,7 @@
 #include "app/shortcuts/ShortcutRules.h"
 
+#include "app/look/KeyEvents.h"
+
 #include <QKeySequence>
 
 namespace moravel::ShortcutRules {
@@ -16,20 +18,6 @@ QString trimmedOfBlanks(const QString &text)
     while (end > start && isBlank(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
-}
-
-KeyModifiers bitsOf(Qt::KeyboardModifiers modifiers)
-{
-    KeyModifiers bits;
-    if (modifiers & Qt::ShiftModifier)
-        bits.insert(KeyModifiers::shift());
-    if (modifiers & Qt::AltModifier)
-        bits.insert(KeyModifiers::option());
-    if (modifiers & Qt::ControlModifier)
-        bits.insert(KeyModifiers::command());
-    if (modifiers & Qt::MetaModifier)
-        bits.insert(KeyModifiers::control());
-    return bits;
 }
 
 // The keys that only change what another key means; pressed alone they start a stroke.
@@ -107,7 +95,7 @@ std::vector<BindableAction> visibleActions(const QString &query, const KeyBindin
 
 KeyDecision decide(const RecordedKey &key, KeyEvents::Positions positions)
 {
-    const KeyModifiers held = bitsOf(key.modifiers);
+    const KeyModifiers held = KeyEvents::modifierBits(key.modifiers);
 
     // The desktop keeps the Super key for itself, alone and with any key.
     if (isSuperKey(key.qtKey, key.keysym)) {
