@@ -5,12 +5,16 @@
 #include "app/look/Appearance.h"
 #include "app/look/DesktopPreferences.h"
 #include "app/window/MoravelApp.h"
+#include "core/base/FileName.h"
+#include "core/base/FileStore.h"
+#include "platform/FileSystem.h"
+#include "platform/InstanceLock.h"
+#include "platform/LocalPath.h"
 #include "platform/RuntimeFolder.h"
 #include "session/AppServices.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDir>
 
 int main(int argc, char **argv)
 {
@@ -19,12 +23,25 @@ int main(int argc, char **argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Moravel Player"));
     QApplication::setDesktopFileName(QStringLiteral("org.moravel.Player"));
 
+    // The arguments' and the working folder's own bytes: Qt's texts of them lose every name
+    // that is not UTF-8.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(moravel::LocalPath::decode(argv[i]));
+    const QList<QUrl> files = moravel::MoravelApp::filesFrom(arguments, moravel::FileSystem::workingFolder());
+
     // One player per user session: a later launch hands its files to the running one and ends
     // before it makes anything of its own.
-    const QList<QUrl> files = moravel::MoravelApp::filesFrom(QApplication::arguments().mid(1), QDir::currentPath());
     moravel::SingleInstance instance(QDBusConnection::sessionBus());
     if (instance.handOver(files))
         return 0;
+    // Without a session bus, or on another one, a second run would write over the first one's
+    // state files: it says so and ends, since it cannot hand its files over.
+    const moravel::InstanceLock stateLock(moravel::FileName::pathOf(moravel::applicationSupportFolder()));
+    if (stateLock.state() == moravel::InstanceLock::State::heldByAnother) {
+        moravel::SingleInstance::tellAlreadyRunning();
+        return 1;
+    }
     moravel::TerminationSignals termination;
 
     // The one place the program's services are made; everything else is handed them. Made

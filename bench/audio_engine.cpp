@@ -1,8 +1,9 @@
 // Decoding speed per format (× real time) next to a plain libavcodec decoding loop over the
 // same file in the same process, both in processor time; how long the player takes from
-// `load` to its first rendered frame for short and long MP3 and M4A files, warm and with the
-// file dropped from the page cache, next to a bare libavformat open and first decoded frame;
-// and the render callback's time with four nodes playing.
+// `load` to its first rendered frame for short and long MP3 (with and without an encoder
+// header), ADTS AAC and M4A files, warm and with the file dropped from the page cache, next to
+// a bare libavformat open and first decoded frame; and the render callback's time with four
+// nodes playing.
 #include "bench/BenchSupport.h"
 #include "bench/LibavDecode.h"
 #include "core/playback/AudioPlayer.h"
@@ -25,6 +26,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -165,19 +167,26 @@ void decodingTable(const QTemporaryDir &dir, std::vector<QString> &paths)
 void loadTable(const QTemporaryDir &dir)
 {
     // The long files repeat the short one's packets ten times over, remuxed, so that making
-    // them costs seconds rather than an hour's encoding.
+    // them costs seconds rather than an hour's encoding. An MP3 without an encoder header and
+    // ADTS AAC state no length: it is counted beside the playback, which does not wait for it.
     struct Track {
         const char *name;
         QString path;
     };
     std::vector<Track> tracks;
-    for (const auto &[kind, extension, encoder] :
-         {std::tuple{"MP3", "mp3", QStringList{"-c:a", "libmp3lame", "-b:a", "192k"}},
-          std::tuple{"M4A", "m4a", QStringList{"-c:a", "aac", "-b:a", "192k"}}}) {
-        const QString six = QString("%1/six-minutes.%2").arg(dir.path(), extension);
-        const QString hour = QString("%1/one-hour.%2").arg(dir.path(), extension);
-        if (!makeFile(six, music, 360, encoder)
-            || !Bench::run("ffmpeg", {"-v", "error", "-y", "-stream_loop", "9", "-i", six, "-c", "copy", hour}, 600000)) {
+    int index = 0;
+    for (const auto &[kind, extension, encoder, muxer] :
+         {std::tuple{"MP3", "mp3", QStringList{"-c:a", "libmp3lame", "-b:a", "192k"}, QStringList{}},
+          std::tuple{"MP3 no Xing", "mp3", QStringList{"-c:a", "libmp3lame", "-b:a", "192k", "-write_xing", "0"},
+                     QStringList{"-write_xing", "0"}},
+          std::tuple{"ADTS AAC", "aac", QStringList{"-c:a", "aac", "-b:a", "192k"}, QStringList{}},
+          std::tuple{"M4A", "m4a", QStringList{"-c:a", "aac", "-b:a", "192k"}, QStringList{}}}) {
+        const QString six = QString("%1/six-minutes-%2.%3").arg(dir.path()).arg(index).arg(extension);
+        const QString hour = QString("%1/one-hour-%2.%3").arg(dir.path()).arg(index).arg(extension);
+        ++index;
+        QStringList remux{"-v", "error", "-y", "-stream_loop", "9", "-i", six, "-c", "copy"};
+        remux << muxer << hour;
+        if (!makeFile(six, music, 360, encoder) || !Bench::run("ffmpeg", remux, 600000)) {
             std::printf("%s files could not be made\n", kind);
             continue;
         }
@@ -186,7 +195,7 @@ void loadTable(const QTemporaryDir &dir)
     }
     std::printf("\nFrom AudioPlayer::load to the first rendered frame (manual engine), median of 7, runs interleaved\n"
                 "(reference: a bare libavformat open and first decoded frame of the same file)\n");
-    std::printf("%-22s %12s %12s %12s %12s\n", "file", "warm ms", "ref warm", "cold ms", "ref cold");
+    std::printf("%-26s %12s %12s %12s %12s\n", "file", "warm ms", "ref warm", "cold ms", "ref cold");
     for (const Track &t : tracks) {
         std::vector<double> warm, referenceWarm, cold, referenceCold;
         loadToFirstFrameMs(t.path); // the first open of all warms the libraries
@@ -200,9 +209,11 @@ void loadTable(const QTemporaryDir &dir)
         }
         const double megabytes = double(QFile(t.path).size()) / 1e6;
         const QString name = QString("%1 %2 (%3 MB)").arg(t.name).arg(t.path.contains("hour") ? "1 h" : "6 min").arg(megabytes, 0, 'f', 0);
-        std::printf("%-22s %12.2f %12.2f %12.2f %12.2f\n", qPrintable(name), Bench::median(warm), Bench::median(referenceWarm),
-                    Bench::median(cold), Bench::median(referenceCold));
+        const double warmMs = Bench::median(warm);
+        std::printf("%-26s %12.2f %12.2f %12.2f %12.2f%s\n", qPrintable(name), warmMs, Bench::median(referenceWarm),
+                    Bench::median(cold), Bench::median(referenceCold), warmMs > 20 ? "  over the goal" : "");
     }
+    std::printf("goal: warm, under 20 ms whatever the length\n");
 }
 
 void renderTable(const std::vector<QString> &paths)

@@ -89,7 +89,7 @@ int main(int argc, char **argv)
     services.makePlayer = [&app] { return std::make_unique<AudioPlayer>(AudioEngine::manual(), app.clock); };
     services.volumes = nullptr;
     PlayerSession session(std::move(services));
-    AppWindows windows(session);
+    AppWindows windows(session, app.defaults);
     MainWindow window(session, app.defaults, windows);
     showActive(window);
 

@@ -9,6 +9,7 @@
 // The analysis queue is kept idle (its plans go nowhere), so that only the work measured runs.
 #include "bench/BenchSupport.h"
 #include "bench/BenchTracks.h"
+#include "bench/TimedApplication.h"
 #include "core/access/FolderAccess.h"
 #include "core/analysis/WaveformQueue.h"
 #include "core/tags/TagReader.h"
@@ -30,36 +31,9 @@
 
 using namespace moravel;
 
+using Bench::TimedApplication;
+
 namespace {
-
-// Times every event the main thread handles (outermost only).
-class TimedApplication final : public QCoreApplication {
-public:
-    using QCoreApplication::QCoreApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (m_depth++ > 0) {
-            const bool handled = QCoreApplication::notify(receiver, event);
-            --m_depth;
-            return handled;
-        }
-        const auto start = Bench::Clock::now();
-        const bool handled = QCoreApplication::notify(receiver, event);
-        const double ms = 1000 * Bench::secondsSince(start);
-        --m_depth;
-        longest = std::max(longest, ms);
-        if (onEvent)
-            onEvent(ms);
-        return handled;
-    }
-
-    double longest = 0;
-    std::function<void(double)> onEvent;
-
-private:
-    int m_depth = 0;
-};
 
 void runUntil(const std::function<bool()> &done)
 {

@@ -3,12 +3,13 @@
 #include "platform/AudioCodecs.h"
 #include "platform/ContainerFacts.h"
 #include "platform/FfmpegCommon.h"
+#include "platform/FfmpegInput.h"
 #include "platform/FileDescriptor.h"
+#include "platform/LocalPath.h"
 #include "platform/ReadView.h"
 #include "platform/ReadViewStream.h"
 #include "platform/StreamFacts.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 extern "C" {
@@ -344,25 +345,12 @@ AssetMetadata::StreamDescription describe(const AVCodecParameters *par)
     return d;
 }
 
-struct FormatCloser {
-    void operator()(AVFormatContext *format) const { avformat_close_input(&format); }
-};
-using FormatPointer = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-// Opens the file for FFmpeg from `start`: leading ID3v2 tags are stepped over, since FFmpeg's
-// parsing of them costs time that grows with the square of their frames, and TagLib reads
-// them.
-FormatPointer openFormat(const QByteArray &name, const AVInputFormat *demuxer, std::int64_t start)
+// Opens the container for FFmpeg from `start`: leading ID3v2 tags are stepped over, since
+// FFmpeg's parsing of them costs time that grows with the square of their frames, and TagLib
+// reads them. Null when it cannot be opened.
+AVFormatContext *openFormat(FfmpegInput &input, const QByteArray &name, const AVInputFormat *demuxer, std::int64_t start)
 {
-    AVFormatContext *format = nullptr;
-    AVDictionary *options = nullptr;
-    if (start > 0)
-        av_dict_set_int(&options, "skip_initial_bytes", start, 0);
-    const int rc = avformat_open_input(&format, name.constData(), demuxer, &options);
-    av_dict_free(&options);
-    if (rc < 0)
-        return nullptr;
-    return FormatPointer(format);
+    return input.openContainer(name, demuxer, start) < 0 ? nullptr : input.format();
 }
 
 // The demuxer that the bytes at `start` (after the leading tags) call for; null when they call
@@ -430,11 +418,11 @@ struct FirstPacket {
     QByteArray head; // its first bytes
 };
 
-FirstPacket readFirstPacket(AVFormatContext *format, AVStream *stream)
+FirstPacket readFirstPacket(FfmpegInput &input, AVStream *stream)
 {
     FirstPacket first;
     AVPacket *packet = av_packet_alloc();
-    for (int n = 0; packet && n < 64 && av_read_frame(format, packet) >= 0; ++n) {
+    for (int n = 0; packet && n < 64 && input.readPacket(packet, -1) >= 0; ++n) {
         const bool found = packet->stream_index == stream->index && packet->pos >= 0;
         if (found) {
             first.position = packet->pos;
@@ -477,44 +465,45 @@ AssetMetadata::Facts demuxerFacts(const QString &path)
     // The quick way: the demuxer the first bytes name, with what its header tells completed
     // by hand. Where that leaves the rate or the length unknown, FFmpeg probes the file and
     // decodes its first frames, which costs several times as much.
-    const QByteArray name = QFile::encodeName(path);
-    FileDescriptor fd(::open(name.constData(), O_RDONLY | O_CLOEXEC));
-    struct stat status {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &status) != 0)
+    const QByteArray name = LocalPath::encode(path);
+    std::optional<FfmpegInput> input = FfmpegInput::openFile(name, {});
+    if (!input)
         return facts;
-    std::int64_t start = StreamFacts::leadingTagBytes(fd.get());
-    if (start >= status.st_size)
+    const int fd = input->descriptor();
+    const std::int64_t fileSize = input->size();
+    std::int64_t start = StreamFacts::leadingTagBytes(fd);
+    if (start >= fileSize)
         start = 0;
-    FormatPointer format;
+    AVFormatContext *format = nullptr;
     AVStream *stream = nullptr;
     std::optional<FirstPacket> first;
-    if (const AVInputFormat *guess = sniffedFormat(fd.get(), start, path)) {
-        format = openFormat(name, guess, start);
-        stream = format ? firstAudioStream(format.get()) : nullptr;
+    if (const AVInputFormat *guess = sniffedFormat(fd, start, path)) {
+        format = openFormat(*input, name, guess, start);
+        stream = format ? firstAudioStream(format) : nullptr;
         if (stream) {
             completeFromHeaders(stream->codecpar);
             if (stream->codecpar->codec_id == AV_CODEC_ID_MP3 && stream->codecpar->sample_rate <= 0) {
-                first = readFirstPacket(format.get(), stream);
+                first = readFirstPacket(*input, stream);
                 stream->codecpar->sample_rate = mp3SampleRate(first->head);
             }
-            if (stream->codecpar->sample_rate <= 0 || !knownDuration(format.get(), stream))
+            if (stream->codecpar->sample_rate <= 0 || !knownDuration(format, stream))
                 stream = nullptr;
         }
     }
     if (!stream) {
         first.reset();
-        format = openFormat(name, nullptr, start);
-        if (!format || avformat_find_stream_info(format.get(), nullptr) < 0)
+        format = openFormat(*input, name, nullptr, start);
+        if (!format || avformat_find_stream_info(format, nullptr) < 0)
             return facts;
-        stream = firstAudioStream(format.get());
+        stream = firstAudioStream(format);
     }
 
-    facts.duration = knownDuration(format.get(), stream);
+    facts.duration = knownDuration(format, stream);
     // An encoder header may count more frames than the file can hold (2^32 − 1 of them make
     // years); then the duration is what the bytes last at the stream's bitrate.
     const QByteArray container(format->iformat->name);
     if (container == "mp3") {
-        if (const auto seconds = StreamFacts::mp3SecondsForImpossibleCount(fd.get(), start, status.st_size)) {
+        if (const auto seconds = StreamFacts::mp3SecondsForImpossibleCount(fd, start, fileSize)) {
             facts.duration = *seconds;
             if (stream)
                 stream->duration = AV_NOPTS_VALUE;
@@ -548,7 +537,7 @@ AssetMetadata::Facts demuxerFacts(const QString &path)
         audioBytes = std::int64_t(std::llround(double(par->bit_rate) * seconds / 8));
     } else {
         if (!first)
-            first = readFirstPacket(format.get(), stream);
+            first = readFirstPacket(*input, stream);
         const std::int64_t size = format->pb ? avio_size(format->pb) : -1;
         if (first->position >= 0 && size > first->position) {
             std::int64_t end = size;
@@ -631,7 +620,7 @@ AssetMetadata::Parse *AssetMetadata::parse()
     m_parse = std::make_unique<Parse>();
     if (m_path.isEmpty())
         return m_parse.get();
-    const QByteArray name = QFile::encodeName(m_path);
+    const QByteArray name = LocalPath::encode(m_path);
     // Opened without waiting (a FIFO never blocks), and only when it is a regular file.
     std::unique_ptr<ReadView> view = ReadView::open(name);
     if (!view)

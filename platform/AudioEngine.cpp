@@ -11,8 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -30,6 +30,10 @@ constexpr int maxSegmentsPerRun = 256;
 constexpr double bufferSeconds = 0.5; // how far ahead of the render a node is decoded
 constexpr int maxDecodeChunk = 4096;  // file frames per decoding step
 constexpr int flushRoom = 1024;       // room kept for what a resampler still holds
+// How often the worker looks at a device that should be playing, in case it stopped.
+constexpr std::chrono::milliseconds deviceWatchInterval{100};
+// How long a paused device stays open.
+constexpr std::chrono::seconds idleDeviceClose{2};
 
 int roundUpToPowerOfTwo(int n)
 {
@@ -160,9 +164,10 @@ struct AudioEngine::Impl {
 
     // Runs the worker serves, guarded by the work lock.
     std::mutex workMutex;
-    std::condition_variable wake;
-    bool wakeFlag = false;
-    bool quit = false;
+    // The worker sleeps until there is something to do: the owner and the render wake it
+    // (the render without a lock: a semaphore's release never blocks).
+    std::counting_semaphore<> wake{0};
+    std::atomic<bool> quit{false};
     std::vector<std::shared_ptr<Run>> runs;
     std::thread worker;
 
@@ -173,6 +178,8 @@ struct AudioEngine::Impl {
     std::optional<QString> chosenDevice;
     bool deviceChangeWaits = false;
     bool watching = false; // the device should be playing: its failure counts as loss
+    std::atomic<bool> watched{false}; // `watching`, for the worker to read without the lock
+    std::atomic<bool> deviceOpen{false};
     bool lost = false;
     std::function<void()> onDeviceLost;
 
@@ -197,6 +204,9 @@ struct AudioEngine::Impl {
         std::lock_guard lock(renderMutex);
         if (!running.load(std::memory_order_relaxed))
             return;
+        // Whether the worker has something to do now: room to decode into, a segment or a
+        // tail played out.
+        bool workFollows = false;
         for (int i = 0; i < nodeCount; ++i) {
             Node &node = nodes[size_t(i)];
             if (node.tail) {
@@ -204,6 +214,7 @@ struct AudioEngine::Impl {
                 tail.ring.mixInto(out, std::min(frames, tail.ring.readable()), node.tailGain, 0.0f, frames);
                 tail.inTail.store(false, std::memory_order_release);
                 node.tail = nullptr;
+                workFollows = true;
             }
             if (!node.playing || !node.run)
                 continue;
@@ -212,8 +223,10 @@ struct AudioEngine::Impl {
             node.fresh = false;
             node.gain = node.volume;
             const int n = std::min(frames, run.ring.readable());
-            if (n > 0)
+            if (n > 0) {
                 run.ring.mixInto(out, n, from, node.volume, frames);
+                workFollows = true;
+            }
             const std::int64_t done = run.rendered.load(std::memory_order_relaxed) + n;
             run.rendered.store(done, std::memory_order_relaxed);
             int played = run.playedBack.load(std::memory_order_relaxed);
@@ -223,9 +236,12 @@ struct AudioEngine::Impl {
                 if (end < 0 || end > done)
                     break;
                 ++played;
+                workFollows = true;
             }
             run.playedBack.store(played, std::memory_order_release);
         }
+        if (workFollows && !manual)
+            wake.release();
         const float m0 = mixerGain * outputGain;
         const float m1 = mixerVolume * outputVolume;
         mixerGain = mixerVolume;
@@ -396,13 +412,24 @@ struct AudioEngine::Impl {
     void workerLoop()
     {
         for (;;) {
-            {
-                std::unique_lock lock(workMutex);
-                wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return wakeFlag || quit; });
-                if (quit)
-                    return;
-                wakeFlag = false;
+            // Woken by the owner (a schedule, a stop) or by the render (frames taken, a
+            // segment or a tail played out). A running device that stops calling the render
+            // wakes nobody, so it is looked at now and then while it should be playing; with
+            // nothing playing the worker sleeps until it is woken.
+            if (watched.load()) {
+                wake.try_acquire_for(deviceWatchInterval);
+            } else if (deviceOpen.load()) {
+                // A paused device still wakes its own thread for every buffer: one that stays
+                // paused is closed, and opened again by the next start.
+                if (!wake.try_acquire_for(idleDeviceClose))
+                    closeIdleDevice();
+            } else {
+                wake.acquire();
             }
+            while (wake.try_acquire()) {
+            }
+            if (quit.load())
+                return;
             for (const auto &run : currentRuns()) {
                 deliverCompletions(*run);
                 if (!run->retired)
@@ -434,11 +461,7 @@ struct AudioEngine::Impl {
     {
         if (manual)
             return;
-        {
-            std::lock_guard lock(workMutex);
-            wakeFlag = true;
-        }
-        wake.notify_one();
+        wake.release();
     }
 
     // --- the device
@@ -453,12 +476,20 @@ struct AudioEngine::Impl {
             if (SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED)
                 return;
             watching = false;
+            watched.store(false);
             lost = true;
             running.store(false);
             handler = onDeviceLost;
         }
         if (handler)
             handler();
+    }
+
+    void closeIdleDevice()
+    {
+        std::lock_guard lock(deviceMutex);
+        if (device && !watching && !running.load())
+            closeDevice();
     }
 
     // Tails wait for a render; once the output stops there is nothing left to fade.
@@ -475,11 +506,13 @@ struct AudioEngine::Impl {
     void closeDevice()
     {
         watching = false;
+        watched.store(false);
         running.store(false);
         if (device)
             SDL_CloseAudioDevice(device);
         dropTails();
         device = 0;
+        deviceOpen.store(false);
         deviceChangeWaits = false;
         lost = false;
     }
@@ -506,6 +539,7 @@ struct AudioEngine::Impl {
         device = SDL_OpenAudioDevice(name.isEmpty() ? nullptr : name.constData(), 0, &want, &have, 0);
         if (!device)
             throw AudioEngineError(QString::fromUtf8(SDL_GetError()));
+        deviceOpen.store(true);
     }
 };
 
@@ -544,11 +578,8 @@ AudioEngine::~AudioEngine()
         d->closeDevice();
     }
     if (d->worker.joinable()) {
-        {
-            std::lock_guard lock(d->workMutex);
-            d->quit = true;
-        }
-        d->wake.notify_one();
+        d->quit.store(true);
+        d->wake.release();
         d->worker.join();
     }
 }
@@ -569,6 +600,9 @@ void AudioEngine::start()
         d->openDevice();
     d->running.store(true);
     d->watching = true;
+    d->watched.store(true);
+    // The worker starts looking at the device.
+    d->wakeWorker();
     SDL_PauseAudioDevice(d->device, 0);
 }
 
@@ -581,12 +615,14 @@ void AudioEngine::pause()
     }
     std::lock_guard lock(d->deviceMutex);
     d->watching = false;
+    d->watched.store(false);
     d->running.store(false);
     if (d->device && (d->lost || d->deviceChangeWaits))
         d->closeDevice();
     else if (d->device)
         SDL_PauseAudioDevice(d->device, 1);
     d->dropTails();
+    d->wakeWorker();
 }
 
 void AudioEngine::stop()
@@ -598,6 +634,8 @@ void AudioEngine::stop()
     }
     std::lock_guard lock(d->deviceMutex);
     d->closeDevice();
+    // Runs whose tails were dropped can go.
+    d->wakeWorker();
 }
 
 bool AudioEngine::isRunning() const { return d->running.load(); }

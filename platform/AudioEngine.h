@@ -45,7 +45,9 @@ private:
 //    waits for the worker; it takes the engine's render lock, which the owner's thread holds
 //    only for a few assignments at a time.
 //  - The worker thread opens files, decodes, resamples, calls completions and watches the
-//    device. Completions and `onDeviceLost` run there and must only hand work over.
+//    device. Completions and `onDeviceLost` run there and must only hand work over. It sleeps
+//    until there is work: the owner's calls and the render wake it, and it looks at a playing
+//    device ten times a second; with nothing playing it does not wake at all.
 //  - In manual-render mode there is no device, audio thread or worker: `render`, called on
 //    the owner's thread, decodes what it needs, mixes and then calls completions itself.
 class AudioEngine {
@@ -87,7 +89,9 @@ public:
     // Starts or resumes the output; opens the chosen device (or SDL's default when the
     // chosen one is gone) when none is open. Throws AudioEngineError when it cannot.
     void start();
-    // Stops rendering but keeps the device, unless a device change waits.
+    // Stops rendering but keeps the device, unless a device change waits; a device that stays
+    // paused for two seconds is closed (a paused device's own thread wakes for every buffer),
+    // and `start` opens it again.
     void pause();
     // Stops rendering and closes the device.
     void stop();

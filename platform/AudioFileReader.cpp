@@ -1,11 +1,12 @@
 #include "platform/AudioFileReader.h"
 
 #include "platform/FfmpegCommon.h"
+#include "platform/FfmpegInput.h"
 #include "platform/FileDescriptor.h"
+#include "platform/LocalPath.h"
 #include "platform/ReadAt.h"
+#include "platform/SoundFileInput.h"
 #include "platform/StreamFacts.h"
-
-#include <QFile>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,9 +20,13 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace moravel {
@@ -142,7 +147,72 @@ const AVInputFormat *demuxerAfterTags(int fd, std::int64_t offset, const QByteAr
     return score >= AVPROBE_SCORE_RETRY ? format : nullptr;
 }
 
+// Opus streams start with samples the decoder drops: the pre-skip of their header.
+std::int64_t opusPreSkip(const AVCodecParameters *par)
+{
+    if (par->codec_id != AV_CODEC_ID_OPUS || !par->extradata || par->extradata_size < 12
+        || std::memcmp(par->extradata, "OpusHead", 8) != 0)
+        return 0;
+    return std::int64_t(par->extradata[10]) | std::int64_t(par->extradata[11]) << 8;
+}
+
+static_assert(FfmpegInput::packetSearchBytes == AudioFileReader::packetSearchBytes);
+
+// Whether the last page of an Ogg file belongs to the stream its first page starts: not so in
+// a chain of streams, whose last granule counts only the last of them.
+bool lastOggPageIsOfFirstStream(int fd, std::int64_t size)
+{
+    const std::optional<QByteArray> first = readBytesAt(fd, 0, 27);
+    if (!first || first->size() < 27 || !first->startsWith("OggS") || !((*first)[5] & 2))
+        return false;
+    // A page is at most 27 + 255 + 255 × 255 bytes long.
+    constexpr std::int64_t longestPage = 27 + 255 + 255 * 255;
+    const std::int64_t from = std::max<std::int64_t>(0, size - longestPage);
+    const std::optional<QByteArray> tail = readBytesAt(fd, from, qsizetype(size - from));
+    if (!tail)
+        return false;
+    for (qsizetype at = tail->lastIndexOf("OggS"); at >= 0; at = at > 0 ? tail->lastIndexOf("OggS", at - 1) : -1) {
+        if (at + 27 > tail->size() || (*tail)[at + 4] != 0)
+            continue;
+        return tail->mid(at + 14, 4) == first->mid(14, 4);
+    }
+    return false;
+}
+
+// No codec makes more frames than this of one byte, so a length that claims more is wrong.
+constexpr std::int64_t mostFramesPerByte = 4096;
+
 } // namespace
+
+// The file's length, shared by a reader and the readers it opens: stated, counted, or found
+// by reading to the end, whichever comes first; an estimate until then.
+struct AudioFileReader::Measure {
+    std::atomic<std::int64_t> frames{0};
+    std::atomic<bool> known{false};
+    std::stop_source counting;
+    std::mutex lock;
+    std::function<void()> report; // guarded by the lock; called once
+
+    // Takes `length` as the file's, unless one is known already, and reports it.
+    void settle(std::int64_t length)
+    {
+        std::lock_guard guard(lock);
+        if (known.load())
+            return;
+        frames.store(length);
+        known.store(true);
+        if (report)
+            std::exchange(report, nullptr)();
+    }
+
+    // Nothing is reported any more, and a count under way stops.
+    void abandon()
+    {
+        counting.request_stop();
+        std::lock_guard guard(lock);
+        report = nullptr;
+    }
+};
 
 struct AudioFileReader::Impl {
     QString path;
@@ -154,9 +224,17 @@ struct AudioFileReader::Impl {
     std::int64_t tagBytes = 0;
     const AVInputFormat *demuxer = nullptr;
 
-    AVFormatContext *format = nullptr;
+    std::shared_ptr<Measure> measure = std::make_shared<Measure>();
+    bool ownsMeasure = false; // the reader `open` made, whose end ends the count
+
+    // A file FFmpeg cannot open, read through libsndfile.
+    std::unique_ptr<SoundFileInput> sound;
+
+    std::optional<FfmpegInput> input;
+    AVFormatContext *format = nullptr; // the input's container, while it is open
     AVCodecContext *codec = nullptr;
     AVPacket *packet = nullptr;
+    AVPacket *held = nullptr; // a packet read ahead, handed out next
     AVFrame *frame = nullptr;
     int stream = -1;
     AVRational timeBase{1, 1};
@@ -167,7 +245,6 @@ struct AudioFileReader::Impl {
     int channels = 0;
     AVChannelLayout layout{}; // what every decoded frame is handed out in
     FileFormat fileFormat;
-    std::atomic<std::int64_t> length = 0;
 
     // A decoded frame in another layout, converted to `layout`.
     SwrContext *remixer = nullptr;
@@ -179,6 +256,7 @@ struct AudioFileReader::Impl {
     // The decoded frame being handed out, and which file frame its next sample is.
     int frameOffset = 0;
     bool frameValid = false;
+    bool frameIsSilence = false; // stands for a packet the decoder refused
     std::int64_t nextSample = 0; // the file frame that frame[frameOffset] stands for
     bool aligned = true;         // false after a seek until a decoded frame tells where it is
     bool fromStart = true;       // the position was counted from the start, not taken from a timestamp
@@ -188,6 +266,8 @@ struct AudioFileReader::Impl {
 
     ~Impl()
     {
+        if (ownsMeasure)
+            measure->abandon();
         close();
         swr_free(&remixer);
         av_channel_layout_uninit(&remixFrom);
@@ -198,34 +278,48 @@ struct AudioFileReader::Impl {
     {
         av_frame_free(&frame);
         av_packet_free(&packet);
+        av_packet_free(&held);
         avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        if (input)
+            input->closeContainer();
+        format = nullptr;
         frameValid = false;
     }
 
+    std::int64_t length() const { return measure->frames.load(); }
+
     [[noreturn]] void fail(AudioFileError::Kind kind, int code = 0)
     {
+        throwIfStopped();
         throw AudioFileError(kind, path, code ? QString::fromStdString(FfmpegCommon::errorText(code)) : QString());
     }
 
     void throwIfStopped()
     {
         if (stop.stop_requested())
-            fail(AudioFileError::Kind::cancelled);
+            throw AudioFileError(AudioFileError::Kind::cancelled, path);
+    }
+
+    void openFileOnce()
+    {
+        if (input)
+            return;
+        QString reason;
+        input = FfmpegInput::openFile(pathBytes, stop, &reason);
+        if (!input)
+            throw AudioFileError(AudioFileError::Kind::cannotOpen, path, reason);
     }
 
     // Opens the container and the decoder, positioned at the start.
     void openStreams()
     {
         close();
-        AVDictionary *options = nullptr;
-        if (tagBytes > 0)
-            av_dict_set_int(&options, "skip_initial_bytes", tagBytes, 0);
-        int rc = avformat_open_input(&format, pathBytes.constData(), demuxer, &options);
-        av_dict_free(&options);
+        openFileOnce();
+        int rc = input->openContainer(pathBytes, demuxer, tagBytes);
         if (rc < 0)
             fail(AudioFileError::Kind::cannotOpen, rc);
-        dataStart = format->pb ? avio_tell(format->pb) : 0;
+        format = input->format();
+        dataStart = avio_tell(format->pb);
         rc = avformat_find_stream_info(format, nullptr);
         if (rc < 0)
             fail(AudioFileError::Kind::cannotOpen, rc);
@@ -257,6 +351,40 @@ struct AudioFileReader::Impl {
         nextSample = 0;
         aligned = true;
         fromStart = true;
+        input->restartSearch();
+    }
+
+    // Reads the next packet of the audio stream into `packet`; false at the end of the stream
+    // (or of what the search for packets may read).
+    bool readPacket()
+    {
+        if (held && held->data) {
+            av_packet_move_ref(packet, held);
+            return true;
+        }
+        const int rc = input->readPacket(packet, stream);
+        // A demuxer that cannot find its next packet in what follows (ADTS frames followed by
+        // junk) has come to the end of what it can read.
+        if (rc == AVERROR_EOF || rc == AVERROR_INVALIDDATA)
+            return false;
+        if (rc < 0)
+            fail(AudioFileError::Kind::readFailed, rc);
+        return true;
+    }
+
+    // Whether another packet follows; it is kept for `readPacket` to hand out next.
+    bool packetFollows()
+    {
+        if (!held)
+            held = av_packet_alloc();
+        if (!held)
+            fail(AudioFileError::Kind::readFailed, AVERROR(ENOMEM));
+        if (held->data)
+            return true;
+        if (!readPacket())
+            return false;
+        av_packet_move_ref(held, packet);
+        return true;
     }
 
     // Decodes the next frame into `frame`. False at the end of the stream.
@@ -267,6 +395,7 @@ struct AudioFileReader::Impl {
             if (rc == 0) {
                 if (frame->nb_samples <= 0)
                     continue;
+                frameIsSilence = false;
                 return true;
             }
             if (rc == AVERROR_EOF) {
@@ -279,28 +408,31 @@ struct AudioFileReader::Impl {
                 decoderDone = true;
                 return false;
             }
-            rc = av_read_frame(format, packet);
-            if (rc == AVERROR_EOF) {
+            if (!readPacket()) {
                 demuxerDone = true;
                 avcodec_send_packet(codec, nullptr);
                 continue;
             }
-            if (rc < 0)
+            rc = avcodec_send_packet(codec, packet);
+            // A damaged packet (or what lies between files joined end to end: the next
+            // one's tag) is passed over, as every player does, and the frames around it
+            // still play. Its time is kept as silence, so that the frames after it stay
+            // where their timestamps and the packet count put them. What the decoder refuses
+            // at the very end is what follows the audio (zeros padding the file): no time.
+            if (rc == AVERROR_INVALIDDATA && silenceFor(packet)) {
+                av_packet_unref(packet);
+                if (!packetFollows()) {
+                    av_frame_unref(frame);
+                    demuxerDone = true;
+                    avcodec_send_packet(codec, nullptr);
+                    continue;
+                }
+                frameIsSilence = true;
+                return true;
+            }
+            if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
+                av_packet_unref(packet);
                 fail(AudioFileError::Kind::readFailed, rc);
-            if (packet->stream_index == stream) {
-                rc = avcodec_send_packet(codec, packet);
-                // A damaged packet (or what lies between files joined end to end: the next
-                // one's tag) is passed over, as every player does, and the frames around it
-                // still play. Its time is kept as silence, so that the frames after it stay
-                // where their timestamps and the packet count put them.
-                if (rc == AVERROR_INVALIDDATA && silenceFor(packet)) {
-                    av_packet_unref(packet);
-                    return true;
-                }
-                if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
-                    av_packet_unref(packet);
-                    fail(AudioFileError::Kind::readFailed, rc);
-                }
             }
             av_packet_unref(packet);
         }
@@ -405,17 +537,32 @@ struct AudioFileReader::Impl {
         return true;
     }
 
-    // Hands out up to `frames` frames (or drops them when `channelsOut` is null).
+    // The stream ended at `position`, read from the start: that is its length.
+    void endedAt(std::int64_t frames)
+    {
+        if (!measure->known.load())
+            measure->settle(frames);
+        else if (frames < measure->frames.load())
+            measure->frames.store(frames);
+    }
+
+    // Hands out up to `frames` frames (or drops them when `channelsOut` is null). A known
+    // length bounds what is handed out; an estimated one does not.
     std::int64_t deliver(float *const *channelsOut, std::int64_t frames)
     {
+        if (measure->known.load())
+            frames = std::min(frames, length() - position);
+        if (frames <= 0)
+            return 0;
+        if (sound)
+            return deliverSound(channelsOut, frames);
         std::int64_t done = 0;
-        frames = std::min(frames, length.load() - position);
         while (done < frames) {
             if (!ensureFrame()) {
                 // The stream ended before the length it was measured at: what it holds is
                 // the length.
                 if (decoderDone && fromStart)
-                    length = position;
+                    endedAt(position);
                 break;
             }
             // Samples before the wanted position (after a seek) are dropped.
@@ -443,6 +590,38 @@ struct AudioFileReader::Impl {
         return done;
     }
 
+    std::int64_t deliverSound(float *const *channelsOut, std::int64_t frames)
+    {
+        std::vector<std::vector<float>> dropped;
+        std::vector<float *> into;
+        if (!channelsOut) {
+            dropped.assign(size_t(channels), std::vector<float>(size_t(std::min<std::int64_t>(frames, 4096))));
+            for (auto &c : dropped)
+                into.push_back(c.data());
+        }
+        std::int64_t done = 0;
+        while (done < frames) {
+            throwIfStopped();
+            std::int64_t got;
+            if (channelsOut) {
+                std::vector<float *> at;
+                for (int c = 0; c < channels; ++c)
+                    at.push_back(channelsOut[c] + done);
+                got = sound->read(at.data(), frames - done);
+            } else {
+                got = sound->read(into.data(), std::min<std::int64_t>(frames - done, 4096));
+            }
+            position += got;
+            done += got;
+            if (got == 0) {
+                // libsndfile lands exactly, so its end is the end wherever it was reached.
+                endedAt(position);
+                break;
+            }
+        }
+        return done;
+    }
+
     std::int64_t toSamples(std::int64_t ticks) const
     {
         return av_rescale_q(ticks, timeBase, AVRational{1, int(sampleRate)});
@@ -463,11 +642,13 @@ struct AudioFileReader::Impl {
     // states none, or it does not fit. An MP4 sample table gives where the stream ends
     // (`*streamEnd`, in samples, the end trimming deducted), from which the length follows
     // once the first frame has been decoded.
-    std::optional<std::int64_t> statedLength(int fd, std::int64_t fileSize, std::optional<std::int64_t> *streamEnd)
+    std::optional<std::int64_t> statedLength(std::optional<std::int64_t> *streamEnd)
     {
         AVStream *st = format->streams[stream];
         const AVCodecID id = st->codecpar->codec_id;
         const QByteArray container(format->iformat->name);
+        const int fd = input->descriptor();
+        const std::int64_t fileSize = input->size();
         if (FfmpegCommon::isPcm(id)) {
             if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || st->duration <= 0)
                 return std::nullopt;
@@ -486,7 +667,24 @@ struct AudioFileReader::Impl {
             return StreamFacts::mp3Length(fd, tagBytes, fileSize);
         if (container.contains("mp4") && streamEnd)
             *streamEnd = sampleTableEnd(fileSize);
+        if (container == "ogg")
+            return lastGranuleLength(st);
         return std::nullopt;
+    }
+
+    // An Ogg stream's length by the granule position of its last page, which the demuxer
+    // takes for the stream's duration (less its start): only where that page belongs to the
+    // stream that was opened, so not for a chain of streams, and only where the file can hold
+    // it. Opus counts its pre-skip in the granule.
+    std::optional<std::int64_t> lastGranuleLength(const AVStream *st)
+    {
+        if (format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || st->duration <= 0
+            || !lastOggPageIsOfFirstStream(input->descriptor(), input->size()))
+            return std::nullopt;
+        const std::int64_t stated = toSamples(st->duration) - opusPreSkip(st->codecpar);
+        if (stated <= 0 || stated / mostFramesPerByte > input->size())
+            return std::nullopt;
+        return stated;
     }
 
     // Where the stream of an MP4 ends by its sample table: the last sample's end less what the
@@ -506,15 +704,14 @@ struct AudioFileReader::Impl {
         const std::int64_t lastTimestamp = last->timestamp;
         std::optional<std::int64_t> end;
         if (av_seek_frame(format, stream, lastTimestamp, AVSEEK_FLAG_ANY) >= 0) {
-            while (av_read_frame(format, packet) >= 0) {
-                const bool ours = packet->stream_index == stream;
-                if (ours && packet->pts == lastTimestamp && packet->duration > 0)
+            input->restartSearch();
+            if (readPacket()) {
+                if (packet->pts == lastTimestamp && packet->duration > 0)
                     end = toSamples(packet->pts + packet->duration) - skipAtEnd(packet);
                 av_packet_unref(packet);
-                if (ours)
-                    break;
             }
         }
+        input->restartSearch();
         if (av_seek_frame(format, stream, firstTimestamp, AVSEEK_FLAG_BACKWARD) < 0)
             openStreams();
         return end;
@@ -526,28 +723,36 @@ struct AudioFileReader::Impl {
         AVStream *st = format->streams[stream];
         std::int64_t total = 0;
         std::int64_t trimmed = 0;
-        bool durationsKnown = true;
-        for (int n = 0;; ++n) {
+        // The durations the Ogg demuxer gives Vorbis packets fall short of what they decode to
+        // at some page boundaries: Ogg is counted by decoding.
+        bool durationsKnown = QByteArray(format->iformat->name) != "ogg";
+        std::unique_ptr<AVPacket, void (*)(AVPacket *)> last(av_packet_alloc(), [](AVPacket *p) { av_packet_free(&p); });
+        if (!last)
+            fail(AudioFileError::Kind::readFailed, AVERROR(ENOMEM));
+        for (int n = 0; durationsKnown; ++n) {
             if ((n & 255) == 0)
                 throwIfStopped();
-            const int rc = av_read_frame(format, packet);
-            if (rc < 0)
+            if (!readPacket())
                 break;
-            if (packet->stream_index == stream) {
-                if (packet->duration <= 0)
-                    durationsKnown = false;
-                total += packet->duration;
-                size_t size = 0;
-                if (const uint8_t *skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 10) {
-                    std::uint32_t start = 0;
-                    std::uint32_t end = 0;
-                    std::memcpy(&start, skip, 4);
-                    std::memcpy(&end, skip + 4, 4);
-                    trimmed += std::int64_t(start) + std::int64_t(end);
-                }
+            if (packet->duration <= 0)
+                durationsKnown = false;
+            total += packet->duration;
+            av_packet_unref(last.get());
+            av_packet_ref(last.get(), packet);
+            size_t size = 0;
+            if (const uint8_t *skip = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skip && size >= 10) {
+                std::uint32_t start = 0;
+                std::uint32_t end = 0;
+                std::memcpy(&start, skip, 4);
+                std::memcpy(&end, skip + 4, 4);
+                trimmed += std::int64_t(start) + std::int64_t(end);
             }
             av_packet_unref(packet);
         }
+        // A last packet the decoder refuses is what follows the audio, which reading passes
+        // over without time.
+        if (durationsKnown && last->data && avcodec_send_packet(codec, last.get()) == AVERROR_INVALIDDATA)
+            total -= last->duration;
         if (durationsKnown)
             return std::max<std::int64_t>(0, av_rescale_q(total, st->time_base, AVRational{1, int(sampleRate)}) - trimmed);
 
@@ -564,19 +769,45 @@ struct AudioFileReader::Impl {
     }
 
     // Decodes the first frame, takes its timestamp for the start of the file and keeps it as
-    // the frame to hand out first.
-    void decodeFirstFrame()
+    // the frame to hand out first. False when the stream holds no frame at all.
+    bool decodeFirstFrame()
     {
         startPts = 0;
         position = 0;
-        if (decodeFrame()) {
-            if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
-                startPts = frame->best_effort_timestamp;
-            remixFrame();
-            frameValid = true;
-            frameOffset = 0;
-            nextSample = 0;
+        if (!decodeFrame())
+            return false;
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            startPts = frame->best_effort_timestamp;
+        remixFrame();
+        frameValid = true;
+        frameOffset = 0;
+        nextSample = 0;
+        return true;
+    }
+
+    // Whether the decoder turns the stream's packets into sound: some frame within the first
+    // `packetSearchBytes` of packets decodes. A stream the decoder refuses packet by packet
+    // (a depth it does not handle) plays as nothing but silence.
+    bool decodesSomething()
+    {
+        std::int64_t tried = 0;
+        while (tried < FfmpegInput::packetSearchBytes) {
+            throwIfStopped();
+            if (!readPacket())
+                return false;
+            tried += packet->size;
+            int rc = avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA)
+                return false;
+            while ((rc = avcodec_receive_frame(codec, frame)) == 0) {
+                const bool sound = frame->nb_samples > 0;
+                av_frame_unref(frame);
+                if (sound)
+                    return true;
+            }
         }
+        return false;
     }
 
     // Drops the decoded samples before `target`, decoding on as needed; false when the stream
@@ -601,9 +832,30 @@ struct AudioFileReader::Impl {
 
     void seek(std::int64_t target)
     {
-        target = std::clamp<std::int64_t>(target, 0, length);
+        target = std::clamp<std::int64_t>(target, 0, length());
         if (target == position)
             return;
+        if (sound) {
+            throwIfStopped();
+            // libsndfile lands on the frame in PCM and FLAC, but in Ogg (as of 1.2) it may
+            // land hundreds of frames off: there the only exact way is to decode through,
+            // from the start when the target lies behind.
+            if (sound->facts().containerName == u"ogg") {
+                if (target < position) {
+                    std::unique_ptr<SoundFileInput> again = SoundFileInput::open(pathBytes);
+                    if (!again)
+                        fail(AudioFileError::Kind::readFailed);
+                    sound = std::move(again);
+                    position = 0;
+                }
+                deliver(nullptr, target - position);
+                return;
+            }
+            if (!sound->seek(target))
+                fail(AudioFileError::Kind::readFailed);
+            position = target;
+            return;
+        }
         // Short steps forward decode through; there is nothing to gain from a seek.
         if (target > position && target - position < std::int64_t(sampleRate)) {
             deliver(nullptr, target - position);
@@ -619,8 +871,11 @@ struct AudioFileReader::Impl {
         }
         const std::int64_t ts = startPts + av_rescale_q(target - preroll, AVRational{1, int(sampleRate)}, timeBase);
         const int rc = av_seek_frame(format, stream, ts, AVSEEK_FLAG_BACKWARD);
+        input->restartSearch();
         if (rc >= 0) {
             avcodec_flush_buffers(codec);
+            if (held)
+                av_packet_unref(held);
             av_frame_unref(frame);
             frameValid = false;
             demuxerDone = false;
@@ -633,8 +888,107 @@ struct AudioFileReader::Impl {
             if (ensureFrame() && nextSample <= target && decodeTo(target))
                 return;
         }
+        throwIfStopped();
         restartAtBeginning();
         deliver(nullptr, target);
+    }
+
+    // A reader of the same file for counting or reading beside this one, trusting what was
+    // measured; nothing is opened yet.
+    std::unique_ptr<Impl> sibling(std::stop_token siblingStop) const
+    {
+        auto impl = std::make_unique<Impl>();
+        impl->path = path;
+        impl->pathBytes = pathBytes;
+        impl->stop = std::move(siblingStop);
+        impl->tagBytes = tagBytes;
+        impl->demuxer = demuxer;
+        impl->measure = measure;
+        impl->sampleRate = sampleRate;
+        impl->channels = channels;
+        av_channel_layout_copy(&impl->layout, &layout);
+        impl->fileFormat = fileFormat;
+        impl->startPts = startPts;
+        return impl;
+    }
+
+    // The format of a file opened through libsndfile.
+    void takeSound(std::unique_ptr<SoundFileInput> input)
+    {
+        close();
+        sound = std::move(input);
+        const SoundFileInput::Facts &facts = sound->facts();
+        sampleRate = facts.sampleRate;
+        channels = facts.channelCount;
+        av_channel_layout_uninit(&layout);
+        av_channel_layout_default(&layout, channels);
+        fileFormat = FileFormat{};
+        fileFormat.sampleRate = facts.sampleRate;
+        fileFormat.channelCount = facts.channelCount;
+        fileFormat.codecName = facts.codecName;
+        fileFormat.containerName = facts.containerName;
+        fileFormat.isLossless = facts.isLossless;
+        fileFormat.bitsPerSample = facts.isLossless ? facts.bitsPerSample : 0;
+        position = 0;
+    }
+
+    // Opens the file through FFmpeg, measures what it states and decodes its first frame.
+    // The length is known afterwards when the file states it; else `estimate` holds the
+    // container's estimate.
+    void openDecoding(std::int64_t &estimate)
+    {
+        openFileOnce();
+        if (const std::int64_t tags = StreamFacts::leadingTagBytes(input->descriptor()); tags > 0 && tags < input->size()) {
+            tagBytes = tags;
+            demuxer = demuxerAfterTags(input->descriptor(), tags, pathBytes);
+        }
+        openStreams();
+
+        const AVCodecParameters *par = format->streams[stream]->codecpar;
+        sampleRate = codec->sample_rate;
+        channels = codec->ch_layout.nb_channels;
+        if (sampleRate <= 0 || channels <= 0)
+            fail(AudioFileError::Kind::noAudioStream);
+        av_channel_layout_uninit(&layout);
+        layout = namedLayout(codec->ch_layout);
+
+        FileFormat &ff = fileFormat;
+        ff.sampleRate = par->sample_rate;
+        ff.channelCount = par->ch_layout.nb_channels;
+        ff.codecName = QString::fromLatin1(codec->codec->name);
+        ff.containerName = QString::fromLatin1(format->iformat->name);
+        const AVCodecDescriptor *descriptor = avcodec_descriptor_get(par->codec_id);
+        ff.isLossless = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS);
+        ff.bitsPerSample = par->bits_per_raw_sample > 0 ? par->bits_per_raw_sample : par->bits_per_coded_sample;
+        if (!ff.isLossless)
+            ff.bitsPerSample = 0;
+        ff.bitRate = par->bit_rate > 0 ? par->bit_rate : format->bit_rate;
+
+        std::optional<std::int64_t> streamEnd;
+        std::optional<std::int64_t> stated = statedLength(&streamEnd);
+        if (!stated && !streamEnd && format->duration > 0)
+            estimate = av_rescale(format->duration, std::int64_t(sampleRate), AV_TIME_BASE);
+        if (!decodeFirstFrame()) {
+            // A file that states it holds no frames, or PCM without a packet (a header
+            // without data), is empty, not unreadable.
+            if (stated == std::int64_t(0) || FfmpegCommon::isPcm(par->codec_id)) {
+                measure->settle(0);
+                return;
+            }
+            fail(AudioFileError::Kind::noAudioStream);
+        }
+        if (frameIsSilence) {
+            // The first packet was refused: the file plays only if a later one decodes.
+            auto probe = sibling(stop);
+            probe->openStreams();
+            if (!probe->decodesSomething())
+                fail(AudioFileError::Kind::noDecoder);
+        }
+        if (streamEnd)
+            stated = std::max<std::int64_t>(0, *streamEnd - toSamples(startPts));
+        if (stated)
+            measure->settle(*stated);
+        estimate = std::max<std::int64_t>(estimate, frame->nb_samples);
     }
 };
 
@@ -647,79 +1001,79 @@ AudioFileReader::~AudioFileReader() = default;
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString &path, std::stop_token stop)
 {
+    return openWith(path, std::move(stop), true, nullptr);
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::openForPlayback(const QString &path, std::stop_token stop,
+                                                                   std::function<void()> lengthKnown)
+{
+    return openWith(path, std::move(stop), false, std::move(lengthKnown));
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::openWith(const QString &path, std::stop_token stop, bool countNow,
+                                                           std::function<void()> lengthKnown)
+{
     FfmpegCommon::silenceLog();
     auto impl = std::make_unique<Impl>();
     impl->path = path;
-    impl->pathBytes = QFile::encodeName(path);
+    impl->pathBytes = LocalPath::encode(path);
     impl->stop = std::move(stop);
+    impl->ownsMeasure = true;
     impl->throwIfStopped();
 
-    // The file's own bytes are read beside the decoding library: its leading tags and the
-    // lengths its headers state.
-    int opened;
-    do
-        opened = ::open(impl->pathBytes.constData(), O_RDONLY | O_CLOEXEC);
-    while (opened < 0 && errno == EINTR);
-    FileDescriptor fd(opened);
-    struct stat st {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0)
-        throw AudioFileError(AudioFileError::Kind::cannotOpen, path, QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(st.st_mode))
-        throw AudioFileError(AudioFileError::Kind::cannotOpen, path, QStringLiteral("not a file"));
-    const std::int64_t fileSize = st.st_size;
-    if (const std::int64_t tags = StreamFacts::leadingTagBytes(fd.get()); tags > 0 && tags < fileSize) {
-        impl->tagBytes = tags;
-        impl->demuxer = demuxerAfterTags(fd.get(), tags, impl->pathBytes);
+    std::int64_t estimate = 0;
+    try {
+        impl->openDecoding(estimate);
+    } catch (const AudioFileError &error) {
+        if (error.kind() == AudioFileError::Kind::cancelled)
+            throw;
+        // What FFmpeg cannot read may still be read by libsndfile.
+        std::unique_ptr<SoundFileInput> input = SoundFileInput::open(impl->pathBytes);
+        if (!input)
+            throw;
+        impl->takeSound(std::move(input));
+        impl->measure->settle(impl->sound->facts().frames);
     }
-    impl->openStreams();
 
-    const AVCodecParameters *par = impl->format->streams[impl->stream]->codecpar;
-    impl->sampleRate = impl->codec->sample_rate;
-    impl->channels = impl->codec->ch_layout.nb_channels;
-    if (impl->sampleRate <= 0 || impl->channels <= 0)
-        throw AudioFileError(AudioFileError::Kind::noAudioStream, path);
-    impl->layout = namedLayout(impl->codec->ch_layout);
-
-    FileFormat &ff = impl->fileFormat;
-    ff.sampleRate = par->sample_rate;
-    ff.channelCount = par->ch_layout.nb_channels;
-    ff.codecName = QString::fromLatin1(impl->codec->codec->name);
-    ff.containerName = QString::fromLatin1(impl->format->iformat->name);
-    const AVCodecDescriptor *descriptor = avcodec_descriptor_get(par->codec_id);
-    ff.isLossless = descriptor && (descriptor->props & AV_CODEC_PROP_LOSSLESS);
-    ff.bitsPerSample = par->bits_per_raw_sample > 0 ? par->bits_per_raw_sample : par->bits_per_coded_sample;
-    if (!ff.isLossless)
-        ff.bitsPerSample = 0;
-    ff.bitRate = par->bit_rate > 0 ? par->bit_rate : impl->format->bit_rate;
-
-    std::optional<std::int64_t> streamEnd;
-    std::optional<std::int64_t> stated = impl->statedLength(fd.get(), fileSize, &streamEnd);
-    fd.reset();
-    if (!stated && !streamEnd) {
-        impl->length = impl->countLength();
-        impl->openStreams();
+    Measure &measure = *impl->measure;
+    if (!measure.known.load()) {
+        measure.frames.store(estimate);
+        if (countNow) {
+            auto counter = impl->sibling(impl->stop);
+            counter->openStreams();
+            measure.settle(counter->countLength());
+        } else {
+            // Counted on a thread that nobody waits for: the reader's end stops it (between
+            // two packets, or in its next read), and it reports only while the reader lives.
+            measure.report = std::move(lengthKnown);
+            auto counter = impl->sibling(measure.counting.get_token());
+            std::thread([counter = std::move(counter)]() mutable {
+                try {
+                    counter->openStreams();
+                    const std::int64_t frames = counter->countLength();
+                    counter->throwIfStopped();
+                    counter->measure->settle(frames);
+                } catch (const AudioFileError &) {
+                    // Unreadable on the way: the reading itself finds the end.
+                }
+                counter.reset();
+            }).detach();
+        }
     }
-    impl->decodeFirstFrame();
-    if (streamEnd)
-        stated = std::max<std::int64_t>(0, *streamEnd - impl->toSamples(impl->startPts));
-    if (stated)
-        impl->length = *stated;
     return std::unique_ptr<AudioFileReader>(new AudioFileReader(std::move(impl)));
 }
 
 std::unique_ptr<AudioFileReader> AudioFileReader::openAnother() const
 {
-    auto impl = std::make_unique<Impl>();
-    impl->path = d->path;
-    impl->pathBytes = d->pathBytes;
-    impl->tagBytes = d->tagBytes;
-    impl->demuxer = d->demuxer;
-    impl->sampleRate = d->sampleRate;
-    impl->channels = d->channels;
-    av_channel_layout_copy(&impl->layout, &d->layout);
-    impl->fileFormat = d->fileFormat;
-    impl->length = d->length.load();
-    impl->startPts = d->startPts;
+    auto impl = d->sibling(d->stop);
+    if (d->sound) {
+        std::unique_ptr<SoundFileInput> input = SoundFileInput::open(d->pathBytes);
+        const bool same = input && input->facts().sampleRate == int(d->sampleRate) && input->facts().channelCount == d->channels;
+        if (!same)
+            throw AudioFileError(AudioFileError::Kind::readFailed, d->path, QStringLiteral("the file has changed"));
+        impl->sound = std::move(input);
+        return std::unique_ptr<AudioFileReader>(new AudioFileReader(std::move(impl)));
+    }
     impl->openStreams();
     // A file replaced under the same name since `open` is not the file that was measured.
     if (impl->codec->sample_rate != int(impl->sampleRate) || impl->codec->ch_layout.nb_channels != impl->channels)
@@ -731,7 +1085,8 @@ const QString &AudioFileReader::path() const { return d->path; }
 double AudioFileReader::sampleRate() const { return d->sampleRate; }
 int AudioFileReader::channelCount() const { return d->channels; }
 const AudioFileReader::FileFormat &AudioFileReader::fileFormat() const { return d->fileFormat; }
-std::int64_t AudioFileReader::length() const { return d->length; }
+std::int64_t AudioFileReader::length() const { return d->length(); }
+bool AudioFileReader::isLengthKnown() const { return d->measure->known.load(); }
 std::int64_t AudioFileReader::framePosition() const { return d->position; }
 
 void AudioFileReader::setFramePosition(std::int64_t frame)

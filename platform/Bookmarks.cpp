@@ -2,10 +2,10 @@
 
 #include "platform/FileStatus.h"
 #include "platform/FolderListing.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QtEndian>
 
 #include <cerrno>
@@ -84,7 +84,7 @@ QByteArray make(const QString &path)
 {
     if (!QDir::isAbsolutePath(path))
         throw SystemError(EINVAL, path);
-    const QByteArray fsPath = QFile::encodeName(QDir::cleanPath(path));
+    const QByteArray fsPath = LocalPath::encode(QDir::cleanPath(path));
     const auto status = FileStatus::of(fsPath);
     if (!status)
         throw SystemError(errno ? errno : ENOENT, path);
@@ -105,14 +105,14 @@ std::optional<Resolved> resolve(const QByteArray &bookmark)
         return std::nullopt;
     const auto atPath = FileStatus::of(d->path);
     if (atPath && matches(*atPath, *d, true))
-        return Resolved{QFile::decodeName(d->path), false};
+        return Resolved{LocalPath::decode(d->path), false};
     if (d->path != "/") {
         const QByteArray parent = parentOf(d->path);
         if (const auto name = findInFolder(parent, *d))
-            return Resolved{QFile::decodeName(parent == "/" ? "/" + *name : parent + '/' + *name), true};
+            return Resolved{LocalPath::decode(parent == "/" ? "/" + *name : parent + '/' + *name), true};
     }
     if (atPath && matches(*atPath, *d, false))
-        return Resolved{QFile::decodeName(d->path), true};
+        return Resolved{LocalPath::decode(d->path), true};
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@ extern "C" {
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -105,6 +106,16 @@ std::optional<std::int64_t> bytesToEnd(const FileBlocks &file, std::int64_t firs
     return end - firstPacket;
 }
 
+// Whether the bytes from `at` on are zeros, as far as a window of them is looked at.
+bool zerosFrom(const FileBlocks &file, std::int64_t at, std::int64_t fileSize)
+{
+    const qsizetype count = qsizetype(std::min<std::int64_t>(64 * 1024, fileSize - at));
+    if (count <= 0)
+        return false;
+    const auto bytes = readAt(file, at, count);
+    return bytes && bytes->size() == count && std::all_of(bytes->begin(), bytes->end(), [](char b) { return b == 0; });
+}
+
 // The facts of a compressed stream whose duration (in 1/`timeBase`) and bytes are known.
 Facts compressed(const Description &description, std::optional<double> duration, double streamSeconds,
                  std::optional<std::int64_t> audioBytes, bool isBareMP3)
@@ -176,9 +187,13 @@ std::optional<Facts> mp3(const FileBlocks &file, std::int64_t start, std::int64_
         return std::nullopt;
     const std::int64_t frames = *info->frames;
     // The demuxer forgets the count of a file much longer than its header says (files joined
-    // end to end), and the length reader replaces a count the file cannot hold.
+    // end to end), and the length reader replaces a count the file cannot hold. Zeros after
+    // the stated bytes pad the file to a size given in advance: the audio ends before them.
     const std::int64_t rest = fileSize - start - 4;
-    if (info->bytes && *info->bytes > 0 && rest > *info->bytes && rest - *info->bytes > std::min<std::int64_t>(rest, *info->bytes) / 16)
+    const bool padded = info->bytes && *info->bytes > 0 && start + *info->bytes < fileSize
+        && zerosFrom(file, start + *info->bytes, fileSize);
+    if (!padded && info->bytes && *info->bytes > 0 && rest > *info->bytes
+        && rest - *info->bytes > std::min<std::int64_t>(rest, *info->bytes) / 16)
         return std::nullopt;
     if (frames * info->frame.shortestLength() > fileSize - start)
         return std::nullopt;
@@ -197,7 +212,9 @@ std::optional<Facts> mp3(const FileBlocks &file, std::int64_t start, std::int64_
     Description d;
     d.sampleRate = rate;
     d.formatID = fourCC(".mp3");
-    return compressed(d, length, length, bytesToEnd(file, start + second, fileSize), true);
+    const std::optional<std::int64_t> audioBytes = padded ? std::optional<std::int64_t>(*info->bytes - second)
+                                                          : bytesToEnd(file, start + second, fileSize);
+    return compressed(d, length, length, audioBytes, true);
 }
 
 // FLAC ----------------------------------------------------------------------------------------
@@ -236,8 +253,19 @@ std::optional<Facts> flac(const FileBlocks &file, std::int64_t start, std::int64
     d.sampleRate = double(rate);
     d.formatID = fourCC("flac");
     d.setLosslessDepth(bits);
+    const std::optional<std::int64_t> audioBytes = bytesToEnd(file, at, fileSize);
+    // A total the file cannot hold (2^36 samples in a few hundred kilobytes): every frame
+    // holds at most the largest block and takes at least the smallest frame's bytes (and a
+    // frame is never shorter than ten). The frames tell the length then, or nothing does.
+    const std::int64_t largestBlock = bigEndian(info + 2, 2) >= 16 ? bigEndian(info + 2, 2) : 65535;
+    const std::int64_t smallestFrame = std::max<std::int64_t>(bigEndian(info + 4, 3), 10);
+    if (audioBytes && (samples + largestBlock - 1) / largestBlock * smallestFrame > *audioBytes) {
+        const std::optional<std::int64_t> frames = StreamFacts::flacLength(file.descriptor(), start, fileSize);
+        const std::optional<double> length = frames ? std::optional(seconds(*frames, rate)) : std::nullopt;
+        return compressed(d, length, length.value_or(0), audioBytes, false);
+    }
     const double length = seconds(samples, rate);
-    return compressed(d, length, length, bytesToEnd(file, at, fileSize), false);
+    return compressed(d, length, length, audioBytes, false);
 }
 
 // WAV -----------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 #include "platform/DatabaseQueue.h"
 
-#include <QFile>
+#include "platform/LocalPath.h"
 
 #include <sqlite3.h>
 
@@ -30,7 +30,7 @@ std::unique_ptr<DatabaseQueue> DatabaseQueue::open(const QString &path)
 {
     std::unique_ptr<DatabaseQueue> queue = translated([&] {
         return std::unique_ptr<DatabaseQueue>(
-            new DatabaseQueue(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE));
+            new DatabaseQueue(LocalPath::encode(path).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE));
     });
     // SQLite opens lazily: a file that is not a database shows on the first read.
     queue->read([](SQLite::Database &db) { db.exec("SELECT count(*) FROM sqlite_master"); });

@@ -1,6 +1,6 @@
 #include "platform/FileStatus.h"
 
-#include <QFile>
+#include "platform/LocalPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,7 +44,7 @@ std::optional<FileStatus> FileStatus::at(int folderFd, const char *name, bool fo
 
 std::optional<FileStatus> FileStatus::of(const QString &path, bool followLinks)
 {
-    return of(QFile::encodeName(path), followLinks);
+    return of(LocalPath::encode(path), followLinks);
 }
 
 } // namespace moravel

@@ -2,12 +2,15 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FolderListing.h"
+#include "platform/Leftovers.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 
-#include <QFile>
 #include <QUuid>
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <cerrno>
@@ -23,7 +26,7 @@ namespace {
 
 [[noreturn]] void fail(int code, const QByteArray &path)
 {
-    throw SystemError(code, QFile::decodeName(path));
+    throw SystemError(code, LocalPath::decode(path));
 }
 
 QByteArray parentOf(QByteArray path)
@@ -60,16 +63,22 @@ bool isFlagUnsupported(int error)
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
+std::atomic<bool> claimingRenamesOnly {false};
+
 // renameat2 with RENAME_NOREPLACE, claiming the name first where the file system lacks the flag.
 void renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 {
+    if (claimingRenamesOnly) {
+        moveItemClaimingFirst(LocalPath::decode(from), LocalPath::decode(to));
+        return;
+    }
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return;
     const int error = errno;
     // EINVAL is also the answer for a folder moved below itself; the fallback then fails the
     // same way without having changed anything.
     if (isFlagUnsupported(error)) {
-        moveItemClaimingFirst(QFile::decodeName(from), QFile::decodeName(to));
+        moveItemClaimingFirst(LocalPath::decode(from), LocalPath::decode(to));
         return;
     }
     fail(error, error == EEXIST ? to : from);
@@ -121,13 +130,26 @@ void renameThroughTemporaryName(const QByteArray &from, const QByteArray &to)
 bool exists(const QString &path)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(LocalPath::encode(path).constData(), &st) == 0;
 }
 
 bool isNameTaken(const QString &path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(LocalPath::encode(path).constData(), &st) == 0;
+}
+
+QString resolvedPath(const QString &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(LocalPath::encode(path).constData(), nullptr),
+                                                           &std::free);
+    return real ? LocalPath::decode(real.get()) : QString();
+}
+
+QString workingFolder()
+{
+    const std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+    return here ? LocalPath::decode(here.get()) : QString();
 }
 
 QString numberedName(const QString &name, int number, bool splitsExtension)
@@ -145,8 +167,8 @@ QString numberedName(const QString &name, int number, bool splitsExtension)
 
 void moveItem(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = LocalPath::encode(from);
+    const QByteArray target = LocalPath::encode(to);
     try {
         renameWithoutReplacing(source, target);
     } catch (const SystemError &error) {
@@ -158,13 +180,13 @@ void moveItem(const QString &from, const QString &to)
 
 void moveItemClaimingFirst(const QString &from, const QString &to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
+    const QByteArray source = LocalPath::encode(from);
+    const QByteArray target = LocalPath::encode(to);
     struct stat st {};
     if (::lstat(source.constData(), &st) != 0)
         fail(errno, source);
     const bool isFolder = S_ISDIR(st.st_mode);
-    if (!isFolder) {
+    if (!isFolder && !claimingRenamesOnly) {
         // A hard link claims the name and moves in one step; link() never replaces.
         if (::link(source.constData(), target.constData()) == 0) {
             if (::unlink(source.constData()) != 0) {
@@ -177,6 +199,11 @@ void moveItemClaimingFirst(const QString &from, const QString &to)
         const int error = errno;
         if (error != EPERM && error != EOPNOTSUPP && error != EMLINK && error != ENOSYS)
             fail(error, error == EEXIST ? target : source);
+    }
+    // The placeholder shows under the final name until the rename takes it over: written down
+    // first, so that whatever run comes next takes it away when this one is killed meanwhile.
+    const Leftovers::Claim claim(to, from);
+    if (!isFolder) {
         FileDescriptor placeholder(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (placeholder.get() < 0)
             fail(errno, target);
@@ -256,10 +283,12 @@ void removeOwnTree(const QByteArray &path)
     ::rmdir(path.constData());
 }
 
-// A fresh hidden name in `folder` for a temporary item.
+// A fresh hidden name in `folder` for a temporary item; the folder is written down for the
+// next start, should this run be killed before the item is gone.
 QByteArray temporaryPathIn(const QByteArray &folder, const QString &kind)
 {
-    return childOf(folder, QFile::encodeName(temporaryName(kind)));
+    Leftovers::noteFolder(LocalPath::decode(folder));
+    return childOf(folder, LocalPath::encode(temporaryName(kind)));
 }
 
 } // namespace
@@ -292,7 +321,7 @@ bool isTemporaryName(const QString &name)
 
 void removeStaleTemporaries(const QString &folder, const timespec &before)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = LocalPath::encode(folder);
     std::vector<QByteArray> names;
     try {
         names = namesIn(path, true);
@@ -300,7 +329,7 @@ void removeStaleTemporaries(const QString &folder, const timespec &before)
         return;
     }
     for (const QByteArray &name : names) {
-        if (!isTemporaryName(QFile::decodeName(name)))
+        if (!isTemporaryName(LocalPath::decode(name)))
             continue;
         const QByteArray item = childOf(path, name);
         struct stat st {};
@@ -314,12 +343,14 @@ void removeStaleTemporariesOnce(const QString &folder)
 {
     static std::mutex lock;
     static std::set<QByteArray> seen;
-    const QByteArray key = QFile::encodeName(folder);
+    const QByteArray key = LocalPath::encode(folder);
     {
         std::lock_guard guard(lock);
         if (!seen.insert(key).second)
             return;
     }
+    // Placeholders first: whether one is ours is told by the temporary it was made for.
+    Leftovers::clearEarlierPlaceholdersIn(folder);
     removeStaleTemporaries(folder, processStartTime());
 }
 
@@ -336,6 +367,11 @@ void setUnnamedTemporaryFilesAllowed(bool allowed)
 bool unnamedTemporaryFilesAllowed()
 {
     return unnamedFilesAllowed;
+}
+
+void setRenamesClaimNamesFirst(bool claiming)
+{
+    claimingRenamesOnly = claiming;
 }
 
 // ---- copying
@@ -637,9 +673,9 @@ struct Copier {
 
 CopiedItems copyItem(const QString &from, const QString &to, const CopyObserver &observer, bool durable)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    removeStaleTemporariesOnce(QFile::decodeName(parentOf(target)));
+    const QByteArray source = LocalPath::encode(from);
+    const QByteArray target = LocalPath::encode(to);
+    removeStaleTemporariesOnce(LocalPath::decode(parentOf(target)));
     Copier copier(observer, durable);
     try {
         struct stat st {};
@@ -725,7 +761,7 @@ void removeItem(const QString &path, bool *removedAny)
 {
     bool removed = false;
     try {
-        removeTree(QFile::encodeName(path), removed);
+        removeTree(LocalPath::encode(path), removed);
     } catch (...) {
         if (removedAny)
             *removedAny = removed;
@@ -737,7 +773,7 @@ void removeItem(const QString &path, bool *removedAny)
 
 int removalBlocker(const QString &path)
 {
-    const QByteArray item = QFile::encodeName(path);
+    const QByteArray item = LocalPath::encode(path);
     struct stat st {};
     if (::lstat(item.constData(), &st) != 0)
         return errno == ENOENT ? 0 : errno;

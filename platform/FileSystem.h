@@ -22,6 +22,13 @@ bool exists(const QString &path);
 // too): the test for a name that a move or copy could take.
 bool isNameTaken(const QString &path);
 
+// The path with every symbolic link and "." or ".." resolved, as the item is reached now; empty
+// when it cannot be reached.
+QString resolvedPath(const QString &path);
+
+// The process's working folder in the program's text form (LocalPath); empty when it is gone.
+QString workingFolder();
+
 // `name` with a number: 1 gives the name itself; 2 and up give "Track (2).mp3" when the
 // extension is split off, else "Album (2)". The extension is the text after the last dot,
 // unless that dot starts or ends the name.
@@ -98,8 +105,8 @@ bool isTemporaryName(const QString &name);
 // change came before `before`: what an earlier run left when it was killed half-way. Failures
 // are passed over.
 void removeStaleTemporaries(const QString &folder, const timespec &before);
-// The same for what runs before this process started; each folder is looked through once per
-// run.
+// The same for what runs before this process started, and the placeholders they left there
+// (Leftovers); each folder is looked through once per run. Called before a write into it.
 void removeStaleTemporariesOnce(const QString &folder);
 // When this process started, by the wall clock: when its code was loaded, before anything it
 // makes.
@@ -110,6 +117,12 @@ timespec processStartTime();
 // exFAT, many FUSE mounts): a hidden temporary name that takes its place once whole.
 void setUnnamedTemporaryFilesAllowed(bool allowed);
 bool unnamedTemporaryFilesAllowed();
+
+// Whether renames that must not replace take the path of file systems with neither
+// RENAME_NOREPLACE nor hard links (exFAT through FUSE) everywhere: the name claimed first with an
+// empty placeholder, written down (Leftovers) until the rename has taken it over. Off by
+// default; for trying that path where the file system has both.
+void setRenamesClaimNamesFirst(bool claiming);
 
 // Removes an item, a folder with its whole tree. Items already gone are passed over. Throws at
 // the first failure; `removedAny` then tells whether something had been removed before it.

@@ -74,8 +74,10 @@ std::pair<QByteArray, qint64> headOf(const FileBlocks &file)
     const int major = header[3];
     const int flags = header[5];
     const auto size = synchsafe(header + 6);
-    // Nothing in a tag shorter than the limit can be longer than it.
-    if (major < 2 || major > 4 || !size || *size <= tagTextLimit)
+    // Nothing in a tag shorter than the limit can be longer than it, and no tag this short
+    // holds more frames than are read.
+    constexpr qint64 shortestFrame = 7;
+    if (major < 2 || major > 4 || !size || *size <= std::min<qint64>(tagTextLimit, qint64(mostTagFrames) * shortestFrame))
         return {};
     // Before 2.4, unsynchronisation changes the frame headers themselves, and 2.2's compression
     // flag leaves nothing to walk.
@@ -105,6 +107,7 @@ std::pair<QByteArray, qint64> headOf(const FileBlocks &file)
     const int headerLength = major == 2 ? 6 : 10;
     std::vector<Frame> frames;
     bool leavesOut = false;
+    int count = 0;
     while (position + headerLength <= tagEnd) {
         unsigned char frameHeader[10];
         if (file.read(reinterpret_cast<char *>(frameHeader), headerLength, position) != headerLength)
@@ -128,6 +131,12 @@ std::pair<QByteArray, qint64> headOf(const FileBlocks &file)
         const qint64 length = headerLength + dataLength;
         if (position + length > tagEnd)
             return {};
+        // Frames beyond the most that are read are left out, and not even remembered.
+        if (++count > mostTagFrames) {
+            leavesOut = true;
+            position += length;
+            continue;
+        }
         const QByteArray id(reinterpret_cast<const char *>(frameHeader), idLength);
         const bool tooLong = dataLength > tagTextLimit && holdsText(id);
         leavesOut = leavesOut || tooLong;

@@ -14,11 +14,17 @@ namespace moravel {
 // comment) is not read into memory: it counts as absent.
 constexpr qint64 tagTextLimit = qint64(1) << 20;
 
+// The most frames of a leading ID3v2 tag that its readers are given. Each frame parsed costs
+// the tag library the better part of a kilobyte; a tag of millions of frames would take
+// gigabytes.
+constexpr int mostTagFrames = 4096;
+
 // The bytes that readers of tags are given of a file: the file itself, or, when it begins with
-// an ID3v2 tag holding text frames longer than tagTextLimit, the file with those frames left
-// out of that tag (the rest of the tag and everything after it unchanged). Only the frame
-// headers of such a tag are read to find out; the left-out text is never read. (FFmpeg steps
-// over leading ID3v2 tags altogether.)
+// an ID3v2 tag holding text frames longer than tagTextLimit or more than mostTagFrames frames,
+// the file with those frames (and the frames after the first mostTagFrames) left out of that
+// tag (the rest of the tag and everything after it unchanged). Only the frame headers of such
+// a tag are read to find out; the left-out frames are never read. (FFmpeg steps over leading
+// ID3v2 tags altogether.)
 //
 // Read-only; nothing ever writes through a view. One thread at a time.
 class ReadView {

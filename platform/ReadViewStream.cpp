@@ -4,6 +4,11 @@
 
 namespace moravel {
 
+namespace {
+// What TagLib reads at a time when it searches (its File::bufferSize).
+constexpr unsigned long searchBlock = 1024;
+} // namespace
+
 void ReadViewStream::seek(long offset, Position from)
 {
     long long base = 0;
@@ -20,6 +25,11 @@ TagLib::ByteVector ReadViewStream::readBlock(unsigned long length)
 {
     if (!m_view || length == 0)
         return {};
+    if (length == searchBlock) {
+        if (m_searched >= searchBytes)
+            return {};
+        m_searched += length;
+    }
     // Damaged files can announce blocks of any size: never ask for more than is there.
     const long long available = std::max(0LL, m_view->size() - m_position);
     const auto wanted = static_cast<long long>(
@@ -28,6 +38,7 @@ TagLib::ByteVector ReadViewStream::readBlock(unsigned long length)
     const qint64 got = m_view->read(block.data(), wanted, m_position);
     block.resize(static_cast<unsigned int>(std::max<qint64>(0, got)));
     m_position += block.size();
+    m_read += block.size();
     return block;
 }
 

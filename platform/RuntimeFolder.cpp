@@ -1,7 +1,8 @@
 #include "platform/RuntimeFolder.h"
 
+#include "platform/LocalPath.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -26,7 +27,7 @@ std::optional<QString> pathUnder(const QString &runtimeDirectory)
 {
     if (runtimeDirectory.isEmpty() || !QDir::isAbsolutePath(runtimeDirectory))
         return std::nullopt;
-    const QByteArray parent = QFile::encodeName(QDir::cleanPath(runtimeDirectory));
+    const QByteArray parent = LocalPath::encode(QDir::cleanPath(runtimeDirectory));
     struct stat st {};
     if (stat(parent.constData(), &st) != 0 || !isPrivateFolder(st))
         return std::nullopt;

@@ -2,10 +2,11 @@
 
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/Leftovers.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -41,24 +42,40 @@ void putMarkBack(const QString &path)
     marked.insert(key(path));
 }
 
-// Moves what is under the name to a free "<name>.unreadable"; nothing there is fine.
-void keepAside(const QString &path)
+QString asidePath(const QString &path, int number)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + u'/' + FileSystem::numberedName(info.fileName() + QStringLiteral(".unreadable"), number, true);
+}
+
+} // namespace
+
+QString keptAsidePath(const QString &path)
+{
+    for (int number = 1;; ++number) {
+        const QString aside = asidePath(path, number);
+        if (!FileSystem::isNameTaken(aside) || number > 1000)
+            return aside;
+    }
+}
+
+QString keepAsideNow(const QString &path)
 {
     if (!FileSystem::isNameTaken(path))
-        return;
-    const QString folder = QFileInfo(path).absolutePath();
-    const QString name = QFileInfo(path).fileName() + QStringLiteral(".unreadable");
+        return {};
     for (int number = 1;; ++number) {
-        const QString aside = folder + u'/' + FileSystem::numberedName(name, number, true);
+        const QString aside = asidePath(path, number);
         try {
             FileSystem::moveItem(path, aside);
-            return;
+            return aside;
         } catch (const SystemError &error) {
             if (error.code() != EEXIST || number > 1000)
                 throw;
         }
     }
 }
+
+namespace {
 
 bool writeAll(int fd, const QByteArray &data)
 {
@@ -81,7 +98,7 @@ bool writeAll(int fd, const QByteArray &data)
 
 Contents read(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = LocalPath::encode(path);
     const FileDescriptor file(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.isOpen()) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -131,7 +148,7 @@ void write(const QString &path, const QByteArray &data)
 {
     QString target = path;
     struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = LocalPath::encode(path);
     const bool hasOld = ::lstat(name.constData(), &st) == 0;
     if (hasOld && S_ISLNK(st.st_mode)) {
         // A link to a regular file is written through; a link to anything else is replaced.
@@ -139,7 +156,7 @@ void write(const QString &path, const QByteArray &data)
         if (::stat(name.constData(), &followed) == 0 && S_ISREG(followed.st_mode)) {
             std::unique_ptr<char, decltype(&std::free)> real(::realpath(name.constData(), nullptr), &std::free);
             if (real) {
-                target = QFile::decodeName(real.get());
+                target = LocalPath::decode(real.get());
                 st = followed;
             }
         }
@@ -148,7 +165,8 @@ void write(const QString &path, const QByteArray &data)
     const bool keepsMode = hasOld && S_ISREG(st.st_mode);
 
     FileSystem::removeStaleTemporariesOnce(folder);
-    const QByteArray temporary = QFile::encodeName(folder + u'/' + FileSystem::temporaryName({}, QStringLiteral("json")));
+    Leftovers::noteFolder(folder);
+    const QByteArray temporary = LocalPath::encode(folder + u'/' + FileSystem::temporaryName({}, QStringLiteral("json")));
     // A new file gets the usual permissions (the process's umask applies); a replacement those
     // of the file it replaces.
     FileDescriptor file(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepsMode ? 0600 : 0666));
@@ -170,14 +188,14 @@ void write(const QString &path, const QByteArray &data)
     // Whatever the program could not use is kept before it is replaced.
     if (takeMark(path)) {
         try {
-            keepAside(path);
+            keepAsideNow(path);
         } catch (const SystemError &error) {
             putMarkBack(path);
             fail(error.code());
         }
         target = path;
     }
-    if (::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0)
+    if (::rename(temporary.constData(), LocalPath::encode(target).constData()) != 0)
         fail(errno);
 }
 

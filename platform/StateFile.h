@@ -34,6 +34,16 @@ Contents read(const QString &path);
 // free "<name> (2).unreadable" …) so that nothing the user had is lost. For this run only.
 void keepBeforeNextWrite(const QString &path);
 
+// The path that what is under the name now would be kept aside under: "<name>.unreadable" in
+// the same folder, or the first free "<name> (2).unreadable" …, as keepBeforeNextWrite and
+// keepAsideNow choose it.
+QString keptAsidePath(const QString &path);
+
+// Moves what is under the name aside at once, to keptAsidePath; returns where it went, empty
+// when nothing was there. For a store that cannot start afresh beside a damaged file (a
+// database). Throws SystemError.
+QString keepAsideNow(const QString &path);
+
 // Replaces the file with `data` in one rename, so that a reader sees the old content or the
 // new, never part of it; the new file is flushed to the disk first and keeps the old one's
 // permissions. A link to a regular file is written through (the link stays); anything else

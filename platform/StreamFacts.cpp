@@ -56,6 +56,18 @@ std::int64_t audioEnd(int fd, std::int64_t start, std::int64_t fileSize)
     return end;
 }
 
+// Whether the bytes from `at` on are padding: zeros as far as they are looked at (a window of
+// them, the whole rest of a short file).
+bool paddingFollows(int fd, std::int64_t at, std::int64_t fileSize)
+{
+    constexpr qsizetype window = 64 * 1024;
+    const qsizetype count = qsizetype(std::min<std::int64_t>(window, fileSize - at));
+    if (count <= 0)
+        return false;
+    const auto bytes = readAt(fd, at, count);
+    return bytes && bytes->size() == count && std::all_of(bytes->begin(), bytes->end(), [](char b) { return b == 0; });
+}
+
 // The samples a stated MP3 header lets the decoding library deliver: it skips the encoder
 // delay plus its own 529 samples at the start, and drops what lies after the audio's end
 // (padding less those 529) at the end, never beyond the frames it decodes.
@@ -214,15 +226,21 @@ std::optional<std::int64_t> mp3Length(int fd, std::int64_t start, std::int64_t f
         return std::nullopt;
     const std::int64_t frames = *info->frames;
     const std::int64_t bytes = *info->bytes;
-    // The decoding library forgets the count of a file much longer than stated (one file
-    // joined to another); then it trims no padding either.
-    const std::int64_t rest = fileSize - start - 4;
-    if (rest > bytes && rest - bytes > std::min(rest, bytes) / 16)
-        return std::nullopt;
     // The stated bytes must end where the audio ends: not before more audio (a joined file),
-    // not beyond the file (a cut one).
-    if (start + bytes != audioEnd(fd, start, fileSize))
-        return std::nullopt;
+    // not beyond the file (a cut one). Zeros after them (a file padded to a size given in
+    // advance) are no audio; the decoding library trims the end of such a file no more, but
+    // the stated length still ends it where the audio ends.
+    const std::int64_t end = start + bytes;
+    if (end != audioEnd(fd, start, fileSize)) {
+        if (end > fileSize || !paddingFollows(fd, end, fileSize))
+            return std::nullopt;
+    } else {
+        // The decoding library forgets the count of a file much longer than stated (one
+        // file joined to another); then it trims no padding either.
+        const std::int64_t rest = fileSize - start - 4;
+        if (rest > bytes && rest - bytes > std::min(rest, bytes) / 16)
+            return std::nullopt;
+    }
     const std::int64_t audio = bytes - info->frame.length;
     if (frames * info->frame.shortestLength() > audio || frames * info->frame.longestLength() < audio)
         return std::nullopt;

@@ -25,8 +25,9 @@ std::int64_t leadingTagBytes(const FileBlocks &file);
 
 // The frames that decoding the MP3 stream from `start` delivers, as its Xing, Info or VBRI
 // header states them; none when it states no frame and byte count, or when they do not fit
-// the file: the stated bytes must end where the file (less a trailing tag) ends, and the
-// stated frames must be as many as those bytes can hold.
+// the file: the stated bytes must end where the file (less a trailing tag) ends, or where
+// zeros begin that pad the file, and the stated frames must be as many as those bytes can
+// hold.
 std::optional<std::int64_t> mp3Length(int fd, std::int64_t start, std::int64_t fileSize);
 
 // For an MP3 stream from `start` whose encoder header counts more frames than the file's

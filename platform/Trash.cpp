@@ -1,14 +1,16 @@
 #include "platform/Trash.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,7 +39,7 @@ QString nameOf(const QString &path)
 // missing; an existing one is left as it is.
 void makeFolder(const QString &path, bool withParents)
 {
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = LocalPath::encode(path);
     if (::mkdir(encoded.constData(), 0700) == 0 || errno == EEXIST)
         return;
     if (errno == ENOENT && withParents && path != parentOf(path)) {
@@ -60,7 +62,7 @@ QString volumeTop(const QString &path, dev_t device)
     while (top != QLatin1String("/")) {
         const QString up = parentOf(top);
         struct stat st {};
-        if (::stat(QFile::encodeName(up).constData(), &st) != 0 || st.st_dev != device)
+        if (::stat(LocalPath::encode(up).constData(), &st) != 0 || st.st_dev != device)
             break;
         top = up;
     }
@@ -70,7 +72,7 @@ QString volumeTop(const QString &path, dev_t device)
 bool isPrivateFolder(const QString &path)
 {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    return ::lstat(LocalPath::encode(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 QString volumeTrash(const QString &top)
@@ -79,9 +81,9 @@ QString volumeTrash(const QString &top)
     const QString shared = top + (top.endsWith(u'/') ? "" : "/") + ".Trash";
     struct stat st {};
     // The administrator's shared trash counts only as a real, sticky folder (not a link).
-    if (::lstat(QFile::encodeName(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (::lstat(LocalPath::encode(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
         const QString mine = shared + '/' + uid;
-        if (::mkdir(QFile::encodeName(mine).constData(), 0700) == 0 || errno == EEXIST)
+        if (::mkdir(LocalPath::encode(mine).constData(), 0700) == 0 || errno == EEXIST)
             if (isPrivateFolder(mine))
                 return mine;
     }
@@ -99,7 +101,7 @@ Place placeFor(const QString &absolutePath, dev_t device)
     makeFolder(parentOf(home), true);
     makeFolder(home, false);
     struct stat st {};
-    if (::stat(QFile::encodeName(home).constData(), &st) != 0)
+    if (::stat(LocalPath::encode(home).constData(), &st) != 0)
         fail(errno, home);
     if (st.st_dev == device)
         return {home, absolutePath};
@@ -113,7 +115,7 @@ QByteArray escapedPath(const QString &path)
 {
     static const char hex[] = "0123456789ABCDEF";
     QByteArray out;
-    for (const char c : QFile::encodeName(path)) {
+    for (const char c : LocalPath::encode(path)) {
         const auto b = static_cast<unsigned char>(c);
         if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.'
             || b == '_' || b == '~' || b == '/') {
@@ -137,7 +139,7 @@ QByteArray trashInfo(const QString &pathInInfo)
 // False when the name is already claimed.
 bool writeInfo(const QString &info, const QByteArray &contents)
 {
-    const QByteArray encoded = QFile::encodeName(info);
+    const QByteArray encoded = LocalPath::encode(info);
     const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
@@ -170,13 +172,13 @@ const QString infoSuffix = QStringLiteral(".trashinfo");
 // The longest name, in bytes, that the folder holds; 255 where the file system does not say.
 qsizetype longestName(const QString &folder)
 {
-    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    const long limit = ::pathconf(LocalPath::encode(folder).constData(), _PC_NAME_MAX);
     return limit > 0 ? qsizetype(limit) : 255;
 }
 
 qsizetype byteLength(const QString &name)
 {
-    return QFile::encodeName(name).size();
+    return LocalPath::encode(name).size();
 }
 
 // The name an item takes in the trash: its own, numbered when taken ("x (2).mp3"), and
@@ -211,7 +213,7 @@ QString nameInTrash(const QString &name, int number, bool isFolder, qsizetype li
 
 QString homeTrashPath()
 {
-    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    QString data = LocalPath::decode(qgetenv("XDG_DATA_HOME"));
     if (data.isEmpty() || !data.startsWith(u'/'))
         data = QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(data) + QStringLiteral("/Trash");
@@ -221,13 +223,14 @@ QString moveToTrash(const QString &path)
 {
     const QString absolute = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
     struct stat st {};
-    if (::lstat(QFile::encodeName(absolute).constData(), &st) != 0)
+    if (::lstat(LocalPath::encode(absolute).constData(), &st) != 0)
         fail(errno, path);
     const Place place = placeFor(absolute, st.st_dev);
     const QString files = place.trash + QStringLiteral("/files");
     const QString infos = place.trash + QStringLiteral("/info");
     makeFolder(files, false);
     makeFolder(infos, false);
+    FileSystem::removeStaleTemporariesOnce(files);
 
     const QString name = nameOf(absolute);
     const bool isFolder = S_ISDIR(st.st_mode);
@@ -244,7 +247,7 @@ QString moveToTrash(const QString &path)
         try {
             FileSystem::moveItem(absolute, destination);
         } catch (const SystemError &error) {
-            QFile::remove(infoPath);
+            ::unlink(LocalPath::encode(infoPath).constData());
             if (error.code() == EEXIST)
                 continue; // the name was taken meanwhile
             throw;
@@ -271,11 +274,12 @@ void putBack(const QString &trashedPath, const QString &target)
     if (nameOf(folder) != QLatin1String("files"))
         return;
     const QString info = parentOf(folder) + QStringLiteral("/info/") + nameOf(trashedPath) + infoSuffix;
-    QFile file(info);
-    if (file.open(QIODevice::ReadOnly) && file.read(12) == "[Trash Info]") {
-        file.close();
-        QFile::remove(info);
-    }
+    const QByteArray infoBytes = LocalPath::encode(info);
+    const FileDescriptor file(::open(infoBytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    char start[12] = {};
+    if (file.isOpen() && ::read(file.get(), start, sizeof start) == ssize_t(sizeof start)
+        && std::memcmp(start, "[Trash Info]", sizeof start) == 0)
+        ::unlink(infoBytes.constData());
 }
 
 } // namespace moravel::Trash

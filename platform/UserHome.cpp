@@ -1,7 +1,8 @@
 #include "platform/UserHome.h"
 
+#include "platform/LocalPath.h"
+
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <pwd.h>
@@ -31,8 +32,8 @@ Entry lookUp()
         }
         if (rc != 0 || !found)
             return {};
-        return {found->pw_dir ? QFile::decodeName(found->pw_dir) : QString(),
-                found->pw_name ? QFile::decodeName(found->pw_name) : QString()};
+        return {found->pw_dir ? LocalPath::decode(found->pw_dir) : QString(),
+                found->pw_name ? LocalPath::decode(found->pw_name) : QString()};
     }
 }
 

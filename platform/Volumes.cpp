@@ -1,6 +1,7 @@
 #include "platform/Volumes.h"
 
 #include "platform/FileStatus.h"
+#include "platform/LocalPath.h"
 #include "platform/UserHome.h"
 
 #include <QDir>
@@ -52,7 +53,7 @@ QString unescaped(const QByteArray &field)
         }
         out += c;
     }
-    return QFile::decodeName(out);
+    return LocalPath::decode(out);
 }
 
 bool isBookkeeping(const QString &fsType)
@@ -91,8 +92,8 @@ std::optional<bool> blockDeviceIsInternal(const QByteArray &device)
         return std::nullopt;
     if (sys->contains("/usb"))
         return false;
-    const QByteArray disk = QFile::exists(QFile::decodeName(*sys + "/partition")) ? sys->left(sys->lastIndexOf('/')) : *sys;
-    QFile removable(QFile::decodeName(disk + "/removable"));
+    const QByteArray disk = QFile::exists(LocalPath::decode(*sys + "/partition")) ? sys->left(sys->lastIndexOf('/')) : *sys;
+    QFile removable(LocalPath::decode(disk + "/removable"));
     if (removable.open(QIODevice::ReadOnly) && removable.readAll().trimmed() == "1")
         return false;
     return true;

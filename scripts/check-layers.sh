@@ -44,9 +44,13 @@ cd "$root"
   echo "session/commands session/filework session/opening session/keys"
   echo "session/PlayerSession session/commands"
   echo "app/look session/PlayerSession"
-  for views in tracklist waveform destinations about desktop empty; do echo "app/$views app/look"; done
+  for views in settings shortcuts tracklist waveform destinations about desktop empty tageditor; do echo "app/$views app/look"; done
+  echo "app/sheets app/look app/settings"
+  echo "app/preferences app/look app/settings"
+  echo "app/properties app/look app/settings app/sheets app/tageditor"
+  echo "app/waveformpane app/look app/settings app/waveform"
   echo "app/around app/look app/about app/waveform"
-  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/around"
+  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings app/preferences app/shortcuts app/waveformpane"
   echo "app app/window"
 } > /tmp/moravel-layers.$$
 

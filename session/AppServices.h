@@ -18,6 +18,10 @@ struct AppServices {
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
+    // The journal of what a killed run may leave behind (Leftovers): "leftovers.journal" in the
+    // application folder.
+    static QString leftoversJournal();
+
     UserDefaults defaults;
     FolderAccess folderAccess;
     Volumes volumes;

@@ -3,8 +3,11 @@
 #include "session/PlayerSession.h"
 
 #include "core/access/FolderAccess.h"
+#include "core/base/FileName.h"
 #include "core/playback/AudioPlayer.h"
+#include "platform/StateFile.h"
 #include "platform/UserDefaults.h"
+#include "session/DamagedFiles.h"
 #include "session/FileWork.h"
 #include "session/NowPlayingSink.h"
 #include "session/SessionServices.h"
@@ -59,11 +62,17 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     // 9. The toast centre, whose Undo buttons follow the newest step of an empty history.
     m_toasts = std::make_unique<ToastCenter>(clock);
     m_undo = std::make_unique<SessionUndo>(*m_toasts);
+    // What could not be read of the program's own files waits to be told until the window is
+    // there to show it (tellOfDamagedFiles).
+    m_damage = std::make_unique<DamageNotices>(*m_toasts);
+    if (defaults.startedFromUnreadableFile())
+        m_damage->note(DamagedFiles::keptAside(DamagedFiles::Kind::settings,
+                                               FileName::lastComponent(StateFile::keptAsidePath(defaults.filePath()))));
     // 11, 13. The window's state: the key guide opens on a run where it has not been seen;
     //     the destinations panel as last shown; no message, the request counters at 0.
     m_shell = std::make_unique<ShellState>(defaults);
     // 7, 24. The heard-tracks store (none for the run when it cannot open) and its marks.
-    m_heard = std::make_unique<HeardMarks>(*m_list, *m_toasts, services.places.heardStore);
+    m_heard = std::make_unique<HeardMarks>(*m_list, *m_toasts, services.places.heardStore, m_damage.get());
     // 2, 3, 5, 20–22. Shuffle and repeat as stored; nothing loaded; the player with the stored
     //     volume, not muted, reporting the end of a track and the files it opens; its fades.
     m_playback = std::make_unique<SessionPlayback>(*m_list, *m_heard, *m_shell, *m_toasts, defaults, clock,
@@ -86,7 +95,7 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
                                                    *m_undo, *m_work, *m_toasts, defaults,
                                                    std::move(services.places.standardFolders));
     // 28. The recent folders; the saved playlist's save, nothing waiting.
-    m_opening = std::make_unique<SessionOpening>(*m_list, *m_playback, *m_analysis, *m_tagWork, *m_shell, *m_toasts, prompts, access,
+    m_opening = std::make_unique<SessionOpening>(*m_list, *m_playback, *m_analysis, *m_tagWork, *m_shell, *m_toasts, *m_damage, prompts, access,
                                                  defaults, clock, services.places.savedPlaylist);
     m_commands = std::make_unique<SessionCommands>(
         SessionCommands::Parts{*m_keys, *m_shell, *m_list, *m_heard, *m_playback, *m_tagWork, *m_fileWork, *m_undo},
@@ -107,6 +116,13 @@ PlayerSession::PlayerSession(SessionServices services, QObject *parent)
     // 32–34. Observers of the settings, the drives and the folder grants.
     m_settingsObserver = connect(&m_defaults, &UserDefaults::changed, this, [this] { settingsChanged(); });
     m_slots->observeDrivesAndAccess(m_volumes);
+    if (const std::optional<QString> keptAs = access.unreadableStoreKeptAs())
+        m_damage->note(DamagedFiles::keptAside(DamagedFiles::Kind::folderAccess, *keptAs));
+}
+
+void PlayerSession::tellOfDamagedFiles()
+{
+    m_damage->tell();
 }
 
 PlayerSession::~PlayerSession() = default;
@@ -126,6 +142,7 @@ void PlayerSession::forwardSignals()
     pass(list, &SessionList::filterTextChanged, &PlayerSession::filterTextChanged);
     pass(list, &SessionList::scrollRequestChanged, &PlayerSession::scrollRequestChanged);
     pass(list, &SessionList::staleCoversChanged, &PlayerSession::staleCoversChanged);
+    pass(list, &SessionList::urlsReplacedDone, &PlayerSession::urlsReplaced);
 
     SessionPlayback *playback = m_playback.get();
     pass(playback, &SessionPlayback::isShufflingChanged, &PlayerSession::isShufflingChanged);
@@ -161,6 +178,7 @@ void PlayerSession::forwardSignals()
     pass(destinations, &SessionSlots::volumesChangedChanged, &PlayerSession::volumesChangedChanged);
 
     SessionTagWork *tagWork = m_tagWork.get();
+    pass(tagWork, &SessionTagWork::filesRewritten, &PlayerSession::filesRewritten);
     pass(tagWork, &SessionTagWork::tagsSavedChanged, &PlayerSession::tagsSavedChanged);
     pass(tagWork, &SessionTagWork::failedMeasuresChanged, &PlayerSession::failedMeasuresChanged);
 

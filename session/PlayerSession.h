@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/access/DestinationSlot.h"
+#include "core/analysis/WaveformCacheStats.h"
 #include "core/tracks/AlbumGroupRun.h"
 #include "core/tracks/TrackIndex.h"
 #include "session/analysis/CacheTrim.h"
@@ -62,6 +63,7 @@ struct TrackRows;
 struct TrackSort;
 struct Waveform;
 class AudioPlayer;
+class DamageNotices;
 class FileActions;
 class FileWork;
 class FolderAccess;
@@ -189,6 +191,8 @@ public:
     const QSet<QUrl> &pickedAlbum() const;
     void setPickedAlbum(QSet<QUrl> urls);
     std::optional<Track> track(const QUrl &url) const;
+    std::optional<TrackIndex> playlistPosition(const QUrl &url) const;
+    const std::optional<TrackIndices> &mergedPositions() const;
     void rebuildIndex();
     bool groupsByAlbum() const;
     void refreshOrder();
@@ -285,6 +289,7 @@ public:
     const QHash<QUrl, TrackFacts> &pendingFacts() const;
     void carryAnalysisResults(const std::vector<std::pair<QUrl, QUrl>> &pairs);
     void clearWaveformCache(std::function<void(bool cleared)> done = {});
+    void readCacheStats(std::function<void(std::optional<WaveformCacheStats>)> done);
     static CacheTrim cacheTrim(qint64 cacheLimitMB, qint64 cacheDays);
     static void cachePruner(const std::shared_ptr<WaveformCache> &cache, qint64 cacheLimitMB, qint64 cacheDays);
 
@@ -441,6 +446,10 @@ public:
 
     // Any setting changed: the three the session follows are compared with what it last saw.
     void settingsChanged();
+    // Once the window has appeared: a warning toast for each of the program's own files that
+    // was there but could not be read (settings, saved playlist, folder grants, heard tracks),
+    // naming where the old file is kept; one found later is told when found. Each is told once.
+    void tellOfDamagedFiles();
     // The folder grants the session was given; any thread may ask them.
     const FolderAccess &folderAccess() const;
     // At termination: writes a playlist save that is still waiting (`flushPendingSave`),
@@ -481,6 +490,9 @@ signals:
     void heardIDsChanged();
     void waveformChanged();
     void tagsSavedChanged();
+    // A tag write rewrote these files (just before `tagsSaved` goes up): views that show what a
+    // file holds read again only the files named here.
+    void filesRewritten(const QList<QUrl> &urls);
     void playingLoudnessChanged();
     void readyURLsChanged();
     void analyzingURLChanged();
@@ -501,6 +513,9 @@ signals:
     void convertLastRequestChanged();
     // Either stack of `history` changed: what can be undone or redone.
     void historyChanged();
+    // Files that changed their URL while their tracks stayed (a rename, a conversion that
+    // replaced its source), old URL first, as `replaceURLs` took them.
+    void urlsReplaced(const std::vector<std::pair<QUrl, QUrl>> &pairs);
 
 private:
     // Each part's change signals, handed through as the session's own.
@@ -513,6 +528,7 @@ private:
     // From the bottom up: each part is given the parts above it in this list. Ended in the
     // opposite order, after the file work, whose jobs call back into the parts.
     std::unique_ptr<ToastCenter> m_toasts;
+    std::unique_ptr<DamageNotices> m_damage;
     std::unique_ptr<ShellState> m_shell;
     std::unique_ptr<SessionKeys> m_keys;
     std::unique_ptr<SessionUndo> m_undo;

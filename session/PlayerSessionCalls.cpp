@@ -236,6 +236,16 @@ std::optional<Track> PlayerSession::track(const QUrl &url) const
     return m_list->track(url);
 }
 
+std::optional<TrackIndex> PlayerSession::playlistPosition(const QUrl &url) const
+{
+    return m_list->playlistPosition(url);
+}
+
+const std::optional<TrackIndices> &PlayerSession::mergedPositions() const
+{
+    return m_list->mergedPositions();
+}
+
 void PlayerSession::rebuildIndex()
 {
     m_list->rebuildIndex();
@@ -680,6 +690,11 @@ void PlayerSession::carryAnalysisResults(const std::vector<std::pair<QUrl, QUrl>
 void PlayerSession::clearWaveformCache(std::function<void(bool)> done)
 {
     m_analysis->clearWaveformCache(std::move(done));
+}
+
+void PlayerSession::readCacheStats(std::function<void(std::optional<WaveformCacheStats>)> done)
+{
+    m_analysis->readCacheStats(std::move(done));
 }
 
 PlayerSession::CacheTrim PlayerSession::cacheTrim(qint64 cacheLimitMB, qint64 cacheDays)

@@ -1,6 +1,5 @@
 #include "session/TagLoading.h"
 
-#include <QMetaObject>
 #include <QObject>
 
 #include <algorithm>
@@ -35,15 +34,14 @@ struct Load : std::enable_shared_from_this<Load> {
     void startNext()
     {
         const QUrl url = urls[nextIndex++];
-        work.run([load = shared_from_this(), url] {
+        work.run([load = shared_from_this(), url](const ReadPool::Job &job) {
             // A load stopped before this read began reads no more.
-            if (load->stop.stop_requested())
+            if (load->stop.stop_requested() || job.stop().stop_requested())
                 return;
             TrackTags tags = load->work.read(url);
-            QMetaObject::invokeMethod(
-                load->work.context,
-                [load, reading = TagReading{url, std::move(tags)}]() mutable { load->arrived(std::move(reading)); },
-                Qt::QueuedConnection);
+            job.deliver(load->work.context, [load, reading = TagReading{url, std::move(tags)}]() mutable {
+                load->arrived(std::move(reading));
+            });
         });
     }
 
@@ -61,7 +59,7 @@ struct Load : std::enable_shared_from_this<Load> {
         if (nextIndex < urls.size())
             startNext();
         const double now = work.clock.now();
-        if (batch.size() >= batchSize || now - batchStart > batchSeconds) {
+        if (now - batchStart > batchSeconds) {
             apply(std::exchange(batch, {}));
             batchStart = now;
         }

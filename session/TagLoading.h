@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Clock.h"
+#include "core/base/ReadPool.h"
 #include "core/tracks/TrackTags.h"
 
 #include <QUrl>
@@ -23,26 +24,27 @@ struct TagReading {
 };
 
 // Reads the tags of a list of files on workers and hands the readings back in batches on the
-// context's thread, so that the list is rebuilt once per batch rather than per file.
+// context's thread, so that the list changes a few times a second rather than once per file.
 //
 // At most `readsInFlight` reads run at a time, started in list order; readings come back in
-// the order they finish. A batch closes when it holds `batchSize` readings, or at the first
-// reading that arrives more than `batchSeconds` after the previous close (there is no timer:
-// a partial batch waits for the next reading or for the end of the list). Once the stop token
-// is stopped, the next reading to arrive ends the load: the batch it would have joined is
-// dropped and no further read starts.
+// the order they finish. A batch closes at the first reading that arrives more than
+// `batchSeconds` after the previous close, however many readings it holds: the merges are paced
+// by time, so that a fast reader on a big folder does not keep the main thread merging (there
+// is no timer: a partial batch waits for the next reading or for the end of the list). Once the
+// stop token is stopped, the next reading to arrive ends the load: the batch it would have
+// joined is dropped and no further read starts.
 namespace TagLoading {
 
 constexpr int readsInFlight = 8;
-constexpr std::size_t batchSize = 100;
 constexpr double batchSeconds = 0.25;
 
 struct Work {
     // Reads one file; runs on a worker. Never fails.
     std::function<TrackTags(const QUrl &)> read;
-    // Starts a read off the context's thread. Every read started must have ended before the
-    // context is destroyed.
-    std::function<void(std::function<void()>)> run;
+    // Starts a read off the context's thread; the read hands its reading to the context
+    // through its job, so that nothing is handed to a context that has gone, and nothing
+    // waits for a read to end.
+    std::function<void(ReadPool::Work)> run;
     // The batch clock.
     Clock &clock;
     // Readings are handled on its thread, and only while it exists.

@@ -1,5 +1,6 @@
 #include "app/around/NowPlayingRules.h"
 
+#include "core/base/FileName.h"
 #include "core/tracks/TrackFormat.h"
 
 #include <QStringList>
@@ -20,7 +21,8 @@ QString subtitle(const std::optional<Track> &loaded, std::size_t playlistCount)
                 parts << **part;
         if (!parts.isEmpty())
             return parts.join(QStringLiteral(" \u00B7 "));
-        return loaded->url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash).fileName();
+        // Through the path, not QUrl::adjusted, which loses a name's bytes that are not UTF-8.
+        return FileName::lastComponent(FileName::parentPath(FileName::pathOf(loaded->url)));
     }
     if (playlistCount == 0)
         return QStringLiteral("Open a folder or audio files to start");

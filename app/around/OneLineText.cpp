@@ -1,5 +1,7 @@
 #include "app/around/OneLineText.h"
 
+#include "platform/LocalPath.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -21,11 +23,11 @@ void OneLineText::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    m_shown = text;
+    m_shown = LocalPath::shown(text);
     for (QChar &c : m_shown)
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
-    setAccessibleName(text);
+    setAccessibleName(m_shown);
     updateGeometry();
     update();
 }

@@ -1,6 +1,7 @@
 #include "app/around/TrackTitle.h"
 
 #include "core/tracks/TrackFormat.h"
+#include "platform/LocalPath.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -45,7 +46,7 @@ void TrackTitle::setTitle(const QString &title)
     const TrackFormat::TitleParts parts = TrackFormat::titleParts(title);
     m_main = oneLine(parts.version ? parts.mainTitle + QLatin1Char(' ') : parts.mainTitle);
     m_version = oneLine(parts.version.value_or(QString()));
-    setAccessibleName(title);
+    setAccessibleName(LocalPath::shown(title));
     updateGeometry();
     update();
 }

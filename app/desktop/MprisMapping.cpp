@@ -1,5 +1,7 @@
 #include "app/desktop/MprisMapping.h"
 
+#include "platform/LocalPath.h"
+
 #include <QCryptographicHash>
 #include <QStringList>
 
@@ -47,11 +49,12 @@ QVariantMap metadata(const std::optional<NowPlayingInfo> &info, const QString &a
         return map;
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(info->url)));
     map.insert(QStringLiteral("mpris:length"), QVariant::fromValue(microseconds(info->duration)));
-    map.insert(QStringLiteral("xesam:title"), info->title);
+    // A title taken from a file name that is not UTF-8 goes as text the bus carries.
+    map.insert(QStringLiteral("xesam:title"), LocalPath::shown(info->title));
     if (info->artist)
-        map.insert(QStringLiteral("xesam:artist"), QStringList{*info->artist});
+        map.insert(QStringLiteral("xesam:artist"), QStringList{LocalPath::shown(*info->artist)});
     if (info->album)
-        map.insert(QStringLiteral("xesam:album"), *info->album);
+        map.insert(QStringLiteral("xesam:album"), LocalPath::shown(*info->album));
     if (!info->artwork.isNull() && !artUrl.isEmpty())
         map.insert(QStringLiteral("mpris:artUrl"), artUrl);
     return map;

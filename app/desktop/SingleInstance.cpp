@@ -1,11 +1,17 @@
 #include "app/desktop/SingleInstance.h"
 
+#include "platform/LocalPath.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <cstdio>
 
 namespace moravel {
 
@@ -52,7 +58,7 @@ bool SingleInstance::handOver(const QList<QUrl> &files)
         return false;
     QStringList uris;
     for (const QUrl &file : files)
-        uris.append(QString::fromUtf8(file.toEncoded()));
+        uris.append(QString::fromLatin1(LocalPath::encodedUrl(file)));
 
     // Twice: the instance found may be ending, and its name free a moment later.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -82,6 +88,29 @@ bool SingleInstance::handOver(const QList<QUrl> &files)
     return false;
 }
 
+QString SingleInstance::alreadyRunningText()
+{
+    return QStringLiteral("Moravel Player is already running");
+}
+
+QString SingleInstance::alreadyRunningDetail()
+{
+    return QStringLiteral("Another Moravel Player uses the same settings and playlist, and this one can’t reach it to "
+                          "hand over its files. Switch to the one that runs, or quit it and start again.");
+}
+
+void SingleInstance::tellAlreadyRunning()
+{
+    std::fprintf(stderr, "%s. %s\n", qPrintable(alreadyRunningText()), qPrintable(alreadyRunningDetail()));
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Moravel Player"), alreadyRunningText());
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(alreadyRunningDetail());
+    box.exec();
+}
+
 void SingleInstance::activate()
 {
     emit activated();
@@ -93,7 +122,7 @@ void SingleInstance::open(const QStringList &uris)
     for (const QString &uri : uris) {
         const QUrl url = QUrl::fromEncoded(uri.toUtf8(), QUrl::StrictMode);
         if (url.isValid() && url.isLocalFile())
-            files.append(url);
+            files.append(LocalPath::inProgramForm(url));
     }
     emit activated();
     if (files.isEmpty())

@@ -35,6 +35,13 @@ public:
     // This instance holds the name and takes the files of later launches.
     bool isFirst() const { return m_isFirst; }
 
+    // What a launch says when another run owns the state files but cannot be reached on the
+    // bus to take its files (InstanceLock): the message and its explanation.
+    static QString alreadyRunningText();
+    static QString alreadyRunningDetail();
+    // Says it on the error output, and in a message box where there is a display to show one.
+    static void tellAlreadyRunning();
+
     // Called by the interface: what later launches asked for. The files are the file URLs
     // of `uris`, in order; other URIs are dropped.
     void activate();

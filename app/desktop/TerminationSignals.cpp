@@ -14,6 +14,9 @@ namespace moravel {
 
 namespace {
 
+// Termination, an interrupt (Ctrl+C), and the end of the terminal that started the program.
+constexpr int handled[] = {SIGTERM, SIGINT, SIGHUP};
+
 // The signal handler only writes to the socket: nothing else is safe there.
 int signalSockets[2] = {-1, -1};
 std::atomic<bool> signalled{false};
@@ -48,16 +51,16 @@ TerminationSignals::TerminationSignals(std::function<void()> quit, QObject *pare
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int number : handled)
+        sigaction(number, &action, nullptr);
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    for (const int number : handled)
+        std::signal(number, SIG_DFL);
     delete m_notifier;
     ::close(signalSockets[0]);
     ::close(signalSockets[1]);

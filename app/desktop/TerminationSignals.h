@@ -8,9 +8,10 @@ class QSocketNotifier;
 
 namespace moravel {
 
-// SIGTERM and SIGINT end the program the way quitting from its menu does, so that what is
-// written at the end of a run (the settings, the waveform cache kept in memory) is written: the
-// signal only wakes the event loop, which then runs `quit`. A second such signal, while the
+// SIGTERM, SIGINT and SIGHUP (the terminal that started the program closed) end the program
+// the way quitting from its menu does, so that what is written at the end of a run (the
+// settings, the waveform cache kept in memory) is written: the signal only wakes the event
+// loop, which then runs `quit`. A second such signal, while the
 // first is being handled, ends the program at once.
 //
 // One per process, made on the main thread; the handlers stay installed for the whole run.

@@ -3,6 +3,7 @@
 #include "app/look/FixedKeys.h"
 #include "core/access/Destinations.h"
 #include "core/commands/KeyBindings.h"
+#include "platform/LocalPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -327,7 +328,7 @@ SlotDrop drop(const QList<QUrl> &urls, const std::optional<QString> &text, int i
     if (!urls.isEmpty()) {
         const QUrl &first = urls.constFirst();
         if (first.isLocalFile())
-            return {SlotDrop::Kind::folder, first, -1};
+            return {SlotDrop::Kind::folder, LocalPath::inProgramForm(first), -1};
     }
     const std::optional<int> source = text ? draggedSlot(*text) : std::nullopt;
     if (!source || *source == index || *source < 0 || *source >= Destinations::slotCount)

@@ -1,10 +1,12 @@
 #include "app/destinations/DestinationSlotView.h"
 
 #include "app/look/Keycap.h"
+#include "app/look/PlainToolTip.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
 #include "core/access/Destinations.h"
+#include "platform/FileStatus.h"
 #include "session/PlayerSession.h"
 
 #include <QActionGroup>
@@ -16,7 +18,6 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
@@ -115,7 +116,7 @@ void DestinationSlotView::setReducesMotion(bool reduces)
 void DestinationSlotView::inputsChanged()
 {
     // Paths and labels are the user's: the tooltip shows them as typed, never as markup.
-    setToolTip(Qt::convertFromPlainText(R::helpText(m_inputs), Qt::WhiteSpaceNoWrap));
+    PlainToolTip::set(*this, R::helpText(m_inputs));
     setAccessibleName(R::accessibilityText(m_inputs, m_homePath));
     setMinimumHeight(int(std::ceil(R::slotHeight(measures()))));
     updateGeometry();
@@ -455,7 +456,8 @@ bool DestinationSlotView::takeDrop(const QMimeData &data)
         const QUrl folder = drop.folder;
         const int slot = index();
         QThreadPool::globalInstance()->start([self = std::move(self), folder, slot]() mutable {
-            if (!QFileInfo(folder.toLocalFile()).isDir())
+            const std::optional<FileStatus> status = FileStatus::of(folder.toLocalFile());
+            if (!status || !status->isDirectory())
                 return;
             QMetaObject::invokeMethod(
                 qApp,

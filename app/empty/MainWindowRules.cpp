@@ -1,5 +1,7 @@
 #include "app/empty/MainWindowRules.h"
 
+#include "platform/LocalPath.h"
+
 namespace moravel::MainWindowRules {
 
 ListContent listContent(bool playlistIsEmpty, bool visibleListIsEmpty)
@@ -18,8 +20,9 @@ QList<QUrl> droppedFiles(const QList<QUrl> &urls)
 {
     QList<QUrl> files;
     for (const QUrl &url : urls) {
+        // A file manager escapes a name's own bytes, UTF-8 or not.
         if (url.isLocalFile())
-            files.append(url);
+            files.append(LocalPath::inProgramForm(url));
     }
     return files;
 }

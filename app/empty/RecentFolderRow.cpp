@@ -1,6 +1,7 @@
 #include "app/empty/RecentFolderRow.h"
 
 #include "app/look/ControlPainting.h"
+#include "app/look/PlainToolTip.h"
 #include "app/look/SymbolImage.h"
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
@@ -19,7 +20,7 @@ RecentFolderRow::RecentFolderRow(const RecentFolder &folder, bool isReachable, c
     , m_open(std::move(open))
 {
     setFocusPolicy(Qt::NoFocus);
-    setToolTip(folder.path);
+    PlainToolTip::set(*this, folder.path);
     setAccessibleName(EmptyStateRules::recentName(folder.path));
     const EmptyStateRules::RecentRowLook look = EmptyStateRules::recentRowLook(folder.trackCount, isReachable);
 

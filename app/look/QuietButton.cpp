@@ -1,6 +1,7 @@
 #include "app/look/QuietButton.h"
 
 #include "app/look/ControlPainting.h"
+#include "app/look/PlainToolTip.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
 
@@ -35,7 +36,7 @@ void QuietButton::setSymbol(const QString &symbol)
 void QuietButton::setLabel(const QString &label)
 {
     m_label = label;
-    setToolTip(label);
+    PlainToolTip::set(*this, label);
     setAccessibleName(label);
 }
 

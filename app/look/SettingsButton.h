@@ -19,7 +19,7 @@ public:
     static constexpr int buttonHeight = 28;
     static constexpr int padding = 12;
     static constexpr qreal cornerRadius = 6;
-    static constexpr int labelSpacing = 6;
+    static constexpr int labelSpacing = 8;
 
     explicit SettingsButton(const QString &title, const QString &symbol = {}, bool isDanger = false,
                             QWidget *parent = nullptr);

@@ -1,6 +1,7 @@
 #include "app/look/SwitchButton.h"
 
 #include "app/look/ControlPainting.h"
+#include "app/look/PlainToolTip.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
 
@@ -28,7 +29,7 @@ void SwitchButton::setSymbol(const QString &symbol)
 void SwitchButton::setLabel(const QString &label)
 {
     m_label = label;
-    setToolTip(label);
+    PlainToolTip::set(*this, label);
     setAccessibleName(label);
 }
 

@@ -14,15 +14,9 @@ CoverCache::CoverCache(Clock &clock, Loader loader, QObject *parent)
     , m_clock(clock)
     , m_loader(std::move(loader))
 {
-    m_pool.setMaxThreadCount(loadThreads);
 }
 
-CoverCache::~CoverCache()
-{
-    m_stop.request_stop();
-    m_pool.clear();
-    m_pool.waitForDone();
-}
+CoverCache::~CoverCache() = default;
 
 QImage CoverCache::standardLoad(const std::vector<QUrl> &sources, int pixels, std::stop_token stop)
 {
@@ -43,14 +37,12 @@ std::optional<QImage> CoverCache::request(const QString &key, const std::vector<
     if (m_priority == std::numeric_limits<int>::max())
         m_priority = 0;
     m_pool.start(
-        [this, ticket = *ticket, sources, onChange = std::move(onChange), stop = m_stop.get_token()] {
+        [this, loader = m_loader, ticket = *ticket, sources, onChange = std::move(onChange)](const ReadPool::Job &job) {
             QImage image;
-            if (!stop.stop_requested())
-                image = m_loader(sources, int(ticket.pixels), stop);
-            // The cache waits for its workers before it goes, so it is still there to post to.
-            QMetaObject::invokeMethod(
-                this, [this, ticket, image = std::move(image), onChange] { finish(ticket, image, onChange); },
-                Qt::QueuedConnection);
+            if (!job.stop().stop_requested())
+                image = loader(sources, int(ticket.pixels), job.stop());
+            // Once the cache has gone, nothing is delivered.
+            job.deliver(this, [this, ticket, image = std::move(image), onChange] { finish(ticket, image, onChange); });
         },
         ++m_priority);
     return held;

@@ -2,12 +2,12 @@
 
 #include "core/base/Clock.h"
 #include "core/base/CostLimitedCache.h"
+#include "core/base/ReadPool.h"
 #include "core/tags/CoverLoads.h"
 
 #include <QImage>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -34,7 +34,8 @@ namespace moravel {
 //
 // Main thread. The loads run on the cache's own workers, newest request first, so that what is
 // on screen now comes before what was scrolled past; loads not started yet are dropped, and
-// running ones asked to stop and waited for, when the cache goes.
+// running ones asked to stop and left to end on their own (nothing waits for a read), when
+// the cache goes.
 class CoverCache : public QObject {
     Q_OBJECT
 
@@ -78,8 +79,7 @@ private:
     int m_running = 0;
     // Later requests run first.
     int m_priority = 0;
-    std::stop_source m_stop;
-    QThreadPool m_pool;
+    ReadPool m_pool{loadThreads};
 };
 
 } // namespace moravel

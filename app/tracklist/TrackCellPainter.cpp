@@ -1,5 +1,6 @@
 #include "app/tracklist/TrackCellPainter.h"
 
+#include "app/look/FormatBadgeLook.h"
 #include "app/look/KeyColourTable.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
@@ -108,16 +109,8 @@ void paintBadge(QPainter &painter, const QRectF &cell, const TrackCell &content)
     painter.save();
     painter.setClipRect(frame, Qt::IntersectClip);
     const QRectF chip = TrackCellLayout::badgeChip(frame.height(), textWidth).translated(frame.topLeft());
-    const TrackCells::BadgeLook look = TrackCells::badgeLook(content.badge->tone);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (look.filled) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Theme::colour(look.chip));
-    } else {
-        painter.setPen(QPen(Theme::colour(look.chip), 1));
-        painter.setBrush(Qt::NoBrush);
-    }
-    painter.drawRoundedRect(chip, 2, 2);
+    const FormatBadgeLook::Look look = FormatBadgeLook::look(content.badge->tone);
+    FormatBadgeLook::paintChip(painter, chip.adjusted(-0.5, -0.5, 0.5, 0.5), look);
     painter.setFont(font);
     painter.setPen(Theme::colour(look.text));
     const QFontMetricsF metrics(font);

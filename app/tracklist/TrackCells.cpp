@@ -279,19 +279,4 @@ double badgeTextWidth(const TextMetrics &metrics, QStringView text, const ListFo
     return metrics.width(text, font) + badgeKerning * double(text.size());
 }
 
-BadgeLook badgeLook(FormatBadge::Tone tone)
-{
-    switch (tone) {
-    case FormatBadge::Tone::plain:
-        break;
-    case FormatBadge::Tone::lossless:
-        return {true, ThemeColour::okSoft, ThemeColour::ok};
-    case FormatBadge::Tone::low:
-        return {true, ThemeColour::dangerSoft, ThemeColour::danger};
-    case FormatBadge::Tone::cutShort:
-        return {false, ThemeColour::danger, ThemeColour::danger};
-    }
-    return {false, ThemeColour::line, ThemeColour::inkMuted};
-}
-
 } // namespace moravel::TrackCells

@@ -124,15 +124,6 @@ std::vector<ThemeColour> rowHighlights(bool playing, bool selected, bool hovered
 double badgeTextWidth(const TextMetrics &metrics, QStringView text, const ListFont &font);
 inline constexpr double badgeKerning = 0.2;
 
-// The badge's look by tone: outlined or filled, and in which colours.
-struct BadgeLook {
-    bool filled = false;
-    ThemeColour chip = ThemeColour::line;
-    ThemeColour text = ThemeColour::inkMuted;
-    friend bool operator==(const BadgeLook &, const BadgeLook &) = default;
-};
-BadgeLook badgeLook(FormatBadge::Tone tone);
-
 } // namespace TrackCells
 
 } // namespace moravel

@@ -1,6 +1,7 @@
 #include "app/tracklist/TrackDragDrop.h"
 
 #include "core/base/FileName.h"
+#include "platform/LocalPath.h"
 
 #include <QMimeData>
 #include <QSet>
@@ -47,7 +48,7 @@ int dropRow(const TrackTableState &state, int place, std::span<const QUrl> dragg
     // Tracks rearranged inside their own album stay where they are dropped.
     QSet<int> draggedAlbums;
     for (const QUrl &url : dragged)
-        if (const auto row = state.rows().row(url); row && entries[size_t(*row)].group >= 0)
+        if (const auto row = state.row(url); row && entries[size_t(*row)].group >= 0)
             draggedAlbums.insert(entries[size_t(*row)].group);
     const auto &spans = state.rows().rowsByGroup;
     const int albumTracks = size_t(album) < spans.size() ? spans[size_t(album)].count : 0;
@@ -75,10 +76,15 @@ std::optional<QUrl> insertionTrack(const TrackTableState &state, int row)
 QMimeData *mimeData(std::span<const QUrl> tracks)
 {
     auto *data = new QMimeData;
-    data->setUrls(QList<QUrl>(tracks.begin(), tracks.end()));
+    // The list is written here rather than by setUrls, which would write a name that is not
+    // UTF-8 in other bytes than its own; the file manager opens what it reads.
+    QByteArray uris;
     QByteArray paths;
-    for (const QUrl &url : tracks)
-        paths += FileName::pathOf(url).toUtf8() + '\n';
+    for (const QUrl &url : tracks) {
+        uris += LocalPath::encodedUrl(url) + "\r\n";
+        paths += LocalPath::encode(FileName::pathOf(url)) + '\n';
+    }
+    data->setData(QStringLiteral("text/uri-list"), uris);
     data->setData(QString::fromLatin1(rowType), paths);
     return data;
 }

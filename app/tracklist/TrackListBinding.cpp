@@ -18,8 +18,20 @@ TrackListBinding::TrackListBinding(PlayerSession &session, UserDefaults &default
     connect(&m_pending, &QTimer::timeout, this, &TrackListBinding::updateNow);
 
     const auto ask = [this] { schedule(); };
-    for (const auto signal : {&PlayerSession::tracksChanged, &PlayerSession::orderChanged, &PlayerSession::groupsChanged,
-                              &PlayerSession::sortChanged, &PlayerSession::selectedIDsChanged,
+    // A merge tells both with the same positions: they are taken from the first.
+    connect(&session, &PlayerSession::tracksChanged, this, [this] {
+        noteTracks(true);
+        schedule();
+    });
+    connect(&session, &PlayerSession::orderChanged, this, [this] {
+        noteTracks(false);
+        schedule();
+    });
+    connect(&session, &PlayerSession::groupsChanged, this, [this] {
+        m_wholeList = true;
+        schedule();
+    });
+    for (const auto signal : {&PlayerSession::sortChanged, &PlayerSession::selectedIDsChanged,
                               &PlayerSession::selectedIDChanged, &PlayerSession::scrollRequestChanged,
                               &PlayerSession::staleCoversChanged, &PlayerSession::playingIDChanged,
                               &PlayerSession::isPlayingChanged, &PlayerSession::heardIDsChanged,
@@ -39,10 +51,27 @@ void TrackListBinding::schedule()
         m_pending.start();
 }
 
+void TrackListBinding::noteTracks(bool takePositions)
+{
+    if (m_wholeList)
+        return;
+    if (const std::optional<TrackIndices> &merged = m_session.mergedPositions()) {
+        if (takePositions)
+            m_merged.insert(m_merged.end(), merged->begin(), merged->end());
+    } else {
+        m_wholeList = true;
+    }
+}
+
 void TrackListBinding::updateNow()
 {
     m_pending.stop();
-    m_table.updateTable(value(m_session, m_defaults));
+    TrackTableValue v = value(m_session, m_defaults);
+    if (!m_wholeList)
+        v.changedPositions = std::span<const TrackIndex>(m_merged);
+    m_table.updateTable(v);
+    m_wholeList = false;
+    m_merged.clear();
     ++m_passes;
 }
 
@@ -77,6 +106,7 @@ TrackTableValue TrackListBinding::value(const PlayerSession &session, const User
     v.playlist = session.tracks();
     v.order = session.order();
     v.groups = session.groups();
+    v.positionOf = [&session](const QUrl &url) { return session.playlistPosition(url); };
     v.playingID = session.playingID();
     v.selectedIDs = session.selectedIDs();
     v.cursorID = session.selectedID();

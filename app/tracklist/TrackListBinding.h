@@ -21,7 +21,9 @@ class UserDefaults;
 // requests, and the list settings ("dimHeard", "showsCovers", "rowDensity", "listTextSize",
 // "colorKeys", "highlightMixingKeys", "mixEnergyBoost"). Every change asks for an update pass;
 // the changes of one turn of the event loop (a rebuild of the order notifies several
-// properties) are gathered into one pass. Main thread.
+// properties) are gathered into one pass. While the only changes of the tracks since the last
+// pass are tags merged where they stand, the pass names the merged tracks to the table, so
+// that it looks at those rows alone. Main thread.
 class TrackListBinding : public QObject {
     Q_OBJECT
 
@@ -57,12 +59,19 @@ public:
 
 private:
     void schedule();
+    // A change of the tracks or the visible list: the merged positions (taken when asked), or
+    // all of them.
+    void noteTracks(bool takePositions);
 
     PlayerSession &m_session;
     UserDefaults &m_defaults;
     TrackTableView &m_table;
     QTimer m_pending;
     int m_passes = 0;
+    // Since the last pass: whether anything of the tracks or the list may have changed beyond
+    // the merged positions.
+    bool m_wholeList = true;
+    TrackIndices m_merged;
 };
 
 } // namespace moravel

@@ -1,5 +1,6 @@
 #include "app/tracklist/TrackMenuBuilder.h"
 
+#include "app/look/PlainToolTip.h"
 #include "app/look/Symbols.h"
 
 #include <QMenu>
@@ -31,7 +32,7 @@ void fill(QMenu &menu, const std::vector<TrackMenus::Entry> &entries,
         if (!entry.symbol.isEmpty())
             action->setIcon(Symbols::icon(entry.symbol));
         if (!entry.toolTip.isEmpty())
-            action->setToolTip(entry.toolTip);
+            action->setToolTip(PlainToolTip::of(entry.toolTip));
         action->setEnabled(entry.enabled);
         action->setCheckable(entry.checkable);
         action->setChecked(entry.checked);

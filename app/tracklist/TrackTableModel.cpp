@@ -1,5 +1,7 @@
 #include "app/tracklist/TrackTableModel.h"
 
+#include "app/look/PlainToolTip.h"
+
 #include <algorithm>
 
 namespace moravel {
@@ -158,7 +160,7 @@ QVariant TrackTableModel::data(const QModelIndex &index, int role) const
         return TrackCells::text(column, *track);
     case Qt::ToolTipRole:
         if (const auto tip = TrackCells::toolTip(column, *track))
-            return *tip;
+            return PlainToolTip::of(*tip);
         return {};
     case Qt::AccessibleTextRole: {
         if (TrackColumns::isCover(column))

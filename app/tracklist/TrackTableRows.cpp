@@ -24,7 +24,7 @@ TrackTableRows TrackTableRows::build(const std::vector<Track> &tracks, const std
 {
     TrackTableRows rows;
     rows.rowsPerCover = std::clamp(rowsPerCover, 1, TrackTableLayout::maximumRowsPerCover);
-    rows.rowByID.reserve(qsizetype(tracks.size()));
+    rows.rowOfTrack.assign(tracks.size(), -1);
     if (!groups.empty() && groupsFit(groups, tracks.size())) {
         AlbumGrouping grouping;
         grouping.groups = groups;
@@ -50,7 +50,7 @@ TrackTableRows TrackTableRows::build(const std::vector<Track> &tracks, const std
                 if (span.count == 0)
                     span.first = row;
                 ++span.count;
-                rows.rowByID.insert(tracks[size_t(entry.track)].url, row);
+                rows.rowOfTrack[size_t(entry.track)] = row;
                 break;
             }
             }
@@ -61,17 +61,9 @@ TrackTableRows TrackTableRows::build(const std::vector<Track> &tracks, const std
     rows.entries.reserve(tracks.size());
     for (size_t i = 0; i < tracks.size(); ++i) {
         rows.entries.push_back({TrackTableEntry::Kind::track, -1, 0, int(i)});
-        rows.rowByID.insert(tracks[i].url, int(i));
+        rows.rowOfTrack[i] = int(i);
     }
     return rows;
-}
-
-std::optional<int> TrackTableRows::row(const QUrl &url) const
-{
-    const auto found = rowByID.constFind(url);
-    if (found == rowByID.cend())
-        return std::nullopt;
-    return *found;
 }
 
 namespace TrackTableLayout {

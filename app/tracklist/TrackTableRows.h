@@ -3,7 +3,6 @@
 #include "core/tracks/AlbumGrouping.h"
 #include "core/tracks/Track.h"
 
-#include <QHash>
 #include <QUrl>
 
 #include <optional>
@@ -32,8 +31,9 @@ struct TrackTableEntry {
 // The rows of the table and the maps that find them again.
 struct TrackTableRows {
     std::vector<TrackTableEntry> entries;
-    // Each track's row; should a URL occur twice, the later row wins.
-    QHash<QUrl, int> rowByID;
+    // Each track's row, by its place in the visible list: found by position, so that a new
+    // list costs a walk over integers and not a hash of every URL.
+    std::vector<int> rowOfTrack;
     // Per album, the rows of its tracks: `count` rows from `first` (headers and fillers are
     // never among them).
     struct Span {
@@ -51,7 +51,13 @@ struct TrackTableRows {
     static TrackTableRows build(const std::vector<Track> &tracks, const std::vector<AlbumGrouping::Group> &groups,
                                 int rowsPerCover);
 
-    std::optional<int> row(const QUrl &url) const;
+    // The row of the track at a place in the visible list; none out of range.
+    std::optional<int> rowOfPlace(int place) const
+    {
+        if (place < 0 || size_t(place) >= rowOfTrack.size() || rowOfTrack[size_t(place)] < 0)
+            return std::nullopt;
+        return rowOfTrack[size_t(place)];
+    }
 };
 
 namespace TrackTableLayout {

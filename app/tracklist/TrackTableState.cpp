@@ -24,6 +24,9 @@ std::vector<int> rowRange(const std::optional<std::pair<int, int>> &range, int r
     return rows;
 }
 
+// A playlist position the visible list shows in more than one place.
+constexpr int shownTwice = -2;
+
 // Whether the visible list holds only positions inside the playlist.
 bool orderFits(const TrackTableValue &value)
 {
@@ -65,6 +68,31 @@ TrackTableState::Plan TrackTableState::plan(const TrackTableValue &value, const 
         plan.rows = Plan::Rows::full;
         return plan;
     }
+    // Told which tracks may have changed, and with the list and its albums as they were: only
+    // those are looked at. The order is compared as integers, which costs next to nothing.
+    if (value.changedPositions && value.playlist.size() == m_placeOfPosition.size()
+        && std::equal(value.order.begin(), value.order.end(), m_order.begin(), m_order.end())
+        && std::equal(value.groups.begin(), value.groups.end(), m_groups.begin(), m_groups.end())) {
+        bool walk = false;
+        for (const TrackIndex position : *value.changedPositions) {
+            if (position >= m_placeOfPosition.size())
+                continue;
+            const int i = m_placeOfPosition[position];
+            if (i == shownTwice) {
+                walk = true;
+                break;
+            }
+            if (i < 0 || m_tracks[size_t(i)] == value.track(size_t(i)))
+                continue;
+            plan.changed.push_back(i);
+        }
+        if (!walk) {
+            sortUnique(plan.changed);
+            plan.rows = plan.changed.empty() ? Plan::Rows::unchanged : Plan::Rows::inPlace;
+            return plan;
+        }
+        plan.changed.clear();
+    }
     // One walk finds both whether the rows keep their tracks and which tracks changed.
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         const Track &stored = m_tracks[i];
@@ -97,11 +125,21 @@ void TrackTableState::storeVisible(const TrackTableValue &value)
 {
     m_tracks.clear();
     m_groups.clear();
+    m_order.clear();
+    m_placeOfPosition.clear();
+    m_placeByURL.clear();
+    m_placeByURLMade = false;
     if (!orderFits(value))
         return; // a list that points past the playlist shows nothing rather than garbage
     m_tracks.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i)
         m_tracks.push_back(value.track(i));
+    m_order.assign(value.order.begin(), value.order.end());
+    m_placeOfPosition.assign(value.playlist.size(), -1);
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        int &place = m_placeOfPosition[m_order[i]];
+        place = place == -1 ? int(i) : shownTwice;
+    }
     // Albums that are not runs of the list leave it ungrouped.
     const size_t count = m_tracks.size();
     if (std::all_of(value.groups.begin(), value.groups.end(), [count](const AlbumGrouping::Group &g) {
@@ -115,6 +153,7 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
     TrackTableReloads reloads;
     m_rowHeight = plan.rowHeight;
     m_fonts.size = value.textSize;
+    m_positionOf = value.positionOf;
 
     const int rowCountBefore = int(m_rows.entries.size());
     if (value.staleCovers != m_staleCovers) {
@@ -158,7 +197,7 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
         ++m_revision;
         const auto visible = facts.visibleRows;
         for (const int i : plan.changed) {
-            if (const auto row = m_rows.row(m_tracks[size_t(i)].url))
+            if (const auto row = m_rows.rowOfPlace(i))
                 if (visible && *row >= visible->first && *row <= visible->second)
                     reloads.rows.push_back(*row);
         }
@@ -170,15 +209,15 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
     if (value.playingID != m_playingID) {
         for (const auto &id : {m_playingID, value.playingID})
             if (id)
-                if (const auto row = m_rows.row(*id)) {
-                    reloads.rows.push_back(*row);
-                    reloads.playingRows.push_back(*row);
+                if (const auto found = this->row(*id)) {
+                    reloads.rows.push_back(*found);
+                    reloads.playingRows.push_back(*found);
                 }
         m_playingID = value.playingID;
     }
     for (const QUrl &url : std::as_const(heardChanged))
-        if (const auto row = m_rows.row(url))
-            reloads.rows.push_back(*row);
+        if (const auto found = this->row(url))
+            reloads.rows.push_back(*found);
     sortUnique(reloads.rows);
 
     if (keyStyleChanged)
@@ -187,8 +226,8 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
     if (value.analyzing != m_analyzingID) {
         for (const auto &id : {m_analyzingID, value.analyzing})
             if (id)
-                if (const auto row = m_rows.row(*id))
-                    reloads.indexRows.push_back(*row);
+                if (const auto found = this->row(*id))
+                    reloads.indexRows.push_back(*found);
         m_analyzingID = value.analyzing;
     }
     return reloads;
@@ -204,6 +243,35 @@ bool TrackTableState::rebuildForCoverWidth(std::optional<double> coverWidth)
     m_rows = TrackTableRows::build(m_tracks, m_groups, r);
     ++m_revision;
     return true;
+}
+
+int TrackTableState::placeOf(const QUrl &url) const
+{
+    if (m_positionOf) {
+        const std::optional<TrackIndex> position = m_positionOf(url);
+        if (position && *position < m_placeOfPosition.size()) {
+            const int place = m_placeOfPosition[*position];
+            if (place == -1)
+                return -1;
+            if (place >= 0 && m_tracks[size_t(place)].url == url)
+                return place;
+        }
+        // Not in the playlist, the playlist moved on since this list was stored, or the URL is
+        // shown twice: the walk below answers for the list as stored.
+    }
+    if (!m_placeByURLMade) {
+        m_placeByURL.clear();
+        m_placeByURL.reserve(qsizetype(m_tracks.size()));
+        for (size_t i = 0; i < m_tracks.size(); ++i)
+            m_placeByURL.insert(m_tracks[i].url, int(i));
+        m_placeByURLMade = true;
+    }
+    return m_placeByURL.value(url, -1);
+}
+
+std::optional<int> TrackTableState::row(const QUrl &url) const
+{
+    return m_rows.rowOfPlace(placeOf(url));
 }
 
 const Track *TrackTableState::trackAt(int row) const

@@ -5,9 +5,11 @@
 #include "app/tracklist/TrackTableRows.h"
 #include "app/tracklist/TrackTableValue.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -95,6 +97,9 @@ public:
     // so that what is derived from them knows to be made again.
     quint64 revision() const { return m_revision; }
 
+    // The row of the track with the URL; none when the list does not show it. Should a URL occur
+    // twice, the later row is found.
+    std::optional<int> row(const QUrl &url) const;
     // The track of a row; none for header and filler rows and rows out of range.
     const Track *trackAt(int row) const;
     // The album of a header, filler or track row; none without one.
@@ -106,8 +111,21 @@ public:
 private:
     void storeVisible(const TrackTableValue &value);
 
+    // The place in the visible list of the track with the URL, by the lookup the value gave or
+    // by a walk of the tracks made once per list; -1 when not shown.
+    int placeOf(const QUrl &url) const;
+
     std::vector<Track> m_tracks;
     std::vector<AlbumGrouping::Group> m_groups;
+    // The visible list as positions in the playlist it was given with, and its inverse: each
+    // playlist position's place in the visible list (-1 when hidden; the later place of a
+    // position shown twice).
+    std::vector<TrackIndex> m_order;
+    std::vector<int> m_placeOfPosition;
+    std::function<std::optional<TrackIndex>(const QUrl &)> m_positionOf;
+    // Without a lookup: each URL's place, made when first asked for after the list changed.
+    mutable QHash<QUrl, int> m_placeByURL;
+    mutable bool m_placeByURLMade = false;
     TrackTableRows m_rows;
     std::optional<QUrl> m_playingID;
     std::optional<QUrl> m_analyzingID;

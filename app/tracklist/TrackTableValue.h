@@ -30,6 +30,13 @@ struct TrackTableValue {
     std::span<const TrackIndex> order;
     // The album groups of the visible list, each a run of `order`; empty when not grouped.
     std::span<const AlbumGrouping::Group> groups;
+    // When only the tracks at these playlist positions may have changed since the value before
+    // (the visible list and its albums as they were), the positions; none when anything may
+    // have. Lets a big list bring a few rows up to date without looking at every row.
+    std::optional<std::span<const TrackIndex>> changedPositions;
+    // Finds a track's position in the playlist by its URL; when empty the table finds its rows
+    // by its own means. Called between update passes too: it must outlive the table's use of it.
+    std::function<std::optional<TrackIndex>(const QUrl &)> positionOf;
 
     std::optional<QUrl> playingID;
     QSet<QUrl> selectedIDs;

@@ -424,7 +424,7 @@ void TrackTableView::updateTable(const TrackTableValue &value)
     applySelection(value.selectedIDs);
 
     // Follow the cursor when it moves, and again when asked to.
-    const int cursorRow = value.cursorID ? m_model->state().rows().row(*value.cursorID).value_or(-1) : -1;
+    const int cursorRow = value.cursorID ? m_model->state().row(*value.cursorID).value_or(-1) : -1;
     if (value.cursorID != m_cursorID) {
         // The session moved the cursor (by keys): shift ranges start there now.
         m_cursorID = value.cursorID;
@@ -438,7 +438,7 @@ void TrackTableView::updateTable(const TrackTableValue &value)
             scrollRowIntoView(cursorRow);
     }
 
-    if (m_model->state().analyzingID() && m_model->state().rows().row(*m_model->state().analyzingID()))
+    if (m_model->state().analyzingID() && m_model->state().row(*m_model->state().analyzingID()))
         m_spinnerTimer.start();
     else
         m_spinnerTimer.stop();
@@ -457,7 +457,7 @@ void TrackTableView::applySelection(const QSet<QUrl> &ids)
     std::vector<int> wanted;
     wanted.reserve(size_t(ids.size()));
     for (const QUrl &id : ids)
-        if (const auto row = m_model->state().rows().row(id))
+        if (const auto row = m_model->state().row(id))
             wanted.push_back(*row);
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
@@ -852,7 +852,7 @@ void TrackTableView::clickRows(SelectionClick click, int row, int logical, bool 
         m_anchorID = TrackSelection::anchorAfterClick(state, click, row, selected, m_anchorID);
         return;
     }
-    const std::optional<int> anchor = m_anchorID ? state.rows().row(*m_anchorID) : std::nullopt;
+    const std::optional<int> anchor = m_anchorID ? state.row(*m_anchorID) : std::nullopt;
     const std::vector<int> proposed = TrackSelection::proposal(click, row, anchor, selected, m_model->rowCount());
     const TrackSelection::Resolved resolved = TrackSelection::resolve(state.rows(), proposed, isCoverColumn(logical));
     m_anchorID = TrackSelection::anchorAfterClick(state, click, row, resolved.rows, m_anchorID);
@@ -996,7 +996,7 @@ void TrackTableView::contextMenuEvent(QContextMenuEvent *event)
         logical = row >= 0 ? columnAt(event->pos().x()) : -1;
     } else if (m_cursorID) {
         // The menu key: the menu of the cursor track, at its row.
-        row = m_model->state().rows().row(*m_cursorID).value_or(-1);
+        row = m_model->state().row(*m_cursorID).value_or(-1);
         if (row >= 0) {
             scrollRowIntoView(row);
             global = viewport()->mapToGlobal(QPoint(viewport()->width() / 3, rowTop(row) + int(m_model->state().rowHeight())));
@@ -1057,7 +1057,7 @@ void TrackTableView::startRowDrag()
     drag->setMimeData(data);
     // A small label of what goes: the first title, and how many more.
     const TrackTableState &state = m_model->state();
-    const Track *first = state.trackAt(state.rows().row(m_draggedIDs.front()).value_or(-1));
+    const Track *first = state.trackAt(state.row(m_draggedIDs.front()).value_or(-1));
     QString label = first ? first->displayTitle() : QString();
     if (m_draggedIDs.size() > 1)
         label += QStringLiteral(" and %1 more").arg(m_draggedIDs.size() - 1);
@@ -1257,7 +1257,7 @@ void TrackTableView::spinnerTick()
     const auto &id = m_model->state().analyzingID();
     if (!id || m_reducesMotion)
         return;
-    if (const auto row = m_model->state().rows().row(*id)) {
+    if (const auto row = m_model->state().row(*id)) {
         const auto visible = visibleRows();
         if (visible && *row >= visible->first && *row <= visible->second)
             updateRows(*row, *row);

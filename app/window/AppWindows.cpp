@@ -1,9 +1,14 @@
 #include "app/window/AppWindows.h"
 
 #include "app/about/AboutView.h"
-#include "app/window/KeyEvents.h"
+#include "app/look/KeyEvents.h"
+#include "app/properties/PropertiesView.h"
+#include "app/properties/PropertiesWiring.h"
 #include "app/window/PlaceholderView.h"
+#include "app/window/SessionOperations.h"
+#include "app/window/ToastStack.h"
 #include "app/window/WindowFrames.h"
+#include "session/PlayerSession.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,9 +37,12 @@ QWidget *windowWith(const QString &title, const QString &viewName, QSize size)
 
 } // namespace
 
-AppWindows::AppWindows(PlayerSession &session, QObject *parent)
+AppWindows::AppWindows(PlayerSession &session, UserDefaults &defaults, std::function<bool()> reducesMotion,
+                       QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_defaults(defaults)
+    , m_reducesMotion(reducesMotion ? std::move(reducesMotion) : std::function<bool()>([] { return false; }))
 {
     qApp->installEventFilter(this);
 }
@@ -71,12 +79,39 @@ QWidget *AppWindows::present(QPointer<QWidget> &slot, const std::function<QWidge
 
 QWidget *AppWindows::showProperties()
 {
-    return present(m_properties, [] { return windowWith(QStringLiteral("Properties"), QStringLiteral("PropertiesView"), {620, 640}); });
+    return present(m_properties, [this] {
+        auto *window = new QWidget(nullptr, Qt::Window);
+        window->setWindowTitle(QStringLiteral("Properties"));
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        PropertiesView *view = PropertiesWiring::makeView(m_session, m_defaults, window);
+        layout->addWidget(view);
+        window->setMinimumSize(view->minimumSizeHint());
+        // The session's toasts over the whole window; Undo takes back the toast's own step.
+        new ToastStack(
+            m_session.toasts(), window, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
+            m_reducesMotion, window);
+        window->resize(620, 640);
+        return window;
+    });
 }
 
 QWidget *AppWindows::showSettings()
 {
-    return present(m_settings, [] { return windowWith(QStringLiteral("Settings"), QStringLiteral("SettingsView"), {640, 480}); });
+    if (!m_makeSettingsView)
+        return present(m_settings, [] { return windowWith(QStringLiteral("Settings"), QStringLiteral("SettingsView"), {640, 480}); });
+    return present(m_settings, [this] {
+        auto *window = new QWidget(nullptr, Qt::Window);
+        window->setWindowTitle(QStringLiteral("Settings"));
+        window->setAttribute(Qt::WA_QuitOnClose, false);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget *view = m_makeSettingsView();
+        layout->addWidget(view);
+        window->resize(view->size());
+        return window;
+    });
 }
 
 QWidget *AppWindows::showAbout()

@@ -9,6 +9,7 @@
 namespace moravel {
 
 class PlayerSession;
+class UserDefaults;
 
 // The program's windows besides the main one: properties, settings and About. Each exists at
 // most once: asking for it again brings the one there is forward. They are made on first
@@ -21,15 +22,21 @@ class AppWindows : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppWindows(PlayerSession &session, QObject *parent = nullptr);
+    // `defaults` keeps what the properties window's rename sheet remembers; `reducesMotion`
+    // tells its toasts whether to slide.
+    AppWindows(PlayerSession &session, UserDefaults &defaults, std::function<bool()> reducesMotion = {},
+               QObject *parent = nullptr);
     ~AppWindows() override;
 
     // The window the others open over; until there is one they open where the desktop puts
     // them.
     void setMainWindow(QWidget *window) { m_main = window; }
 
-    // The properties window, 620 × 640 at first.
+    // The properties window, 620 × 640 at first. Closing hides it: what was typed in it waits
+    // there for the next time it opens.
     QWidget *showProperties();
+    // What the settings window shows; until it is given, a placeholder.
+    void setSettingsView(std::function<QWidget *()> make) { m_makeSettingsView = std::move(make); }
     // The settings window.
     QWidget *showSettings();
     // "About Moravel Player".
@@ -50,10 +57,13 @@ private:
     QWidget *ownWindowOf(const QObject *eventWindow) const;
 
     PlayerSession &m_session;
+    UserDefaults &m_defaults;
+    std::function<bool()> m_reducesMotion;
     QPointer<QWidget> m_main;
     QPointer<QWidget> m_properties;
     QPointer<QWidget> m_settings;
     QPointer<QWidget> m_about;
+    std::function<QWidget *()> m_makeSettingsView;
 };
 
 } // namespace moravel

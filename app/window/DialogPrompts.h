@@ -22,6 +22,10 @@ public:
 
     // The name filter of the open panel: the audio files the program reads.
     static QString audioFilter();
+    // How many items of the folder the toolkit's panel leaves out, their names not being UTF-8
+    // (hidden ones aside), and the line under its list that says so.
+    static int unlistedNames(const QString &folder);
+    static QString unlistedNamesText(int count);
 
 private:
     QPointer<QWidget> m_window;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/window/KeyEvents.h"
+#include "app/look/KeyEvents.h"
 #include "core/commands/KeyStroke.h"
 
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "app/window/Lightbox.h"
 
 #include "app/look/Keycap.h"
+#include "app/look/PictureActions.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
@@ -10,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -19,9 +19,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -41,20 +38,10 @@ constexpr qreal shadowOpacity = 0.5;
 // The large control size of the action buttons.
 constexpr int actionHeight = 32;
 
-std::optional<QString> standardSaveChooser(QWidget *parent, const QString &proposedName, const LightboxRules::SaveType &type)
+std::optional<PictureFile::Target> standardSaveChooser(QWidget *parent, const QString &proposedName,
+                                                       const LightboxRules::SaveType &type)
 {
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(type.filter);
-    dialog.setDefaultSuffix(type.extension);
-    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
-        dialog.setDirectory(pictures);
-    dialog.selectFile(proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().first();
+    return PictureActions::choose(parent, proposedName, type);
 }
 
 } // namespace
@@ -291,7 +278,7 @@ void Lightbox::copyImage()
     if (m_session.artwork().isNull())
         return;
     QGuiApplication::clipboard()->setImage(m_session.artwork());
-    m_session.toasts().show(LightboxRules::copiedTitle, LightboxRules::copiedDetail);
+    m_session.toasts().show(PictureActions::copiedTitle, PictureActions::copiedDetail);
 }
 
 void Lightbox::saveImage()
@@ -300,24 +287,17 @@ void Lightbox::saveImage()
     if (!data)
         return;
     const QByteArray bytes = *data;
-    const LightboxRules::SaveType type = LightboxRules::saveType(bytes);
+    const LightboxRules::SaveType type = PictureFile::saveType(bytes);
     const std::optional<Track> playing = m_session.playingID() ? m_session.track(*m_session.playingID()) : std::nullopt;
-    const std::optional<QString> path = m_chooseSave(window(), LightboxRules::proposedName(playing, type), type);
-    if (!path || path->isEmpty())
+    const std::optional<PictureFile::Target> target = m_chooseSave(window(), LightboxRules::proposedName(playing, type), type);
+    if (!target || target->path.isEmpty())
         return;
     // Written whole or not at all, off the main thread; the bytes as they are in the file.
     ++m_saving;
-    const QString fileName = QFileInfo(*path).fileName();
-    QThreadPool::globalInstance()->start([self = QPointer<Lightbox>(this), bytes, target = *path, fileName] {
-        QSaveFile file(target);
-        const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, written, fileName] {
-                if (self)
-                    self->saveFinished(written, fileName);
-            },
-            Qt::QueuedConnection);
+    const QString fileName = QFileInfo(target->path).fileName();
+    PictureActions::saveInBackground(bytes, *target, [self = QPointer<Lightbox>(this), fileName](bool written) {
+        if (self)
+            self->saveFinished(written, fileName);
     });
 }
 
@@ -325,9 +305,9 @@ void Lightbox::saveFinished(bool written, const QString &fileName)
 {
     --m_saving;
     if (written)
-        m_session.toasts().show(LightboxRules::savedTitle, fileName);
+        m_session.toasts().show(PictureActions::savedTitle, fileName);
     else
-        m_session.toasts().show(LightboxRules::saveFailedTitle, fileName, std::nullopt, false, true);
+        m_session.toasts().show(PictureActions::saveFailedTitle, fileName, std::nullopt, false, true);
     emit saved(written);
 }
 

@@ -28,7 +28,8 @@ class ToastStack;
 // button, a click on the backdrop, or the session (Esc, compact mode, a new track).
 //
 // Results show as toasts of the session, in a toast stack of the lightbox's own. The file is
-// written off the main thread, atomically, and reported when it is done.
+// written off the main thread, atomically, never over a file the user did not agree to
+// replace, and reported when it is done.
 //
 // Main thread.
 class Lightbox : public QWidget {
@@ -41,10 +42,11 @@ public:
     static constexpr int closeMargin = 16;
     static constexpr int fadeMs = 180;
 
-    // Where the picture is saved: the chosen path, or none when cancelled. Given the proposed
-    // file name and the one type the file may have.
-    using SaveChooser = std::function<std::optional<QString>(QWidget *parent, const QString &proposedName,
-                                                             const LightboxRules::SaveType &type)>;
+    // Where the picture is saved: the chosen path and whether the user agreed to replace a
+    // file there, or none when cancelled. Given the proposed file name and the one type the
+    // file may have.
+    using SaveChooser = std::function<std::optional<PictureFile::Target>(
+        QWidget *parent, const QString &proposedName, const LightboxRules::SaveType &type)>;
 
     // `reducesMotion` is asked at each change (none: motion is not reduced); `chooseSave`
     // shows the save panel (none: the standard file dialog).

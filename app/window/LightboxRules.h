@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/look/FixedKeys.h"
+#include "core/tags/PictureFile.h"
 #include "core/tracks/Track.h"
 
 #include <QByteArray>
@@ -16,8 +16,8 @@ namespace moravel {
 // lightbox view only lays these out.
 namespace LightboxRules {
 
-// The picture kind its first bytes tell: FF D8 is JPEG, 89 50 4E 47 is PNG; none otherwise,
-// also for data shorter than the pattern.
+// The picture kind the facts line names: JPEG or PNG as PictureFile tells them; none for
+// every other kind.
 enum class PictureKind { jpeg, png };
 std::optional<PictureKind> pictureKind(const QByteArray &data);
 
@@ -33,31 +33,11 @@ QString subtitle(const Track &track);
 // "Cover art of " and the album, else the title, else "the track" with no playing track.
 QString pictureLabel(const std::optional<Track> &track);
 
-// The file the picture's bytes are saved as: the kind of image its bytes are, with its own
-// extension; JPEG for bytes of no kind known.
-struct SaveType {
-    // "JPEG image"
-    QString name;
-    // "jpg", without the dot.
-    QString extension;
-    // The name filter of the save panel: "JPEG image (*.jpg *.jpeg)".
-    QString filter;
-
-    friend bool operator==(const SaveType &, const SaveType &) = default;
-};
-SaveType saveType(const QByteArray &data);
-
-// A name made from a tag as one file name: without "/" and NUL, without leading dots;
-// "Cover" when nothing is left.
-QString cleanFileName(const QString &name);
-// The album, else the title, else "Cover"; cleaned; with the type's extension.
+// The file the picture's bytes are saved as (PictureFile::saveType).
+using SaveType = PictureFile::SaveType;
+// The album, else the title, else "Cover", as one clean file name (PictureFile::cleanedName)
+// with the type's extension.
 QString proposedName(const std::optional<Track> &track, const SaveType &type);
-
-// The toasts.
-inline const QString copiedTitle = QStringLiteral("Copied the cover");
-inline const QString copiedDetail = QStringLiteral("Paste it anywhere with ") + FixedKeys::paste();
-inline const QString savedTitle = QStringLiteral("Saved the cover");
-inline const QString saveFailedTitle = QStringLiteral("Couldn’t save the cover");
 
 } // namespace LightboxRules
 } // namespace moravel

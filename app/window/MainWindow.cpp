@@ -13,6 +13,12 @@
 #include "app/empty/NoMatches.h"
 #include "app/look/Hairline.h"
 #include "app/look/Theme.h"
+#include "app/sheets/AnalyzeSheet.h"
+#include "app/sheets/AnalyzeSheetWiring.h"
+#include "app/sheets/ConvertSheet.h"
+#include "app/sheets/ConvertSheetWiring.h"
+#include "app/sheets/RenameSheet.h"
+#include "app/sheets/RenameSheetWiring.h"
 #include "app/tracklist/TrackListBinding.h"
 #include "app/tracklist/TrackTableView.h"
 #include "app/waveform/WaveformResizeBar.h"
@@ -21,7 +27,6 @@
 #include "app/window/KeyCommandHost.h"
 #include "app/window/Lightbox.h"
 #include "app/window/MainMenuBar.h"
-#include "app/window/PlaceholderView.h"
 #include "app/window/SessionOperations.h"
 #include "app/window/ToastStack.h"
 #include "app/window/WindowFrames.h"
@@ -36,7 +41,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
@@ -59,26 +63,6 @@ namespace moravel {
 namespace R = MainWindowRules;
 
 namespace {
-
-
-// A sheet whose view comes later: window-modal over the main window, opened with open(), with
-// a Close button.
-QDialog *placeholderSheet(QWidget *window, const QString &viewName, const QString &title)
-{
-    auto *sheet = new QDialog(window);
-    sheet->setObjectName(viewName);
-    sheet->setWindowTitle(title);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowModality(Qt::WindowModal);
-    auto *layout = new QVBoxLayout(sheet);
-    auto *view = new PlaceholderView(viewName);
-    view->setMinimumSize(360, 160);
-    layout->addWidget(view);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
-    layout->addWidget(buttons);
-    return sheet;
-}
 
 // The window toolbar's bar: the raised surface across the window, without the style's frame.
 class ToolbarBar : public QToolBar {
@@ -206,6 +190,9 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
 
 MainWindow::~MainWindow()
 {
+    // QWidget's destructor closes the window, which moves the focus and would call back into
+    // the part of this object already gone.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The cards belong to the list area and the compact player, which go with the window.
     m_toastStack.reset();
     m_compactToasts.reset();
@@ -347,24 +334,27 @@ void MainWindow::watchRequests()
             return;
         m_renaming.reset();
         m_converting.reset();
+        closeTrackSheet();
         m_analyzing = AnalyzeJob{{.ids = selectedURLs()}};
-        openTrackSheet(QStringLiteral("AnalyzeSheet"), QStringLiteral("Analyze Key and BPM"));
+        adoptTrackSheet(openAnalyzeSheet(this, m_session, m_defaults, m_analyzing->ids));
     });
     connect(s, &PlayerSession::renameRequestChanged, this, [this] {
         if (showsCompactPlayer())
             return;
         m_analyzing.reset();
         m_converting.reset();
+        closeTrackSheet();
         m_renaming = RenameJob{{.ids = selectedURLs()}};
-        openTrackSheet(QStringLiteral("RenameSheet"), QStringLiteral("Rename from Tags"));
+        adoptTrackSheet(openRenameSheet(this, m_session, m_defaults, m_renaming->ids));
     });
     connect(s, &PlayerSession::convertOptionsRequestChanged, this, [this] {
         if (showsCompactPlayer())
             return;
         m_analyzing.reset();
         m_renaming.reset();
+        closeTrackSheet();
         m_converting = ConvertJob{{.ids = selectedURLs()}};
-        openTrackSheet(QStringLiteral("ConvertSheet"), QStringLiteral("Convert"));
+        adoptTrackSheet(openConvertSheet(this, m_session, m_defaults, m_converting->ids));
     });
     connect(s, &PlayerSession::convertLastRequestChanged, this, [this] {
         if (showsCompactPlayer())
@@ -384,10 +374,8 @@ std::vector<QUrl> MainWindow::selectedURLs() const
     return urls;
 }
 
-void MainWindow::openTrackSheet(const QString &viewName, const QString &title)
+void MainWindow::adoptTrackSheet(QDialog *sheet)
 {
-    closeTrackSheet();
-    QDialog *sheet = placeholderSheet(this, viewName, title);
     m_trackSheet = sheet;
     connect(sheet, &QDialog::finished, this, [this, sheet] {
         if (m_trackSheet != sheet)
@@ -396,7 +384,6 @@ void MainWindow::openTrackSheet(const QString &viewName, const QString &title)
         m_converting.reset();
         m_analyzing.reset();
     });
-    sheet->open();
 }
 
 void MainWindow::closeTrackSheet()
@@ -450,8 +437,13 @@ void MainWindow::run(MenuCommands::Item item)
     case Item::cut:
     case Item::copy:
     case Item::paste:
-    case Item::selectAll:
         editFocusedText(item);
+        break;
+    case Item::selectAll:
+        if (KeyCommandHost::editsText(QApplication::focusWidget()))
+            editFocusedText(item);
+        else
+            selectVisibleTracks();
         break;
     case Item::settings:
         m_windows.showSettings();
@@ -611,6 +603,16 @@ void MainWindow::refreshMenus()
                       .editsText = KeyCommandHost::editsText(QApplication::focusWidget()),
                       .isFullScreen = isFullScreen(),
                       .isCompact = m_session.isCompact()});
+}
+
+void MainWindow::selectVisibleTracks()
+{
+    const TrackRows rows = m_session.orderRows();
+    QSet<QUrl> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (size_t row = 0; row < rows.size(); ++row)
+        ids.insert(rows[row].url);
+    m_session.setSelectedIDs(std::move(ids));
 }
 
 void MainWindow::editFocusedText(MenuCommands::Item item)

@@ -53,8 +53,7 @@ class WindowToolbar;
 // window-mode host makes the window small and keeps it above others.
 //
 // It changes nothing in the model itself: every action is a call on the session or a change of
-// one of its properties. The sheets of later work open as placeholders named after them
-// (PlaceholderView).
+// one of its properties.
 //
 // It comes back where it was closed: its frame (place, size, maximised or not) is kept in the
 // settings when it closes or the program quits, and given back, brought onto the screens there
@@ -129,6 +128,8 @@ private:
     void restoreFrame();
     // Cut, copy, paste and select all on the focused text field, if one has the focus.
     void editFocusedText(MenuCommands::Item item);
+    // Select All outside a text field: every track the list shows.
+    void selectVisibleTracks();
 
     QWidget *buildFullWindow();
     QToolBar *buildToolbar();
@@ -146,7 +147,8 @@ private:
     void refreshMenus();
 
     std::vector<QUrl> selectedURLs() const;
-    void openTrackSheet(const QString &viewName, const QString &title);
+    // Keeps `sheet` as the open track sheet; its closing clears the jobs.
+    void adoptTrackSheet(QDialog *sheet);
     void closeTrackSheet();
     void closeSheets();
 

@@ -179,8 +179,10 @@ bool isEnabled(Item item, const State &state)
     case Item::cut:
     case Item::copy:
     case Item::paste:
-    case Item::selectAll:
         return state.editsText;
+    // Outside a text field it selects the list's tracks.
+    case Item::selectAll:
+        return state.editsText || state.hasTracks;
     case Item::fullScreen:
         return !state.isCompact;
     case Item::checkForUpdates:

@@ -2,8 +2,14 @@
 
 #include "app/desktop/ApplicationDelegate.h"
 #include "app/look/Appearance.h"
+#include "app/preferences/PreferencesWiring.h"
+#include "app/shortcuts/ShortcutsPane.h"
+#include "app/shortcuts/ShortcutsWiring.h"
+#include "app/waveformpane/WaveformPane.h"
+#include "app/waveformpane/WaveformPaneWiring.h"
 #include "app/window/AppWindows.h"
 #include "app/window/MainWindow.h"
+#include "platform/LocalPath.h"
 #include "session/AppServices.h"
 #include "session/NowPlaying.h"
 #include "session/PlayerSession.h"
@@ -33,11 +39,20 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, Applicatio
     sessionServices.reveal = [this](const std::vector<QUrl> &urls) { m_fileManager.reveal(urls); };
     m_session = std::make_unique<PlayerSession>(std::move(sessionServices));
     m_updater = std::make_unique<Updater>(Updater::standardService(), services.clock);
-    m_windows = std::make_unique<AppWindows>(*m_session);
+    m_windows = std::make_unique<AppWindows>(*m_session, services.defaults, [&appearance] { return appearance.reducesMotion(); });
     m_main = std::make_unique<MainWindow>(*m_session, services.defaults, *m_windows, m_updater.get(),
                                           [&appearance] { return appearance.reducesMotion(); },
                                           [&appearance] { appearance.toggle(); });
     m_prompts.setWindow(m_main.get());
+    PreferencesWiring::Factories panes;
+    panes.makeKeyboardPane = [this] { return makeShortcutsPane(*m_session); };
+    panes.makeWaveformPane = [this, &services] { return makeWaveformPane(*m_session, services.defaults); };
+    m_windows->setSettingsView([this, &services, &appearance, panes] {
+        return PreferencesWiring::makeSettingsView(PreferencesWiring::services(
+            *m_session, services.defaults,
+            [&appearance](const QString &text) { appearance.apply(AppearanceChoices::fromStored(text)); },
+            m_updater.get(), panes));
+    });
 
     // Termination: a cache kept in memory goes to disk when the user has since asked for that,
     // and the analysis of files trashed in this run is forgotten.
@@ -59,7 +74,7 @@ QList<QUrl> MoravelApp::filesFrom(const QStringList &arguments, const QString &w
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
         if (argument.startsWith(QLatin1String("file:")))
-            files.append(QUrl(argument));
+            files.append(LocalPath::inProgramForm(QUrl(argument)));
         else
             files.append(QUrl::fromLocalFile(QDir::cleanPath(here.absoluteFilePath(argument))));
     }
@@ -71,7 +86,11 @@ void MoravelApp::start()
     m_main->show();
     // The main window's appear action, once it has appeared: the delegate keeps the session and
     // opens what waits, and the updater may ask whether a track plays.
-    QTimer::singleShot(0, this, [this] { m_delegate.mainWindowAppeared(*m_session, m_updater.get()); });
+    // What could not be read of the program's own files is told where the user sees it.
+    QTimer::singleShot(0, this, [this] {
+        m_session->tellOfDamagedFiles();
+        m_delegate.mainWindowAppeared(*m_session, m_updater.get());
+    });
 }
 
 void MoravelApp::raise()

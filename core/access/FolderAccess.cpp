@@ -94,11 +94,23 @@ FolderAccess::FolderAccess(bool isEnforced, std::shared_ptr<SecretStore> store,
     if (!m_isEnforced)
         return;
     if (const auto data = m_store->read(storeName)) {
-        if (auto grants = decoded(*data))
+        if (auto grants = decoded(*data)) {
             m_grants = std::move(*grants);
-        else
+        } else {
             m_store->keepBeforeNextWrite(storeName); // so that the next save loses nothing
+            m_storeWasUnreadable = true;
+        }
+    } else if (m_store->holds(storeName)) {
+        // There but not readable as a file of its kind: the store keeps it already.
+        m_storeWasUnreadable = true;
     }
+}
+
+std::optional<QString> FolderAccess::unreadableStoreKeptAs() const
+{
+    if (!m_storeWasUnreadable)
+        return std::nullopt;
+    return m_store->keptAsName(storeName);
 }
 
 bool FolderAccess::isSandboxed()

@@ -82,6 +82,10 @@ public:
     static bool isSandboxed();
 
     bool isEnforced() const { return m_isEnforced; }
+    // Enforced grants that were stored but could not be read: the registry started without
+    // them. Gives the name the old file is kept under (empty for a store that keeps nothing);
+    // none when nothing was lost.
+    std::optional<QString> unreadableStoreKeptAs() const;
     // Posts when the grants change.
     FolderAccessNotifier &notifier() { return m_notifier; }
 
@@ -128,6 +132,7 @@ private:
     const bool m_isEnforced;
     const std::shared_ptr<SecretStore> m_store;
     const std::shared_ptr<ScopedBookmarks> m_bookmarks;
+    bool m_storeWasUnreadable = false;
     FolderAccessNotifier m_notifier;
     mutable std::mutex m_lock;
     std::vector<FolderGrant> m_grants;

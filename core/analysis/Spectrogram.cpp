@@ -166,7 +166,7 @@ private:
 
 Spectrogram Spectrogram::make(const QUrl &file, int mostColumns, int parts, std::stop_token stop)
 {
-    return make(AudioSource::open(file), mostColumns, parts, std::move(stop));
+    return make(AudioSource::open(file, stop), mostColumns, parts, std::move(stop));
 }
 
 Spectrogram Spectrogram::make(std::unique_ptr<Source> source, int mostColumns, int partsWanted, std::stop_token stop)

@@ -480,7 +480,7 @@ private:
 
 Waveform analyze(const QUrl &url, const Options &options)
 {
-    return analyze(AudioSource::open(url), url, options);
+    return analyze(AudioSource::open(url, options.stop), url, options);
 }
 
 Waveform analyze(std::unique_ptr<Source> source, const QUrl &url, const Options &options)

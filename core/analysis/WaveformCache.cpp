@@ -1,8 +1,8 @@
 #include "core/analysis/WaveformCache.h"
 
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -135,7 +135,7 @@ WaveformCache::WaveformCache(const std::optional<QUrl> &location)
         const QString path = location->toLocalFile();
         const QString folder = QFileInfo(path).absolutePath();
         std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+        std::filesystem::create_directories(std::filesystem::path(LocalPath::encode(folder).toStdString()), error);
         if (error)
             throw SystemError(error.value(), folder);
         m_database = DatabaseQueue::open(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysis/Waveform.h"
+#include "core/analysis/WaveformCacheStats.h"
 #include "core/music/MusicFacts.h"
 #include "platform/DatabaseQueue.h"
 
@@ -32,12 +33,7 @@ public:
         friend bool operator==(const Levels &, const Levels &) = default;
     };
 
-    struct Stats {
-        int count = 0;
-        std::int64_t bytes = 0;
-
-        friend bool operator==(const Stats &, const Stats &) = default;
-    };
+    using Stats = WaveformCacheStats;
 
     // "waveforms.sqlite" in the folder "Moravel" of the per-user caches folder. Creates nothing.
     static QUrl defaultLocation();

@@ -1,5 +1,7 @@
 #include "core/base/FileName.h"
 
+#include "platform/LocalPath.h"
+
 #include <vector>
 
 namespace moravel {
@@ -63,12 +65,12 @@ QUrl standardizedFileUrl(const QUrl &url)
 {
     if (!url.isLocalFile())
         return url;
-    return QUrl::fromLocalFile(standardizedPath(url.toLocalFile()));
+    return QUrl::fromLocalFile(standardizedPath(LocalPath::ofUrl(url)));
 }
 
 QString pathOf(const QUrl &url)
 {
-    return url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+    return url.isLocalFile() ? LocalPath::ofUrl(url) : url.path(QUrl::FullyDecoded);
 }
 
 NameParts nameParts(QStringView path)

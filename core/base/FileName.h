@@ -19,7 +19,8 @@ QString standardizedPath(const QString &path);
 // The local file URL of the standardized path; other URLs are returned unchanged.
 QUrl standardizedFileUrl(const QUrl &url);
 
-// The path of a URL: a local file's own path, else the URL's decoded path.
+// The path of a URL: a local file's own path (its bytes kept where they are not UTF-8, see
+// LocalPath), else the URL's decoded path.
 QString pathOf(const QUrl &url);
 QString lastComponent(const QString &path);
 QString extension(const QString &path);

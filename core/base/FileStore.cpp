@@ -2,11 +2,12 @@
 
 #include "core/base/FileName.h"
 #include "platform/FileStatus.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalPath.h"
 #include "platform/StateFile.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -42,7 +43,7 @@ void FileStore::write(const QByteArray &data, const QString &name)
 void FileStore::remove(const QString &name)
 {
     const QString path = filePath(name);
-    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+    if (::unlink(LocalPath::encode(path).constData()) != 0 && errno != ENOENT)
         throw SystemError(errno, path);
 }
 
@@ -58,7 +59,7 @@ void FileStore::makeFolder(const QString &path)
         const QString step = next < 0 ? clean : clean.left(next);
         if (step.isEmpty())
             continue;
-        const QByteArray fsStep = QFile::encodeName(step);
+        const QByteArray fsStep = LocalPath::encode(step);
         if (::mkdir(fsStep.constData(), 0777) == 0)
             continue;
         const int code = errno;
@@ -91,6 +92,16 @@ void FileStore::writeAtomically(const QString &filePath, const QByteArray &data)
 void FileStore::keepBeforeNextWrite(const QString &name)
 {
     StateFile::keepBeforeNextWrite(filePath(name));
+}
+
+bool FileStore::holds(const QString &name) const
+{
+    return FileSystem::isNameTaken(filePath(name));
+}
+
+QString FileStore::keptAsName(const QString &name) const
+{
+    return FileName::lastComponent(StateFile::keptAsidePath(filePath(name)));
 }
 
 } // namespace moravel

@@ -27,6 +27,15 @@ public:
     // What is stored under the name could not be used: keep it somewhere before the next
     // write replaces it. A store that keeps nothing of its own has nothing to keep.
     virtual void keepBeforeNextWrite(const QString &name) { (void)name; }
+    // Whether something is stored under the name, readable or not.
+    virtual bool holds(const QString &name) const { return read(name).has_value(); }
+    // The name under which what cannot be used is kept (keepBeforeNextWrite), for telling the
+    // user; empty for a store that keeps nothing.
+    virtual QString keptAsName(const QString &name) const
+    {
+        (void)name;
+        return {};
+    }
 };
 
 // Keeps each blob as the file "<name>.json" in one folder, replaced atomically on every
@@ -44,6 +53,9 @@ public:
     void write(const QByteArray &data, const QString &name) override;
     void remove(const QString &name) override;
     void keepBeforeNextWrite(const QString &name) override;
+    bool holds(const QString &name) const override;
+    // "<name>.json.unreadable", or the first free numbered one.
+    QString keptAsName(const QString &name) const override;
 
     // Makes the folder and every missing folder above it; an existing folder is fine.
     // Throws SystemError (ENOTDIR when a file is in the way).

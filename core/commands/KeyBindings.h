@@ -58,8 +58,8 @@ struct KeyBindings {
     QHash<QString, std::vector<KeyStroke>> keys;
 
     // Every catalog action's default strokes, built once from the default key map: the strokes
-    // in code-point order of their compact sign texts (modifier signs, then the key: "⌘⌫"
-    // before "⌫"), each going to the first action with its command. Any thread may read it.
+    // in the fixed order of their ordering texts (see KeyBindings.cpp), which stored bindings
+    // rely on, each going to the first action with its command. Any thread may read it.
     static const KeyBindings &defaults();
 
     // The id's strokes; empty when it has none.

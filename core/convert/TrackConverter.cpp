@@ -7,17 +7,19 @@
 #include "platform/AudioFileWriter.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/Leftovers.h"
+#include "platform/LocalPath.h"
 #include "platform/SampleConverter.h"
 #include "platform/SystemError.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace moravel {
@@ -71,7 +73,7 @@ constexpr Tolerance mp3Tolerance{0.1, 0.002};
 
 void removeQuietly(const QString &path)
 {
-    ::unlink(QFile::encodeName(path).constData());
+    ::unlink(LocalPath::encode(path).constData());
 }
 
 void throwIfCancelled(const std::stop_token &cancellation)
@@ -159,7 +161,7 @@ int createExclusively(const QString &path)
 {
     int fd;
     do
-        fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(LocalPath::encode(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -222,8 +224,12 @@ WriterSettings outputSettings(ConvertFormat format, int channels, int bitDepth, 
     return {};
 }
 
-void writePCM(const QUrl &source, const QString &temporary, const ConvertSettings &settings, const Progress &progress,
-              std::stop_token cancellation)
+namespace {
+
+// The writers proper: they write into the open file `fd`, which readers open again at
+// `written` for the check.
+void writePCMInto(const QUrl &source, int fd, const QString &written, const ConvertSettings &settings,
+                  const Progress &progress, const std::stop_token &cancellation)
 {
     Source input = Source::open(source);
     const AudioFileReader::FileFormat &format = input.reader->fileFormat();
@@ -236,13 +242,10 @@ void writePCM(const QUrl &source, const QString &temporary, const ConvertSetting
     // Every failure from here to the end of writing that is not already a ConvertError means
     // the new file could not be written.
     try {
-        FileDescriptor file(createExclusively(temporary));
-        if (!file.isOpen())
-            throw ConvertError::notWritten(source);
         // Samples beyond full scale (a float source, or a resampled peak) are clipped by the
         // writer rather than wrapped round to the opposite sign.
         const AudioFileWriter::Format format = writerFormat(writer);
-        AudioFileWriter sound(file.get(), format);
+        AudioFileWriter sound(fd, format);
 
         std::unique_ptr<SampleConverter> converter;
         try {
@@ -264,11 +267,11 @@ void writePCM(const QUrl &source, const QString &temporary, const ConvertSetting
     } catch (const std::exception &) {
         throw ConvertError::notWritten(source);
     }
-    check(source, temporary, input, rate, pcmTolerance);
+    check(source, written, input, rate, pcmTolerance);
 }
 
-void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettings &settings,
-               const Progress &progress, std::stop_token cancellation)
+void encodeMP3Into(const QUrl &source, int fd, const QString &written, const ConvertSettings &settings,
+                   const Progress &progress, const std::stop_token &cancellation)
 {
     Source input = Source::open(source);
     const double rate = ConvertSettings::mp3SampleRate(input.rate);
@@ -284,9 +287,6 @@ void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettin
         mp3enc_free);
     if (!encoder)
         throw ConvertError::notWritten(source);
-    FileDescriptor file(createExclusively(temporary));
-    if (!file.isOpen())
-        throw ConvertError::notWritten(source);
     std::unique_ptr<SampleConverter> converter;
     try {
         converter = std::make_unique<SampleConverter>(int(std::lround(input.processingRate)), input.channels,
@@ -298,7 +298,7 @@ void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettin
     const auto append = [&](int32_t bytes) {
         if (bytes < 0)
             throw ConvertError::notWritten(source);
-        if (bytes > 0 && !writeAll(file.get(), encoded.data(), size_t(std::min(bytes, encodedBufferSize))))
+        if (bytes > 0 && !writeAll(fd, encoded.data(), size_t(std::min(bytes, encodedBufferSize))))
             throw ConvertError::notWritten(source);
     };
     const auto encode = [&](SampleConverter::Block block) {
@@ -324,15 +324,79 @@ void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettin
     // LAME began the stream with a placeholder frame; the finished one tells players the
     // exact length and the encoder's delay and padding.
     const int32_t tag = mp3enc_lametag_frame(encoder.get(), encoded.data(), encodedBufferSize);
-    if (tag < 0 || (tag > 0 && !writeAll(file.get(), encoded.data(), size_t(tag), 0)))
+    if (tag < 0 || (tag > 0 && !writeAll(fd, encoded.data(), size_t(tag), 0)))
         throw ConvertError::notWritten(source);
-    ::fsync(file.get());
-    file.close();
+    ::fsync(fd);
     encoder.reset();
-    check(source, temporary, input, rate, mp3Tolerance);
+    check(source, written, input, rate, mp3Tolerance);
 }
 
-void copyTags(const QUrl &source, const QUrl &target)
+// The new file while it is made: unnamed where the file system has unnamed files (and /proc,
+// through which the readers open it again), so that a killed conversion leaves nothing behind;
+// elsewhere under a hidden temporary name beside the source, written down for the next start.
+class Output {
+public:
+    // Throws ConvertError::notWritten with `source` when no file can be made.
+    Output(const QString &folder, const QString &extension, const QUrl &source)
+    {
+        if (FileSystem::unnamedTemporaryFilesAllowed() && ::access("/proc/self/fd", X_OK) == 0) {
+            m_file.reset(::open(LocalPath::encode(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+            if (m_file.isOpen())
+                return;
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                throw ConvertError::notWritten(source);
+        }
+        Leftovers::noteFolder(folder);
+        m_named = FileName::childPath(folder, FileSystem::temporaryName(temporaryKind, extension));
+        m_file.reset(createExclusively(m_named));
+        if (!m_file.isOpen())
+            throw ConvertError::notWritten(source);
+    }
+    ~Output() { discard(); }
+    Output(Output &&other) noexcept : m_file(std::move(other.m_file)), m_named(std::exchange(other.m_named, {})) {}
+    Output &operator=(Output &&other) noexcept
+    {
+        discard();
+        m_file = std::move(other.m_file);
+        m_named = std::exchange(other.m_named, {});
+        return *this;
+    }
+
+    bool isUnnamed() const { return m_named.isEmpty(); }
+    int fd() const { return m_file.get(); }
+    // Where readers open it.
+    QString path() const { return isUnnamed() ? QStringLiteral("/proc/self/fd/%1").arg(m_file.get()) : m_named; }
+
+    // Gives it the final name, never replacing anything there (SystemError EEXIST).
+    void placeAt(const QString &final)
+    {
+        if (isUnnamed()) {
+            if (::linkat(AT_FDCWD, LocalPath::encode(path()).constData(), AT_FDCWD, LocalPath::encode(final).constData(),
+                         AT_SYMLINK_FOLLOW)
+                != 0)
+                throw SystemError(errno, final);
+        } else {
+            FileSystem::moveItem(m_named, final);
+            m_named.clear();
+        }
+        m_file.reset();
+    }
+
+    // Takes it away: an unnamed file goes with its descriptor.
+    void discard()
+    {
+        m_file.reset();
+        if (!m_named.isEmpty())
+            removeQuietly(std::exchange(m_named, {}));
+    }
+
+private:
+    FileDescriptor m_file;
+    QString m_named;
+};
+
+// The source's tags and front cover, as changes that write them into another file.
+TagChanges tagsOf(const QUrl &source)
 {
     const EditableTags tags = TagFile::read(source, true);
     TagChanges changes;
@@ -341,6 +405,59 @@ void copyTags(const QUrl &source, const QUrl &target)
             changes.fields[field] = *value;
     if (tags.artwork)
         changes.artwork = ArtworkChange::replace(*tags.artwork);
+    return changes;
+}
+
+// The source's tags and front cover, written into the new file. An unnamed one gets them in a
+// copy of its own that takes its place only once it reads back as asked and keeps its length,
+// as a safe write would; a named one through TagFile::write. Nothing written when the source
+// has neither; throws what reading and writing throw, the new file then as it was.
+void copyTagsInto(const QUrl &source, Output &output, const QString &folder, const QString &extension)
+{
+    const TagChanges changes = tagsOf(source);
+    if (changes.isEmpty())
+        return;
+    if (!output.isUnnamed()) {
+        TagFile::write(changes, QUrl::fromLocalFile(output.path()));
+        return;
+    }
+    Output tagged(folder, extension, source);
+    if (!tagged.isUnnamed())
+        return;
+    struct stat st {};
+    if (::fstat(output.fd(), &st) != 0 || ::lseek(output.fd(), 0, SEEK_SET) != 0)
+        return;
+    FileSystem::copyContents(output.fd(), tagged.fd(), LocalPath::encode(output.path()), LocalPath::encode(tagged.path()),
+                             st.st_size);
+    TagFile::applyToUnfinished(changes, tagged.path(), QStringLiteral("new.") + extension, source);
+    if (AudioFileReader::open(tagged.path())->length() != AudioFileReader::open(output.path())->length())
+        return;
+    output = std::move(tagged);
+}
+
+} // namespace
+
+void writePCM(const QUrl &source, const QString &temporary, const ConvertSettings &settings, const Progress &progress,
+              std::stop_token cancellation)
+{
+    FileDescriptor file(createExclusively(temporary));
+    if (!file.isOpen())
+        throw ConvertError::notWritten(source);
+    writePCMInto(source, file.get(), temporary, settings, progress, cancellation);
+}
+
+void encodeMP3(const QUrl &source, const QString &temporary, const ConvertSettings &settings,
+               const Progress &progress, std::stop_token cancellation)
+{
+    FileDescriptor file(createExclusively(temporary));
+    if (!file.isOpen())
+        throw ConvertError::notWritten(source);
+    encodeMP3Into(source, file.get(), temporary, settings, progress, cancellation);
+}
+
+void copyTags(const QUrl &source, const QUrl &target)
+{
+    const TagChanges changes = tagsOf(source);
     if (!changes.isEmpty())
         TagFile::write(changes, target);
 }
@@ -354,22 +471,16 @@ ConvertResult convert(const QUrl &source, const ConvertSettings &settings, const
         throw ConvertError::unreadable(source);
     const QString folder = FileName::parentPath(sourcePath);
     FileSystem::removeStaleTemporariesOnce(folder);
-    const QString temporary
-        = FileName::childPath(folder, FileSystem::temporaryName(temporaryKind, ConvertFormats::rawValue(settings.format)));
+    const QString extension = ConvertFormats::rawValue(settings.format);
+    Output made(folder, extension, source);
+    if (settings.format == ConvertFormat::mp3)
+        encodeMP3Into(source, made.fd(), made.path(), settings, progress, cancellation);
+    else
+        writePCMInto(source, made.fd(), made.path(), settings, progress, cancellation);
+    throwIfCancelled(cancellation);
 
     try {
-        if (settings.format == ConvertFormat::mp3)
-            encodeMP3(source, temporary, settings, progress, cancellation);
-        else
-            writePCM(source, temporary, settings, progress, cancellation);
-        throwIfCancelled(cancellation);
-    } catch (...) {
-        removeQuietly(temporary);
-        throw;
-    }
-
-    try {
-        copyTags(source, QUrl::fromLocalFile(temporary));
+        copyTagsInto(source, made, folder, extension);
     } catch (const std::exception &) {
         // The audio is what was asked for; missing tags do not undo it.
     }
@@ -379,15 +490,11 @@ ConvertResult convert(const QUrl &source, const ConvertSettings &settings, const
     for (int attempt = 1;; ++attempt) {
         output = FileActions::uniqueURL(QUrl::fromLocalFile(folder), name);
         try {
-            FileSystem::moveItem(temporary, output.toLocalFile());
+            made.placeAt(output.toLocalFile());
             break;
         } catch (const SystemError &error) {
             if (error.code() == EEXIST && attempt < nameAttempts)
                 continue;
-            removeQuietly(temporary);
-            throw;
-        } catch (...) {
-            removeQuietly(temporary);
             throw;
         }
     }
@@ -407,7 +514,6 @@ ConvertResult convert(const QUrl &source, const ConvertSettings &settings, const
 
     if (progress)
         progress(1.0);
-    removeQuietly(temporary);
     return ConvertResult(source, output, trashedOriginal, settings.deleteOriginal);
 }
 

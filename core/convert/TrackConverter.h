@@ -64,12 +64,14 @@ private:
 };
 
 // Converting one audio file into AIFF, WAV, FLAC (through the platform's audio-file writer) or
-// MP3 (through the encoder bridge). The new file is written under a hidden temporary name
-// beside the source (".moravel-convert-<UUID>.<ext>", which no folder scan lists), checked by
-// its duration, given the source's tags and front cover, and then moved to a free name beside
-// the source; when the settings say so, the original goes to the Trash last. A conversion that
-// fails or is cancelled leaves the folder as it was; one killed half-way leaves only the hidden
-// file, which the next conversion in that folder removes.
+// MP3 (through the encoder bridge). The new file is written beside the source as an unnamed
+// file where the file system has them, else under a hidden temporary name
+// (".moravel-convert-<UUID>.<ext>", which no folder scan lists); it is checked by its duration,
+// given the source's tags and front cover, and then takes a free name beside the source; when
+// the settings say so, the original goes to the Trash last. A conversion that fails or is
+// cancelled leaves the folder as it was; one killed half-way leaves nothing, or, without
+// unnamed files, only the hidden file, which the next start or the next write into that folder
+// removes (Leftovers).
 //
 // Everything here blocks on decoding, encoding and file input and output: run it off the main
 // thread. Conversions share nothing but the file system, so several may run at once.

@@ -13,6 +13,8 @@ namespace {
 QUrl firstFreeURL(const QUrl &folder, const QString &name, bool splitsExtension)
 {
     const QString base = folder.toLocalFile();
+    // A placeholder that a killed run left under the name is no reason to take "x (2)".
+    FileSystem::removeStaleTemporariesOnce(base);
     for (int number = 1;; ++number) {
         const QString candidate = FileName::childPath(base, FileSystem::numberedName(name, number, splitsExtension));
         if (!FileSystem::isNameTaken(candidate))

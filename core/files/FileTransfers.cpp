@@ -10,10 +10,9 @@
 #include "platform/FileStatus.h"
 #include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,7 +29,7 @@ void requireFolder(const QUrl &folder)
 {
     const QString path = folder.toLocalFile();
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(LocalPath::encode(path).constData(), &st) != 0)
         throw SystemError(errno, path);
     if (!S_ISDIR(st.st_mode))
         throw SystemError(ENOTDIR, path);
@@ -43,8 +42,8 @@ void refuseIntoItself(const QString &source, const QString &destinationFolder)
     const auto status = FileStatus::of(source, false);
     if (!status || !status->isDirectory())
         return;
-    const QString from = QFileInfo(source).canonicalFilePath();
-    const QString into = QFileInfo(destinationFolder).canonicalFilePath();
+    const QString from = FileSystem::resolvedPath(source);
+    const QString into = FileSystem::resolvedPath(destinationFolder);
     if (from.isEmpty() || into.isEmpty())
         return;
     if (into == from || into.startsWith(from == QLatin1String("/") ? from : from + u'/'))
@@ -136,7 +135,7 @@ void collectContents(const QByteArray &folder, const QString &prefix, FileAction
         const auto status = FileStatus::of(path, false);
         if (!status)
             continue;
-        const QString relative = prefix + QFile::decodeName(name);
+        const QString relative = prefix + LocalPath::decode(name);
         if (status->isDirectory())
             collectContents(path, relative + u'/', contents);
         else if (status->isRegular())
@@ -265,7 +264,7 @@ std::optional<QUrl> FileActions::existingFolderDuplicate(const QUrl &folder, con
 FileActions::FolderContents FileActions::folderContents(const QUrl &folder)
 {
     FolderContents contents;
-    QByteArray root = QFile::encodeName(FileName::standardizedPath(folder.toLocalFile()));
+    QByteArray root = LocalPath::encode(FileName::standardizedPath(folder.toLocalFile()));
     if (root.size() > 1 && root.endsWith('/'))
         root.chop(1);
     collectContents(root, QString(), contents);

@@ -1,10 +1,9 @@
 #include "core/files/Fingerprint.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/LocalPath.h"
 #include "platform/ReadAt.h"
 #include "platform/SystemError.h"
-
-#include <QFile>
 
 #include <openssl/evp.h>
 
@@ -83,7 +82,7 @@ QString of(const QUrl &url)
     const QString path = url.toLocalFile();
     // Nothing is written: a failing close changes nothing read. Opened without waiting, so
     // that a FIFO under the name cannot hang the open; only a regular file has a fingerprint.
-    const FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const FileDescriptor file(::open(LocalPath::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         throw SystemError(errno, path);
     struct stat st {};

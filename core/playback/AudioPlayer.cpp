@@ -6,8 +6,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <mutex>
 
 namespace moravel {
+
+// Where the threads that count lengths report to: the player while it lives.
+struct AudioPlayer::LengthReports {
+    std::mutex lock;
+    AudioPlayer *player = nullptr;
+
+    void counted(std::uint64_t generation)
+    {
+        std::lock_guard guard(lock);
+        if (player)
+            QMetaObject::invokeMethod(
+                player, [p = player, generation] { p->lengthCounted(generation); }, Qt::QueuedConnection);
+    }
+};
 
 namespace {
 void cancel(Fade::TaskHandle &task)
@@ -30,19 +46,19 @@ AudioPlayer::AudioPlayer(std::unique_ptr<AudioEngine> engine, Clock &clock, QObj
 {
     m_node = m_engine->attachNode();
     m_nodes.push_back(m_node);
-    // One at a time, so that results come back in the order asked for; a superseded file
-    // stops being measured at once, so it does not hold up the next one for long.
-    m_loads.setMaxThreadCount(1);
+    m_lengthReports = std::make_shared<LengthReports>();
+    m_lengthReports->player = this;
     m_engine->setOnDeviceLost([this] { QMetaObject::invokeMethod(this, [this] { deviceLost(); }, Qt::QueuedConnection); });
 }
 
 AudioPlayer::~AudioPlayer()
 {
-    // The workers call into this object; they must be done before it is gone. A file being
-    // measured stops at its next step.
+    // An open under way stops at its next read and hands nothing back; nothing waits for it.
     cancelLoad();
-    m_loads.clear();
-    m_loads.waitForDone();
+    {
+        std::lock_guard guard(m_lengthReports->lock);
+        m_lengthReports->player = nullptr;
+    }
     m_engine.reset();
 }
 
@@ -115,7 +131,7 @@ void AudioPlayer::scheduleRest(std::int64_t frame)
 {
     const std::uint64_t generation = ++m_generation;
     m_startFrame = frame;
-    std::int64_t remaining = std::max<std::int64_t>(0, m_file->length() - frame);
+    std::int64_t remaining = framesFrom(frame);
     // A segment holds at most `maxSegmentFrames` frames; a longer rest goes in pieces, and
     // only the end of the last one ends the track.
     const auto most = std::int64_t(m_engine->maxSegmentFrames());
@@ -139,6 +155,14 @@ void AudioPlayer::scheduleRest(std::int64_t frame)
         from += piece;
         remaining -= piece;
     } while (remaining > 0);
+}
+
+std::int64_t AudioPlayer::framesFrom(std::int64_t frame) const
+{
+    if (m_file->isLengthKnown())
+        return std::max<std::int64_t>(0, m_file->length() - frame);
+    // A segment ends where the stream ends: one that reaches past it plays what there is.
+    return std::int64_t(m_engine->maxSegmentFrames());
 }
 
 void AudioPlayer::startNode(std::int64_t frame)
@@ -197,22 +221,22 @@ void AudioPlayer::load(const QUrl &url)
     const std::uint64_t generation = m_loadGeneration;
     m_loading = true;
     const std::stop_token stop = m_loadStop.get_token();
-    m_loads.start([this, generation, url, stop] {
+    m_loads.start([this, generation, url, stop, reports = m_lengthReports](const ReadPool::Job &job) {
         std::shared_ptr<const AudioFileReader> file;
         std::optional<AudioFileError> error;
         try {
             if (!url.isLocalFile())
                 throw AudioFileError(AudioFileError::Kind::cannotOpen, url.toString());
-            file = AudioFileReader::open(url.toLocalFile(), stop);
-            if (file->length() <= 0)
+            file = AudioFileReader::openForPlayback(url.toLocalFile(), stop,
+                                                    [reports, generation] { reports->counted(generation); });
+            if (file->isLengthKnown() && file->length() <= 0)
                 throw AudioFileError(AudioFileError::Kind::noAudioStream, url.toLocalFile(), QStringLiteral("no audio frames"));
         } catch (const AudioFileError &e) {
             file.reset();
             error = e;
         }
-        QMetaObject::invokeMethod(
-            this, [this, generation, url, file = std::move(file), error] { finishLoad(generation, url, file, error); },
-            Qt::QueuedConnection);
+        // Delivered only while the player lives.
+        job.deliver(this, [this, generation, url, file = std::move(file), error] { finishLoad(generation, url, file, error); });
     });
 }
 
@@ -230,6 +254,7 @@ void AudioPlayer::finishLoad(std::uint64_t generation, const QUrl &url, std::sha
 
     fadeOut(Fade::quick, {});
     m_file = std::move(file);
+    m_fileGeneration = generation;
     m_startFrame = 0;
     m_heldFrame = 0;
     m_state = State::stopped;
@@ -240,6 +265,23 @@ void AudioPlayer::finishLoad(std::uint64_t generation, const QUrl &url, std::sha
     // The engine keeps running, so that the old node's fade-out is heard.
     if (onLoaded)
         onLoaded(url);
+}
+
+void AudioPlayer::lengthCounted(std::uint64_t generation)
+{
+    if (!m_file || generation != m_fileGeneration)
+        return;
+    // A schedule to the end of the stream covers the file unless it is longer than one
+    // segment holds: then it is scheduled again, from where it is.
+    if (m_state == State::playing && m_file->length() - m_startFrame > std::int64_t(m_engine->maxSegmentFrames())) {
+        const std::int64_t frame = framePosition();
+        m_heldFrame = frame;
+        fadeOut(Fade::quick, {});
+        handOver();
+        startNode(frame);
+    }
+    if (onDurationChanged)
+        onDurationChanged();
 }
 
 void AudioPlayer::play()
@@ -334,7 +376,9 @@ std::int64_t AudioPlayer::framePosition() const
     const std::optional<std::int64_t> time = m_engine->playerTime(m_node);
     if (!time)
         return m_heldFrame;
-    return std::clamp<std::int64_t>(m_startFrame + *time, 0, m_file->length());
+    // An estimated length does not hold the position back.
+    const std::int64_t end = m_file->isLengthKnown() ? m_file->length() : std::numeric_limits<std::int64_t>::max();
+    return std::clamp<std::int64_t>(m_startFrame + *time, 0, end);
 }
 
 float AudioPlayer::volume() const

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/base/ReadPool.h"
 #include "core/playback/Fade.h"
 #include "core/playback/OutputDevices.h"
 #include "platform/AudioEngine.h"
 
 #include <QObject>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <cstdint>
@@ -30,10 +30,15 @@ class AudioFileReader;
 // Gain stages, multiplied: a node's own volume (fades only), the track level (the mixer's
 // volume, the loudness gain) and the user volume (the engine's output volume).
 //
+// A file plays as soon as its first frame is decoded. A length the file does not state is
+// counted beside it: until then `duration` is the container's estimate, and playback goes on to
+// the end of the stream whatever the estimate says; `onDurationChanged` tells when it is known.
+//
 // Confined to the thread that created it (the main thread): every call, fade, ramp and
-// callback runs there. Files are opened (and measured) on a worker of the player's own, and
-// the engine's completions arrive on the engine's worker; both are handed over with queued
-// calls. The player's tasks hold it weakly (they end with it).
+// callback runs there. Files are opened on a worker of the player's own, lengths counted on
+// threads of the files' own, and the engine's completions arrive on the engine's worker; all
+// are handed over with queued calls. Nothing the player leaves is waited for when it goes: an
+// open under way is asked to stop and ends on its own.
 class AudioPlayer : public QObject {
     Q_OBJECT
 
@@ -61,6 +66,9 @@ public:
     // Called when the file of the latest `load` cannot be read as audio (or holds no audio
     // frames), with the reason; then nothing has changed and a playing track goes on playing.
     std::function<void(const QUrl &url, const AudioFileError &error)> onLoadFailed;
+    // Called when the loaded file's length, which it did not state, has been counted:
+    // `duration` has changed to it.
+    std::function<void()> onDurationChanged;
 
     // Opens the file on a worker and returns at once; until it is open everything goes on
     // with the file loaded before (a playing track plays on). Then, on this thread, the file
@@ -109,8 +117,14 @@ public:
 private:
     using NodeId = AudioEngine::NodeId;
 
+    struct LengthReports;
+
     void finishLoad(std::uint64_t generation, const QUrl &url, std::shared_ptr<const AudioFileReader> file,
                     const std::optional<AudioFileError> &error);
+    void lengthCounted(std::uint64_t generation);
+    // The frames scheduled from `frame` on: the rest of the file, or to the end of the stream
+    // while its length is not known.
+    std::int64_t framesFrom(std::int64_t frame) const;
     void cancelLoad();
     void fadeOut(double duration, std::function<void()> completion);
     void connectNode(NodeId node);
@@ -139,9 +153,11 @@ private:
     // Loads: the latest one's number (earlier ones are dropped) and the stop of the one under
     // way, so that a superseded file stops being measured.
     std::uint64_t m_loadGeneration = 0;
+    std::uint64_t m_fileGeneration = 0; // the load that made `m_file`
     bool m_loading = false;
     std::stop_source m_loadStop;
-    QThreadPool m_loads;
+    std::shared_ptr<LengthReports> m_lengthReports;
+    ReadPool m_loads{1};
 };
 
 } // namespace moravel

@@ -25,11 +25,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioSource> AudioSource::open(const QUrl &file)
+std::unique_ptr<AudioSource> AudioSource::open(const QUrl &file, std::stop_token stop)
 {
     if (!file.isLocalFile())
         throw AudioFileError(AudioFileError::Kind::cannotOpen, file.toString());
-    return std::make_unique<FileSource>(AudioFileReader::open(file.toLocalFile()));
+    return std::make_unique<FileSource>(AudioFileReader::open(file.toLocalFile(), std::move(stop)));
 }
 
 } // namespace moravel

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stop_token>
 
 namespace moravel {
 
@@ -28,8 +29,9 @@ public:
     // cannot open.
     virtual std::unique_ptr<AudioSource> openAnother() const = 0;
 
-    // The decoder's reader of a local file; throws AudioFileError when it cannot be opened.
-    static std::unique_ptr<AudioSource> open(const QUrl &file);
+    // The decoder's reader of a local file; throws AudioFileError when it cannot be opened
+    // (`cancelled` once `stop` is requested while it is measured).
+    static std::unique_ptr<AudioSource> open(const QUrl &file, std::stop_token stop = {});
 };
 
 } // namespace moravel

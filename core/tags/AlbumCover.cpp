@@ -8,8 +8,7 @@
 #include "core/tracks/Track.h"
 #include "platform/FileStatus.h"
 #include "platform/FolderListing.h"
-
-#include <QFile>
+#include "platform/LocalPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -87,7 +86,7 @@ bool codePointLess(const QString &a, const QString &b)
 // meanwhile would otherwise be followed or block the read.
 std::optional<QByteArray> readImage(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(LocalPath::encode(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     struct stat st{};
@@ -174,7 +173,7 @@ std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tra
         return std::nullopt;
 
     const QString folderPath = folder.toLocalFile();
-    FolderListing listing(QFile::encodeName(folderPath));
+    FolderListing listing(LocalPath::encode(folderPath));
     if (!listing.isOpen())
         return std::nullopt;
 
@@ -191,7 +190,7 @@ std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tra
         const auto status = listing.status(*entry, false);
         if (!status || !status->isRegular())
             continue;
-        const QString name = QFile::decodeName(QByteArray(entry->name, qsizetype(entry->length)));
+        const QString name = LocalPath::decode(QByteArray(entry->name, qsizetype(entry->length)));
         if (AudioFormats::isAudioFileName(name)) {
             const QString path = FileName::standardizedPath(folderPath + QLatin1Char('/') + name);
             belongsToAlbum = belongsToAlbum && trackPaths.contains(path);
@@ -221,7 +220,8 @@ std::optional<QByteArray> load(const std::vector<QUrl> &tracks, const ArtworkRea
         return std::nullopt;
 
     // Only the first track's own folder: not the others', not its parent, not its subfolders.
-    const QUrl folder = tracks.front().adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+    // Through the path: QUrl::adjusted loses a name's bytes that are not UTF-8.
+    const QUrl folder = QUrl::fromLocalFile(FileName::parentPath(FileName::pathOf(tracks.front())));
     const std::optional<QUrl> image = folderImage(folder, tracks, AlbumFolder::standardFolders());
     if (!image || stop.stop_requested())
         return std::nullopt;

@@ -3,9 +3,8 @@
 #include "core/base/FileName.h"
 #include "core/base/FiniteNumber.h"
 #include "core/tracks/Track.h"
+#include "platform/LocalPath.h"
 #include "platform/ReadAt.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <climits>
@@ -314,7 +313,7 @@ std::optional<bool> isVariableBitrate(const QUrl &url)
 
 FileInput::FileInput(const QString &path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = LocalPath::encode(path);
     int fd;
     do {
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);

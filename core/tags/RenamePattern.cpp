@@ -1,5 +1,6 @@
 #include "core/tags/RenamePattern.h"
 
+#include "core/base/FileName.h"
 #include "core/music/CamelotKey.h"
 #include "core/tags/TagReader.h"
 #include <QTextBoundaryFinder>
@@ -152,12 +153,14 @@ std::vector<TagField> RenamePattern::usedFields() const
 
 std::optional<QString> RenamePattern::fileName(const EditableTags &tags, const QString &extension) const
 {
-    if (usedFields().empty())
-        return std::nullopt;
+    // One pass finds the tokens and replaces them; a pattern in which it finds none uses no
+    // field (a replacement can only bring a token in once one was found).
     QString name = text;
+    bool usesAField = false;
     for (const Token &token : tokens()) {
         if (!name.contains(token.text))
             continue;
+        usesAField = true;
         const auto value = tags.value(token.field);
         if (!value)
             return std::nullopt;
@@ -166,7 +169,7 @@ std::optional<QString> RenamePattern::fileName(const EditableTags &tags, const Q
             return std::nullopt;
         name.replace(token.text, replacement);
     }
-    if (!isFitExtension(extension))
+    if (!usesAField || !isFitExtension(extension))
         return std::nullopt;
     name = cleanName(name);
     // The whole name, extension and all, within what file systems take.
@@ -235,6 +238,27 @@ QString RenamePattern::cleanName(QStringView text)
     name = name.sliced(start, end - start);
 
     return cutToBytes(std::move(name), longestNameBytes);
+}
+
+std::optional<QString> RenamePattern::newFileName(const QUrl &url, const EditableTags &tags) const
+{
+    const QString path = FileName::pathOf(url);
+    const FileName::NameParts parts = FileName::nameParts(path);
+    return newFileName(parts.name, parts.extension.toString(), tags);
+}
+
+std::optional<QString> RenamePattern::newFileName(QStringView currentName, const QString &extension,
+                                                  const EditableTags &tags) const
+{
+    std::optional<QString> name = fileName(tags, extension);
+    if (!name)
+        return std::nullopt;
+    // Mostly the names differ outright; only equal-looking ones need the normal forms.
+    if (name->size() == currentName.size() && *name == currentName)
+        return std::nullopt;
+    if (name->normalized(QString::NormalizationForm_C) == currentName.toString().normalized(QString::NormalizationForm_C))
+        return std::nullopt;
+    return name;
 }
 
 } // namespace moravel

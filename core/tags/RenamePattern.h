@@ -4,6 +4,7 @@
 #include "core/tags/TagField.h"
 
 #include <QString>
+#include <QUrl>
 #include <QStringView>
 
 #include <optional>
@@ -44,6 +45,14 @@ struct RenamePattern {
     // Tokens are replaced in token order, each in the text built so far, so a tag value that
     // itself holds a later token's text has that replaced too.
     std::optional<QString> fileName(const EditableTags &tags, const QString &extension) const;
+
+    // The name the file at `url` is renamed to: `fileName` with the file's own extension (letter
+    // case and all), or none when that gives none or the file is named so already (canonically
+    // equivalent texts count as equal, as the rename itself takes them). The preview and the
+    // rename both ask this, so that what is shown is what is done.
+    std::optional<QString> newFileName(const QUrl &url, const EditableTags &tags) const;
+    // The same for a file named `currentName` whose extension is `extension`.
+    std::optional<QString> newFileName(QStringView currentName, const QString &extension, const EditableTags &tags) const;
 
     // The text a tag value stands for in a name: the first year from 1800 to 2099 in a year,
     // the first number of a track number with at least two digits ("3/12" → "03"), a tempo

@@ -7,10 +7,10 @@
 #include "platform/AudioFileReader.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystem.h"
+#include "platform/Leftovers.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -56,7 +56,7 @@ std::optional<QString> taken(char *text)
 
 QByteArray bridgePath(const QUrl &url)
 {
-    return QFile::encodeName(url.toLocalFile());
+    return LocalPath::encode(url.toLocalFile());
 }
 
 Handle open(const QUrl &url)
@@ -91,7 +91,7 @@ std::optional<std::int64_t> frameLength(const QString &path)
 
 QString fromLocal(const char *path)
 {
-    return QFile::decodeName(path);
+    return LocalPath::decode(path);
 }
 
 // Flushes the copy to the disk and gives it the original's owner (where the process may) and
@@ -331,6 +331,7 @@ int makeCopy(const QByteArray &target, const QByteArray &folder, const QByteArra
     }
     const bool unnamed = out.isOpen();
     if (!unnamed) {
+        Leftovers::noteFolder(LocalPath::decode(folder));
         out.reset(::open(temporary.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!out.isOpen())
             return errno;
@@ -369,17 +370,22 @@ void applyChecked(const TagChanges &changes, const QByteArray &workPath, const Q
 
 } // namespace
 
+void applyToUnfinished(const TagChanges &changes, const QString &path, const QString &typeName, const QUrl &url)
+{
+    applyChecked(changes, LocalPath::encode(path), LocalPath::encode(typeName), url);
+}
+
 void write(const TagChanges &changes, const QUrl &url)
 {
     if (changes.isEmpty())
         return;
     const QString path = url.isLocalFile() ? url.toLocalFile() : QString();
     struct stat original {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &original) != 0 || !S_ISREG(original.st_mode))
+    if (path.isEmpty() || ::stat(LocalPath::encode(path).constData(), &original) != 0 || !S_ISREG(original.st_mode))
         throw TagFileError::unreadable(url);
 
     // A link is written through: the file it points to changes, the link stays.
-    std::unique_ptr<char, BridgeFree> real(::realpath(QFile::encodeName(path).constData(), nullptr));
+    std::unique_ptr<char, BridgeFree> real(::realpath(LocalPath::encode(path).constData(), nullptr));
     if (!real)
         throw SystemError(errno, path);
     const QByteArray target = real.get();
@@ -391,14 +397,14 @@ void write(const TagChanges &changes, const QUrl &url)
 
     // The copy lies beside the file: on the same volume, so that it can replace the file in
     // one rename, and hidden. What a killed write left there goes first.
-    const QString folder = QFileInfo(targetPath).absolutePath();
+    const QString folder = FileName::parentPath(targetPath);
     FileSystem::removeStaleTemporariesOnce(folder);
     const QString temporaryPath = folder + u'/' + FileSystem::temporaryName({}, FileName::extension(path));
-    const QByteArray temporary = QFile::encodeName(temporaryPath);
+    const QByteArray temporary = LocalPath::encode(temporaryPath);
     const QUrl targetUrl = QUrl::fromLocalFile(targetPath);
 
     Copy copy;
-    if (const int error = makeCopy(target, QFile::encodeName(folder), temporary, copy)) {
+    if (const int error = makeCopy(target, LocalPath::encode(folder), temporary, copy)) {
         if (!copy.named.isEmpty())
             discardTemporary(temporaryPath, folder, targetUrl);
         throw SystemError(error, path);
@@ -424,17 +430,17 @@ void write(const TagChanges &changes, const QUrl &url)
         discardTemporary(temporaryPath, folder, targetUrl);
         throw;
     }
-    syncFolder(QFile::encodeName(folder));
+    syncFolder(LocalPath::encode(folder));
     discardTemporary(temporaryPath, folder, targetUrl);
 }
 
 void discardTemporary(const QString &temporaryPath, const QString &folder, const QUrl &target)
 {
-    (void)::unlink(QFile::encodeName(temporaryPath).constData());
-    const QString targetFolder = QFileInfo(target.toLocalFile()).absolutePath();
+    (void)::unlink(LocalPath::encode(temporaryPath).constData());
+    const QString targetFolder = FileName::parentPath(target.toLocalFile());
     // Only ever an emptied folder of our own: never anything else that may lie there.
     if (FileName::standardizedPath(folder) != FileName::standardizedPath(targetFolder))
-        (void)::rmdir(QFile::encodeName(folder).constData());
+        (void)::rmdir(LocalPath::encode(folder).constData());
 }
 
 } // namespace TagFile

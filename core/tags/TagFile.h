@@ -77,6 +77,11 @@ bool holdsChanges(const TagChanges &changes, const EditableTags &before, const E
 // (unreadable, notSaved).
 void apply(const TagChanges &changes, const QUrl &url);
 
+// Writes the changes in place into a file that is still being made and that nobody else sees
+// (an unnamed file's /proc/self/fd/N), whose type the extension of `typeName` tells, and checks
+// that it reads back as the changes ask (holdsChanges). Throws TagFileError with `url`.
+void applyToUnfinished(const TagChanges &changes, const QString &path, const QString &typeName, const QUrl &url);
+
 // The star rating (1–5), or none when there is none or the file cannot be opened.
 std::optional<int> rating(const QUrl &url);
 // The front cover, or none when there is none or the file cannot be opened.

@@ -381,8 +381,10 @@ TrackTags readFrom(Source &source, const QString &fileStem)
         }
     }
 
-    // Only a file whose length or rate the framework could not tell is opened for decoding.
-    if (!reading.duration || !reading.sampleRate) {
+    // Only a file whose length or rate the framework could not tell is opened for decoding,
+    // and a lossless stream deeper than 24 bits, which not every decoder reads.
+    const bool deep = (formatID == fourCC("flac") || formatID == fourCC("alac")) && reading.bitDepth && *reading.bitDepth > 24;
+    if (!reading.duration || !reading.sampleRate || deep) {
         if (const std::optional<Source::AudioFile> file = source.audioFile()) {
             const double rate = file->sampleRate;
             if (!reading.sampleRate)

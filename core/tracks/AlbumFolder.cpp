@@ -3,11 +3,11 @@
 #include "core/base/FileName.h"
 #include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
+#include "platform/FileSystem.h"
 #include "platform/FolderListing.h"
+#include "platform/LocalPath.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <memory>
@@ -31,7 +31,7 @@ QUrl folderOf(const QUrl &url)
 // Symbolic links resolved; a path that does not exist is kept as it is, standardized.
 QString resolvedPath(const QString &path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical = FileSystem::resolvedPath(path);
     return canonical.isEmpty() ? FileName::standardizedPath(path) : canonical;
 }
 
@@ -57,7 +57,7 @@ std::optional<Verdict> walk(const QString &folder, Judge &&judge)
     while (!pending.empty()) {
         const QString current = std::move(pending.back());
         pending.pop_back();
-        FolderListing listing(QFile::encodeName(current));
+        FolderListing listing(LocalPath::encode(current));
         if (!listing.isOpen()) {
             if (first)
                 return std::nullopt;
@@ -71,7 +71,7 @@ std::optional<Verdict> walk(const QString &folder, Judge &&judge)
             const auto type = listing.typeOf(*e);
             if (!type)
                 continue;
-            const QString path = prefix + u'/' + QFile::decodeName(QByteArray(e->name, qsizetype(e->length)));
+            const QString path = prefix + u'/' + LocalPath::decode(QByteArray(e->name, qsizetype(e->length)));
             if (*type == FolderListing::Entry::Type::directory)
                 pending.push_back(path);
             else if (*type == FolderListing::Entry::Type::regular && judge(path) == Verdict::rulesOut)

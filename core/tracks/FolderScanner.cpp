@@ -6,9 +6,9 @@
 #include "core/tracks/AudioFormats.h"
 #include "platform/FileStatus.h"
 #include "platform/FolderListing.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -30,17 +30,6 @@ struct Entry {
 FileFacts factsOf(const FileStatus &status)
 {
     return {status.size, status.dateAdded()};
-}
-
-// Names that cannot be decoded and encoded back unchanged could not be opened again from
-// their text form, so they are passed over.
-std::optional<QString> decodedName(const char *name, size_t length)
-{
-    const QByteArray bytes = QByteArray::fromRawData(name, qsizetype(length));
-    QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
-        return std::nullopt;
-    return text;
 }
 
 bool hasAudioExtension(const char *name, size_t length)
@@ -117,23 +106,21 @@ int listFolder(const QByteArray &fsPath, const QString &prefix, Walk &walk)
             continue; // vanished, a broken link or a loop
         if (status->isDirectory()) {
             if (walk.deep && type != Type::symlink) {
-                if (auto decoded = decodedName(name, length))
-                    subfolders.emplace_back(fsPath + '/' + QByteArray(name, qsizetype(length)), prefix + '/' + *decoded);
+                subfolders.emplace_back(fsPath + '/' + QByteArray(name, qsizetype(length)),
+                                        prefix + '/' + LocalPath::decode(QByteArrayView(name, qsizetype(length))));
             }
             continue;
         }
         if (!status->isRegular() || !candidate)
             continue;
-        const auto decoded = decodedName(name, length);
-        if (!decoded)
-            continue;
-        QString path = prefix + '/' + *decoded;
+        // A name that is not UTF-8 keeps its bytes (LocalPath), so that it opens again.
+        QString path = prefix + '/' + LocalPath::decode(QByteArrayView(name, qsizetype(length)));
         if (type == Type::symlink) {
             // A linked file counts under its real path, so that it is taken only once.
             char resolved[PATH_MAX];
             if (!realpath((fsPath + '/' + QByteArray(name, qsizetype(length))).constData(), resolved))
                 continue;
-            path = QFile::decodeName(resolved);
+            path = LocalPath::decode(resolved);
         }
         walk.out.push_back({std::move(path), factsOf(*status)});
     }
@@ -149,7 +136,7 @@ int listFolder(const QByteArray &fsPath, const QString &prefix, Walk &walk)
 void folderEntries(const QString &folderPath, Walk &walk, bool mustList)
 {
     const QString prefix = folderPath == QLatin1String("/") ? QString() : folderPath;
-    if (const int error = listFolder(QFile::encodeName(folderPath), prefix, walk); error != 0 && mustList)
+    if (const int error = listFolder(LocalPath::encode(folderPath), prefix, walk); error != 0 && mustList)
         throw SystemError(error, folderPath);
 }
 
@@ -174,9 +161,9 @@ std::vector<Track> tracksInFolderOrder(std::vector<Entry> entries)
 std::optional<QString> resolvedPath(const QString &path)
 {
     char resolved[PATH_MAX];
-    if (!realpath(QFile::encodeName(path).constData(), resolved))
+    if (!realpath(LocalPath::encode(path).constData(), resolved))
         return std::nullopt;
-    return QFile::decodeName(resolved);
+    return LocalPath::decode(resolved);
 }
 
 } // namespace
@@ -210,7 +197,7 @@ std::vector<Track> folderTracks(const QUrl &folder, bool includeSubfolders, cons
 {
     std::vector<Entry> entries;
     Walk walk{includeSubfolders, progress, stop, entries};
-    folderEntries(FileName::standardizedPath(folder.toLocalFile()), walk, !includeSubfolders);
+    folderEntries(FileName::standardizedPath(FileName::pathOf(folder)), walk, !includeSubfolders);
     return tracksInFolderOrder(std::move(entries));
 }
 
@@ -223,7 +210,8 @@ std::vector<Track> scan(const QList<QUrl> &urls, bool includeSubfolders, const P
         throwIfStopped(stop);
         if (!url.isLocalFile())
             continue;
-        const QString path = FileName::standardizedPath(url.toLocalFile());
+        // FileName::pathOf also reads a URL made outside by its bytes (LocalPath).
+        const QString path = FileName::standardizedPath(FileName::pathOf(url));
         const auto status = FileStatus::of(path);
         if (status && status->isDirectory()) {
             // Listing under the folder's real path gives every file its resolved path at once.

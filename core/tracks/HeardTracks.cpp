@@ -2,8 +2,14 @@
 
 #include "core/base/FileName.h"
 #include "core/base/FileStore.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalPath.h"
+#include "platform/StateFile.h"
 
 #include <QFileInfo>
+
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace moravel {
 
@@ -17,9 +23,11 @@ double referenceSeconds(const QDateTime &date)
     return double(date.toMSecsSinceEpoch()) / 1000.0 - double(referenceDateSinceEpoch);
 }
 
-std::string utf8(const QString &text)
+// Keys hold file names: one that is not UTF-8 keeps its bytes (LocalPath), so that it finds
+// its mark again; every other name is its UTF-8 text.
+std::string stored(const QString &text)
 {
-    return text.toStdString();
+    return LocalPath::encode(text).toStdString();
 }
 
 } // namespace
@@ -47,6 +55,29 @@ HeardTracks::HeardTracks(const std::optional<QUrl> &file)
     });
 }
 
+std::unique_ptr<HeardTracks> HeardTracks::openKeepingDamage(const QUrl &file, QString &keptAs)
+{
+    try {
+        return std::make_unique<HeardTracks>(file);
+    } catch (const DatabaseError &error) {
+        const int code = error.code() & 0xff;
+        if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT)
+            throw;
+    }
+    // The journals belong to the damaged file: a write-ahead log left beside a new store would
+    // be read into it. They go with the file, under its new name.
+    const QString path = file.toLocalFile();
+    const QString aside = StateFile::keepAsideNow(path);
+    for (const char *journal : {"-wal", "-journal"}) {
+        const QString from = path + QLatin1String(journal);
+        if (FileSystem::isNameTaken(from))
+            FileSystem::moveItem(from, aside + QLatin1String(journal));
+    }
+    (void)::unlink(LocalPath::encode(path + QStringLiteral("-shm")).constData());
+    keptAs = FileName::lastComponent(aside);
+    return std::make_unique<HeardTracks>(file);
+}
+
 std::optional<QString> HeardTracks::key(const QString &fileName, std::optional<qint64> size)
 {
     if (!size)
@@ -65,7 +96,7 @@ QSet<QString> HeardTracks::allKeys()
         QSet<QString> keys;
         SQLite::Statement select(db, "SELECT key FROM heard");
         while (select.executeStep())
-            keys.insert(QString::fromStdString(select.getColumn(0).getString()));
+            keys.insert(LocalPath::decode(select.getColumn(0).getString()));
         return keys;
     });
 }
@@ -78,7 +109,7 @@ void HeardTracks::mark(const std::vector<QString> &keys, const QDateTime &date)
     m_database->write([&](SQLite::Database &db) {
         SQLite::Statement insert(db, "INSERT OR IGNORE INTO heard (key, heardAt) VALUES (?, ?)");
         for (const QString &key : keys) {
-            insert.bind(1, utf8(key));
+            insert.bind(1, stored(key));
             insert.bind(2, heardAt);
             insert.exec();
             insert.reset();
@@ -93,7 +124,7 @@ void HeardTracks::unmark(const std::vector<QString> &keys)
     m_database->write([&](SQLite::Database &db) {
         SQLite::Statement remove(db, "DELETE FROM heard WHERE key = ?");
         for (const QString &key : keys) {
-            remove.bind(1, utf8(key));
+            remove.bind(1, stored(key));
             remove.exec();
             remove.reset();
         }
@@ -107,8 +138,8 @@ bool HeardTracks::carryOver(const QString &oldKey, const QString &newKey)
         return false;
     return m_database->write([&](SQLite::Database &db) {
         SQLite::Statement copy(db, "INSERT OR IGNORE INTO heard (key, heardAt) SELECT ?, heardAt FROM heard WHERE key = ?");
-        copy.bind(1, utf8(newKey));
-        copy.bind(2, utf8(oldKey));
+        copy.bind(1, stored(newKey));
+        copy.bind(2, stored(oldKey));
         return copy.exec() > 0;
     });
 }

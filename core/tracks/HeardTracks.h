@@ -31,6 +31,12 @@ public:
     // be opened or set up; nothing half-opened is left then.
     explicit HeardTracks(const std::optional<QUrl> &file);
 
+    // Opens the store at `file` as above; a file there that holds no store of this program's
+    // (damaged, or another program's database) is first kept aside as "heard.sqlite.unreadable"
+    // (its journal beside it), where nothing is lost, and a new store is made. `keptAs` then
+    // tells the file's new name. Throws as the constructor does when no store opens.
+    static std::unique_ptr<HeardTracks> openKeepingDamage(const QUrl &file, QString &keptAs);
+
     // "name|size", the size in decimal digits; none without a size.
     static std::optional<QString> key(const QString &fileName, std::optional<qint64> size);
     // The key of the track's file name and size; none when its size is unknown.

@@ -2,13 +2,13 @@
 
 #include "core/base/FileName.h"
 #include "core/base/FileStore.h"
-#include "platform/StateFile.h"
 #include "core/tracks/AudioFormats.h"
 #include "core/tracks/FolderScanner.h"
 #include "core/tracks/Playlist.h"
 #include "platform/FileStatus.h"
+#include "platform/LocalPath.h"
+#include "platform/StateFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,9 +24,9 @@ namespace {
 QString resolvedPath(const QString &path)
 {
     char resolved[PATH_MAX];
-    if (!realpath(QFile::encodeName(path).constData(), resolved))
+    if (!realpath(LocalPath::encode(path).constData(), resolved))
         return path; // nothing there to resolve: the regular-file test drops it anyway
-    return QFile::decodeName(resolved);
+    return LocalPath::decode(resolved);
 }
 
 } // namespace

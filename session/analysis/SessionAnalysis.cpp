@@ -110,8 +110,12 @@ SessionAnalysis::SessionAnalysis(SessionList &list, SessionPlayback &playback, T
     m_waveformCache = openCache(m_cacheLocation, m_startedSessionOnly);
     m_waveforms = std::make_unique<WaveformQueue>(m_waveformCache, analysisBackgroundPause, m_measuresMusic);
 
-    // The tracks whose tempo and key are known change only with the playlist.
-    connect(&m_list, &SessionList::tracksChanged, this, [this] { m_knownMusicStale = true; });
+    // The tracks whose tempo and key are known change only with the playlist; tags merged in
+    // place bring them up to date themselves (`tracksMergedInPlace`).
+    connect(&m_list, &SessionList::tracksChanged, this, [this] {
+        if (!m_list.mergedPositions())
+            m_knownMusicStale = true;
+    });
     // A plan at every rebuild of the visible order, for every track loaded, and for every
     // shuffle order.
     connect(&m_list, &SessionList::orderRebuilt, this, [this] { planAnalysis(); });
@@ -277,6 +281,30 @@ void SessionAnalysis::planAnalysis()
         m_planDelivery = std::make_unique<PlanDelivery>(std::move(deliver));
     }
     m_planDelivery->post(analysisPlan());
+}
+
+void SessionAnalysis::tracksMergedInPlace(const std::vector<std::pair<TrackIndex, Track>> &before)
+{
+    const std::vector<Track> &tracks = m_list.tracks();
+    bool replan = false;
+    const bool knownKept = !m_knownMusicStale;
+    const auto known = [](const Track &track) { return track.tagsLoaded && track.bpm && track.key; };
+    for (const auto &[position, old] : before) {
+        const Track &now = tracks[position];
+        if (old.isUnplayable != now.isUnplayable)
+            replan = true;
+        if (known(old) != known(now)) {
+            replan = true;
+            if (knownKept) {
+                if (known(now))
+                    m_knownMusic.insert(now.url);
+                else
+                    m_knownMusic.remove(now.url);
+            }
+        }
+    }
+    if (replan)
+        planAnalysis();
 }
 
 // Tracks made anew (by a scan, say) carry no facts, and the queue would not look at a file it

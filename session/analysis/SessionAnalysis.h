@@ -4,6 +4,7 @@
 #include "core/analysis/WaveformQueue.h"
 #include "core/analysis/WaveformQueueReader.h"
 #include "core/base/Clock.h"
+#include "core/tracks/TrackIndex.h"
 #include "session/AnalysisPlan.h"
 #include "session/WorkerPool.h"
 #include "session/analysis/CacheTrim.h"
@@ -23,6 +24,7 @@
 namespace moravel {
 
 class SessionList;
+struct Track;
 class SessionPlayback;
 class ToastCenter;
 class UserDefaults;
@@ -93,6 +95,10 @@ public:
     AnalysisPlan analysisPlan() const;
     // Tracks that came into the playlist, new or again: the queue gives their facts anew.
     void analyseArrivals(const std::vector<QUrl> &urls);
+    // Tracks whose tags were merged where they stand (`SessionList::mergeTags`), each position
+    // beside its track's value before the merge: the known tempo and key follow those tracks
+    // alone, and a plan is made when one of them became playable or not, or known or not.
+    void tracksMergedInPlace(const std::vector<std::pair<TrackIndex, Track>> &before);
 
     // ---- intake
 
@@ -160,7 +166,7 @@ private:
     std::optional<QUrl> m_analyzingURL;
     QHash<QUrl, TrackFacts> m_pendingFacts;
     TimerHandle m_factsFlush;
-    // `knownMusic` as last built; stale after every change of `tracks`.
+    // `knownMusic` as last built; stale after every change of `tracks` but tags merged in place.
     mutable QSet<QUrl> m_knownMusic;
     mutable bool m_knownMusicStale = true;
 

@@ -75,6 +75,7 @@ void SessionList::tellTracksEdited()
 void SessionList::tracksEdited()
 {
     m_tracksChangedSinceOrder = true;
+    m_rowInOrderStale = true;
     // A shorter playlist would leave positions pointing past its end until the rebuild
     // that follows: the visible list is empty until then instead.
     const TrackIndex count = TrackIndex(m_tracks.size());
@@ -83,6 +84,59 @@ void SessionList::tracksEdited()
         m_groups.clear();
     }
     emit tracksChanged();
+}
+
+std::vector<std::pair<TrackIndex, Track>> SessionList::mergeTags(const std::vector<TagReading> &batch)
+{
+    if (batch.empty())
+        return {};
+    // Merged where the tracks stand; each merged track's value before the merge is kept aside,
+    // once, to tell whether the merge moves it in the visible list.
+    // A URL read twice in one batch takes its readings in turn.
+    std::vector<std::pair<TrackIndex, Track>> before;
+    QSet<TrackIndex> seen;
+    bool found = false;
+    for (const TagReading &reading : batch) {
+        const std::optional<TrackIndex> position = playlistPosition(reading.url);
+        if (!position)
+            continue; // removed while its tags were read
+        found = true;
+        Track &track = m_tracks[*position];
+        if (!seen.contains(*position)) {
+            Track merged = track;
+            merged.applyTags(reading.tags);
+            if (merged == track)
+                continue;
+            seen.insert(*position);
+            before.emplace_back(*position, std::exchange(track, std::move(merged)));
+        } else {
+            track.applyTags(reading.tags);
+        }
+    }
+    // A URL read twice may end as it began.
+    std::erase_if(before, [this](const std::pair<TrackIndex, Track> &b) { return b.second == m_tracks[b.first]; });
+    // Readings that changed nothing still count as a change of the playlist for its save.
+    if (found)
+        emit playlistAssigned();
+    if (before.empty())
+        return {};
+    if (mergeMovesRows(before)) {
+        tracksEdited();
+        refreshOrder();
+        return {};
+    }
+
+    // The rows stay: the views bring the merged rows up to date alone.
+    TrackIndices positions;
+    positions.reserve(before.size());
+    for (const auto &[position, old] : before)
+        positions.push_back(position);
+    std::sort(positions.begin(), positions.end());
+    m_mergedPositions = std::move(positions);
+    emit tracksChanged();
+    emit orderChanged();
+    m_mergedPositions.reset();
+    return before;
 }
 
 std::optional<TrackIndex> SessionList::playlistPosition(const QUrl &url) const
@@ -235,6 +289,7 @@ void SessionList::replaceURLs(const std::vector<std::pair<QUrl, QUrl>> &pairs)
     emit urlsReplaced(map, pairs);
     refreshOrder();
     emit playlistAssigned();
+    emit urlsReplacedDone(pairs);
 }
 
 // ---- the visible order
@@ -273,10 +328,63 @@ void SessionList::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group>
 {
     // The same positions show other tracks when the playlist changed since the last build.
     const bool tracksChanged = std::exchange(m_tracksChangedSinceOrder, false);
+    m_rowInOrderStale = true;
     if (assignProperty(m_groups, std::move(groups)))
         emit groupsChanged();
     if (assignProperty(m_order, std::move(order)) || tracksChanged)
         emit orderChanged();
+}
+
+bool SessionList::mergeMovesRows(const std::vector<std::pair<TrackIndex, Track>> &before) const
+{
+    const bool filtered = !m_filterText.isEmpty();
+    const bool grouped = groupsByAlbum();
+    const bool sorted = m_sort.key != TrackSortKey::folderOrder;
+    for (const auto &[position, old] : before) {
+        const Track &now = m_tracks[position];
+        if (filtered && TrackFilter::matches(old, m_filterText) != TrackFilter::matches(now, m_filterText))
+            return true;
+        // What the albums are made of: the album and artist tags, the loading state, the size.
+        if (grouped
+            && (old.album != now.album || old.artist != now.artist || old.tagsLoaded != now.tagsLoaded
+                || old.size != now.size))
+            return true;
+    }
+    if (!sorted)
+        return false;
+    // A track whose sort value changed stays in its row while it still falls between its
+    // neighbours: the sort is strict (ties go by position, as the stable sort of ascending
+    // positions leaves them), so a list whose neighbours are all in order is the one a rebuild
+    // would make.
+    const auto inOrder = [&](TrackIndex a, TrackIndex b) {
+        const Track &x = m_tracks[a];
+        const Track &y = m_tracks[b];
+        if (TrackSorter::precedes(x, y, m_sort.key, m_sort.direction))
+            return true;
+        return !TrackSorter::precedes(y, x, m_sort.key, m_sort.direction) && a < b;
+    };
+    for (const auto &[position, old] : before) {
+        if (TrackSorter::sortValue(old, m_sort.key) == TrackSorter::sortValue(m_tracks[position], m_sort.key))
+            continue;
+        // Inside albums, a track's neighbours may lie in another album: rebuilt.
+        if (grouped)
+            return true;
+        if (m_rowInOrderStale) {
+            m_rowInOrder.assign(m_tracks.size(), -1);
+            for (size_t row = 0; row < m_order.size(); ++row)
+                if (m_order[row] < m_tracks.size())
+                    m_rowInOrder[m_order[row]] = int(row);
+            m_rowInOrderStale = false;
+        }
+        const int row = position < m_rowInOrder.size() ? m_rowInOrder[position] : -1;
+        if (row < 0)
+            continue; // filtered out, and the filter still says so
+        if (row > 0 && !inOrder(m_order[size_t(row) - 1], position))
+            return true;
+        if (size_t(row) + 1 < m_order.size() && !inOrder(position, m_order[size_t(row) + 1]))
+            return true;
+    }
+    return false;
 }
 
 void SessionList::setIsGrouping(bool grouping)

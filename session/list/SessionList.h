@@ -4,6 +4,7 @@
 #include "core/tracks/Track.h"
 #include "core/tracks/TrackIndices.h"
 #include "session/StaleCovers.h"
+#include "session/TagLoading.h"
 #include "session/TrackSort.h"
 
 #include <QHash>
@@ -30,9 +31,11 @@ class UserDefaults;
 // Each observable property notifies only when the assigned value differs from the stored one.
 // Parts above follow the list through its signals: `playlistAssigned` after every assignment
 // of the playlist (its save waits again), `orderRebuilding` and `orderRebuilt` around every
-// rebuild of the visible order (the heard marks follow the playlist before, the analysis plan
-// after), and `urlsReplaced` while `replaceURLs` runs (the loaded track, the shuffle order,
-// the ready marks and the analysis results follow).
+// rebuild of the visible order (the heard marks follow a changed playlist before, the
+// analysis plan after), and `urlsReplaced` while `replaceURLs` runs (the loaded track, the shuffle order,
+// the ready marks and the analysis results follow). Tags merged where the tracks stand rebuild
+// nothing: `tracksChanged` and `orderChanged` tell of them while `mergedPositions` is set, and
+// the parts that follow the tracks leave their state be then.
 //
 // Main thread only.
 class SessionList : public QObject {
@@ -59,6 +62,19 @@ public:
     // Counts as an assignment of the playlist for its save, which waits again, though nothing
     // changed.
     void touch() { emit playlistAssigned(); }
+    // Merges tag readings into the playlist's tracks where they stand (readings of URLs no
+    // longer in it are skipped; a URL read twice in one batch takes its readings in turn); the
+    // save waits again when any reading found its track. The visible list is rebuilt once when
+    // the merged values move rows (the filter, the sort or the albums see them differently);
+    // otherwise only the merged tracks change: `tracksChanged` and `orderChanged` are told
+    // while `mergedPositions` names them. Returns the tracks merged in place, each position
+    // beside its track's value before the merge; none when the list was rebuilt or nothing
+    // changed.
+    std::vector<std::pair<TrackIndex, Track>> mergeTags(const std::vector<TagReading> &batch);
+    // While `tracksChanged` and `orderChanged` tell of tags merged where the tracks stand (the
+    // visible list keeps its rows), the positions in `tracks` whose tracks were merged; none
+    // for every other change. A view can bring those rows up to date instead of all of them.
+    const std::optional<TrackIndices> &mergedPositions() const { return m_mergedPositions; }
 
     // The playlist track with the URL, found through the index; none when the index is stale.
     std::optional<Track> track(const QUrl &url) const;
@@ -118,6 +134,9 @@ public:
     // Grouping is chosen and the sort keeps albums together (folder order, album, or any key
     // with "sortInsideAlbums").
     bool groupsByAlbum() const;
+    // Whether tracks merged where they stand (their values before the merge beside their
+    // positions) now belong elsewhere in the visible list, or in or out of it.
+    bool mergeMovesRows(const std::vector<std::pair<TrackIndex, Track>> &before) const;
     // Rebuilds `order` and `groups` from the playlist, filter, grouping and sort, between
     // `orderRebuilding` and `orderRebuilt`.
     void refreshOrder();
@@ -177,6 +196,8 @@ signals:
     // Inside `replaceURLs`, once the playlist, the index and the selection follow the new URLs
     // and before the list is rebuilt: the same pairs, a later pair of one old URL winning.
     void urlsReplaced(const QHash<QUrl, QUrl> &map, const std::vector<std::pair<QUrl, QUrl>> &pairs);
+    // At the end of `replaceURLs`, the list rebuilt and its save asked for: the pairs as given.
+    void urlsReplacedDone(const std::vector<std::pair<QUrl, QUrl>> &pairs);
 
 private:
     void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups);
@@ -189,6 +210,12 @@ private:
     std::vector<AlbumGrouping::Group> m_groups;
     // The tracks changed since the visible list was last built.
     bool m_tracksChangedSinceOrder = false;
+    // See `mergedPositions`.
+    std::optional<TrackIndices> m_mergedPositions;
+    // Each playlist position's row in `m_order` (-1 when hidden); made when first asked for
+    // after the order changed.
+    mutable std::vector<int> m_rowInOrder;
+    mutable bool m_rowInOrderStale = true;
     TrackSort m_sort;
     bool m_isGrouping = true;
     bool m_sortsInsideAlbums = false;

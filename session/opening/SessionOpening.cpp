@@ -45,12 +45,13 @@ std::vector<RecentFolder> storedRecentFolders(const UserDefaults &defaults)
 } // namespace
 
 SessionOpening::SessionOpening(SessionList &list, SessionPlayback &playback, SessionAnalysis &analysis,
-                               SessionTagWork &tagWork, ShellState &shell, ToastCenter &toasts, SessionPrompts &prompts, FolderAccess &folderAccess,
+                               SessionTagWork &tagWork, ShellState &shell, ToastCenter &toasts, DamageNotices &damage, SessionPrompts &prompts, FolderAccess &folderAccess,
                                UserDefaults &defaults, Clock &clock, QUrl savedPlaylist, QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_playback(playback)
     , m_analysis(analysis)
+    , m_damage(damage)
     , m_tagWork(tagWork)
     , m_shell(shell)
     , m_toasts(toasts)

@@ -19,6 +19,7 @@
 namespace moravel {
 
 class Clock;
+class DamageNotices;
 class FolderAccess;
 class SessionAnalysis;
 class SessionList;
@@ -42,7 +43,7 @@ public:
     // The recent folders as stored; the save of the playlist at `savedPlaylist`, which waits
     // again after every assignment of the playlist and every track loaded.
     SessionOpening(SessionList &list, SessionPlayback &playback, SessionAnalysis &analysis, SessionTagWork &tagWork,
-                   ShellState &shell, ToastCenter &toasts, SessionPrompts &prompts, FolderAccess &folderAccess, UserDefaults &defaults,
+                   ShellState &shell, ToastCenter &toasts, DamageNotices &damage, SessionPrompts &prompts, FolderAccess &folderAccess, UserDefaults &defaults,
                    Clock &clock, QUrl savedPlaylist, QObject *parent = nullptr);
     ~SessionOpening() override;
 
@@ -124,6 +125,7 @@ private:
     SessionList &m_list;
     SessionPlayback &m_playback;
     SessionAnalysis &m_analysis;
+    DamageNotices &m_damage;
     SessionTagWork &m_tagWork;
     ShellState &m_shell;
     ToastCenter &m_toasts;

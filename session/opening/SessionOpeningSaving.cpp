@@ -4,6 +4,8 @@
 #include "core/access/FolderAccess.h"
 #include "core/base/FileName.h"
 #include "platform/FileSystem.h"
+#include "platform/StateFile.h"
+#include "session/DamagedFiles.h"
 #include "session/list/SessionList.h"
 #include "session/playback/SessionPlayback.h"
 
@@ -49,8 +51,17 @@ void SessionOpening::restoreSavedPlaylist()
                 urls.push_back(QUrl::fromLocalFile(path));
             folders = access.foldersToAsk(urls);
         }
+        // Something there that is no saved playlist: the user hears where it is kept.
+        const QString keptAs
+            = !saved && present ? FileName::lastComponent(StateFile::keptAsidePath(FileName::pathOf(file))) : QString();
         QMetaObject::invokeMethod(
-            this, [this, saved, present, folders] { savedPlaylistRead(saved, present, folders); }, Qt::QueuedConnection);
+            this,
+            [this, saved, present, folders, keptAs] {
+                if (!keptAs.isEmpty())
+                    m_damage.note(DamagedFiles::keptAside(DamagedFiles::Kind::savedPlaylist, keptAs));
+                savedPlaylistRead(saved, present, folders);
+            },
+            Qt::QueuedConnection);
     });
 }
 

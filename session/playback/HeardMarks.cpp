@@ -6,6 +6,7 @@
 #include "core/files/FileAction.h"
 #include "core/tracks/HeardTracks.h"
 #include "platform/FileStatus.h"
+#include "session/DamagedFiles.h"
 #include "session/Property.h"
 #include "session/ToastCenter.h"
 #include "session/list/SessionList.h"
@@ -19,11 +20,18 @@ namespace moravel {
 
 namespace {
 
-std::unique_ptr<HeardTracks> openStore(const QUrl &location)
+// A store that was there but could not be read is kept aside and the user hears of it.
+std::unique_ptr<HeardTracks> openStore(const QUrl &location, DamageNotices *damage)
 {
+    QString keptAs;
     try {
-        return std::make_unique<HeardTracks>(location);
+        std::unique_ptr<HeardTracks> store = HeardTracks::openKeepingDamage(location, keptAs);
+        if (!keptAs.isEmpty() && damage)
+            damage->note(DamagedFiles::keptAside(DamagedFiles::Kind::heardTracks, keptAs));
+        return store;
     } catch (const std::exception &) {
+        if (damage)
+            damage->note(DamagedFiles::heardTracksNotOpened());
         return nullptr;
     }
 }
@@ -41,15 +49,25 @@ QSet<QString> readKeys(HeardTracks *store)
 
 } // namespace
 
-HeardMarks::HeardMarks(SessionList &list, ToastCenter &toasts, const QUrl &store, QObject *parent)
+HeardMarks::HeardMarks(SessionList &list, ToastCenter &toasts, const QUrl &store, DamageNotices *damage,
+                       QObject *parent)
     : QObject(parent)
     , m_list(list)
     , m_toasts(toasts)
-    , m_store(openStore(store))
+    , m_store(openStore(store, damage))
     , m_heardKeys(readKeys(m_store.get()))
 {
-    // Every rebuild of the visible order follows a change of the playlist.
-    connect(&m_list, &SessionList::orderRebuilding, this, [this] { refreshHeardIDs(); });
+    // The marks follow the tracks' names and sizes: found again at the rebuild that follows a
+    // change of the tracks, while a new filter or sort, or tags merged where the tracks stand,
+    // leave them be.
+    connect(&m_list, &SessionList::tracksChanged, this, [this] {
+        if (!m_list.mergedPositions())
+            m_stale = true;
+    });
+    connect(&m_list, &SessionList::orderRebuilding, this, [this] {
+        if (m_stale)
+            refreshHeardIDs();
+    });
     // The playlist may already hold tracks the store knows as heard.
     refreshHeardIDs();
 }
@@ -71,6 +89,7 @@ void HeardMarks::setHeardIDs(QSet<QUrl> ids)
 
 void HeardMarks::refreshHeardIDs()
 {
+    m_stale = false;
     QSet<QUrl> heard;
     if (!m_heardKeys.isEmpty()) {
         for (const Track &t : m_list.tracks()) {
@@ -250,7 +269,7 @@ void HeardMarks::forgetEnded(bool forgotten, const std::function<void(bool)> &do
         kept.intersect(markedSince);
         setHeardKeys(std::move(kept));
     } else {
-        m_toasts.show(QStringLiteral("Couldn’t forget the heard tracks"), QStringLiteral("They still show as heard"),
+        m_toasts.show(QStringLiteral("Couldn’t forget the heard tracks"), QStringLiteral("The heard marks stay as they are."),
                       std::nullopt, false, true);
     }
     if (done)

@@ -17,6 +17,7 @@
 namespace moravel {
 
 struct FileAction;
+class DamageNotices;
 class HeardTracks;
 class SessionList;
 class ToastCenter;
@@ -26,7 +27,8 @@ class ToastCenter;
 // worker of its own, one write after another, so that a mark and an unmark of one key land in
 // the order given.
 //
-// Follows the list: every rebuild of the visible order finds the playlist's heard tracks anew.
+// Follows the list: the rebuild of the visible order that follows a change of the tracks finds
+// the playlist's heard tracks anew.
 //
 // Main thread only.
 class HeardMarks : public QObject {
@@ -34,8 +36,10 @@ class HeardMarks : public QObject {
 
 public:
     // Opens the store at `store` and reads its keys; without a store (one that cannot open)
-    // the marks live for this run only.
-    HeardMarks(SessionList &list, ToastCenter &toasts, const QUrl &store, QObject *parent = nullptr);
+    // the marks live for this run only. A store that was there but could not be read is kept
+    // aside, and either is noted in `damage` (when given).
+    HeardMarks(SessionList &list, ToastCenter &toasts, const QUrl &store, DamageNotices *damage = nullptr,
+               QObject *parent = nullptr);
     ~HeardMarks() override;
 
     // Heard keys (file name and size); assigning them rebuilds `heardIDs`.
@@ -83,6 +87,8 @@ private:
     std::unique_ptr<HeardTracks> m_store;
     QSet<QString> m_heardKeys;
     QSet<QUrl> m_heardIDs;
+    // The tracks changed since the heard tracks were last found.
+    bool m_stale = true;
     // Per forget under way, oldest first (they end in that order): the keys marked since it
     // was asked, which the store keeps after it.
     std::deque<QSet<QString>> m_markedSinceForgets;

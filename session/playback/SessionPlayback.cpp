@@ -91,6 +91,11 @@ SessionPlayback::SessionPlayback(SessionList &list, HeardMarks &heard, ShellStat
         if (playback)
             playback->trackFailed(url);
     };
+    // A length counted while the track already plays.
+    m_player->onDurationChanged = [playback = QPointer<SessionPlayback>(this)] {
+        if (playback)
+            playback->setDuration(playback->m_player->duration());
+    };
     m_player->setFades(defaults.boolean(K::fades));
 
     // Files that changed their URL: the loaded track and the shuffle order follow. The player

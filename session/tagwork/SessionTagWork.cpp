@@ -46,6 +46,12 @@ struct SessionTagWork::TagPassResult {
 
 namespace {
 
+// Why a file did not take a tag write, as the warning and each file's outcome tell it.
+QString notWritten()
+{
+    return QStringLiteral("The file can’t be written, or isn’t one Moravel can tag");
+}
+
 QString countOf(size_t count, const QString &one, const QString &many)
 {
     return count == 1 ? one : QString::number(count) + u' ' + many;
@@ -245,6 +251,12 @@ void SessionTagWork::tagPassEnded(const std::shared_ptr<TagPass> &pass, TagPassR
         m_playback.loadArtwork(*playing, *playing, true);
     if (!covers.isEmpty())
         m_list.setStaleCovers({m_list.staleCovers().count + 1, std::move(covers)});
+    if (!written.isEmpty()) {
+        QList<QUrl> rewritten;
+        for (const TagEntry &entry : result.writes.written)
+            rewritten.append(entry.url);
+        emit filesRewritten(rewritten);
+    }
     setTagsSaved(m_tagsSaved + 1);
 
     // The pass stays first while its caller goes on, so that a pass asked for meanwhile waits.
@@ -273,7 +285,7 @@ void SessionTagWork::reportTagWrites(const std::vector<QUrl> &written, int faile
     if (failed > 0) {
         m_toasts.show(QStringLiteral("Couldn’t save the tags in ") + countOf(size_t(failed), QStringLiteral("one file"),
                                                                              QStringLiteral("files")),
-                      QStringLiteral("The file can’t be written, or isn’t one Moravel can tag"), std::nullopt, false, true);
+                      notWritten(), std::nullopt, false, true);
     }
 }
 
@@ -363,7 +375,7 @@ void SessionTagWork::saveTagEdits(const TagChanges &changes, const std::vector<Q
         if (done) {
             std::vector<TagFileSave> held;
             for (const QUrl &url : urls)
-                held.push_back({url, TagFileSave::Outcome::alreadyHeld, std::nullopt});
+                held.push_back({url, TagFileSave::Outcome::alreadyHeld, {}, std::nullopt});
             done(held);
         }
         return;
@@ -382,11 +394,11 @@ void SessionTagWork::saveTagEdits(const TagChanges &changes, const std::vector<Q
         // Each file's outcome in the order given; a file given twice takes its outcomes in turn.
         QHash<QUrl, std::deque<TagFileSave>> outcomes;
         for (const TagEntry &entry : writes.written)
-            outcomes[entry.url].push_back({entry.url, TagFileSave::Outcome::written, std::nullopt});
+            outcomes[entry.url].push_back({entry.url, TagFileSave::Outcome::written, {}, std::nullopt});
         for (const QUrl &url : writes.unchanged)
-            outcomes[url].push_back({url, TagFileSave::Outcome::alreadyHeld, std::nullopt});
+            outcomes[url].push_back({url, TagFileSave::Outcome::alreadyHeld, {}, std::nullopt});
         for (const TagWrites::Failed &failed : writes.failed)
-            outcomes[failed.url].push_back({failed.url, TagFileSave::Outcome::failed, failed.why});
+            outcomes[failed.url].push_back({failed.url, TagFileSave::Outcome::failed, notWritten(), failed.why});
         std::vector<TagFileSave> saved;
         saved.reserve(urls.size());
         for (const QUrl &url : urls) {

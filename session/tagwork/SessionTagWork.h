@@ -1,16 +1,17 @@
 #pragma once
 
 #include "core/base/Clock.h"
+#include "core/base/ReadPool.h"
 #include "core/files/FileActions.h"
 #include "session/TagLoading.h"
 #include "session/WorkerPool.h"
 #include "session/tagwork/TagWrites.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 
 #include <cstddef>
@@ -72,8 +73,10 @@ public:
     void loadTags(std::vector<QUrl> urls);
     // Stops the newest load at its next reading.
     void stopTagLoads();
-    // Merges readings into the playlist's tracks (readings of URLs no longer in it are skipped)
-    // and rebuilds the visible list once; an empty batch does nothing.
+    // Merges readings into the playlist's tracks where they stand (readings of URLs no longer in
+    // it are skipped). The visible list is rebuilt once when the merged values move rows (the
+    // filter, the sort or the albums see them differently); otherwise only the merged tracks
+    // change (`SessionList::mergedPositions`). An empty batch does nothing.
     void applyTags(std::vector<TagReading> batch);
 
     // ---- writes
@@ -156,6 +159,9 @@ public:
 
 signals:
     void tagsSavedChanged();
+    // A tag write rewrote these files (just before `tagsSaved` goes up): views that show what a
+    // file holds read again only the files named here.
+    void filesRewritten(const QList<QUrl> &urls);
     void failedMeasuresChanged();
 
 private:
@@ -198,8 +204,9 @@ private:
     std::deque<std::shared_ptr<TagPass>> m_tagPasses;
     QHash<QUrl, int> m_tagJobsAhead;
     // The workers of every tag load, at most `TagLoading::readsInFlight` reads at a time (made
-    // with the first load). Its end waits for the reads under way, which call back here.
-    std::unique_ptr<QThreadPool> m_tagReads;
+    // with the first load). Its end waits for no read: the reads under way are asked to stop
+    // and hand nothing back any more.
+    std::unique_ptr<ReadPool> m_tagReads;
     // Measurements of key and tempo; last, so that they are stopped and waited for first.
     WorkerPool m_measures{measuresInFlight};
 };

@@ -3,6 +3,7 @@
 #include "session/tagwork/SessionTagWork.h"
 
 #include "core/tags/TagReader.h"
+#include "session/analysis/SessionAnalysis.h"
 #include "session/list/SessionList.h"
 
 #include <utility>
@@ -11,10 +12,8 @@ namespace moravel {
 
 void SessionTagWork::loadTags(std::vector<QUrl> urls)
 {
-    if (!m_tagReads) {
-        m_tagReads = std::make_unique<QThreadPool>();
-        m_tagReads->setMaxThreadCount(TagLoading::readsInFlight);
-    }
+    if (!m_tagReads)
+        m_tagReads = std::make_unique<ReadPool>(TagLoading::readsInFlight);
     // The handle it replaces is not stopped: a load for a converted file runs beside the
     // load of an open, and both merge their readings.
     m_tagTask = std::stop_source();
@@ -22,7 +21,7 @@ void SessionTagWork::loadTags(std::vector<QUrl> urls)
         std::move(urls),
         {
             .read = &TagReader::read,
-            .run = [pool = m_tagReads.get()](std::function<void()> read) { pool->start(std::move(read)); },
+            .run = [pool = m_tagReads.get()](ReadPool::Work read) { pool->start(std::move(read)); },
             .clock = m_clock,
             .context = this,
         },
@@ -37,36 +36,11 @@ void SessionTagWork::stopTagLoads()
 
 void SessionTagWork::applyTags(std::vector<TagReading> batch)
 {
-    if (batch.empty())
-        return;
-    const std::vector<Track> &tracks = m_list.tracks();
-    // The merged tracks, written back into the playlist together: one change of `tracks` for
-    // the batch, not one copy of the whole playlist per reading.
-    // A URL read twice in one batch takes its readings in turn.
-    QHash<TrackIndex, Track> merged;
-    merged.reserve(qsizetype(batch.size()));
-    for (const TagReading &reading : batch) {
-        const std::optional<TrackIndex> position = m_list.playlistPosition(reading.url);
-        if (!position)
-            continue; // removed while its tags were read
-        auto slot = merged.find(*position);
-        if (slot == merged.end())
-            slot = merged.insert(*position, tracks[*position]);
-        slot->applyTags(reading.tags);
-    }
-    bool changed = false;
-    for (auto it = merged.cbegin(); it != merged.cend() && !changed; ++it)
-        changed = it.value() != tracks[it.key()];
-    if (changed) {
-        m_list.editTracks([&](std::vector<Track> &edited) {
-            for (auto it = merged.begin(); it != merged.end(); ++it)
-                edited[it.key()] = std::move(it.value());
-        });
-    } else if (!merged.isEmpty()) {
-        // Readings that changed nothing still count as a change of the playlist for its save.
-        m_list.touch();
-    }
-    m_list.refreshOrder();
+    // A merge that moved rows rebuilt the list, and the analysis plan follows the rebuild; tracks
+    // merged where they stand bring the analysis up to date themselves.
+    const std::vector<std::pair<TrackIndex, Track>> merged = m_list.mergeTags(batch);
+    if (!merged.empty())
+        m_analysis.tracksMergedInPlace(merged);
 }
 
 } // namespace moravel

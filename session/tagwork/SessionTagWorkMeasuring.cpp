@@ -12,6 +12,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace moravel {
@@ -25,6 +26,9 @@ struct SessionTagWork::MeasureRun {
     std::stop_token cancel;
     // Asks the measurements under way to stop, once `cancel` was seen.
     std::stop_source stop;
+    // Passes a stop of `cancel` on to the measurements under way at once, so that a closed
+    // sheet leaves no decoding running to the end of a long file.
+    std::optional<std::stop_callback<std::function<void()>>> onCancel;
     std::function<void()> done;
 };
 
@@ -34,6 +38,7 @@ void SessionTagWork::analyzeKeyAndBPM(std::vector<QUrl> urls, std::stop_token ca
     run->urls = std::move(urls);
     run->cancel = std::move(cancel);
     run->done = std::move(done);
+    run->onCancel.emplace(run->cancel, std::function<void()>([stop = run->stop]() mutable { stop.request_stop(); }));
     if (run->urls.empty()) {
         m_list.refreshOrder();
         if (run->done)

@@ -2,7 +2,6 @@
 // thread, one file after another; the tracks follow their files through the list's URL sweep.
 #include "session/tagwork/SessionTagWork.h"
 
-#include "core/base/FileName.h"
 #include "core/tags/RenamePattern.h"
 #include "session/FileWork.h"
 #include "session/ToastCenter.h"
@@ -84,8 +83,8 @@ void SessionTagWork::renameFromTags(const std::vector<QUrl> &urls, const RenameP
             ++kept;
             continue;
         }
-        // The extension as it is, letter case and all.
-        const std::optional<QString> name = pattern.fileName(*loaded, FileName::extension(FileName::pathOf(t.url)));
+        // The same name the sheet's preview shows.
+        const std::optional<QString> name = pattern.newFileName(t.url, *loaded);
         if (!name) {
             ++kept;
             continue;

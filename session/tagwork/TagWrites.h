@@ -4,6 +4,7 @@
 #include "core/tags/TagChanges.h"
 #include "session/UndoStep.h"
 
+#include <QString>
 #include <QUrl>
 
 #include <optional>
@@ -58,6 +59,8 @@ struct TagFileSave {
     };
     QUrl url;
     Outcome outcome = Outcome::failed;
+    // Why the file was not written, in the words the warning toast uses; empty unless it failed.
+    QString message;
     // Why it failed; none unless it did.
     std::optional<TagWriteFailure> failure;
     friend bool operator==(const TagFileSave &, const TagFileSave &) = default;

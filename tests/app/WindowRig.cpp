@@ -33,7 +33,7 @@ WindowRig::WindowRig(std::function<void(const std::vector<QUrl> &)> reveal)
         .reveal = std::move(reveal),
     };
     session = std::make_unique<PlayerSession>(std::move(services));
-    windows = std::make_unique<AppWindows>(*session);
+    windows = std::make_unique<AppWindows>(*session, *defaults);
     window = std::make_unique<MainWindow>(*session, *defaults, *windows);
 }
 

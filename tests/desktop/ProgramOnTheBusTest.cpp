@@ -1,6 +1,7 @@
 // The real program on a bus of the test's own, without a display or a sound card: what it
 // shows to the desktop's media controls, the commands they send, a second launch handing its
-// file over, and the end of a run on SIGTERM.
+// file over, the end of a run on SIGTERM and SIGHUP, and a second run without a bus.
+#include "platform/InstanceLock.h"
 #include "tests/app/BusClient.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/PrivateBus.h"
@@ -24,6 +25,8 @@
 #include <cmath>
 #include <csignal>
 #include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace moravel::test;
 
@@ -32,6 +35,25 @@ namespace {
 const QString mpris = QStringLiteral("org.mpris.MediaPlayer2.moravel");
 const QString path = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// Whether a process holds a lock on the file, as the kernel lists them: looking takes no lock
+// that could keep the program out.
+bool isLockedByAProcess(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return false;
+    const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':'
+                          + QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':'
+                          + QByteArray::number(qulonglong(st.st_ino));
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : locks.readAll().split('\n'))
+        if (line.contains(" FLOCK ") && line.split(' ').contains(id))
+            return true;
+    return false;
+}
 
 class ProgramOnTheBus : public ::testing::Test {
 protected:
@@ -66,14 +88,17 @@ protected:
         return file;
     }
 
-    QProcess &launch(const QStringList &arguments)
+    // On the test's bus, or where no session bus can be reached (its error output kept).
+    QProcess &launch(const QStringList &arguments, bool onTheBus = true)
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = bus.environment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("SDL_AUDIODRIVER", "dummy");
+        if (!onTheBus)
+            env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.path("no-bus"));
         process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(onTheBus ? QProcess::ForwardedErrorChannel : QProcess::ForwardedOutputChannel);
         process->start(QStringLiteral(MORAVEL_PLAYER), arguments);
         programs.push_back(std::move(process));
         return *programs.back();
@@ -178,6 +203,7 @@ TEST_F(ProgramOnTheBus, aSecondLaunchHandsItsFileToTheRunningPlayer)
     EXPECT_EQ(names.filter("org.mpris.MediaPlayer2.moravel").size(), 1) << "one player on the bus";
 }
 
+// SIGTERM, and SIGHUP when the terminal that started the program closes.
 TEST_F(ProgramOnTheBus, terminationEndsTheRunTheWayQuittingDoes)
 {
     QImage cover(64, 64, QImage::Format_RGB32);
@@ -186,25 +212,62 @@ TEST_F(ProgramOnTheBus, terminationEndsTheRunTheWayQuittingDoes)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     cover.save(&buffer, "PNG");
-    QProcess &program = launch({track("a.mp3", "Covered", png)});
-    ASSERT_TRUE(playing("Covered"));
-    ASSERT_TRUE(spinUntil([&] { return metadata().contains("mpris:artUrl"); }));
-    const QString art = QUrl(metadata().value("mpris:artUrl").toString()).toLocalFile();
-    const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")) + "/moravel/";
-    EXPECT_TRUE(art.startsWith(runtime)) << art.toStdString();
-    EXPECT_TRUE(QFile::exists(art));
-    EXPECT_EQ(QImage(art).size(), QSize(64, 64));
+    const QString settingsPath = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Moravel/settings.json";
+    const QString playlistPath = qEnvironmentVariable("XDG_DATA_HOME") + "/Moravel/playlist.json";
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+        QFile::remove(settingsPath);
+        QFile::remove(playlistPath);
+        QProcess &program = launch({track("a.mp3", "Covered", png)});
+        ASSERT_TRUE(playing("Covered"));
+        ASSERT_TRUE(spinUntil([&] { return metadata().contains("mpris:artUrl"); }));
+        const QString art = QUrl(metadata().value("mpris:artUrl").toString()).toLocalFile();
+        const QString runtime = QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")) + "/moravel/";
+        EXPECT_TRUE(art.startsWith(runtime)) << art.toStdString();
+        EXPECT_TRUE(QFile::exists(art));
+        EXPECT_EQ(QImage(art).size(), QSize(64, 64));
 
-    ::kill(program.processId(), SIGTERM);
-    ASSERT_TRUE(finished(program));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_FALSE(QFile::exists(art)) << "its files for other processes go with it";
-    // The program runs without the tests' test mode: its files are where the desktop keeps them.
-    QFile settings(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Moravel/settings.json");
-    ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the settings were written on the way out";
-    EXPECT_TRUE(QJsonDocument::fromJson(settings.readAll()).object().contains("keyBindingsVersion"));
-    QFile playlist(qEnvironmentVariable("XDG_DATA_HOME") + "/Moravel/playlist.json");
-    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly)) << "the playlist was saved on the way out";
-    EXPECT_TRUE(playlist.readAll().contains("a.mp3"));
+        ::kill(program.processId(), signal);
+        ASSERT_TRUE(finished(program));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(art)) << "its files for other processes go with it";
+        // The program runs without the tests' test mode: its files are where the desktop keeps them.
+        QFile settings(settingsPath);
+        ASSERT_TRUE(settings.open(QIODevice::ReadOnly)) << "the settings were written on the way out";
+        EXPECT_TRUE(QJsonDocument::fromJson(settings.readAll()).object().contains("keyBindingsVersion"));
+        QFile playlist(playlistPath);
+        ASSERT_TRUE(playlist.open(QIODevice::ReadOnly)) << "the playlist was saved on the way out";
+        EXPECT_TRUE(playlist.readAll().contains("a.mp3"));
+    }
+}
+
+// Without a session bus a second launch cannot hand its files to the running one: rather than
+// run over the same settings and playlist, it says so and ends. Once the first has ended, a
+// launch runs again.
+TEST_F(ProgramOnTheBus, withoutABusASecondLaunchLeavesTheStateFilesToTheFirst)
+{
+    const QString stateFolder = qEnvironmentVariable("XDG_DATA_HOME") + "/Moravel";
+    const auto ownedByARun = [&] { return isLockedByAProcess(stateFolder + '/' + moravel::InstanceLock::fileName); };
+    QProcess &first = launch({track("a.mp3", "First")}, false);
+    ASSERT_TRUE(spinUntil(ownedByARun));
+
+    QProcess &second = launch({track("b.mp3", "Second")}, false);
+    ASSERT_TRUE(finished(second));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("Moravel Player is already running"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    ::kill(first.processId(), SIGTERM);
+    ASSERT_TRUE(finished(first));
+    EXPECT_EQ(first.exitCode(), 0);
+    QFile playlist(stateFolder + "/playlist.json");
+    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly));
+    const QByteArray saved = playlist.readAll();
+    EXPECT_TRUE(saved.contains("a.mp3") && !saved.contains("b.mp3")) << saved.toStdString();
+
+    QProcess &third = launch({}, false);
+    ASSERT_TRUE(spinUntil(ownedByARun)) << "the lock went with the first run";
+    EXPECT_EQ(third.state(), QProcess::Running);
 }

@@ -4,8 +4,11 @@
 // Afterwards every file is whole at its source or its destination, nothing half-done shows
 // under any name the user or a folder scan would see (only the program's own hidden
 // temporaries may be left), and the next run of the same operation clears those temporaries
-// and lands under the plain name, never "x (2)". Both with unnamed temporary files and without
-// them (as on FAT, exFAT and many FUSE mounts).
+// and lands under the plain name, never "x (2)". With unnamed temporary files, without them (as
+// on FAT and many FUSE mounts), and as on exFAT through FUSE, which has neither unnamed files
+// nor RENAME_NOREPLACE nor hard links: there a name is claimed with an empty placeholder before
+// the rename takes it over, and a kill between the two leaves the placeholder under the final
+// name until the next run that writes into that folder, or the next start, takes it away.
 #include "core/tags/TagFile.h"
 #include "core/tracks/FolderScanner.h"
 #include "core/tracks/SavedPlaylist.h"
@@ -168,15 +171,38 @@ struct Operation {
     QStringList arguments;
     std::function<void()> afterKill;
     std::function<void()> afterRetry;
+    // What must hold once the next start has cleared what the kill left, before any retry.
+    std::function<void()> afterStart = {};
 };
 
-// Runs the operation once to learn how long it takes, then `trials` times killed at a random
-// moment of that span, each followed by a run to its end.
-void killAtRandom(const Operation &operation, bool namedTemporaries)
+// How the file system behaves: what the helper is told to take for it.
+enum class Mode { unnamedFiles, namedTemporaries, asOnExfat };
+
+QStringList flags(Mode mode)
 {
-    QStringList arguments = operation.arguments;
-    if (namedTemporaries)
-        arguments << QStringLiteral("--named-temporaries");
+    switch (mode) {
+    case Mode::unnamedFiles:
+        return {};
+    case Mode::namedTemporaries:
+        return {QStringLiteral("--named-temporaries")};
+    case Mode::asOnExfat:
+        return {QStringLiteral("--as-on-exfat")};
+    }
+    return {};
+}
+
+// On exFAT a kill between the claim of a name and the rename leaves an empty placeholder there.
+bool isPlaceholder(const QString &path, Mode mode)
+{
+    return mode == Mode::asOnExfat && QFileInfo(path).isFile() && QFileInfo(path).size() == 0;
+}
+
+// Runs the operation once to learn how long it takes, then `trials` times killed at a random
+// moment of that span, each followed by a run to its end; every other time the program starts
+// once in between, as after a kill it would, and clears what the kill left.
+void killAtRandom(const Operation &operation, Mode mode)
+{
+    const QStringList arguments = operation.arguments + flags(mode);
     std::vector<long> spans;
     for (int run = 0; run < 3; ++run) {
         operation.reset();
@@ -207,6 +233,12 @@ void killAtRandom(const Operation &operation, bool namedTemporaries)
             longest = atWork ? std::min(longest * 5 / 4 + 1, 2 * span + 1) : std::max<long>(1, longest / 2);
         }
         operation.afterKill();
+        if (atWork && operation.afterStart && trial % 2 == 1) {
+            Run start(QStringList {QStringLiteral("start")} + flags(mode));
+            ASSERT_TRUE(start.isReady());
+            ASSERT_EQ(start.end(), "done");
+            operation.afterStart();
+        }
         // A run that ended before its kill left nothing to clear.
         if (atWork) {
             Run retry(arguments);
@@ -221,9 +253,9 @@ void killAtRandom(const Operation &operation, bool namedTemporaries)
     EXPECT_GE(killedAtWork, trials / 5) << "too few kills landed while the operation ran";
 }
 
-class Interrupted : public ::testing::TestWithParam<bool> {
+class Interrupted : public ::testing::TestWithParam<Mode> {
 protected:
-    bool named() const { return GetParam(); }
+    Mode mode() const { return GetParam(); }
     TempFolder root;
 };
 
@@ -231,19 +263,22 @@ protected:
 
 namespace {
 
-void fileSends(TempFolder &root, const char *kind, bool named)
+void fileSends(TempFolder &root, const char *kind, Mode mode)
 {
     const QByteArray track = pattern(3 << 20, 't');
     {
         const bool moves = QByteArray(kind) == "move";
         const QString from = root.path("Tracks");
         const QString to = root.path("Keepers");
-        const auto wholeWhereItIs = [&] {
+        // `placeholders`: whether a kill's placeholder may still show.
+        const auto whole = [&](bool placeholders) {
             int whole = 0;
             for (const QString &folder : {from, to}) {
                 expectOnlyTemporariesHidden(folder);
                 for (const QString &name : visibleIn(folder)) {
                     EXPECT_EQ(name, "Big Track.mp3") << folder.toStdString();
+                    if (placeholders && folder == to && isPlaceholder(to + '/' + name, mode))
+                        continue;
                     EXPECT_TRUE(contents(folder + '/' + name) == track) << "half a file in " << folder.toStdString();
                     ++whole;
                 }
@@ -253,6 +288,7 @@ void fileSends(TempFolder &root, const char *kind, bool named)
                 EXPECT_EQ(visibleIn(from), QStringList({"Big Track.mp3"}));
             }
         };
+        const auto wholeWhereItIs = [&] { whole(true); };
         const Operation operation {
             [&] {
                 QDir(from).removeRecursively();
@@ -263,16 +299,20 @@ void fileSends(TempFolder &root, const char *kind, bool named)
             {kind, root.path("Tracks/Big Track.mp3"), to},
             wholeWhereItIs,
             [&] {
-                wholeWhereItIs();
+                whole(false);
                 EXPECT_EQ(visibleIn(to), QStringList({"Big Track.mp3"})) << "a retry lands under the plain name";
                 EXPECT_EQ(hiddenIn(to), QStringList()) << "the retry clears what the kill left";
             },
+            [&] {
+                whole(false);
+                EXPECT_EQ(hiddenIn(to), QStringList()) << "the start clears what the kill left";
+            },
         };
-        killAtRandom(operation, named);
+        killAtRandom(operation, mode);
     }
 }
 
-void albumSends(TempFolder &root, const char *kind, bool named)
+void albumSends(TempFolder &root, const char *kind, Mode mode)
 {
     Tree album;
     for (int i = 0; i < 12; ++i)
@@ -284,18 +324,20 @@ void albumSends(TempFolder &root, const char *kind, bool named)
         const QString from = root.path("Tracks");
         const QString to = root.path("Keepers");
         bool sourceWasWhole = true;
-        const auto wholeWhereItIs = [&] {
+        const auto whole = [&](bool placeholders) {
             expectOnlyTemporariesHidden(to);
-            // The album shows at the destination whole or not at all.
+            // The album shows at the destination whole or not at all (on exFAT, a kill may
+            // leave the empty folder that claimed its name).
             EXPECT_TRUE(visibleIn(to).isEmpty() || visibleIn(to) == QStringList({"Album"}));
-            if (visibleIn(to).contains("Album")) {
+            const bool placeholder = placeholders && mode == Mode::asOnExfat && entries(to + "/Album").isEmpty();
+            if (visibleIn(to).contains("Album") && !placeholder) {
                 EXPECT_TRUE(filesIn(to + "/Album") == album) << "a partial album folder";
             }
             // Of the source, what is there is whole, and every file is somewhere.
             const Tree left = filesIn(from + "/Album");
             for (const auto &[path, bytes] : left)
                 EXPECT_TRUE(album.count(path) && album.at(path) == bytes) << "half a file " << path.toStdString();
-            if (!visibleIn(to).contains("Album")) {
+            if (!visibleIn(to).contains("Album") || placeholder) {
                 EXPECT_TRUE(left == album) << "files lost";
             }
             if (!moves) {
@@ -303,6 +345,7 @@ void albumSends(TempFolder &root, const char *kind, bool named)
             }
             sourceWasWhole = left == album;
         };
+        const auto wholeWhereItIs = [&] { whole(true); };
         const Operation operation {
             [&] {
                 QDir(from).removeRecursively();
@@ -326,8 +369,12 @@ void albumSends(TempFolder &root, const char *kind, bool named)
                     }
                 }
             },
+            [&] {
+                whole(false);
+                EXPECT_EQ(hiddenIn(to), QStringList()) << "the start clears what the kill left";
+            },
         };
-        killAtRandom(operation, named);
+        killAtRandom(operation, mode);
     }
 }
 
@@ -335,22 +382,22 @@ void albumSends(TempFolder &root, const char *kind, bool named)
 
 TEST_P(Interrupted, fileMoves)
 {
-    fileSends(root, "move", named());
+    fileSends(root, "move", mode());
 }
 
 TEST_P(Interrupted, fileCopies)
 {
-    fileSends(root, "copy", named());
+    fileSends(root, "copy", mode());
 }
 
 TEST_P(Interrupted, albumFolderMoves)
 {
-    albumSends(root, "move", named());
+    albumSends(root, "move", mode());
 }
 
 TEST_P(Interrupted, albumFolderCopies)
 {
-    albumSends(root, "copy", named());
+    albumSends(root, "copy", mode());
 }
 
 TEST_P(Interrupted, tagWrites)
@@ -385,8 +432,12 @@ TEST_P(Interrupted, tagWrites)
             EXPECT_EQ(TagFile::read(url, false).value(TagField::title), "Written");
             EXPECT_EQ(hiddenIn(root.path("Music")), QStringList()) << "the retry clears what the kill left";
         },
+        [&] {
+            wholeAsBeforeOrAfter();
+            EXPECT_EQ(hiddenIn(root.path("Music")), QStringList()) << "the start clears what the kill left";
+        },
     };
-    killAtRandom(operation, named());
+    killAtRandom(operation, mode());
 }
 
 TEST_P(Interrupted, conversions)
@@ -396,11 +447,16 @@ TEST_P(Interrupted, conversions)
     makeAudioFile(source, AudioFormat::flac, 1.0);
     const QByteArray flac = contents(source);
     const QString folder = root.path("Music");
-    const auto onlyWholeFilesShow = [&] {
+    const auto onlyWholeFilesShow = [&](bool placeholders) {
         expectOnlyTemporariesHidden(folder);
+        if (mode() == Mode::unnamedFiles) {
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "an unnamed file goes with the process";
+        }
         EXPECT_TRUE(contents(folder + "/a.flac") == flac) << "the source changed";
         for (const QString &name : visibleIn(folder)) {
             EXPECT_TRUE(name == "a.flac" || name == "a.mp3" || name == "a (2).mp3") << name.toStdString();
+            if (placeholders && isPlaceholder(folder + '/' + name, mode()))
+                continue;
             if (name.endsWith(".mp3")) {
                 const auto reader = AudioFileReader::open(folder + '/' + name);
                 EXPECT_NEAR(double(reader->length()) / reader->sampleRate(), 1.0, 0.1) << "a half-converted " << name.toStdString();
@@ -423,14 +479,18 @@ TEST_P(Interrupted, conversions)
             root.write("Music/a.flac", flac);
         },
         {"convert", folder + "/a.flac", "mp3"},
-        onlyWholeFilesShow,
+        [&] { onlyWholeFilesShow(true); },
         [&] {
-            onlyWholeFilesShow();
+            onlyWholeFilesShow(false);
             EXPECT_TRUE(visibleIn(folder).contains("a.mp3"));
             EXPECT_EQ(hiddenIn(folder), QStringList()) << "the retry clears what the kill left";
         },
+        [&] {
+            onlyWholeFilesShow(false);
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "the start clears what the kill left";
+        },
     };
-    killAtRandom(operation, named());
+    killAtRandom(operation, mode());
 }
 
 // The session's tag edit of several files: each file is its old or its new version.
@@ -478,8 +538,12 @@ TEST_P(Interrupted, sessionTagWrites)
                 EXPECT_EQ(TagFile::read(QUrl::fromLocalFile(folder + '/' + name), false).value(TagField::title), "Written");
             EXPECT_EQ(hiddenIn(folder), QStringList()) << "the retry clears what the kill left";
         },
+        [&] {
+            eachOldOrNew();
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "the start clears what the kill left";
+        },
     };
-    killAtRandom(operation, named());
+    killAtRandom(operation, mode());
 }
 
 // The session's conversion of three WAVs to FLACs that replace them: every track is its whole
@@ -498,10 +562,17 @@ TEST_P(Interrupted, sessionConversions)
         const auto reader = AudioFileReader::open(path);
         return reader && std::abs(double(reader->length()) / reader->sampleRate() - 1.0) < 0.01;
     };
-    const auto eachWholeSomewhere = [&] {
+    const auto whole = [&](bool placeholders) {
         expectOnlyTemporariesHidden(folder);
-        const QStringList shown = visibleIn(folder);
-        const QStringList trashed = visibleIn(trash);
+        const auto withoutPlaceholders = [&](const QString &in) {
+            QStringList names;
+            for (const QString &name : visibleIn(in))
+                if (!placeholders || !isPlaceholder(in + '/' + name, mode()))
+                    names << name;
+            return names;
+        };
+        const QStringList shown = withoutPlaceholders(folder);
+        const QStringList trashed = withoutPlaceholders(trash);
         for (const QString &name : shown) {
             EXPECT_TRUE(name.endsWith(".wav") || name.endsWith(".flac")) << name.toStdString();
             if (name.endsWith(".wav")) {
@@ -520,6 +591,7 @@ TEST_P(Interrupted, sessionConversions)
                 << track.toStdString() << "'s source is not in the Trash";
         }
     };
+    const auto eachWholeSomewhere = [&] { whole(true); };
     const Operation operation {
         [&] {
             QDir(folder).removeRecursively();
@@ -531,12 +603,17 @@ TEST_P(Interrupted, sessionConversions)
         {"session-convert", folder, state},
         eachWholeSomewhere,
         [&] {
-            eachWholeSomewhere();
+            whole(false);
             EXPECT_TRUE(visibleIn(folder).filter(".wav").isEmpty()) << "the retry converts what was left";
             EXPECT_EQ(hiddenIn(folder), QStringList()) << "the retry clears what the kill left";
         },
+        [&] {
+            whole(false);
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "the start clears what the kill left";
+            EXPECT_EQ(hiddenIn(trash), QStringList());
+        },
     };
-    killAtRandom(operation, named());
+    killAtRandom(operation, mode());
 }
 
 // The session's playlist saves, one after another: whenever the program dies, playlist.json
@@ -577,10 +654,23 @@ TEST(InterruptedSaves, thePlaylistFileIsAlwaysOneWholeSave)
             oneWholeSave();
             EXPECT_EQ(hiddenIn(folder), QStringList()) << "the next run clears what the kill left";
         },
+        [&] {
+            oneWholeSave();
+            EXPECT_EQ(hiddenIn(folder), QStringList()) << "the next start clears what the kill left";
+        },
     };
-    killAtRandom(operation, false);
+    killAtRandom(operation, Mode::unnamedFiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(, Interrupted, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
-    return info.param ? std::string("withoutUnnamedFiles") : std::string("withUnnamedFiles");
-});
+INSTANTIATE_TEST_SUITE_P(, Interrupted, ::testing::Values(Mode::unnamedFiles, Mode::namedTemporaries, Mode::asOnExfat),
+                         [](const ::testing::TestParamInfo<Mode> &info) {
+                             switch (info.param) {
+                             case Mode::unnamedFiles:
+                                 return std::string("withUnnamedFiles");
+                             case Mode::namedTemporaries:
+                                 return std::string("withoutUnnamedFiles");
+                             case Mode::asOnExfat:
+                                 return std::string("asOnExfat");
+                             }
+                             return std::string();
+                         });

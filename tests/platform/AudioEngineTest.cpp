@@ -4,6 +4,7 @@
 #include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <set>
 
 using namespace moravel;
 using moravel::test::TempFolder;
@@ -304,4 +306,73 @@ TEST(AudioEngineRealTime, aDeviceThatFailsStopsTheEngineAndIsReported)
     engine.stop();
     engine.start(); // opens anew, and fails anew
     EXPECT_TRUE(waitFor([&] { return lost == 2; }, patience));
+}
+
+namespace {
+
+// The threads of this process, by id.
+std::set<QString> threadIds()
+{
+    std::set<QString> ids;
+    for (const QString &id : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        ids.insert(id);
+    return ids;
+}
+
+// How often the thread has given up the processor, waiting or pre-empted: each wake-up adds
+// at least one.
+qint64 switchesOf(const QString &thread)
+{
+    QFile status(QStringLiteral("/proc/self/task/%1/status").arg(thread));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+            total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    return total;
+}
+
+} // namespace
+
+// With nothing playing the engine's worker sleeps until it is given work: it does not wake on
+// a timer, before a track has played or after one has ended.
+TEST(AudioEngineRealTime, withNothingPlayingTheWorkerDoesNotWake)
+{
+    TempFolder dir;
+    auto file = openFile(writeLevelWav(dir.path("level.wav"), 48000, 2, 4800, 0.5f));
+    const std::set<QString> before = threadIds();
+    AudioEngine engine;
+    std::vector<QString> started;
+    for (const QString &id : threadIds())
+        if (!before.contains(id))
+            started.push_back(id);
+    ASSERT_FALSE(started.empty());
+    auto switches = [&] {
+        qint64 total = 0;
+        for (const QString &id : started)
+            total += std::max<qint64>(0, switchesOf(id));
+        return total;
+    };
+
+    // A worker on a timer wakes about a hundred times in half a second; one that sleeps wakes
+    // at most as it settles into its wait (late on a busy machine).
+    constexpr qint64 settling = 3;
+    QThread::msleep(100);
+    qint64 at = switches();
+    QThread::msleep(500);
+    EXPECT_LE(switches() - at, settling) << "the worker woke with nothing to do";
+
+    const auto node = nodeFor(engine, *file);
+    std::atomic<int> calls = 0;
+    engine.scheduleSegment(node, file, 0, 4800, [&] { ++calls; });
+    engine.play(node);
+    engine.start();
+    ASSERT_TRUE(waitFor([&] { return calls == 1; }, patience));
+    engine.stop(node);
+    engine.stop();
+    QThread::msleep(100);
+    at = switches();
+    QThread::msleep(500);
+    EXPECT_LE(switches() - at, settling) << "the worker woke after the track had ended";
 }

@@ -1,13 +1,17 @@
 #include "platform/AudioFileReader.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/StreamFixtures.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <stop_token>
 
 using namespace moravel;
@@ -375,4 +379,213 @@ TEST(AudioFileReader, whatFollowsAnMp3StreamDecidesWhetherItsHeaderIsBelieved)
         EXPECT_EQ(std::int64_t(readAll(*reader)[0].size()), length);
         EXPECT_NEAR(double(length) / 44100, c.seconds, 0.1);
     }
+}
+
+namespace {
+
+// A minute of music-like sound whose packets vary in size: sweeps that swell and fade, and
+// noise that comes and goes.
+const QString variedMinute = QStringLiteral(
+    "aevalsrc=0.5*sin(2*PI*(200+300*t)*t)*(1+sin(3*t))/2+0.2*random(0)*gt(sin(t)\\,0)|0.4*sin(2*PI*(900-10*t)*t):s=%1:d=60");
+
+QString varied(const TempFolder &dir, const QString &name, int rate, const QStringList &encoder)
+{
+    const QString path = dir.path(name);
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", variedMinute.arg(rate)};
+    args << encoder << path;
+    return test::runFfmpeg(args) ? path : QString();
+}
+
+// Makes the file `extra` bytes longer with zeros, without writing them (as a download
+// pre-allocates its file).
+bool padWithZeros(const QString &path, qint64 extra)
+{
+    QFile file(path);
+    return file.resize(file.size() + extra);
+}
+
+std::int64_t framesDelivered(AudioFileReader &reader)
+{
+    std::vector<std::vector<float>> block;
+    std::int64_t total = 0;
+    for (std::int64_t n; (n = reader.read(block, 65536)) > 0;)
+        total += n;
+    return total;
+}
+
+} // namespace
+
+// The durations the Ogg demuxer gives Vorbis packets fall short of what some of them decode
+// to, by 0.2 s a minute here: the length comes from the last page, and reading goes on to
+// the stream's end.
+TEST(AudioFileReader, anOggStreamIsReadToItsLastSample)
+{
+    const struct {
+        const char *name;
+        int rate;
+        QStringList encoder;
+        std::int64_t packet; // the most one packet decodes to
+    } cases[] = {
+        {"vorbis.ogg", 44100, {"-c:a", "libvorbis", "-q:a", "5"}, 1024},
+        {"opus.opus", 48000, {"-c:a", "libopus", "-b:a", "96k"}, 960},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const QString path = varied(dir, c.name, c.rate, c.encoder);
+        ASSERT_FALSE(path.isEmpty());
+        auto reader = AudioFileReader::open(path);
+        const std::int64_t length = reader->length();
+        EXPECT_NEAR(double(length), 60.0 * c.rate, double(c.packet));
+        EXPECT_EQ(framesDelivered(*reader), length);
+        EXPECT_EQ(reader->length(), length);
+    }
+}
+
+// A setup header with bytes after its framing bit, which FFmpeg refuses and libvorbis reads.
+TEST(AudioFileReader, aFileFfmpegCannotOpenIsReadThroughLibsndfile)
+{
+    TempFolder dir;
+    const QString plain = dir.path("plain.ogg");
+    ASSERT_TRUE(makeFixture(plain, {"ogg", {"-c:a", "libvorbis", "-q:a", "4"}, 44100, false}));
+    const QByteArray padded = test::withPaddedVorbisSetup(test::contents(plain), 4);
+    ASSERT_FALSE(padded.isEmpty());
+    const QString path = dir.write("padded.ogg", padded);
+    ASSERT_FALSE(test::runFfmpeg({"-v", "error", "-i", path, "-f", "null", "-"}));
+
+    auto reference = AudioFileReader::open(plain);
+    auto reader = AudioFileReader::open(path);
+    EXPECT_EQ(reader->fileFormat().codecName, "vorbis");
+    EXPECT_EQ(reader->fileFormat().containerName, "ogg");
+    EXPECT_EQ(reader->sampleRate(), 44100);
+    EXPECT_EQ(reader->channelCount(), 2);
+    EXPECT_TRUE(reader->isLengthKnown());
+    const std::int64_t length = reader->length();
+    EXPECT_EQ(length, reference->length());
+    auto another = reader->openAnother();
+    const auto all = readAll(*reader);
+    EXPECT_EQ(std::int64_t(all[0].size()), length);
+    // Another decoder of the same stream: the same sound, to within its rounding.
+    const auto expected = readAll(*reference);
+    double worst = 0;
+    for (size_t c = 0; c < 2; ++c)
+        for (size_t i = 0; i < all[c].size(); ++i)
+            worst = std::max(worst, double(std::fabs(all[c][i] - expected[c][i])));
+    EXPECT_LT(worst, 1e-3);
+    EXPECT_EQ(readAll(*another), all);
+
+    for (const std::int64_t n : {std::int64_t(0), length / 3, std::int64_t(7), length - 2500, length / 2 + 17}) {
+        reader->setFramePosition(n);
+        std::vector<std::vector<float>> block;
+        ASSERT_EQ(reader->read(block, 2000), std::min<std::int64_t>(2000, length - n));
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < block[c].size(); ++i)
+                ASSERT_EQ(block[c][i], all[c][size_t(n) + i]) << "seek to " << n;
+    }
+}
+
+// FLAC of 32 bits, which neither this FFmpeg nor libsndfile decodes: no file to play, rather
+// than a file that plays silence. The same stream at 24 bits reads.
+TEST(AudioFileReader, aStreamNoDecoderReadsCannotBeOpened)
+{
+    TempFolder dir;
+    const QString readable = dir.write("deep24.flac", test::verbatimFlac(24, 30000));
+    auto reader = AudioFileReader::open(readable);
+    EXPECT_EQ(reader->length(), 30000);
+    const auto all = readAll(*reader);
+    ASSERT_EQ(all[0].size(), 30000u);
+    EXPECT_NEAR(all[0][100], 0.5 * std::sin(2 * M_PI * (200 + 300 * 100 / 44100.0) * 100 / 44100.0), 1e-6);
+
+    const QString deep = dir.write("deep32.flac", test::verbatimFlac(32, 30000));
+    EXPECT_THROW(AudioFileReader::open(deep), AudioFileError);
+}
+
+// A file of zeros with an audio extension (a download that was never written) is no audio,
+// and reading it reads no more than the search for packets may.
+TEST(AudioFileReader, aFileOfZerosIsNoAudio)
+{
+    TempFolder dir;
+    for (const char *name : {"zeros.mp3", "zeros.aac", "zeros.flac", "zeros.ogg", "zeros.m4a", "zeros.wav"}) {
+        SCOPED_TRACE(name);
+        const QString path = dir.write(name, QByteArray());
+        ASSERT_TRUE(QFile(path).resize(qint64(300) << 20));
+        EXPECT_THROW(AudioFileReader::open(path), AudioFileError);
+        QFile::remove(path);
+    }
+}
+
+// Zeros after the audio (a file padded to a size given in advance) are not audio: the length
+// is the audio's, and a stream that goes on after more zeros than the search for packets
+// reads ends before them.
+TEST(AudioFileReader, zerosAfterTheAudioAreNotPartOfIt)
+{
+    const Fixture marked{"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false};
+    const Fixture unmarked{"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, 44100, false};
+    const Fixture adts{"aac", {"-c:a", "aac", "-b:a", "96k", "-aac_pns", "0"}, 44100, false};
+    const qint64 gap = AudioFileReader::packetSearchBytes + (qint64(1) << 20);
+    for (const Fixture &f : {marked, unmarked, adts}) {
+        SCOPED_TRACE(f.encoder.join(' ').toStdString());
+        TempFolder dir;
+        const QString path = dir.path(QString("tone.") + f.name);
+        ASSERT_TRUE(makeFixture(path, f));
+        const std::int64_t length = AudioFileReader::open(path)->length();
+
+        const QString padded = dir.path(QString("padded.") + f.name);
+        ASSERT_TRUE(QFile::copy(path, padded));
+        ASSERT_TRUE(padWithZeros(padded, gap));
+        auto reader = AudioFileReader::open(padded);
+        EXPECT_EQ(reader->length(), length);
+        EXPECT_EQ(framesDelivered(*reader), length);
+
+        // The same audio again after the zeros is never reached.
+        const QString joined = dir.path(QString("joined.") + f.name);
+        ASSERT_TRUE(QFile::copy(padded, joined));
+        {
+            QFile file(joined);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(test::contents(path));
+        }
+        auto cut = AudioFileReader::open(joined);
+        EXPECT_LT(double(cut->length()) / 44100, 3.2);
+        EXPECT_EQ(framesDelivered(*cut), cut->length());
+    }
+}
+
+// Opened for playing, a file whose length is not stated reads at once and has its length
+// counted beside; one that states it says so at once.
+TEST(AudioFileReader, aLengthNotStatedIsCountedInTheBackground)
+{
+    TempFolder dir;
+    const QString unmarked = dir.path("unmarked.mp3");
+    ASSERT_TRUE(makeFixture(unmarked, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, 44100, false, 20.0}));
+    const std::int64_t exact = AudioFileReader::open(unmarked)->length();
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int reports = 0;
+    auto reader = AudioFileReader::openForPlayback(unmarked, {}, [&] {
+        std::lock_guard guard(lock);
+        ++reports;
+        changed.notify_all();
+    });
+    ASSERT_GT(reader->length(), 0);
+    // Reading is not held to the estimate: it goes to the end, whenever the count arrives.
+    EXPECT_EQ(framesDelivered(*reader), exact);
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::minutes(2), [&] { return reports > 0; }));
+    }
+    EXPECT_TRUE(reader->isLengthKnown());
+    EXPECT_EQ(reader->length(), exact);
+    reader.reset();
+    EXPECT_EQ(reports, 1);
+
+    const QString marked = dir.path("marked.mp3");
+    ASSERT_TRUE(makeFixture(marked, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 44100, false, 20.0}));
+    bool called = false;
+    auto stated = AudioFileReader::openForPlayback(marked, {}, [&] { called = true; });
+    EXPECT_TRUE(stated->isLengthKnown());
+    EXPECT_EQ(stated->length(), 20 * 44100);
+    stated.reset();
+    EXPECT_FALSE(called);
 }

@@ -1,8 +1,11 @@
 #include "platform/ReadView.h"
+#include "platform/ReadViewStream.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
 
 #include <sys/stat.h>
 
@@ -115,4 +118,59 @@ TEST(ReadView, givesTheWholeFileWhenNothingIsTooLongOrTheTagCannotBeWalked)
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.path("fifo.mp3")).constData(), 0600), 0);
     EXPECT_EQ(ReadView::open(QFile::encodeName(folder.path("fifo.mp3"))), nullptr);
     EXPECT_EQ(ReadView::open(QFile::encodeName(folder.path())), nullptr);
+}
+
+// A tag of more frames than are read (a million of them would take the tag library
+// gigabytes) is given with its first frames only; the frames left out are never read.
+TEST(ReadView, givesTheFirstFramesOfATagOfTooManyFrames)
+{
+    for (const int major : {2, 3, 4}) {
+        SCOPED_TRACE(major);
+        const bool v2 = major == 2;
+        QByteArray first = frame(major, v2 ? "TT2" : "TIT2", "\x03Title");
+        for (int i = 1; i < mostTagFrames; ++i)
+            first += frame(major, v2 ? "TXX" : "TXXX", "\x03k" + QByteArray::number(i) + '\0' + "v");
+        QByteArray rest;
+        for (int i = 0; i < 3 * mostTagFrames; ++i)
+            rest += frame(major, v2 ? "TXX" : "TXXX", "\x03x" + QByteArray::number(i) + '\0' + "w");
+        TempFolder folder;
+        const QString path = folder.write("track.mp3", tag(major, first + rest) + audio);
+
+        bool leavesOut = false;
+        EXPECT_EQ(viewOf(path, &leavesOut), tag(major, first) + audio);
+        EXPECT_TRUE(leavesOut);
+        // As many frames and no more give the whole file.
+        const QString whole = folder.write("whole.mp3", tag(major, first) + audio);
+        EXPECT_EQ(viewOf(whole, &leavesOut), tag(major, first) + audio);
+        EXPECT_FALSE(leavesOut);
+    }
+}
+
+// The tag library looks for the first MPEG frame, an ID3v2 tag, "fLaC" or the last Ogg page
+// block by block through the whole file when it is not where expected: in a file of zeros
+// (a download that was never written) it reads no more than the searches may, and still reads
+// what lies where it looks directly (an ID3v1 tag at the end).
+TEST(ReadViewStream, searchesOfTheTagLibraryReadABoundedPart)
+{
+    TempFolder folder;
+    for (const char *name : {"zeros.mp3", "zeros.flac", "zeros.ogg", "zeros.m4a"}) {
+        SCOPED_TRACE(name);
+        const QString path = folder.write(name, QByteArray());
+        QFile file(path);
+        ASSERT_TRUE(file.resize(qint64(300) << 20));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray id3v1 = "TAG" + QByteArray("A title").leftJustified(30, '\0') + QByteArray(95, '\0');
+        ASSERT_TRUE(file.seek(file.size() - 128));
+        ASSERT_EQ(file.write(id3v1), 128);
+        file.close();
+
+        ReadViewStream stream(ReadView::open(QFile::encodeName(path)), QFile::encodeName(path).toStdString());
+        const TagLib::FileRef parse(&stream, false);
+        EXPECT_LT(stream.bytesRead(), ReadViewStream::searchBytes + (qint64(1) << 20));
+        if (QByteArray(name).endsWith(".mp3")) {
+            ASSERT_NE(parse.tag(), nullptr);
+            EXPECT_EQ(parse.tag()->title(), "A title");
+        }
+        QFile::remove(path);
+    }
 }

@@ -1,10 +1,11 @@
 // Measuring key and tempo of chosen tracks: results into the tracks and the cache, files that
-// give none, an empty request, and a stop noticed at the next result.
+// give none, an empty request, and a stop that ends the measuring under way.
 #include "core/analysis/WaveformCache.h"
 #include "core/files/Fingerprint.h"
 #include "session/PlayerSession.h"
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"
+#include "tests/support/AudioFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -79,4 +80,24 @@ TEST_F(PlayerSessionMeasure, aStopIsNoticedAtTheNextResultAndNothingFurtherStart
     EXPECT_FALSE(s().track(urls[4])->measured);
     EXPECT_FALSE(s().track(urls[5])->measured);
     EXPECT_TRUE(s().failedMeasures().isEmpty());
+}
+
+TEST_F(PlayerSessionMeasure, aStopEndsTheMeasurementsUnderWayWithoutWaitingForThem)
+{
+    rig.deliverPlan = [](const AnalysisPlan &) {};
+    session = &rig.start();
+    // Long enough that measuring it takes far longer than the stop takes to come.
+    const QString path = rig.dir.path("Inbox/long.wav");
+    makeAudioFile(path, AudioFormat::wav, 240.0, 44100, 1);
+    std::vector<Track> tracks = {fileTrack(path, 0)};
+    const QUrl url = tracks[0].url;
+    loadTracks(s(), std::move(tracks));
+
+    std::stop_source cancel;
+    bool done = false;
+    s().analyzeKeyAndBPM({url}, cancel.get_token(), [&] { done = true; });
+    cancel.request_stop();
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(s().track(url)->measured) << "stopped, not measured to the end";
+    EXPECT_TRUE(s().failedMeasures().isEmpty()) << "a stop is no failure";
 }

@@ -1,6 +1,7 @@
 // Opening folders and files: the scan in the background, replacing and adding, the texts of
 // failures, the add-or-replace alert, the recent list and folder access.
 #include "core/access/FolderAccess.h"
+#include "platform/LocalPath.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
 #include "session/RecentFolder.h"
@@ -83,6 +84,33 @@ TEST(PlayerSessionOpening, aFolderBecomesThePlaylistInFolderOrderAndItsFirstTrac
     const std::vector<RecentFolder> recent{{rig.dir.path("Promos"), 3}};
     EXPECT_EQ(s.recentOpened(), recent);
     EXPECT_EQ(rig.defaults->dataValue(K::recentOpened), RecentFolder::encodedList(recent));
+}
+
+// A folder from an old archive whose names are not UTF-8, dropped from a file manager (which
+// escapes the names' own bytes): its tracks are listed, read and played under those bytes, and
+// the folder is remembered as it is.
+TEST(PlayerSessionOpening, aFolderWhoseNamesAreNotUtf8OpensAndPlays)
+{
+    SessionRig rig;
+    PlayerSession &s = quiet(rig);
+    const QString album = LocalPath::decode("Caf\xe9 del Mar");
+    const QString halo = LocalPath::decode("01 Beyonc\xe9 - Halo.wav");
+    const QUrl folder = folderOf(rig.dir, album, {halo, "02 plain.wav"});
+    const QUrl dropped = QUrl::fromEncoded(LocalPath::encodedUrl(folder));
+    ASSERT_NE(dropped.toLocalFile(), folder.toLocalFile()) << "Qt alone reads the dropped name otherwise";
+
+    s.open({dropped}, OpenMode::replace);
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(fileNames(s.tracks()), QStringList({halo, "02 plain.wav"}));
+    EXPECT_EQ(s.sourceName(), album);
+    ASSERT_EQ(s.playingID(), s.tracks()[0].url);
+    rig.playFor(0.15);
+    EXPECT_GE(s.currentTime(), 0.1) << "the file plays";
+    EXPECT_EQ(s.playingID(), s.tracks()[0].url);
+    ASSERT_TRUE(tagsRead(s));
+    EXPECT_TRUE(s.tracks()[0].duration && std::abs(*s.tracks()[0].duration - 0.2) < 0.01);
+    const std::vector<RecentFolder> recent{{folder.toLocalFile(), 2}};
+    EXPECT_EQ(s.recentOpened(), recent);
 }
 
 // An add into an empty playlist is a replace: the source is named and "autoplayOnOpen"

@@ -1,13 +1,17 @@
+#include "core/access/FolderAccess.h"
 #include "core/analysis/WaveformCache.h"
+#include "core/base/FileStore.h"
 #include "core/tracks/HeardTracks.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
 #include "session/SettingsDefaults.h"
 #include "tests/session/SessionRig.h"
+#include "tests/support/FileTree.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace moravel;
@@ -217,6 +221,94 @@ TEST(PlayerSessionStart, storesThatCannotOpenLeaveTheRunWithoutThemOrInMemory)
     ASSERT_NE(s.waveformCache(), nullptr) << "the cache falls back to memory";
     s.waveformCache()->store(Waveform(1), "ab", QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(s.waveformCache()->contains("ab"));
+}
+
+// Each of the program's own files that is there but cannot be read is told of once, as a
+// warning naming where the old file is kept; the run goes on without it, and the next start,
+// with the file kept aside, tells nothing.
+TEST(PlayerSessionStart, ownFilesThatCannotBeReadAreToldOfOnceNamingWhereTheyAreKept)
+{
+    struct Case {
+        const char *what;
+        QString file;        // under the rig's folder
+        QByteArray contents; // what lies there
+        QString title;
+        QString keptAs;
+        bool enforcesAccess = false; // grants are read only where they are enforced, as in a sandbox
+    };
+    const QByteArray junk = QByteArray("not what it should be ") + QByteArray(4000, '\x7f');
+    const Case cases[] = {
+        {"settings", "config/settings.json", "{\"volume\": 0.5,", "Couldn’t read your settings, so Moravel started with the defaults",
+         "settings.json.unreadable"},
+        {"saved playlist", "data/playlist.json", "[\"/a.mp3\"", "Couldn’t read the saved playlist", "playlist.json.unreadable"},
+        {"heard tracks", "data/heard.sqlite", junk, "Couldn’t read which tracks you’ve heard, so every track counts as new",
+         "heard.sqlite.unreadable"},
+        {"folder grants", "grants/folder-access.json", "{}", "Couldn’t read which folders Moravel may open, so it will ask again",
+         "folder-access.json.unreadable", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionRig rig;
+        rig.dir.write(c.file, c.contents);
+        // A registry that reads its grants as it is made.
+        FolderAccess access(c.enforcesAccess, std::make_shared<FileStore>(rig.dir.url("grants")),
+                            std::make_shared<SecurityScopedBookmarks>());
+        rig.otherFolderAccess = &access;
+        PlayerSession &s = rig.start();
+        EXPECT_TRUE(s.toasts().toasts().empty()) << "nothing before the window is there";
+        s.tellOfDamagedFiles(); // as the window does once it has appeared
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s.toasts().toasts().empty(); }, 10000));
+        QTest::qWait(50); // nothing more comes
+        ASSERT_EQ(s.toasts().toasts().size(), 1u);
+        const Toast &told = s.toasts().toasts().front();
+        EXPECT_EQ(told.title, c.title);
+        EXPECT_EQ(told.detail, "The old file is kept as " + c.keptAs);
+        EXPECT_TRUE(told.isWarning);
+
+        // Whatever replaces the file first keeps the old one under that name.
+        const QUrl track = QUrl::fromLocalFile(rig.dir.write("Music/a.wav"));
+        access.grant({rig.dir.url("Music")});
+        s.setVolume(0.3f);
+        s.open({track}, OpenMode::replace);
+        ASSERT_TRUE(rig.settle());
+        s.shutDown();
+        rig.session.reset();
+        rig.defaults.reset();
+        EXPECT_EQ(test::contents(rig.dir.path(c.file).section('/', 0, -2) + '/' + c.keptAs), c.contents);
+
+        FolderAccess again(c.enforcesAccess, std::make_shared<FileStore>(rig.dir.url("grants")),
+                           std::make_shared<SecurityScopedBookmarks>());
+        rig.otherFolderAccess = &again;
+        PlayerSession &next = rig.start();
+        next.tellOfDamagedFiles();
+        QTest::qWait(100);
+        EXPECT_TRUE(next.toasts().toasts().empty()) << "said once";
+    }
+}
+
+// A name taken already: the old file is kept under the next free one, and the toast says which.
+TEST(PlayerSessionStart, aDamagedFileIsKeptUnderTheNextFreeName)
+{
+    SessionRig rig;
+    rig.dir.write("config/settings.json.unreadable", "kept last time");
+    rig.writeSettings("[]");
+    PlayerSession &s = rig.start();
+    s.tellOfDamagedFiles();
+    ASSERT_EQ(s.toasts().toasts().size(), 1u);
+    EXPECT_EQ(s.toasts().toasts().front().detail, "The old file is kept as settings.json (2).unreadable");
+}
+
+// A heard-tracks store that cannot be opened at all leaves the run without one, and says so.
+TEST(PlayerSessionStart, aHeardStoreThatCannotOpenIsToldOf)
+{
+    SessionRig rig;
+    rig.dir.write("blocked");
+    rig.places.heardStore = rig.dir.url("blocked/heard.sqlite");
+    PlayerSession &s = rig.start();
+    EXPECT_EQ(s.heardStore(), nullptr);
+    s.tellOfDamagedFiles();
+    ASSERT_EQ(s.toasts().toasts().size(), 1u);
+    EXPECT_EQ(s.toasts().toasts().front().title, "Couldn’t open the list of heard tracks");
 }
 
 TEST(PlayerSessionStart, heardMarksOfTheStoreAreReadAtStart)

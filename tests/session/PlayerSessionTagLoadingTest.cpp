@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <mutex>
 
 using namespace moravel;
 using moravel::test::SessionRig;
@@ -58,9 +59,19 @@ TagReading reading(const QUrl &url, const QString &title)
     return {url, tags};
 }
 
+TagReading reading(const QUrl &url, const QString &title, const QString &album, const std::optional<QString> &genre = {})
+{
+    TrackTags tags;
+    tags.title = title;
+    tags.artist = "Band";
+    tags.album = album;
+    tags.genre = genre;
+    return {url, tags};
+}
+
 } // namespace
 
-TEST(PlayerSessionTagLoading, tagsOfManyFilesMergeAHundredAtATimeWithOneRebuildEach)
+TEST(PlayerSessionTagLoading, tagsOfManyFilesMergeInOneBatchWhileTheClockStandsStill)
 {
     SessionRig rig;
     PlayerSession &session = rig.start();
@@ -75,9 +86,10 @@ TEST(PlayerSessionTagLoading, tagsOfManyFilesMergeAHundredAtATimeWithOneRebuildE
     EXPECT_TRUE(loadedAtEachChange.empty()) << "nothing is read on the main thread";
     ASSERT_TRUE(QTest::qWaitFor([&] { return loadedCount(session) == 250; }, patienceMs));
 
-    // The virtual clock stands still, so only the count closes a batch.
-    EXPECT_EQ(loadedAtEachChange, (std::vector<int>{100, 200, 250}));
-    EXPECT_EQ(rebuilds, 3);
+    // Batches close by time alone, and the virtual clock stands still: the readings wait for the
+    // end of the list. The albums are made of the loaded tags, so the grouped list is rebuilt.
+    EXPECT_EQ(loadedAtEachChange, (std::vector<int>{250}));
+    EXPECT_EQ(rebuilds, 1);
     for (int i : {0, 137, 249}) {
         const Track &t = session.tracks()[size_t(i)];
         EXPECT_EQ(t.url, urls[size_t(i)]);
@@ -147,4 +159,109 @@ TEST(PlayerSessionTagLoading, aFileReadTwiceInOneBatchEndsWithItsLaterReading)
     QObject::connect(&session, &PlayerSession::tracksChanged, [&] { ++changes; });
     session.applyTags({reading(a, "Second")});
     EXPECT_EQ(changes, 0);
+}
+
+TEST(PlayerSessionTagLoading, aMergeRebuildsTheListOnlyWhenItMovesRows)
+{
+    const TrackSort folder{}, byTitle{TrackSortKey::title, SortDirection::ascending},
+        byTitleDown{TrackSortKey::title, SortDirection::descending};
+    // Four tracks titled Alpha, Bravo, Charlie, Delta of the album "One"; one of them read again.
+    const struct {
+        const char *name;
+        bool grouping;
+        TrackSort sort;
+        QString filter;
+        int track;
+        QString title;
+        QString album;
+        std::optional<QString> genre;
+        bool inPlace;
+    } cases[] = {
+        {"a new title in folder order", false, folder, "", 2, "Zulu", "One", {}, true},
+        {"a new title still between its neighbours", false, byTitle, "", 1, "Bz", "One", {}, true},
+        {"a new title that sorts elsewhere", false, byTitle, "", 0, "Zulu", "One", {}, false},
+        {"a new title that sorts elsewhere, descending", false, byTitleDown, "", 3, "Aardvark", "One", {}, false},
+        {"a new title still first, descending", false, byTitleDown, "", 3, "Echo", "One", {}, true},
+        {"a title the filter now finds", false, folder, "lima", 2, "Lima", "One", {}, false},
+        {"a title the filter still does not find", false, folder, "alpha", 1, "Bz", "One", {}, true},
+        {"a title the filter no longer finds", false, folder, "alpha", 0, "Xray", "One", {}, false},
+        {"another album in a grouped list", true, folder, "", 2, "Charlie", "Two", {}, false},
+        {"a genre in a grouped list", true, folder, "", 2, "Charlie", "One", "Jazz", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        PlayerSession &session = rig.start();
+        std::vector<QUrl> urls;
+        for (const char *name : {"a", "b", "c", "d"})
+            urls.push_back(QUrl::fromLocalFile(QString("/music/%1.mp3").arg(name)));
+        openUntagged(session, urls);
+        session.applyTags({reading(urls[0], "Alpha", "One"), reading(urls[1], "Bravo", "One"),
+                           reading(urls[2], "Charlie", "One"), reading(urls[3], "Delta", "One")});
+        session.setIsGrouping(c.grouping);
+        session.setSort(c.sort);
+        session.setFilterText(c.filter);
+        session.refreshOrder();
+
+        std::vector<std::optional<TrackIndices>> told;
+        QObject::connect(&session, &PlayerSession::tracksChanged, [&] { told.push_back(session.mergedPositions()); });
+        QObject::connect(&session, &PlayerSession::orderChanged, [&] { told.push_back(session.mergedPositions()); });
+        session.applyTags({reading(urls[size_t(c.track)], c.title, c.album, c.genre)});
+
+        EXPECT_EQ(session.tracks()[size_t(c.track)].title, c.title);
+        ASSERT_EQ(told.size(), 2u) << "the tracks and the visible list changed";
+        if (c.inPlace) {
+            EXPECT_EQ(told[0], TrackIndices{TrackIndex(c.track)});
+            EXPECT_EQ(told[1], TrackIndices{TrackIndex(c.track)});
+        } else {
+            EXPECT_EQ(told[0], std::nullopt);
+            EXPECT_EQ(told[1], std::nullopt);
+        }
+        EXPECT_FALSE(session.mergedPositions()) << "only while the change is told";
+        // Whichever way it went, the list is the one a rebuild makes.
+        const TrackIndices order = session.order();
+        const auto groups = session.groups();
+        session.refreshOrder();
+        EXPECT_EQ(session.order(), order);
+        EXPECT_EQ(session.groups(), groups);
+    }
+}
+
+TEST(PlayerSessionTagLoading, tagsMergedInPlaceReachTheAnalysisPlan)
+{
+    SessionRig rig;
+    // Plans are handed over off the main thread.
+    std::mutex mutex;
+    std::optional<AnalysisPlan> last;
+    rig.deliverPlan = [&](const AnalysisPlan &plan) {
+        std::lock_guard lock(mutex);
+        last = plan;
+    };
+    const auto lastPlan = [&] {
+        std::lock_guard lock(mutex);
+        return last;
+    };
+    PlayerSession &session = rig.start();
+    session.setIsGrouping(false);
+    const QUrl a = QUrl::fromLocalFile("/music/a.mp3"), b = QUrl::fromLocalFile("/music/b.mp3");
+    openUntagged(session, {a, b});
+    session.applyTags({reading(a, "A"), reading(b, "B")});
+    ASSERT_TRUE(session.analysisPlan().knownMusic.isEmpty());
+
+    // Tempo and key read from b: known now, so the queue need not measure them.
+    TrackTags known;
+    known.title = "B";
+    known.bpm = 124;
+    known.key = "8A";
+    session.applyTags({{b, known}});
+    EXPECT_EQ(session.analysisPlan().knownMusic, QSet<QUrl>{b});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastPlan() && lastPlan()->knownMusic == QSet<QUrl>{b}; }, patienceMs));
+
+    // An unreadable file leaves the plan's playable tracks; and b's tempo goes again.
+    TrackTags unreadable;
+    unreadable.isPlayable = false;
+    session.applyTags({{a, unreadable}, reading(b, "B")});
+    EXPECT_TRUE(session.analysisPlan().knownMusic.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastPlan() && lastPlan()->knownMusic.isEmpty(); }, patienceMs));
+    EXPECT_EQ(lastPlan()->background.size() + lastPlan()->next.size(), 1u);
 }

@@ -100,7 +100,7 @@ PlayerSession &SessionRig::start()
         .defaults = *defaults,
         .clock = clock,
         .prompts = prompts,
-        .folderAccess = folderAccess,
+        .folderAccess = otherFolderAccess ? *otherFolderAccess : folderAccess,
         .volumes = volumes,
         .files = files,
         .places = places,

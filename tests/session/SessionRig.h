@@ -97,6 +97,9 @@ struct SessionRig {
     VirtualClock clock;
     ScriptedPrompts prompts;
     FolderAccess folderAccess;
+    // The registry the session gets instead, when a test made its own (one that reads a store
+    // the test wrote first).
+    FolderAccess *otherFolderAccess = nullptr;
     QString settingsPath;
     SessionPlaces places;
     FileActions files;

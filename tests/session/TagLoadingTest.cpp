@@ -19,7 +19,7 @@ namespace {
 struct ManualReads {
     test::VirtualClock clock;
     QObject context;
-    std::deque<std::function<void()>> waiting;
+    std::deque<ReadPool::Work> waiting;
     std::vector<QUrl> read;
     std::vector<std::vector<TagReading>> batches;
     std::stop_source stop;
@@ -35,7 +35,7 @@ struct ManualReads {
                     tags.title = url.fileName();
                     return tags;
                 },
-                .run = [this](std::function<void()> work) { waiting.push_back(std::move(work)); },
+                .run = [this](ReadPool::Work work) { waiting.push_back(std::move(work)); },
                 .clock = clock,
                 .context = &context,
             },
@@ -46,9 +46,9 @@ struct ManualReads {
     void finishOne()
     {
         ASSERT_FALSE(waiting.empty());
-        std::function<void()> work = std::move(waiting.front());
+        ReadPool::Work work = std::move(waiting.front());
         waiting.pop_front();
-        work();
+        work(ReadPool::Job::direct());
         QCoreApplication::processEvents();
     }
 
@@ -102,13 +102,32 @@ TEST(TagLoading, upToEightReadsRunAtOnceAndEachReadingStartsTheNext)
     EXPECT_EQ(reads.batches[0][3].tags.title, "3.flac");
 }
 
-TEST(TagLoading, readingsArrivingQuicklyAreMergedAHundredAtATime)
+TEST(TagLoading, readingsAreMergedByTimeHoweverManyArriveMeanwhile)
 {
-    ManualReads reads;
-    reads.start(files(250));
-    while (!reads.waiting.empty())
-        reads.finishOne();
-    EXPECT_EQ(reads.batchSizes(), (std::vector<size_t>{100, 100, 50}));
+    // Readings finished between clock steps, and the batches the steps close.
+    const struct {
+        const char *name;
+        std::vector<int> finishedPerStep;
+        std::vector<size_t> batches;
+    } cases[] = {
+        {"a fast reader: one batch a quarter second, whatever its size", {400, 900, 5}, {401, 900, 4}},
+        {"the clock standing still: one batch at the end of the list", {1305}, {1305}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualReads reads;
+        int total = 0;
+        for (int n : c.finishedPerStep)
+            total += n;
+        reads.start(files(total));
+        for (int n : c.finishedPerStep) {
+            for (int i = 0; i < n; ++i)
+                reads.finishOne();
+            reads.clock.advance(0.3);
+        }
+        EXPECT_TRUE(reads.waiting.empty());
+        EXPECT_EQ(reads.batchSizes(), c.batches);
+    }
 }
 
 TEST(TagLoading, aReadingMoreThanAQuarterSecondAfterTheLastCloseClosesTheBatch)
@@ -143,13 +162,18 @@ TEST(TagLoading, stoppingDropsThePendingBatchAndStartsNoFurtherReads)
 {
     ManualReads reads;
     reads.start(files(300));
-    for (int i = 0; i < 130; ++i)
+    for (int i = 0; i < 99; ++i)
         reads.finishOne();
+    reads.clock.advance(0.3);
+    reads.finishOne();
     ASSERT_EQ(reads.batchSizes(), std::vector<size_t>{100});
+    for (int i = 0; i < 30; ++i)
+        reads.finishOne();
 
     reads.stop.request_stop();
     const size_t readBefore = reads.read.size();
     // The reads under way end without reading; their readings, if any came, change nothing.
+    reads.clock.advance(0.3);
     while (!reads.waiting.empty())
         reads.finishOne();
     EXPECT_EQ(reads.read.size(), readBefore);
@@ -161,9 +185,9 @@ TEST(TagLoading, aReadingThatArrivesAfterTheStopEndsTheLoad)
     ManualReads reads;
     reads.start(files(20));
     // A read already past its start when the load is stopped still hands its reading over.
-    std::function<void()> first = std::move(reads.waiting.front());
+    ReadPool::Work first = std::move(reads.waiting.front());
     reads.waiting.pop_front();
-    first();
+    first(ReadPool::Job::direct());
     reads.stop.request_stop();
     QCoreApplication::processEvents();
     EXPECT_EQ(reads.waiting.size(), 7u) << "no read started for it";
@@ -173,20 +197,20 @@ TEST(TagLoading, aReadingThatArrivesAfterTheStopEndsTheLoad)
 TEST(TagLoading, nothingIsAppliedOnceTheContextIsGone)
 {
     test::VirtualClock clock;
-    std::deque<std::function<void()>> waiting;
+    std::deque<ReadPool::Work> waiting;
     int applied = 0;
     auto context = std::make_unique<QObject>();
     TagLoading::start(
         files(3),
         {
             .read = [](const QUrl &) { return TrackTags(); },
-            .run = [&](std::function<void()> work) { waiting.push_back(std::move(work)); },
+            .run = [&](ReadPool::Work work) { waiting.push_back(std::move(work)); },
             .clock = clock,
             .context = context.get(),
         },
         [&](std::vector<TagReading>) { ++applied; }, {});
     for (auto &work : waiting)
-        work();
+        work(ReadPool::Job::direct());
     context.reset();
     QCoreApplication::processEvents();
     EXPECT_EQ(applied, 0);

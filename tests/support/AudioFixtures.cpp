@@ -1,5 +1,7 @@
 #include "tests/support/AudioFixtures.h"
 
+#include "platform/LocalPath.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
@@ -46,7 +48,7 @@ void writeWithSndfile(const QString &path, int format, const std::vector<float> 
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = format;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    SNDFILE *file = sf_open(LocalPath::encode(path).constData(), SFM_WRITE, &info);
     if (!file)
         fail(path, QString::fromUtf8(sf_strerror(nullptr)));
     const sf_count_t frames = sf_count_t(samples.size()) / channels;
@@ -163,6 +165,14 @@ const std::vector<AudioFormat> &allAudioFormats()
 
 void makeAudioFile(const QString &path, AudioFormat format, double seconds, int sampleRate, int channels)
 {
+    // The encoders take names Qt can write: one that is not UTF-8 gets its bytes afterwards.
+    if (LocalPath::holdsUndecodable(path)) {
+        const TempFolder plain;
+        const QString made = plain.path("made." + fileExtension(format));
+        makeAudioFile(made, format, seconds, sampleRate, channels);
+        writeFile(path, contents(made));
+        return;
+    }
     QDir().mkpath(QFileInfo(path).absolutePath());
     // Tests make the same few files again and again: encode each once per process.
     static std::mutex mutex;

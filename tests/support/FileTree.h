@@ -13,8 +13,12 @@ namespace moravel::test {
 QByteArray contents(const QString &path);
 
 // Writes a whole file (making its folders); returns its path. Throws std::runtime_error when
-// it cannot.
+// it cannot. Paths go to the system in their own bytes (LocalPath), so a name that is not UTF-8
+// can be made and read.
 QString writeFile(const QString &path, const QByteArray &bytes);
+
+// Makes the folder and every missing folder above it; returns its path.
+QString makeFolders(const QString &path);
 
 // The names in a folder, hidden ones included, in byte order (so that letter case shows).
 QStringList entries(const QString &folder);

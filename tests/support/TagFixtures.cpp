@@ -1,5 +1,7 @@
 #include "tests/support/TagFixtures.h"
 
+#include "platform/LocalPath.h"
+
 #include <QFile>
 
 #include <taglib/aifffile.h>
@@ -47,7 +49,7 @@ QByteArray qbytes(const ByteVector &b)
 
 FileRef openRef(const QString &path)
 {
-    FileRef ref(QFile::encodeName(path).constData(), false);
+    FileRef ref(LocalPath::encode(path).constData(), false);
     if (ref.isNull())
         throw std::runtime_error("tag library cannot open " + path.toStdString());
     return ref;
@@ -219,7 +221,7 @@ QStringList propertyValues(const QString &path, const QString &key)
 
 void setMp4IntegerItem(const QString &path, const QString &name, int value)
 {
-    MP4::File file(QFile::encodeName(path).constData(), false);
+    MP4::File file(LocalPath::encode(path).constData(), false);
     file.tag()->setItem(String(name.toLatin1().constData(), String::Latin1), MP4::Item(value));
     if (!file.save())
         throw std::runtime_error("tag library cannot save " + path.toStdString());
@@ -227,7 +229,7 @@ void setMp4IntegerItem(const QString &path, const QString &name, int value)
 
 std::optional<QString> mp4Item(const QString &path, const QString &name)
 {
-    MP4::File file(QFile::encodeName(path).constData(), false);
+    MP4::File file(LocalPath::encode(path).constData(), false);
     const String itemName(name.toLatin1().constData(), String::Latin1);
     if (!file.isValid() || !file.tag()->contains(itemName))
         return std::nullopt;

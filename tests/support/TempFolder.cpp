@@ -1,5 +1,7 @@
 #include "tests/support/TempFolder.h"
 
+#include "platform/FileSystem.h"
+#include "platform/LocalPath.h"
 #include "tests/support/FileTree.h"
 
 #include <QDir>
@@ -20,6 +22,17 @@ TempFolder::TempFolder()
     m_path = QFileInfo(m_dir.path()).canonicalFilePath();
 }
 
+TempFolder::~TempFolder()
+{
+    if (m_path.isEmpty() || m_path == QLatin1String("/"))
+        return;
+    try {
+        FileSystem::removeItem(m_path);
+    } catch (const std::exception &) {
+        // Something left unwritable: QTemporaryDir tries once more.
+    }
+}
+
 QUrl TempFolder::url(const QString &relative) const
 {
     return QUrl::fromLocalFile(relative.isEmpty() ? m_path : path(relative));
@@ -32,16 +45,14 @@ QString TempFolder::write(const QString &relative, const QByteArray &bytes)
 
 QString TempFolder::makeFolder(const QString &relative)
 {
-    const QString full = path(relative);
-    QDir().mkpath(full);
-    return full;
+    return makeFolders(path(relative));
 }
 
 QString TempFolder::link(const QString &target, const QString &relative)
 {
     const QString full = path(relative);
     QDir().mkpath(QFileInfo(full).absolutePath());
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(full).constData()) != 0)
+    if (::symlink(LocalPath::encode(target).constData(), LocalPath::encode(full).constData()) != 0)
         throw std::runtime_error("cannot link " + full.toStdString());
     return full;
 }

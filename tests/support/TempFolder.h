@@ -11,6 +11,11 @@ namespace moravel::test {
 class TempFolder {
 public:
     TempFolder();
+    // Takes the folder away whatever it holds, names that are not UTF-8 included (which Qt
+    // cannot name).
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
 
     const QString &path() const { return m_path; }
     QString path(const QString &relative) const { return m_path + '/' + relative; }

@@ -10,6 +10,7 @@
 #include "app/look/QuietButton.h"
 #include "app/look/TransportButton.h"
 #include "app/look/ValueSlider.h"
+#include "platform/LocalPath.h"
 #include "session/SettingsDefaults.h"
 #include "tests/app/AroundTestSupport.h"
 #include "tests/app/ControlTestSupport.h"
@@ -107,6 +108,28 @@ TEST(NowPlayingHeader, showsTheLoadedTrack)
     loadPlaylist(s, {tracks[0]});
     EXPECT_EQ(h.header.title()->title(), "Nothing playing");
     EXPECT_EQ(h.header.subtitle()->text(), "1 track in the playlist. Space plays");
+}
+
+// A track without tags whose file name is not UTF-8 (an old archive's Latin-1): its title is the
+// name, drawn and told with the replacement character where the byte is.
+TEST(NowPlayingHeader, aNameThatIsNotUtf8ShowsTheReplacementCharacter)
+{
+    SessionRig rig;
+    PlayerSession &s = rig.start();
+    Header h(rig);
+    const QString folder = LocalPath::decode("/m/Caf\xe9 del Mar");
+    loadPlaylist(s, {Track(QUrl::fromLocalFile(folder + LocalPath::decode("/Beyonc\xe9 - Halo.mp3")), 0)});
+    s.setPlayingID(s.tracks()[0].url);
+    EXPECT_EQ(h.header.title()->accessibleName(), QStringLiteral("Beyonc\uFFFD - Halo"));
+
+    // Drawn as that character: the same pixels as the title spelt with it.
+    TrackTitle name(Theme::system15Semibold());
+    TrackTitle shown(Theme::system15Semibold());
+    name.setTitle(h.header.title()->title());
+    shown.setTitle(QStringLiteral("Beyonc\uFFFD - Halo"));
+    name.resize(400, 30);
+    shown.resize(400, 30);
+    EXPECT_TRUE(drawn(name) == drawn(shown));
 }
 
 TEST(NowPlayingHeader, coverOpensTheLightboxOnlyWithAPicture)

@@ -1,6 +1,7 @@
 #include "app/around/NowPlayingRules.h"
 #include "app/around/ToolbarRules.h"
 #include "core/tracks/TrackTags.h"
+#include "platform/LocalPath.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ TEST(NowPlayingRules, subtitles)
         // Empty values go; with nothing left, the folder that holds the file.
         {loaded("/m/New Tracks/a.mp3", "", std::nullopt, std::nullopt), 3, "New Tracks"},
         {loaded("/m/New Tracks/a.mp3", "", "", ""), 3, "New Tracks"},
+        // A folder name that is not UTF-8 keeps its one byte (drawn as one replacement character).
+        {loaded(LocalPath::decode("/m/Caf\xe9 del Mar/a.mp3"), std::nullopt, std::nullopt, std::nullopt), 3,
+         LocalPath::decode("Caf\xe9 del Mar")},
         // A value of spaces is not empty, and tag text stays as it is.
         {loaded("/m/x/a.mp3", " ", std::nullopt, std::nullopt), 3, " "},
         {loaded("/m/x/a.mp3", "<b>A</b> & B", std::nullopt, std::nullopt), 3, "<b>A</b> & B"},

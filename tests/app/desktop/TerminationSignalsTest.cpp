@@ -9,9 +9,9 @@
 using namespace moravel;
 using moravel::test::spinUntil;
 
-TEST(TerminationSignals, terminationAndInterruptQuitThroughTheEventLoop)
+TEST(TerminationSignals, terminationInterruptAndHangUpQuitThroughTheEventLoop)
 {
-    for (int number : {SIGTERM, SIGINT}) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         int quits = 0;
         TerminationSignals termination([&] { ++quits; });
         ASSERT_TRUE(termination.isInstalled());

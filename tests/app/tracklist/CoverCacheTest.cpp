@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace moravel;
 
@@ -213,20 +215,29 @@ TEST_F(CoverCacheTest, theLeastRecentlyUsedPicturesGoBeyondTheCostLimit)
     EXPECT_TRUE(cache->images().items().contains("f0.mp3"));
 }
 
-TEST_F(CoverCacheTest, goingAwayStopsItsLoadsAndCallsNothing)
+// A load that does not end (a parse of a file on a drive that stopped answering) does not hold
+// up the cache's end: it is asked to stop, and what it finds afterwards goes nowhere.
+TEST_F(CoverCacheTest, goingAwayStopsItsLoadsWaitsForNoneAndCallsNothing)
 {
-    std::atomic<bool> stopped{false};
     std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> cacheGone{false};
     cache = std::make_unique<CoverCache>(clock, [&](const std::vector<QUrl> &, int, std::stop_token stop) {
         started = true;
-        while (!stop.stop_requested())
-            std::this_thread::yield();
-        stopped = true;
+        // Ends only once the cache has gone (or after the safety net).
+        for (int i = 0; i < safetyNetMs / 10 && !cacheGone; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stopped = stop.stop_requested();
+        ended = true;
         return QImage(10, 10, QImage::Format_RGB32);
     });
     request("A", files({"a1.mp3"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, safetyNetMs));
     cache.reset();
+    EXPECT_FALSE(ended);
+    cacheGone = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, safetyNetMs));
     EXPECT_TRUE(stopped);
     QCoreApplication::processEvents();
     EXPECT_EQ(changes, 0);

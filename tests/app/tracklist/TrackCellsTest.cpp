@@ -454,14 +454,8 @@ TEST(TrackCells, formatBadgeOrCantPlay)
     EXPECT_EQ(cant.toolTip, "Can't play");
 }
 
-TEST(TrackCells, badgeLooksByTone)
+TEST(TrackCells, badgeTextWidthCountsTheLetterSpacing)
 {
-    using T = FormatBadge::Tone;
-    using C = ThemeColour;
-    EXPECT_EQ(TrackCells::badgeLook(T::plain), (TrackCells::BadgeLook{false, C::line, C::inkMuted}));
-    EXPECT_EQ(TrackCells::badgeLook(T::lossless), (TrackCells::BadgeLook{true, C::okSoft, C::ok}));
-    EXPECT_EQ(TrackCells::badgeLook(T::low), (TrackCells::BadgeLook{true, C::dangerSoft, C::danger}));
-    EXPECT_EQ(TrackCells::badgeLook(T::cutShort), (TrackCells::BadgeLook{false, C::danger, C::danger}));
     const FixedMetrics metrics;
     EXPECT_DOUBLE_EQ(TrackCells::badgeTextWidth(metrics, u"MP3 320", ListFonts{}.badge()), 7 * 5 + 7 * 0.2);
 }

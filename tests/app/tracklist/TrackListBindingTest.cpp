@@ -72,7 +72,7 @@ TEST_F(TrackListBindingTest, changesOfOneTurnMakeOnePass)
     EXPECT_EQ(binding->passes(), before);
     QCoreApplication::processEvents();
     EXPECT_EQ(binding->passes(), before + 1);
-    EXPECT_TRUE(view->tableModel().isPlayingRow(*view->tableModel().state().rows().row(url(1))));
+    EXPECT_TRUE(view->tableModel().isPlayingRow(*view->tableModel().state().row(url(1))));
     EXPECT_EQ(view->lastReloads().rows.size(), 1u);
 }
 
@@ -203,7 +203,7 @@ TEST_F(TrackListBindingTest, theRowMenuReadsTheSessionAndItsCommandsReachIt)
     session->setSelectedIDs({first});
     session->setSelectedID(first);
     binding->updateNow();
-    const int row = *view->tableModel().state().rows().row(first);
+    const int row = *view->tableModel().state().row(first);
     auto menu = view->rowMenu(row, int(TrackColumn::title));
     ASSERT_TRUE(menu);
     QAction *remove = nullptr;
@@ -224,4 +224,30 @@ TEST_F(TrackListBindingTest, theRowMenuReadsTheSessionAndItsCommandsReachIt)
     EXPECT_TRUE(TrackListBinding::value(*session, *rig.defaults).canReorder);
     session->setSort({TrackSortKey::title, SortDirection::ascending});
     EXPECT_FALSE(TrackListBinding::value(*session, *rig.defaults).canReorder);
+}
+
+TEST_F(TrackListBindingTest, tagsMergedInPlaceReachTheirRowsWithoutAReset)
+{
+    int resets = 0;
+    QObject::connect(&view->tableModel(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const int row = *view->tableModel().state().row(url(3));
+
+    // A genre leaves the albums as they are: the row changes where it stands.
+    TrackTags tags;
+    tags.artist = QStringLiteral("Ann");
+    tags.title = QStringLiteral("Renamed");
+    tags.album = QStringLiteral("Red");
+    tags.genre = QStringLiteral("Jazz");
+    session->applyTags({{url(3), tags}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(view->tableModel().state().trackAt(row)->title, QStringLiteral("Renamed"));
+    EXPECT_EQ(view->lastReloads().rows, std::vector<int>{row});
+
+    // Another album moves it: the list is built anew.
+    tags.album = QStringLiteral("Blue");
+    session->applyTags({{url(3), tags}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(view->tableModel().state().trackAt(*view->tableModel().state().row(url(3)))->album, QStringLiteral("Blue"));
 }

@@ -104,7 +104,7 @@ TEST_F(TrackTableContextMenuTest, aSecondaryClickInTheCoverColumnPicksTheAlbum)
     list.groupBy({2, 3});
     view->updateTable(list.value());
     // Rows: album 0 header 0, tracks 1–2, fillers; album 1 from its header on.
-    const int row = *view->tableModel().state().rows().row(list.url(3));
+    const int row = *view->tableModel().state().row(list.url(3));
     auto menu = view->rowMenu(row, int(C::cover));
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0], (QSet<QUrl>{list.url(2), list.url(3), list.url(4)}));

@@ -1,4 +1,5 @@
 #include "app/tracklist/TrackTableRows.h"
+#include "app/tracklist/TrackTableState.h"
 #include "tests/app/TrackTableTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,10 +66,10 @@ TEST(TrackTableRows, shortAlbumsAreLengthenedToTheirCover)
     EXPECT_EQ(rows.entries, expected);
     EXPECT_EQ(rows.rowsPerCover, 5);
     EXPECT_EQ(rows.rowsByGroup, (std::vector<TrackTableRows::Span>{{1, 2}, {6, 6}}));
-    EXPECT_EQ(rows.row(list.url(0)), 1);
-    EXPECT_EQ(rows.row(list.url(2)), 6);
-    EXPECT_EQ(rows.rowByID.size(), 8);
-    EXPECT_FALSE(rows.row(test::trackUrl("elsewhere.mp3")));
+    EXPECT_EQ(rows.rowOfTrack, (std::vector<int>{1, 2, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(rows.rowOfPlace(2), 6);
+    EXPECT_FALSE(rows.rowOfPlace(8));
+    EXPECT_FALSE(rows.rowOfPlace(-1));
 }
 
 TEST(TrackTableRows, anUngroupedListHasOneRowPerTrack)
@@ -85,8 +86,22 @@ TEST(TrackTableRows, aRepeatedURLFindsItsLaterRow)
 {
     VisibleList list = VisibleList::of(3);
     list.order = {0, 1, 0};
-    const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), {}, 1);
-    EXPECT_EQ(rows.row(list.url(0)), 2);
+    // Found by a walk of the rows, and by the playlist's own lookup.
+    for (const bool lookup : {false, true}) {
+        TrackTableValue value = list.value();
+        if (lookup)
+            value.positionOf = [&list](const QUrl &url) -> std::optional<TrackIndex> {
+                for (size_t i = 0; i < list.playlist.size(); ++i)
+                    if (list.playlist[i].url == url)
+                        return TrackIndex(i);
+                return std::nullopt;
+            };
+        TrackTableState state;
+        state.update(value, {});
+        EXPECT_EQ(state.row(list.url(0)), 2) << lookup;
+        EXPECT_EQ(state.row(list.url(1)), 1) << lookup;
+        EXPECT_FALSE(state.row(test::trackUrl("elsewhere.mp3"))) << lookup;
+    }
 }
 
 TEST(TrackTableRows, albumsThatAreNotRunsOfTheListLeaveItUngrouped)

@@ -241,3 +241,49 @@ TEST(TrackTableState, headerTitlesFollowTheAlbumsTracks)
     EXPECT_EQ(state.headerTitle(1), (AlbumGroup::HeaderTitle{QStringLiteral("music"), false}));
     EXPECT_EQ(state.headerTitle(7).text, QStringLiteral("No album"));
 }
+
+TEST(TrackTableState, toldWhichTracksChangedItReloadsTheirRowsInAGroupedList)
+{
+    VisibleList list = VisibleList::of(12);
+    list.order = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    list.groupBy({5, 7});
+    TrackTableState state = loaded(list);
+
+    // Playlist position 9 is the third track of the first album: its row is 3 (after the header).
+    list.playlist[9].title = QStringLiteral("New");
+    list.playlist[2].bpm = 99; // not named: taken as unchanged
+    const TrackIndices told{9, 40};
+    TrackTableValue value = list.value();
+    value.changedPositions = std::span<const TrackIndex>(told);
+    const TrackTableReloads reloads = state.update(value, onScreen(0, 29));
+    EXPECT_FALSE(reloads.all);
+    EXPECT_EQ(reloads.rows, std::vector<int>{3});
+    EXPECT_EQ(state.tracks()[2].title, QStringLiteral("New"));
+    EXPECT_FALSE(state.tracks()[9].bpm);
+    EXPECT_EQ(state.row(list.playlist[9].url), 3);
+}
+
+TEST(TrackTableState, aNamedChangeWithANewOrderIsLookedAtWhole)
+{
+    // Whatever the value names, a list that is not the stored one is compared in full.
+    const struct {
+        const char *name;
+        TrackIndices order;
+        bool all;
+    } cases[] = {
+        {"tracks in another order", {1, 0, 2, 3}, true},
+        {"a track hidden", {0, 1, 2}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VisibleList list = VisibleList::of(4);
+        TrackTableState state = loaded(list);
+        list.order = c.order;
+        const TrackIndices told{0};
+        TrackTableValue value = list.value();
+        value.changedPositions = std::span<const TrackIndex>(told);
+        EXPECT_EQ(state.update(value, onScreen(0, 29)).all, c.all);
+        EXPECT_EQ(state.tracks().size(), c.order.size());
+        EXPECT_EQ(state.tracks()[0].url, list.url(0));
+    }
+}

@@ -6,6 +6,7 @@
 #include "tests/app/WindowRig.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,11 +42,12 @@ TEST(AppWindows, closeWithEscAndCtrlWAsTheirSheetsDo)
         auto *about = static_cast<AboutView *>(rig.windows->showAbout());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
         about->showLicense(AboutView::License::qtLGPL);
-        LicenseSheet *sheet = about->sheet();
+        // A closed sheet may be gone already.
+        QPointer<LicenseSheet> sheet = about->sheet();
         ASSERT_TRUE(sheet);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
         press(sheet, c.key, c.modifiers);
-        EXPECT_FALSE(sheet->isVisible()) << c.what << ": the sheet closes";
+        EXPECT_FALSE(sheet && sheet->isVisible()) << c.what << ": the sheet closes";
         EXPECT_TRUE(about->isVisible()) << c.what << ": About stays under it";
         press(about, c.key, c.modifiers);
         EXPECT_FALSE(rig.windows->about() && rig.windows->about()->isVisible()) << c.what;

@@ -1,7 +1,12 @@
 #include "app/window/DialogPrompts.h"
 
+#include "platform/LocalPath.h"
+#include "tests/support/TempFolder.h"
+
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -67,6 +72,40 @@ TEST(DialogPrompts, theOpenPanelOffersTheAudioFilesTheProgramReads)
     EXPECT_TRUE(filter.startsWith("Audio files ("));
     for (const char *pattern : {"*.mp3", "*.flac", "*.m4a", "*.wav", "*.aiff"})
         EXPECT_TRUE(filter.contains(pattern)) << pattern;
+}
+
+// The toolkit's panel cannot show names that are not UTF-8: a line under its list says how many
+// items of the folder shown it leaves out, and how to open them.
+TEST(DialogPrompts, theOpenPanelSaysHowManyItemsItCannotShow)
+{
+    test::TempFolder dir;
+    dir.write("good.mp3");
+    dir.write(LocalPath::decode("Beyonc\xe9 - Halo.mp3"));
+    dir.makeFolder(LocalPath::decode("Caf\xe9 del Mar"));
+    dir.write(LocalPath::decode(".\xe9 hidden.mp3"));
+    dir.write("Plain/one.mp3");
+    DialogPrompts prompts;
+    QString said;
+    QString saidInPlain;
+    QTimer::singleShot(0, [&] {
+        auto *panel = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(panel, nullptr);
+        auto *note = panel->findChild<QLabel *>(QStringLiteral("unlistedNames"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->textFormat(), Qt::PlainText);
+        panel->setDirectory(dir.path());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisibleTo(panel); }, 10000));
+        said = note->text();
+        panel->setDirectory(dir.path("Plain"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !note->isVisibleTo(panel); }, 10000));
+        saidInPlain = note->text();
+        panel->reject();
+    });
+    prompts.chooseItems(OpenPanel {});
+    EXPECT_EQ(said, "2 items here aren’t shown: their names aren’t UTF-8. Open this folder to play them, or drop them on "
+                    "the window.");
+    EXPECT_EQ(saidInPlain, QString());
+    EXPECT_TRUE(DialogPrompts::unlistedNamesText(1).startsWith("One item here isn’t shown: "));
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(LightboxRules, pictureKindFromTheFirstBytes)
         {bytes({0x89, 0x50, 0x4E}), std::nullopt},      // shorter than the pattern
         {bytes({0xFF}), std::nullopt},
         {QByteArray(), std::nullopt},
-        {QByteArray("GIF89a..."), std::nullopt},
+        {QByteArray("GIF89a..."), std::nullopt}, // the facts line names only JPEG and PNG
         {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), std::nullopt},
     };
     for (const Case &c : cases)
@@ -96,55 +96,11 @@ TEST(LightboxRules, thePictureIsNamedForTheTrack)
     EXPECT_EQ(pictureLabel(std::nullopt), "Cover art of the track");
 }
 
-TEST(LightboxRules, savedAsTheKindItIsWithItsOwnExtension)
-{
-    struct Case {
-        QByteArray data;
-        QString extension;
-        QString filter;
-    } cases[] = {
-        {bytes({0xFF, 0xD8, 0xFF}, 20), "jpg", "JPEG image (*.jpg *.jpeg)"},
-        {bytes({0x89, 0x50, 0x4E, 0x47}, 20), "png", "PNG image (*.png)"},
-        {QByteArray("GIF87a"), "gif", "GIF image (*.gif)"},
-        {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), "webp", "WebP image (*.webp)"},
-        {QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), "jpg", "JPEG image (*.jpg *.jpeg)"},
-        {QByteArray("BM\x36\0\0\0", 6), "bmp", "BMP image (*.bmp)"},
-        {QByteArray("II*\0", 4), "tiff", "TIFF image (*.tiff *.tif)"},
-        {QByteArray("????"), "jpg", "JPEG image (*.jpg *.jpeg)"}, // no kind known: as JPEG
-        {QByteArray(), "jpg", "JPEG image (*.jpg *.jpeg)"},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(saveType(c.data).extension, c.extension) << c.data.toHex().toStdString();
-        EXPECT_EQ(saveType(c.data).filter, c.filter) << c.data.toHex().toStdString();
-    }
-}
-
-TEST(LightboxRules, aTagBecomesOneCleanFileName)
-{
-    struct Case {
-        QString name;
-        QString cleaned;
-    } cases[] = {
-        {"Late Hours", "Late Hours"},
-        {"AC/DC Live", "ACDC Live"},
-        {"../../.bashrc", "bashrc"},
-        {"...And Justice", "And Justice"},
-        {QStringLiteral("A") + QChar(u'\0') + "B", "AB"},
-        {"Mid.dle. dots.", "Mid.dle. dots."},
-        {"/", "Cover"},
-        {"...", "Cover"},
-        {"", "Cover"},
-        {" .Spaced", " .Spaced"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(cleanFileName(c.name), c.cleaned) << c.name.toStdString();
-}
-
 TEST(LightboxRules, proposedNameFromTheAlbumTitleOrCover)
 {
-    const SaveType jpeg = saveType(bytes({0xFF, 0xD8}));
-    const SaveType png = saveType(bytes({0x89, 0x50, 0x4E, 0x47}));
-    EXPECT_EQ(proposedName(track("Late/Hours"), png), "LateHours.png");
+    const SaveType jpeg = PictureFile::saveType(bytes({0xFF, 0xD8}));
+    const SaveType png = PictureFile::saveType(bytes({0x89, 0x50, 0x4E, 0x47}));
+    EXPECT_EQ(proposedName(track("Late/Hours"), png), "Late-Hours.png");
     EXPECT_EQ(proposedName(track(std::nullopt, {}, {}, ".hidden"), jpeg), "hidden.jpg");
     EXPECT_EQ(proposedName(std::nullopt, jpeg), "Cover.jpg");
     EXPECT_EQ(proposedName(std::nullopt, png), "Cover.png");

@@ -29,6 +29,12 @@ using moravel::test::spinUntil;
 
 namespace {
 
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
 QByteArray encoded(const QImage &image, const char *format)
 {
     QByteArray bytes;
@@ -58,7 +64,7 @@ protected:
                 std::optional<QString> answer = answers.empty() ? std::nullopt : answers.front();
                 if (!answers.empty())
                     answers.pop_front();
-                return answer;
+                return answer ? std::optional(PictureFile::Target{*answer, replaces}) : std::nullopt;
             });
         box->resize(960, 640);
         box->show();
@@ -105,6 +111,8 @@ protected:
     std::unique_ptr<Lightbox> box;
     std::vector<Proposal> proposals;
     std::deque<std::optional<QString>> answers;
+    // Whether the save panel's answers agree to replace a file that is there.
+    bool replaces = false;
 };
 
 } // namespace
@@ -189,7 +197,7 @@ TEST_F(LightboxTest, theSavedFileHoldsExactlyTheEmbeddedBytes)
     answers.push_back(target);
     box->saveButton()->click();
     ASSERT_EQ(proposals.size(), 1u);
-    EXPECT_EQ(proposals[0].name, "LateHours.jpg") << "one clean file name";
+    EXPECT_EQ(proposals[0].name, "Late-Hours.jpg") << "one clean file name";
     EXPECT_EQ(proposals[0].type.extension, "jpg");
     ASSERT_TRUE(spinUntil([&] { return !box->isSaving(); }));
     QFile saved(target);
@@ -234,6 +242,26 @@ TEST_F(LightboxTest, aSaveThatFailsSaysSoAndCancellingSaysNothing)
     EXPECT_EQ(s->toasts().toasts()[0].detail, "A.png");
     EXPECT_TRUE(s->toasts().toasts()[0].isWarning);
     EXPECT_FALSE(QFile::exists(rig.dir.path("missing")));
+}
+
+TEST_F(LightboxTest, aFileThatIsThereIsReplacedOnlyWhenTheUserAgreed)
+{
+    const QByteArray png = encoded(picture(10, 10), "PNG");
+    playCovered(png, "image/png", track("A", {}, {}));
+    const QString target = rig.dir.write("A.png", "someone else's picture");
+    answers.push_back(target);
+    box->saveImage();
+    ASSERT_TRUE(spinUntil([&] { return !box->isSaving(); }));
+    EXPECT_EQ(contents(target), "someone else's picture");
+    ASSERT_EQ(s->toasts().toasts().size(), 1u);
+    EXPECT_EQ(s->toasts().toasts()[0].title, "Couldn’t save the cover");
+
+    replaces = true;
+    answers.push_back(target);
+    box->saveImage();
+    ASSERT_TRUE(spinUntil([&] { return !box->isSaving(); }));
+    EXPECT_EQ(contents(target), *s->artworkData());
+    EXPECT_EQ(s->toasts().toasts().back().title, "Saved the cover");
 }
 
 TEST_F(LightboxTest, aClickOnTheBackdropOrTheCloseButtonClosesItAndOneOnThePictureDoesNot)

@@ -292,6 +292,25 @@ TEST(MainWindow, editUndoAfterASendPutsTheFileBackAndRedoSendsItAgain)
     EXPECT_FALSE(redo->isEnabled());
 }
 
+TEST(MainWindow, selectAllOutsideATextFieldSelectsEveryTrackTheListShows)
+{
+    test::WindowRig rig;
+    rig.setTracks(3);
+    MainWindow &w = rig.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    rig.session->setFilterText("Track 2");
+    ASSERT_EQ(rig.session->order().size(), 1u);
+    QApplication::processEvents();
+    ASSERT_FALSE(KeyCommandHost::editsText(QApplication::focusWidget()));
+
+    QTest::keyClick(w.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(rig.session->selectedIDs(), QSet<QUrl>{rig.session->orderRows()[0].url}) << "only what the filter shows";
+
+    rig.session->setFilterText("");
+    w.menus().action(Item::selectAll)->trigger();
+    EXPECT_EQ(rig.session->selectedIDs().size(), 3);
+}
+
 TEST(MainWindow, theClipboardItemsAndTheTypingUndoBelongToTheFocusedTextField)
 {
     test::WindowRig rig;

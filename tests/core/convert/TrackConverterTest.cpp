@@ -551,31 +551,40 @@ TEST(TrackConverter, aFolderThatMayNotBeWrittenGivesNotWritten)
     EXPECT_EQ(entries(dir.path("Locked")), QStringList{"a.wav"});
 }
 
-// While a conversion runs (and after one is killed), its unfinished file lies under a hidden
-// name that a folder scan never lists as a track.
+// While a conversion runs (and after one is killed) its unfinished file never shows: it has no
+// name where the file system has unnamed files, else a hidden name that a folder scan never
+// lists as a track.
 TEST(TrackConverter, theUnfinishedFileIsHiddenFromTheFolderScan)
 {
-    for (const ConvertFormat format : {ConvertFormat::mp3, ConvertFormat::wav}) {
-        SCOPED_TRACE(ConvertFormats::rawValue(format).toStdString());
-        TempFolder dir;
-        const QString source = dir.path("a.flac");
-        makeAudioFile(source, AudioFormat::flac, 3.0, 44100, 2);
-        std::vector<QString> scanned;
-        QStringList named;
-        const auto look = [&](double fraction) {
-            if (fraction > 0 && fraction < 1 && named.isEmpty()) {
-                named = entries(dir.path());
-                for (const Track &track : FolderScanner::scan({dir.url()}, true))
-                    scanned.push_back(track.url.toLocalFile());
+    for (const bool unnamed : {true, false}) {
+        FileSystem::setUnnamedTemporaryFilesAllowed(unnamed);
+        for (const ConvertFormat format : {ConvertFormat::mp3, ConvertFormat::wav}) {
+            SCOPED_TRACE(ConvertFormats::rawValue(format).toStdString() + (unnamed ? ", unnamed" : ", named"));
+            TempFolder dir;
+            const QString source = dir.path("a.flac");
+            makeAudioFile(source, AudioFormat::flac, 3.0, 44100, 2);
+            std::vector<QString> scanned;
+            QStringList named;
+            const auto look = [&](double fraction) {
+                if (fraction > 0 && fraction < 1 && named.isEmpty()) {
+                    named = entries(dir.path());
+                    for (const Track &track : FolderScanner::scan({dir.url()}, true))
+                        scanned.push_back(track.url.toLocalFile());
+                }
+            };
+            TrackConverter::convert(url(source), settingsFor(format), FileActions{}, look);
+            EXPECT_EQ(scanned, std::vector<QString>({source}));
+            if (unnamed) {
+                EXPECT_EQ(named, QStringList({"a.flac"}));
+                continue;
             }
-        };
-        TrackConverter::convert(url(source), settingsFor(format), FileActions{}, look);
-        ASSERT_EQ(named.size(), 2);
-        EXPECT_EQ(named[1], "a.flac");
-        EXPECT_TRUE(named[0].startsWith(".moravel-convert-")) << named[0].toStdString();
-        EXPECT_TRUE(FileSystem::isTemporaryName(named[0])) << named[0].toStdString();
-        EXPECT_EQ(scanned, std::vector<QString>({source}));
+            ASSERT_EQ(named.size(), 2);
+            EXPECT_EQ(named[1], "a.flac");
+            EXPECT_TRUE(named[0].startsWith(".moravel-convert-")) << named[0].toStdString();
+            EXPECT_TRUE(FileSystem::isTemporaryName(named[0])) << named[0].toStdString();
+        }
     }
+    FileSystem::setUnnamedTemporaryFilesAllowed(true);
 }
 
 // A FLAC stream header whose total of samples is wrong: the conversion takes every frame the
@@ -621,4 +630,28 @@ TEST(TrackConverter, aSourceWhoseChannelsChangeConvertsWhole)
     const Facts out = factsOf(result.output.toLocalFile());
     EXPECT_EQ(out.channels, 2);
     EXPECT_NEAR(seconds(out), 4.0, 0.1);
+}
+
+// A minute of Ogg Vorbis whose packets vary in size, converted to WAV: every sample of the
+// stream is in the result, as libvorbis (through libsndfile) decodes it, to the last one.
+TEST(TrackConverter, anOggVorbisSourceConvertsToItsLastSample)
+{
+    TempFolder dir;
+    const QString source = dir.path("varied.ogg");
+    ASSERT_TRUE(runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i",
+                           "aevalsrc=0.5*sin(2*PI*(200+300*t)*t)*(1+sin(3*t))/2+0.2*random(0)*gt(sin(t)\\,0)"
+                           "|0.4*sin(2*PI*(900-10*t)*t):s=44100:d=60",
+                           "-c:a", "libvorbis", "-q:a", "5", source}));
+    const std::vector<float> decoded = samplesOf(source);
+    ASSERT_EQ(decoded.size(), size_t(60 * 44100 * 2));
+
+    const ConvertResult result = TrackConverter::convert(url(source), settingsFor(ConvertFormat::wav), FileActions{});
+    const std::vector<float> converted = samplesOf(result.output.toLocalFile());
+    ASSERT_EQ(converted.size(), decoded.size());
+    // Two decoders of the same stream, and 16 bits of it: the same sound to within a step of
+    // the result.
+    double worst = 0;
+    for (size_t i = 0; i < decoded.size(); ++i)
+        worst = std::max(worst, double(std::fabs(converted[i] - decoded[i])));
+    EXPECT_LT(worst, 1e-3);
 }

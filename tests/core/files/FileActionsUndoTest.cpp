@@ -1,6 +1,8 @@
 // Undo and redo of every kind of file action on real files, through the desktop Trash (inside
 // the test's own data folder) and through a plain test trash folder.
 #include "core/files/FileActions.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 #include "platform/Trash.h"
 #include "tests/support/FileTree.h"
@@ -17,6 +19,7 @@
 
 using namespace moravel;
 using moravel::test::TempFolder;
+using moravel::test::contents;
 using moravel::test::Tree;
 using moravel::test::treeOf;
 using moravel::test::entries;
@@ -44,7 +47,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_trash.startsWith(QDir::tempPath())) << "the tests must not reach the user's own Trash";
-        QDir(m_trash).removeRecursively();
+        FileSystem::removeItem(m_trash);
     }
 
     const QString m_trash = Trash::homeTrashPath();
@@ -152,6 +155,68 @@ TEST_F(FileActionsUndo, everyActionGoesThroughUndoRedoUndoAndEndsWhereItStarted)
             }
         }
     }
+}
+
+// Names from an old archive that are not UTF-8 keep their own bytes through every action and
+// its undo and redo: nothing lands under a name made of replacement characters, and the Trash
+// keeps each item's record.
+TEST_F(FileActionsUndo, namesThatAreNotUtf8KeepTheirBytesThroughEveryActionAndItsUndo)
+{
+    const QString track = LocalPath::decode("Beyonc\xe9 - Halo.mp3");
+    const QString album = LocalPath::decode("Caf\xe9 del Mar");
+    const QString live = LocalPath::decode("Beyonc\xe9 (live).mp3");
+    struct Step {
+        const char *name;
+        std::function<FileAction(TempFolder &, const FileActions &)> perform;
+    };
+    const Step steps[] = {
+        {"trash a file", [&](TempFolder &f, const FileActions &files) { return files.trash(f.url("Music/" + track)); }},
+        {"trash a folder", [&](TempFolder &f, const FileActions &files) { return files.trash(f.url("Music/" + album)); }},
+        {"move a file",
+         [&](TempFolder &f, const FileActions &files) {
+             return *files.move(f.url("Music/" + track), f.url("Sorted"), NameClash::keepBoth).action;
+         }},
+        {"move a folder",
+         [&](TempFolder &f, const FileActions &files) {
+             return *files.moveFolder(f.url("Music/" + album), f.url("Sorted"), NameClash::keepBoth).action;
+         }},
+        {"copy a file",
+         [&](TempFolder &f, const FileActions &files) {
+             return *files.copy(f.url("Music/" + track), f.url("Sorted"), NameClash::keepBoth).action;
+         }},
+        {"rename to another such name",
+         [&](TempFolder &f, const FileActions &files) { return *files.rename(f.url("Music/" + track), live); }},
+        {"rename to a plain name",
+         [&](TempFolder &f, const FileActions &files) { return *files.rename(f.url("Music/" + track), "Halo.mp3"); }},
+    };
+    for (const bool otherDrive : {false, true}) {
+        for (const Step &step : steps) {
+            SCOPED_TRACE(std::string(step.name) + (otherDrive ? ", as if on another drive" : ""));
+            TempFolder root;
+            root.write("Music/" + track, "halo");
+            root.write("Music/" + album + "/01 " + track, "one");
+            root.makeFolder("Sorted");
+            FileActions files;
+            files.treatsEveryFolderAsAnotherDrive = otherDrive;
+
+            const Tree start = treeOf(root.path());
+            const FileAction action = step.perform(root, files);
+            const Tree done = treeOf(root.path());
+            ASSERT_NE(done, start);
+            for (const auto &[name, bytes] : done)
+                EXPECT_FALSE(name.contains(QChar::ReplacementCharacter)) << "a name lost its bytes";
+            files.undo(files.redo(files.undo(action)));
+            EXPECT_EQ(treeOf(root.path()), start);
+            expectTrashInOrder(m_trash);
+            FileSystem::removeItem(m_trash); // Qt cannot name what lies there
+        }
+    }
+    // The Trash's record holds the bytes, escaped, as file managers read them back.
+    TempFolder root;
+    root.write("Music/" + track, "halo");
+    FileActions().trash(root.url("Music/" + track));
+    const QByteArray record = contents(m_trash + "/info/" + track + ".trashinfo");
+    EXPECT_TRUE(record.contains("/Music/Beyonc%E9%20-%20Halo.mp3\n")) << record.toStdString();
 }
 
 TEST_F(FileActionsUndo, trashedItemsComeBackUnderAFreeNameWhenTheirsWasTaken)

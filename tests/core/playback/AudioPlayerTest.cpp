@@ -563,3 +563,34 @@ TEST(AudioPlayer, withoutAnOutputToSwitchTheDeviceSwitchFailsAfterTheFadeAndStay
     EXPECT_EQ(rig.player.state(), AudioPlayer::State::paused);
     EXPECT_DOUBLE_EQ(rig.player.currentTime(), 0.03);
 }
+
+// An MP3 without an encoder header states no length: it loads and plays before its packets are
+// counted, the count arrives beside it and becomes the duration, and the track plays to its last
+// frame and ends once, wherever the estimate was.
+TEST(AudioPlayer, aLengthTheFileDoesNotStateIsCountedWhileItPlays)
+{
+    TempFolder dir;
+    const QString path = dir.path("unmarked.mp3");
+    ASSERT_TRUE(test::runFfmpeg({"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3",
+                                 "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", path}));
+    const std::int64_t exact = AudioFileReader::open(path)->length();
+    ASSERT_GT(exact, 3 * rate);
+
+    Rig rig;
+    int changes = 0;
+    rig.player.onDurationChanged = [&] { ++changes; };
+    ASSERT_FALSE(loadNow(rig.player, QUrl::fromLocalFile(path)));
+    EXPECT_GT(rig.player.duration(), 0);
+    rig.player.play();
+    rig.run(30);
+    EXPECT_EQ(rig.player.state(), AudioPlayer::State::playing);
+    // The count may have come before the load did; then the load had it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.player.duration() == double(exact) / rate; }, 60000));
+    EXPECT_LE(changes, 1);
+
+    rig.run(double(exact) / rate * 1000 - 40);
+    EXPECT_EQ(rig.finished, 0);
+    rig.run(60);
+    EXPECT_EQ(rig.finished, 1);
+    EXPECT_EQ(rig.player.framePosition(), exact);
+}

@@ -1,6 +1,7 @@
 #include "core/tags/AlbumCover.h"
 
 #include "core/tags/TagFile.h"
+#include "platform/LocalPath.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
@@ -224,6 +225,17 @@ TEST(AlbumCover, loadReadsTheChosenFileWhole)
     dir.write(QStringLiteral("Other/cover.jpg"), "other");
     const std::vector<QUrl> mixed = {dir.url(QStringLiteral("Other/02.mp3")), tracks[0]};
     EXPECT_EQ(AlbumCover::load(mixed, artwork.reader()), QByteArray("other"));
+}
+
+// A folder whose name is not UTF-8: its picture is found under the folder's own bytes.
+TEST(AlbumCover, loadFindsThePictureOfAFolderWhoseNameIsNotUtf8)
+{
+    test::TempFolder dir;
+    const QString album = LocalPath::decode("Caf\xe9 del Mar");
+    dir.write(album + "/01.mp3", "audio");
+    dir.write(album + "/cover.jpg", "folder picture");
+    FakeArtwork artwork;
+    EXPECT_EQ(AlbumCover::load({dir.url(album + "/01.mp3")}, artwork.reader()), QByteArray("folder picture"));
 }
 
 TEST(AlbumCover, loadPassesOverHugeImageFiles)

@@ -181,3 +181,27 @@ TEST(RenamePattern, wholeNamesStayWithin255BytesWithTheirExtension)
 }
 
 } // namespace
+
+TEST(RenamePattern, namesAFileWithItsOwnExtensionUnlessItIsNamedSoAlready)
+{
+    const RenamePattern pattern{"{artist} - {title}"};
+    const EditableTags tags = tagsOf({{TagField::artist, "Ana"}, {TagField::title, "Café"}});
+    const QString nfd = QStringLiteral("Ana - Cafe\u0301.mp3");
+    struct Row {
+        QString path;
+        std::optional<QString> name;
+    };
+    const Row rows[] = {
+        {"/m/01.mp3", "Ana - Café.mp3"},
+        {"/m/01.MP3", "Ana - Café.MP3"},       // the extension as the file has it
+        {"/m/track", "Ana - Café"},            // no extension, none added
+        {"/m/Ana - Café.mp3", std::nullopt},   // named so already
+        {"/m/" + nfd, std::nullopt},           // the same name in another normal form
+        {"/m/ana - café.mp3", "Ana - Café.mp3"}, // a change of letter case is a new name
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(pattern.newFileName(QUrl::fromLocalFile(row.path), tags), row.name) << row.path.toStdString();
+    // A missing tag gives no name, whatever the file is called.
+    EXPECT_EQ(pattern.newFileName(QUrl::fromLocalFile("/m/01.mp3"), tagsOf({{TagField::artist, "Ana"}})), std::nullopt);
+}
+

@@ -1,6 +1,8 @@
 #include "core/tags/TagFile.h"
+#include "core/tags/TagReader.h"
 #include "core/tags/TrackRating.h"
 #include "platform/AudioFileReader.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FileTree.h"
@@ -99,6 +101,39 @@ TEST(TagFile, everyFieldAndTheCoverRoundTripAndTheAudioStaysWhole)
         EXPECT_EQ(TagFile::read(url, true), EditableTags{});
         EXPECT_EQ(frames(path), length);
         EXPECT_EQ(entries(folder.path()), QStringList({QFileInfo(path).fileName()}));
+    }
+}
+
+// A file from an old archive whose name is not UTF-8: the tag reader, a safe write and the
+// audio reader all reach it under its own bytes, and the write leaves it under that name.
+TEST(TagFile, aFileWhoseNameIsNotUtf8IsReadAndWrittenUnderItsName)
+{
+    for (const AudioFormat format : {AudioFormat::mp3, AudioFormat::flac, AudioFormat::m4a}) {
+        SCOPED_TRACE(fileExtension(format).toStdString());
+        TempFolder dir;
+        const QString name = LocalPath::decode("Beyonc\xe9 - Halo.") + fileExtension(format);
+        const QString path = dir.path(name);
+        makeAudioFile(path, format, 0.5);
+        const QUrl url = QUrl::fromLocalFile(path);
+        const std::int64_t length = frames(path);
+
+        TagChanges changes;
+        changes.fields[TagField::title] = "Halo";
+        changes.fields[TagField::artist] = LocalPath::shown(LocalPath::decode("Beyonc\xe9"));
+        changes.artwork = ArtworkChange::replace(jpeg);
+        TagFile::write(changes, url);
+
+        EXPECT_EQ(entries(dir.path()), QStringList({name})) << "the name and nothing beside it";
+        const EditableTags written = TagFile::read(url, true);
+        EXPECT_EQ(written.value(TagField::title), "Halo");
+        EXPECT_EQ(written.artwork, jpeg);
+        const TrackTags reading = TagReader::read(url);
+        EXPECT_TRUE(reading.isPlayable);
+        EXPECT_EQ(reading.title, "Halo");
+        EXPECT_EQ(reading.artist, QStringLiteral("Beyonc\uFFFD"));
+        ASSERT_TRUE(reading.duration);
+        EXPECT_NEAR(*reading.duration, 0.5, 0.06);
+        EXPECT_EQ(frames(path), length);
     }
 }
 

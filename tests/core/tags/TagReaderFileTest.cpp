@@ -7,6 +7,7 @@
 #include "platform/ReadView.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FileTree.h"
+#include "tests/support/StreamFixtures.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/TempFolder.h"
 
@@ -403,4 +404,38 @@ TEST(TagReaderFiles, textTooLongToReadIsLeftOutAndKept)
         EXPECT_EQ(TagFile::read(url, false).value(TagField::title), "New");
         EXPECT_EQ(propertyValues(path, "COMMENT"), QStringList({longComment}));
     }
+}
+
+// What a file's stream contradicts, or no decoder reads, is not listed as fact: a FLAC header
+// claiming 2^36 − 1 frames in a second of audio, FLAC of 32 bits, an MP3 padded with zeros to
+// many times its size, a file of nothing but zeros.
+TEST(TagReaderFiles, aFileIsListedAsWhatItsStreamHolds)
+{
+    TempFolder dir;
+    const TrackTags claims = TagReader::read(QUrl::fromLocalFile(dir.write("claims.flac", verbatimFlac(24, 44100, (std::int64_t(1) << 36) - 1))));
+    EXPECT_TRUE(claims.isPlayable);
+    ASSERT_TRUE(claims.duration);
+    EXPECT_NEAR(*claims.duration, 1.0, 0.001);
+
+    const TrackTags deep24 = TagReader::read(QUrl::fromLocalFile(dir.write("deep24.flac", verbatimFlac(24, 44100))));
+    EXPECT_TRUE(deep24.isPlayable);
+    EXPECT_EQ(deep24.bitDepth, 24);
+    const TrackTags deep32 = TagReader::read(QUrl::fromLocalFile(dir.write("deep32.flac", verbatimFlac(32, 44100))));
+    EXPECT_FALSE(deep32.isPlayable);
+
+    const QString tone = dir.path("tone.mp3");
+    makeAudioFile(tone, AudioFormat::mp3, 3.0);
+    const QString padded = dir.path("padded.mp3");
+    ASSERT_TRUE(QFile::copy(tone, padded));
+    ASSERT_TRUE(QFile(padded).resize(qint64(100) << 20));
+    const TrackTags audio = TagReader::read(QUrl::fromLocalFile(padded));
+    EXPECT_TRUE(audio.isPlayable);
+    ASSERT_TRUE(audio.duration);
+    EXPECT_NEAR(*audio.duration, 3.0, 0.05);
+
+    const QString zeros = dir.write("zeros.mp3", QByteArray());
+    ASSERT_TRUE(QFile(zeros).resize(qint64(300) << 20));
+    const TrackTags nothing = TagReader::read(QUrl::fromLocalFile(zeros));
+    EXPECT_FALSE(nothing.isPlayable);
+    EXPECT_FALSE(nothing.duration);
 }

@@ -1,6 +1,7 @@
 #include "core/base/Cancellation.h"
 #include "core/tracks/AudioFormats.h"
 #include "core/tracks/FolderScanner.h"
+#include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <unistd.h>
 
 using namespace moravel;
 using moravel::test::TempFolder;
@@ -80,6 +82,32 @@ TEST(FolderScanner, scansATreeInFolderOrder)
     EXPECT_TRUE(FolderScanner::scan({root.url("Empty")}, false).empty());
 }
 
+// Names from an old archive that are not UTF-8 are listed like any other, under their own
+// bytes, so that whatever comes after the scan opens them; a folder dropped from a file manager
+// names them by those bytes too.
+TEST(FolderScanner, namesThatAreNotUtf8AreListedUnderTheirOwnBytes)
+{
+    TempFolder root;
+    const QString album = LocalPath::decode("Caf\xe9 del Mar");
+    const QString track = LocalPath::decode("Beyonc\xe9 - Halo.mp3");
+    const QString other = LocalPath::decode("02 \xff\xfe.flac");
+    root.write(album + '/' + track, "halo");
+    root.write(album + '/' + other, "two");
+    root.write("Album/" + track, "elsewhere");
+    root.write(LocalPath::decode("\xe9.txt"), "no track");
+
+    const auto deep = FolderScanner::scan({root.url()}, true);
+    EXPECT_EQ(relativePaths(deep, root), QStringList({"Album/" + track, album + '/' + other, album + '/' + track}));
+    for (const Track &t : deep) {
+        const QByteArray bytes = LocalPath::encode(t.url.toLocalFile());
+        EXPECT_EQ(::access(bytes.constData(), R_OK), 0) << bytes.toStdString();
+        EXPECT_TRUE(t.size && *t.size > 0);
+    }
+    const QUrl dropped = QUrl::fromEncoded(QUrl::fromLocalFile(root.path()).toEncoded() + "/Caf%E9%20del%20Mar");
+    EXPECT_EQ(relativePaths(FolderScanner::scan({dropped}, false), root), QStringList({album + '/' + other, album + '/' + track}));
+    EXPECT_EQ(FolderScanner::folderTracks(dropped, false).size(), 2u);
+}
+
 TEST(FolderScanner, takesEachFileOnceAndHiddenFilesOnlyWhenGiven)
 {
     TempFolder root;
@@ -124,9 +152,8 @@ TEST(FolderScanner, badItemsAreSkippedNotFatal)
     root.link(".", "f/self");            // a folder loop
     root.link(root.path("f"), "f/sub/up"); // another, one level down
     root.write("f/sub/deep.mp3");
-    // A name that is not valid UTF-8 cannot be named again later, so it is passed over.
+    // Names that are not UTF-8 are no bad items: they are taken under their own bytes.
     const QByteArray badName = QFile::encodeName(root.path("f")) + "/bad\xff\xfe.mp3";
-    QFile bad(QString::fromUtf8(badName));
     {
         FILE *f = fopen(badName.constData(), "w");
         ASSERT_TRUE(f);
@@ -141,7 +168,8 @@ TEST(FolderScanner, badItemsAreSkippedNotFatal)
     }
 
     const auto tracks = FolderScanner::scan({root.url("f"), root.url("f/broken.mp3"), root.url("f/loop1.mp3"), root.url("missing")}, true);
-    EXPECT_EQ(relativePaths(tracks, root), QStringList({"f/good.mp3", "f/sub/deep.mp3"}));
+    EXPECT_EQ(relativePaths(tracks, root), QStringList({LocalPath::decode("f/bad\xff\xfe.mp3"), LocalPath::decode("f/dir\xff/x.mp3"),
+                                                        "f/good.mp3", "f/sub/deep.mp3"}));
 }
 
 TEST(FolderScanner, unreadableFolders)

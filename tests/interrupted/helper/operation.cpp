@@ -5,16 +5,22 @@
 //   moravel-test-operation playlist <file> <writes> <paths>
 //   moravel-test-operation session-tags <folder> <state folder> <title> <cover file>
 //   moravel-test-operation session-convert <folder> <state folder>
+//   moravel-test-operation start
 // The session operations run a whole session (its settings, cache and heard store, and its
 // Trash for the originals a conversion replaces, in the state folder): a tag edit of every
 // audio file of the folder, or a conversion of its WAVs to FLACs that replaces them.
-// with --named-temporaries to take the path of file systems without unnamed temporary files.
+// "start" clears what earlier runs left, as the program does when it starts. Each takes
+// --named-temporaries to take the path of file systems without unnamed temporary files, and
+// --as-on-exfat to take it with neither RENAME_NOREPLACE nor hard links either (names claimed
+// with placeholders). What a run may leave is written down in the journal the program keeps.
 // It writes "ready" on its output just before the operation starts and "done" when it ends, and
 // exits with 0 when the operation succeeded.
 #include "core/convert/TrackConverter.h"
 #include "core/files/FileActions.h"
 #include "core/tags/TagFile.h"
 #include "platform/FileSystem.h"
+#include "platform/Leftovers.h"
+#include "session/AppServices.h"
 #include "session/AnalysisPlan.h"
 #include "session/PlaylistSaver.h"
 #include "session/ToastCenter.h"
@@ -110,6 +116,18 @@ int run(QStringList arguments)
 {
     if (arguments.removeAll(QStringLiteral("--named-temporaries")) > 0)
         FileSystem::setUnnamedTemporaryFilesAllowed(false);
+    if (arguments.removeAll(QStringLiteral("--as-on-exfat")) > 0) {
+        FileSystem::setUnnamedTemporaryFilesAllowed(false);
+        FileSystem::setRenamesClaimNamesFirst(true);
+    }
+    Leftovers::setJournal(AppServices::leftoversJournal());
+    if (arguments.value(0) == QLatin1String("start")) {
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        Leftovers::clearEarlierRuns();
+        std::fputs("done\n", stdout);
+        return 0;
+    }
     if (arguments.size() < 3)
         return 2;
     const QString kind = arguments[0];

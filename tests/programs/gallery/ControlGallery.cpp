@@ -16,6 +16,7 @@
 #include "app/look/SwitchButton.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
+#include "app/settings/SettingsControls.h"
 #include "app/look/TransportButton.h"
 #include "app/look/ValueSlider.h"
 
@@ -392,6 +393,38 @@ bool save(QWidget *sheet, const QString &path)
 
 } // namespace
 
+// The settings controls as a pane shows them: a group of rows with a picker, a number field, a
+// danger button and toggles on, off and disabled.
+QWidget *sheetOfSettings()
+{
+    static QString clash = QStringLiteral("keepBoth");
+    static qint64 limit = 12000;
+    static bool fades = true;
+    static bool subfolders = false;
+    auto *rows = new QWidget;
+    auto *column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    column->addWidget(new SettingRow(
+        QStringLiteral("When a name is taken"), QStringLiteral("Keep both adds a number, as in “Track (2).mp3”."),
+        new SegmentedPicker<QString>(QStringLiteral("Name clash"),
+                                     {{QStringLiteral("keepBoth"), QStringLiteral("Keep both")}, {QStringLiteral("skip"), QStringLiteral("Skip")}},
+                                     {[] { return clash; }, [](const QString &v) { clash = v; }})));
+    column->addWidget(new SettingRow(QStringLiteral("Cache limit"), std::nullopt,
+                                     new NumberField(QStringLiteral("Cache limit"), {[] { return limit; }, [](qint64 v) { limit = v; }},
+                                                     QStringLiteral("MB"), IntegerRange{50, 100000})));
+    column->addWidget(new SettingRow(QStringLiteral("A label long enough to wrap inside its column"), std::nullopt,
+                                     new SettingsButton(QStringLiteral("Clear cache"), QStringLiteral("trash"), true)));
+    column->addWidget(new SettingToggle(QStringLiteral("Fade in and out"), {[] { return fades; }, [](bool v) { fades = v; }}));
+    column->addWidget(new SettingToggle(QStringLiteral("Include subfolders"), {[] { return subfolders; }, [](bool v) { subfolders = v; }}));
+    column->addWidget(new SettingToggle(QStringLiteral("Follow the system (disabled)"), {[] { return true; }, [](bool) {}}, false));
+    auto *pane = new SettingsPane(QStringLiteral("General"),
+                                  QStringLiteral("How files open, play and move. Every change is kept at once."),
+                                  new SettingsGroup(QStringLiteral("Files"), rows));
+    pane->resize(720, 520);
+    return pane;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -414,6 +447,12 @@ int main(int argc, char **argv)
         settle(QuietButton::hoverFadeMs + 150);
         ok = save(controls, folder + QStringLiteral("/controls-%1.png").arg(suffix)) && ok;
         delete controls;
+
+        QWidget *settings = sheetOfSettings();
+        settings->show();
+        settle(50);
+        ok = save(settings, folder + QStringLiteral("/settings-%1.png").arg(suffix)) && ok;
+        delete settings;
 
         QWidget *colours = sheetOfColours();
         colours->show();

@@ -129,7 +129,7 @@ TEST(HeardMarksForget, aStoreThatCannotBeClearedKeepsItsMarksAndSaysSo)
         ASSERT_EQ(m.toasts.toasts().size(), 1u);
         const Toast &toast = m.toasts.toasts().front();
         EXPECT_EQ(toast.title, "Couldn’t forget the heard tracks");
-        EXPECT_EQ(toast.detail, QString("They still show as heard"));
+        EXPECT_EQ(toast.detail, QString("The heard marks stay as they are."));
         EXPECT_TRUE(toast.isWarning);
         m.heard.reset();
     }

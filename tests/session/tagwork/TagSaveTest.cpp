@@ -19,6 +19,8 @@ namespace {
 
 using Outcome = TagFileSave::Outcome;
 
+const QString notWritten = "The file can’t be written, or isn’t one Moravel can tag";
+
 TagChanges title(const QString &text)
 {
     TagChanges changes;
@@ -73,10 +75,10 @@ TEST(SessionTagSave, eachFileSaysWhetherItWasWrittenHeldTheValuesOrFailedAndWhy)
                                                 {QUrl::fromLocalFile(junk), QUrl::fromLocalFile(locked),
                                                  QUrl::fromLocalFile(held), QUrl::fromLocalFile(fresh)});
     EXPECT_EQ(saved, (std::vector<TagFileSave>{
-                         {QUrl::fromLocalFile(junk), Outcome::failed, TagWriteFailure::unreadable},
-                         {QUrl::fromLocalFile(locked), Outcome::failed, TagWriteFailure::notSaved},
-                         {QUrl::fromLocalFile(held), Outcome::alreadyHeld, std::nullopt},
-                         {QUrl::fromLocalFile(fresh), Outcome::written, std::nullopt},
+                         {QUrl::fromLocalFile(junk), Outcome::failed, notWritten, TagWriteFailure::unreadable},
+                         {QUrl::fromLocalFile(locked), Outcome::failed, notWritten, TagWriteFailure::notSaved},
+                         {QUrl::fromLocalFile(held), Outcome::alreadyHeld, {}, std::nullopt},
+                         {QUrl::fromLocalFile(fresh), Outcome::written, {}, std::nullopt},
                      }));
     EXPECT_EQ(TagFile::read(QUrl::fromLocalFile(fresh), false).value(TagField::title), QString("Night Drive"));
     EXPECT_EQ(bytesOf(held), heldBytes) << "a file that held the values is not written";
@@ -103,8 +105,8 @@ TEST(SessionTagSave, aSaveWhereEveryFileHeldTheValuesEndsWithNothingLeftToSave)
     loadTracks(s, {fileTrack(a, 0), fileTrack(b, 1)});
 
     const std::vector<TagFileSave> saved = save(s, title("Same"), {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-    EXPECT_EQ(saved, (std::vector<TagFileSave>{{QUrl::fromLocalFile(a), Outcome::alreadyHeld, std::nullopt},
-                                              {QUrl::fromLocalFile(b), Outcome::alreadyHeld, std::nullopt}}));
+    EXPECT_EQ(saved, (std::vector<TagFileSave>{{QUrl::fromLocalFile(a), Outcome::alreadyHeld, {}, std::nullopt},
+                                              {QUrl::fromLocalFile(b), Outcome::alreadyHeld, {}, std::nullopt}}));
     EXPECT_TRUE(s.history().undoStack().empty());
     EXPECT_TRUE(s.toasts().toasts().empty()) << "nothing to report: nothing was written and nothing failed";
     EXPECT_EQ(s.pendingFileWork(), 0);
@@ -120,6 +122,6 @@ TEST(SessionTagSave, aRefusedFolderGrantFailsEveryFileForWantOfAccess)
     sandboxed.prompts.folders.push_back(std::nullopt); // the access prompt is declined
 
     const std::vector<TagFileSave> saved = save(s, title("Never"), {QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-    EXPECT_EQ(saved, (std::vector<TagFileSave>{{QUrl::fromLocalFile(a), Outcome::failed, TagWriteFailure::noAccess},
-                                              {QUrl::fromLocalFile(b), Outcome::failed, TagWriteFailure::noAccess}}));
+    EXPECT_EQ(saved, (std::vector<TagFileSave>{{QUrl::fromLocalFile(a), Outcome::failed, notWritten, TagWriteFailure::noAccess},
+                                              {QUrl::fromLocalFile(b), Outcome::failed, notWritten, TagWriteFailure::noAccess}}));
 }

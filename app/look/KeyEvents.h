@@ -39,6 +39,9 @@ QString letterAt(quint32 scanCode);
 // keys, lone modifiers).
 std::optional<KeyStroke> stroke(int qtKey, quint32 scanCode, Qt::KeyboardModifiers modifiers, Positions positions);
 
+// The stored modifier bits of Qt's modifiers, named as `stroke` names them.
+KeyModifiers modifierBits(Qt::KeyboardModifiers modifiers);
+
 // The number of a function key pressed without Shift, Ctrl, Alt or Super (11 for F11): keys no
 // stroke stands for, which only the menus' own keys use. None for every other key-down.
 std::optional<int> functionKey(int qtKey, Qt::KeyboardModifiers modifiers);

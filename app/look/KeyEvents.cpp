@@ -1,4 +1,4 @@
-#include "app/window/KeyEvents.h"
+#include "app/look/KeyEvents.h"
 
 #include <QList>
 
@@ -45,7 +45,7 @@ QString letterAt(quint32 scanCode)
     return letter == ' ' ? QString() : QString(QChar::fromLatin1(letter));
 }
 
-std::optional<KeyStroke> stroke(int qtKey, quint32 scanCode, Qt::KeyboardModifiers modifiers, Positions positions)
+KeyModifiers modifierBits(Qt::KeyboardModifiers modifiers)
 {
     KeyModifiers bits;
     if (modifiers & Qt::ShiftModifier)
@@ -56,6 +56,12 @@ std::optional<KeyStroke> stroke(int qtKey, quint32 scanCode, Qt::KeyboardModifie
         bits.insert(KeyModifiers::command());
     if (modifiers & Qt::MetaModifier)
         bits.insert(KeyModifiers::control());
+    return bits;
+}
+
+std::optional<KeyStroke> stroke(int qtKey, quint32 scanCode, Qt::KeyboardModifiers modifiers, Positions positions)
+{
+    const KeyModifiers bits = modifierBits(modifiers);
 
     using Key = KeyStroke::Key;
     switch (qtKey) {

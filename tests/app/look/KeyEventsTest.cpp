@@ -1,4 +1,4 @@
-#include "app/window/KeyEvents.h"
+#include "app/look/KeyEvents.h"
 
 #include "tests/support/KeyShorthand.h"
 
