@@ -6,6 +6,7 @@
 #include "app/tageditor/TagEditor.h"
 #include "app/tageditor/TagEditorWiring.h"
 #include "session/PlayerSession.h"
+#include "session/ToastCenter.h"
 
 #include <QPointer>
 

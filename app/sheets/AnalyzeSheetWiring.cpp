@@ -2,9 +2,11 @@
 
 #include "app/sheets/AnalyzeSheet.h"
 #include "app/sheets/RenameTagReading.h"
+#include "core/tracks/Track.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
 #include "session/SettingsDefaults.h"
+#include "session/tagwork/TagWrites.h"
 
 #include <QMetaObject>
 #include <QPointer>

@@ -3,6 +3,7 @@
 #include "app/sheets/RenameSheet.h"
 #include "app/sheets/RenameTagReading.h"
 #include "core/tags/RenamePattern.h"
+#include "core/tracks/Track.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
 #include "session/SettingsDefaults.h"

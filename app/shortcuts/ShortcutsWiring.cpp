@@ -2,6 +2,7 @@
 
 #include "app/shortcuts/ShortcutsPane.h"
 #include "session/PlayerSession.h"
+#include "session/ToastCenter.h"
 
 #include <QDir>
 #include <QFileDialog>

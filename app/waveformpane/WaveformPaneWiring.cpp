@@ -1,6 +1,7 @@
 #include "app/waveformpane/WaveformPaneWiring.h"
 
 #include "app/waveformpane/WaveformPane.h"
+#include "core/analysis/WaveformCacheStats.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
 #include "session/SettingsDefaults.h"
@@ -51,7 +52,7 @@ WaveformPane *makeWaveformPane(PlayerSession &session, UserDefaults &settings, Q
     hooks.preview = [&session] { return waveformPreviewSource(session); };
     hooks.startedSessionOnly = session.startedSessionOnly();
     hooks.readStats = [&session](std::function<void(std::optional<WaveformCacheFigures>)> done) {
-        session.readCacheStats([done = std::move(done)](std::optional<WaveformCache::Stats> stats) {
+        session.readCacheStats([done = std::move(done)](std::optional<WaveformCacheStats> stats) {
             done(stats ? std::optional<WaveformCacheFigures>({stats->count, stats->bytes}) : std::nullopt);
         });
     };

@@ -92,10 +92,10 @@ struct TagEditorTest : ::testing::Test {
         std::vector<TagFileSave> outcomes;
         for (const QUrl &url : call.urls) {
             if (failing.contains(url)) {
-                outcomes.push_back({url, Outcome::failed, "read-only"});
+                outcomes.push_back({url, Outcome::failed, "read-only", TagWriteFailure::notSaved});
             } else {
                 files[url] = files[url].applying(call.changes);
-                outcomes.push_back({url, Outcome::written, {}});
+                outcomes.push_back({url, Outcome::written, {}, std::nullopt});
             }
         }
         call.done(std::move(outcomes));
@@ -290,7 +290,7 @@ TEST_F(TagEditorTest, aFileThatAlreadyHeldTheValuesCountsAsTaken)
     Call call = std::move(saves.front());
     saves.clear();
     files[file("a")] = tags({{TagField::title, "New"}});
-    call.done({{file("a"), Outcome::alreadyHeld, {}}});
+    call.done({{file("a"), Outcome::alreadyHeld, {}, std::nullopt}});
     ASSERT_EQ(readings.size(), 1u);
     read();
     EXPECT_FALSE(editor.hasChanges());

@@ -19,6 +19,7 @@
 #include "app/window/WindowFrames.h"
 #include "core/commands/KeyBindings.h"
 #include "core/convert/ConvertSettings.h"
+#include "core/tracks/TrackIndices.h"
 #include "session/SettingsDefaults.h"
 #include "session/ToastCenter.h"
 #include "session/TrackSort.h"
