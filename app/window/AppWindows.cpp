@@ -1,12 +1,12 @@
 #include "app/window/AppWindows.h"
 
 #include "app/about/AboutView.h"
+#include "app/bindings/PropertiesWiring.h"
 #include "app/look/KeyEvents.h"
+#include "app/look/ToastStack.h"
 #include "app/properties/PropertiesView.h"
-#include "app/properties/PropertiesWiring.h"
 #include "app/window/PlaceholderView.h"
 #include "app/window/SessionOperations.h"
-#include "app/window/ToastStack.h"
 #include "app/window/WindowFrames.h"
 #include "session/PlayerSession.h"
 

@@ -5,7 +5,7 @@
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
-#include "app/window/ToastStack.h"
+#include "app/look/ToastStack.h"
 #include "session/PlayerSession.h"
 
 #include <QAbstractButton>

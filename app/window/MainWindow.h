@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/empty/MainWindowRules.h"
+#include "app/window/MainWindowRules.h"
 #include "app/window/MenuCommands.h"
 #include "app/window/SheetJobs.h"
 #include "core/commands/KeyStroke.h"

@@ -2,13 +2,13 @@
 // store, how the main window's waveform follows, and the cache's figures and clearing.
 #include "app/waveformpane/WaveformPane.h"
 
+#include "app/bindings/WaveformPaneWiring.h"
 #include "app/look/ValueSlider.h"
 #include "app/settings/SettingsControls.h"
 #include "app/waveform/WaveformView.h"
 #include "app/waveform/WaveformWell.h"
 #include "app/waveformpane/ColourSwatch.h"
 #include "app/waveformpane/SimpleColourPicker.h"
-#include "app/waveformpane/WaveformPaneWiring.h"
 #include "app/waveformpane/WaveformPreview.h"
 #include "core/analysis/WaveformCache.h"
 #include "platform/UserDefaults.h"

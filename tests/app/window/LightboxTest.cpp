@@ -2,7 +2,7 @@
 // and its picture, and copying and saving the picture.
 #include "app/window/Lightbox.h"
 
-#include "app/window/ToastStack.h"
+#include "app/look/ToastStack.h"
 #include "core/tracks/FolderScanner.h"
 #include "core/tracks/TrackFormat.h"
 #include "session/PlayerSession.h"

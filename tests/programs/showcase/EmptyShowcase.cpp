@@ -10,10 +10,10 @@
 // the drop zones; each drop prints "open MODE URL…" and puts the dropped items into the
 // playlist (replacing or adding), so the zones for a playlist with tracks come next.
 // --drag-source shows a small window that drags the given paths when pressed.
-#include "app/empty/DropZones.h"
-#include "app/empty/EmptyState.h"
-#include "app/empty/NoMatches.h"
 #include "app/look/Theme.h"
+#include "app/opening/DropZones.h"
+#include "app/opening/EmptyState.h"
+#include "app/opening/NoMatches.h"
 #include "platform/Volumes.h"
 #include "session/PlayerSession.h"
 #include "tests/session/SessionRig.h"

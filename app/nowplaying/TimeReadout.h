@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/look/Theme.h"
+#include "app/nowplaying/NowPlayingRules.h"
+
+#include <QFont>
+#include <QWidget>
+
+namespace moravel {
+
+class PlayerSession;
+
+// The loaded track's position and length, "1:05 / 4:32": the position in `Theme::ink`, the
+// rest in `Theme::inkMuted`, on one line at its natural size (never cut short). It follows the
+// session's position and length and repaints only when the text changes; it paints its whole
+// area itself (in the colour of the band it sits on), so the ten position updates a second
+// repaint nothing but the readout. It takes no clicks.
+class TimeReadout : public QWidget {
+    Q_OBJECT
+
+public:
+    TimeReadout(PlayerSession &session, const QFont &font, ThemeColour background, QWidget *parent = nullptr);
+
+    const NowPlayingRules::TimeTexts &texts() const { return m_texts; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void follow();
+
+    PlayerSession &m_session;
+    QFont m_font;
+    ThemeColour m_background;
+    NowPlayingRules::TimeTexts m_texts;
+};
+
+} // namespace moravel
