@@ -12,14 +12,14 @@
 //
 // Runs on the platform Qt picks (the offscreen one when QT_QPA_PLATFORM says so); under Xvfb:
 // xvfb-run -a -s "-screen 0 1440x900x24" bench_filter_typing
-#include "app/around/FilterField.h"
-#include "app/around/NowPlayingHeader.h"
-#include "app/around/OneLineText.h"
-#include "app/around/StatusBar.h"
-#include "app/around/TimeReadout.h"
-#include "app/around/WindowToolbar.h"
+#include "app/bindings/TrackListBinding.h"
+#include "app/look/OneLineText.h"
 #include "app/look/Theme.h"
-#include "app/tracklist/TrackListBinding.h"
+#include "app/nowplaying/NowPlayingHeader.h"
+#include "app/nowplaying/TimeReadout.h"
+#include "app/statusbar/StatusBar.h"
+#include "app/toolbar/FilterField.h"
+#include "app/toolbar/WindowToolbar.h"
 #include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSession.h"
 #include "bench/BenchSupport.h"
