@@ -72,13 +72,13 @@ while read -r folder direct; do
     done
   done
 done < /tmp/moravel-layers.$$
-# The session's façade is for the bindings, the window and main() alone: a view that included
-# it could reach past its value and callbacks.
+# The session's façade is for the bindings, the window and main() alone: a view that named it
+# could reach past its value and callbacks.
 for file in $(find app -name '*.h' -o -name '*.cpp' | sort); do
   # (a pattern's * takes slashes too: app/*/* is any file in a folder below app/)
   case "$file" in app/bindings/* | app/window/*) continue ;; app/*/*) ;; *) continue ;; esac
-  if grep -q '^#include "session/PlayerSession\.h"' "$file"; then
-    echo "$file includes session/PlayerSession.h, but only the bindings and the window hold the session"
+  if grep -qw 'PlayerSession' "$file"; then
+    echo "$file names PlayerSession, but only the bindings and the window hold the session"
     echo bad > /tmp/moravel-layers.$$.bad
   fi
 done

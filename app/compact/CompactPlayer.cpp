@@ -14,7 +14,6 @@
 #include "app/nowplaying/PlaybackSwitches.h"
 #include "app/nowplaying/TimeReadout.h"
 #include "app/nowplaying/VolumeControl.h"
-#include "session/PlayerSession.h"
 
 #include <QHBoxLayout>
 #include <QPaintEvent>
@@ -36,9 +35,8 @@ QFont compactTitleFont()
 
 } // namespace
 
-CompactPlayer::CompactPlayer(PlayerSession &session, const UserDefaults &defaults, QWidget *well, QWidget *parent)
+CompactPlayer::CompactPlayer(const UserDefaults &defaults, QWidget *well, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
     , m_bands(new QVBoxLayout(this))
     , m_cover(new CoverArt(R::compactCoverSize, {}))
     , m_title(new TrackTitle(compactTitleFont()))
@@ -48,7 +46,7 @@ CompactPlayer::CompactPlayer(PlayerSession &session, const UserDefaults &default
     , m_play(new PlayButton(false))
     , m_next(new TransportButton(QStringLiteral("forward.end.fill"),
                                  QStringLiteral("Next track (") + FixedKeys::nextTrack() + QLatin1Char(')')))
-    , m_time(new TimeReadout(session, Theme::mono11Medium(), ThemeColour::surfaceRaised))
+    , m_time(new TimeReadout(Theme::mono11Medium(), ThemeColour::surfaceRaised))
     , m_titleColumn(new QWidget)
     , m_drag(new WindowDragArea(m_titleColumn, false, defaults))
 {
@@ -82,20 +80,25 @@ CompactPlayer::CompactPlayer(PlayerSession &session, const UserDefaults &default
     m_bands->addWidget(top);
     setWell(well);
 
-    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::previousTrack()); });
-    connect(m_play, &QAbstractButton::clicked, this, [this] { m_session.togglePlayPause(); });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::nextTrack()); });
-    connect(&session, &PlayerSession::playingIDChanged, this, &CompactPlayer::showTrack);
-    connect(&session, &PlayerSession::tracksChanged, this, &CompactPlayer::showTrack);
-    // The playlist's index is rebuilt after its change is told; the visible list follows it.
-    connect(&session, &PlayerSession::orderChanged, this, &CompactPlayer::showTrack);
-    connect(&session, &PlayerSession::playingIDChanged, this, &CompactPlayer::showTransport);
-    connect(&session, &PlayerSession::orderChanged, this, &CompactPlayer::showTransport);
-    connect(&session, &PlayerSession::isPlayingChanged, this, &CompactPlayer::showTransport);
-    connect(&session, &PlayerSession::artworkChanged, this, [this] { m_cover->setImage(m_session.artwork()); });
-    m_cover->setImage(session.artwork());
-    showTrack();
-    showTransport();
+    connect(m_previous, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.previous)
+            m_callbacks.previous();
+    });
+    connect(m_play, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.playPause)
+            m_callbacks.playPause();
+    });
+    connect(m_next, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.next)
+            m_callbacks.next();
+    });
+    setTrack({});
+    setTransport({});
+}
+
+void CompactPlayer::setArtwork(const QImage &artwork)
+{
+    m_cover->setImage(artwork);
 }
 
 void CompactPlayer::setWell(QWidget *well)
@@ -109,21 +112,19 @@ void CompactPlayer::setWell(QWidget *well)
     m_bands->addWidget(m_well);
 }
 
-void CompactPlayer::showTrack()
+void CompactPlayer::setTrack(const NowPlayingRules::LoadedTrack &loaded)
 {
-    const std::optional<QUrl> &playing = m_session.playingID();
-    const std::optional<Track> loaded = playing ? m_session.track(*playing) : std::nullopt;
-    m_title->setTitle(R::title(loaded));
-    m_artist->setText(R::artistLine(loaded));
+    m_title->setTitle(R::title(loaded.track));
+    m_artist->setText(R::artistLine(loaded.track));
 }
 
-void CompactPlayer::showTransport()
+void CompactPlayer::setTransport(const NowPlayingRules::Transport &transport)
 {
-    const bool loaded = R::transportEnabled(m_session.playingID());
+    const bool loaded = R::transportEnabled(transport.playingID);
     m_previous->setEnabled(loaded);
     m_next->setEnabled(loaded);
-    m_play->setPlaying(m_session.isPlaying());
-    m_play->setEnabled(R::playEnabled(m_session.order().size()));
+    m_play->setPlaying(transport.isPlaying);
+    m_play->setEnabled(R::playEnabled(transport.visibleCount));
 }
 
 void CompactPlayer::paintEvent(QPaintEvent *event)
@@ -132,11 +133,11 @@ void CompactPlayer::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), Theme::surfaceRaised());
 }
 
-CompactToolbar::CompactToolbar(PlayerSession &session, QWidget *parent)
+CompactToolbar::CompactToolbar(QWidget *parent)
     : QWidget(parent)
-    , m_shuffle(new ShuffleSwitch(session))
-    , m_repeat(new RepeatSwitch(session))
-    , m_volume(new VolumeControl(session))
+    , m_shuffle(new ShuffleSwitch)
+    , m_repeat(new RepeatSwitch)
+    , m_volume(new VolumeControl)
     , m_expand(new QuietButton(QStringLiteral("rectangle.expand.vertical"),
                                QStringLiteral("Back to the full window (") + FixedKeys::compact() + QLatin1Char(')')))
 {
@@ -154,8 +155,10 @@ CompactToolbar::CompactToolbar(PlayerSession &session, QWidget *parent)
     row->addWidget(m_volume);
     row->addSpacing(6);
     row->addWidget(m_expand);
-    connect(m_expand, &QAbstractButton::clicked, this,
-            [&session] { session.perform(Command::toggleCompact()); });
+    connect(m_expand, &QAbstractButton::clicked, this, [this] {
+        if (m_onExpand)
+            m_onExpand();
+    });
 }
 
 void CompactToolbar::paintEvent(QPaintEvent *event)

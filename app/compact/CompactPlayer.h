@@ -1,6 +1,11 @@
 #pragma once
 
+#include "app/nowplaying/NowPlayingRules.h"
+
+#include <QImage>
 #include <QWidget>
+
+#include <functional>
 
 class QVBoxLayout;
 
@@ -9,7 +14,6 @@ namespace moravel {
 class CoverArt;
 class OneLineText;
 class PlayButton;
-class PlayerSession;
 class QuietButton;
 class RepeatSwitch;
 class ShuffleSwitch;
@@ -29,7 +33,12 @@ class CompactPlayer : public QWidget {
 
 public:
     // `well` is the waveform well it shows (taken over); none leaves the band empty.
-    CompactPlayer(PlayerSession &session, const UserDefaults &defaults, QWidget *well = nullptr, QWidget *parent = nullptr);
+    explicit CompactPlayer(const UserDefaults &defaults, QWidget *well = nullptr, QWidget *parent = nullptr);
+
+    void setTrack(const NowPlayingRules::LoadedTrack &loaded);
+    void setTransport(const NowPlayingRules::Transport &transport);
+    void setArtwork(const QImage &artwork);
+    void setCallbacks(NowPlayingRules::TransportCallbacks callbacks) { m_callbacks = std::move(callbacks); }
 
     CoverArt *cover() const { return m_cover; }
     TrackTitle *title() const { return m_title; }
@@ -48,10 +57,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showTrack();
-    void showTransport();
-
-    PlayerSession &m_session;
+    NowPlayingRules::TransportCallbacks m_callbacks;
     QVBoxLayout *m_bands;
     CoverArt *m_cover;
     TrackTitle *m_title;
@@ -74,7 +80,10 @@ class CompactToolbar : public QWidget {
 public:
     static constexpr int barHeight = 40;
 
-    explicit CompactToolbar(PlayerSession &session, QWidget *parent = nullptr);
+    explicit CompactToolbar(QWidget *parent = nullptr);
+
+    // What the button back to the full window asks for.
+    void setOnExpand(std::function<void()> onExpand) { m_onExpand = std::move(onExpand); }
 
     ShuffleSwitch *shuffle() const { return m_shuffle; }
     RepeatSwitch *repeat() const { return m_repeat; }
@@ -89,6 +98,7 @@ private:
     RepeatSwitch *m_repeat;
     VolumeControl *m_volume;
     QuietButton *m_expand;
+    std::function<void()> m_onExpand;
 };
 
 } // namespace moravel

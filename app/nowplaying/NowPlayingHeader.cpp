@@ -12,7 +12,6 @@
 #include "app/nowplaying/PlaybackSwitches.h"
 #include "app/nowplaying/TimeReadout.h"
 #include "app/nowplaying/VolumeControl.h"
-#include "session/PlayerSession.h"
 
 #include <QHBoxLayout>
 #include <QPaintEvent>
@@ -44,10 +43,12 @@ public:
 
 } // namespace
 
-NowPlayingHeader::NowPlayingHeader(PlayerSession &session, const UserDefaults &defaults, QWidget *parent)
+NowPlayingHeader::NowPlayingHeader(const UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
-    , m_cover(new CoverArt(R::headerCoverSize, [&session] { session.setIsLightboxShown(true); }))
+    , m_cover(new CoverArt(R::headerCoverSize, [this] {
+        if (m_callbacks.openLightbox)
+            m_callbacks.openLightbox();
+    }))
     , m_title(new TrackTitle(Theme::system15Semibold()))
     , m_subtitle(new OneLineText(Theme::system12(), ThemeColour::inkMuted))
     , m_previous(new TransportButton(QStringLiteral("backward.end.fill"),
@@ -55,9 +56,9 @@ NowPlayingHeader::NowPlayingHeader(PlayerSession &session, const UserDefaults &d
     , m_play(new PlayButton(false))
     , m_next(new TransportButton(QStringLiteral("forward.end.fill"),
                                  QStringLiteral("Next track (") + FixedKeys::nextTrack() + QLatin1Char(')')))
-    , m_time(new TimeReadout(session, Theme::mono13Medium(), ThemeColour::surfaceRaised))
-    , m_switches(new PlaybackSwitches(session))
-    , m_volume(new VolumeControl(session))
+    , m_time(new TimeReadout(Theme::mono13Medium(), ThemeColour::surfaceRaised))
+    , m_switches(new PlaybackSwitches)
+    , m_volume(new VolumeControl)
     , m_drag(new WindowDragArea(this, true, defaults))
 {
     setObjectName(QStringLiteral("NowPlayingHeader"));
@@ -98,38 +99,40 @@ NowPlayingHeader::NowPlayingHeader(PlayerSession &session, const UserDefaults &d
     bands->addWidget(middle, 0);
     bands->addWidget(right, 1);
 
-    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::previousTrack()); });
-    connect(m_play, &QAbstractButton::clicked, this, [this] { m_session.togglePlayPause(); });
-    connect(m_next, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::nextTrack()); });
-
-    connect(&session, &PlayerSession::playingIDChanged, this, &NowPlayingHeader::showTrack);
-    connect(&session, &PlayerSession::tracksChanged, this, &NowPlayingHeader::showTrack);
-    // The playlist's index is rebuilt after its change is told; the visible list follows it.
-    connect(&session, &PlayerSession::orderChanged, this, &NowPlayingHeader::showTrack);
-    connect(&session, &PlayerSession::playingIDChanged, this, &NowPlayingHeader::showTransport);
-    connect(&session, &PlayerSession::orderChanged, this, &NowPlayingHeader::showTransport);
-    connect(&session, &PlayerSession::isPlayingChanged, this, &NowPlayingHeader::showTransport);
-    connect(&session, &PlayerSession::artworkChanged, this, [this] { m_cover->setImage(m_session.artwork()); });
-    m_cover->setImage(session.artwork());
-    showTrack();
-    showTransport();
+    connect(m_previous, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.transport.previous)
+            m_callbacks.transport.previous();
+    });
+    connect(m_play, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.transport.playPause)
+            m_callbacks.transport.playPause();
+    });
+    connect(m_next, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.transport.next)
+            m_callbacks.transport.next();
+    });
+    setTrack({});
+    setTransport({});
 }
 
-void NowPlayingHeader::showTrack()
+void NowPlayingHeader::setArtwork(const QImage &artwork)
 {
-    const std::optional<QUrl> &playing = m_session.playingID();
-    const std::optional<Track> loaded = playing ? m_session.track(*playing) : std::nullopt;
-    m_title->setTitle(R::title(loaded));
-    m_subtitle->setText(R::subtitle(loaded, m_session.tracks().size()));
+    m_cover->setImage(artwork);
 }
 
-void NowPlayingHeader::showTransport()
+void NowPlayingHeader::setTrack(const NowPlayingRules::LoadedTrack &loaded)
 {
-    const bool loaded = R::transportEnabled(m_session.playingID());
+    m_title->setTitle(R::title(loaded.track));
+    m_subtitle->setText(R::subtitle(loaded.track, loaded.playlistCount));
+}
+
+void NowPlayingHeader::setTransport(const NowPlayingRules::Transport &transport)
+{
+    const bool loaded = R::transportEnabled(transport.playingID);
     m_previous->setEnabled(loaded);
     m_next->setEnabled(loaded);
-    m_play->setPlaying(m_session.isPlaying());
-    m_play->setEnabled(R::playEnabled(m_session.order().size()));
+    m_play->setPlaying(transport.isPlaying);
+    m_play->setEnabled(R::playEnabled(transport.visibleCount));
 }
 
 void NowPlayingHeader::paintEvent(QPaintEvent *event)

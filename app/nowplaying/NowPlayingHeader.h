@@ -1,6 +1,11 @@
 #pragma once
 
+#include "app/nowplaying/NowPlayingRules.h"
+
+#include <QImage>
 #include <QWidget>
+
+#include <functional>
 
 namespace moravel {
 
@@ -8,7 +13,6 @@ class CoverArt;
 class OneLineText;
 class PlaybackSwitches;
 class PlayButton;
-class PlayerSession;
 class TimeReadout;
 class TrackTitle;
 class TransportButton;
@@ -20,13 +24,25 @@ class WindowDragArea;
 // left the cover (it opens the lightbox), the loaded track's title and a line about it; in the
 // middle previous, play and next; on the right the time, the skim, shuffle and repeat switches
 // and the volume. Dragging the band's empty parts moves the window, and a double-click there
-// acts as on a title bar. Everything follows the session; the header keeps no state.
+// acts as on a title bar. It shows what it is handed: the loaded track, the transport, the
+// cover; the time, the switches and the volume are parts handed their own values.
 class NowPlayingHeader : public QWidget {
     Q_OBJECT
 
 public:
-    // `defaults` holds the double-click setting; both must outlive the header.
-    NowPlayingHeader(PlayerSession &session, const UserDefaults &defaults, QWidget *parent = nullptr);
+    struct Callbacks {
+        NowPlayingRules::TransportCallbacks transport;
+        // The cover asks for the large view.
+        std::function<void()> openLightbox;
+    };
+
+    // `defaults` holds the double-click setting and must outlive the header.
+    explicit NowPlayingHeader(const UserDefaults &defaults, QWidget *parent = nullptr);
+
+    void setTrack(const NowPlayingRules::LoadedTrack &loaded);
+    void setTransport(const NowPlayingRules::Transport &transport);
+    void setArtwork(const QImage &artwork);
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
 
     CoverArt *cover() const { return m_cover; }
     TrackTitle *title() const { return m_title; }
@@ -43,10 +59,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void showTrack();
-    void showTransport();
-
-    PlayerSession &m_session;
+    Callbacks m_callbacks;
     CoverArt *m_cover;
     TrackTitle *m_title;
     OneLineText *m_subtitle;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace moravel {
@@ -14,6 +15,28 @@ namespace moravel {
 // What the now-playing views show, as plain functions: the header across the main window, the
 // compact player and the properties window's title read them; the views only draw the result.
 namespace NowPlayingRules {
+
+// What the now-playing views show of the loaded track: the track, when one is loaded and in the
+// playlist, and how many tracks the whole playlist holds.
+struct LoadedTrack {
+    std::optional<Track> track;
+    std::size_t playlistCount = 0;
+};
+
+// What the transport buttons show: the loaded track, whether it plays, how many tracks the
+// visible list holds.
+struct Transport {
+    std::optional<QUrl> playingID;
+    bool isPlaying = false;
+    std::size_t visibleCount = 0;
+};
+
+// What the transport buttons ask for.
+struct TransportCallbacks {
+    std::function<void()> previous;
+    std::function<void()> playPause;
+    std::function<void()> next;
+};
 
 // Sizes in points.
 inline constexpr int headerHeight = 72;

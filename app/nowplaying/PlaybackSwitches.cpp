@@ -1,7 +1,5 @@
 #include "app/nowplaying/PlaybackSwitches.h"
 
-#include "session/PlayerSession.h"
-
 #include <QHBoxLayout>
 
 namespace moravel {
@@ -15,41 +13,53 @@ void showFace(SwitchButton &button, const NowPlayingRules::SwitchFace &face)
     button.setOn(face.isOn);
 }
 
-ShuffleSwitch::ShuffleSwitch(PlayerSession &session, QWidget *parent)
+ModeSwitch::ModeSwitch(QWidget *parent)
     : SwitchButton(QString(), QString(), false, parent)
-    , m_session(session)
 {
-    auto follow = [this] { showFace(*this, NowPlayingRules::shuffleSwitch(m_session.isShuffling())); };
-    connect(&session, &PlayerSession::isShufflingChanged, this, follow);
-    connect(this, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::toggleShuffle()); });
-    follow();
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_onFlip)
+            m_onFlip();
+    });
 }
 
-RepeatSwitch::RepeatSwitch(PlayerSession &session, QWidget *parent)
-    : SwitchButton(QString(), QString(), false, parent)
-    , m_session(session)
+ShuffleSwitch::ShuffleSwitch(QWidget *parent)
+    : ModeSwitch(parent)
 {
-    auto follow = [this] { showFace(*this, NowPlayingRules::repeatSwitch(m_session.repeatMode())); };
-    connect(&session, &PlayerSession::repeatModeChanged, this, follow);
-    connect(this, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::cycleRepeat()); });
-    follow();
+    setShuffling(false);
 }
 
-SkimSwitch::SkimSwitch(PlayerSession &session, QWidget *parent)
-    : SwitchButton(QString(), QString(), false, parent)
-    , m_session(session)
+void ShuffleSwitch::setShuffling(bool isShuffling)
 {
-    auto follow = [this] { showFace(*this, NowPlayingRules::skimSwitch(m_session.isSkimming())); };
-    connect(&session, &PlayerSession::isSkimmingChanged, this, follow);
-    connect(this, &QAbstractButton::clicked, this, [this] { m_session.toggleSkim(); });
-    follow();
+    showFace(*this, NowPlayingRules::shuffleSwitch(isShuffling));
 }
 
-PlaybackSwitches::PlaybackSwitches(PlayerSession &session, QWidget *parent)
+RepeatSwitch::RepeatSwitch(QWidget *parent)
+    : ModeSwitch(parent)
+{
+    setRepeatMode(RepeatMode::off);
+}
+
+void RepeatSwitch::setRepeatMode(RepeatMode mode)
+{
+    showFace(*this, NowPlayingRules::repeatSwitch(mode));
+}
+
+SkimSwitch::SkimSwitch(QWidget *parent)
+    : ModeSwitch(parent)
+{
+    setSkimming(false);
+}
+
+void SkimSwitch::setSkimming(bool isSkimming)
+{
+    showFace(*this, NowPlayingRules::skimSwitch(isSkimming));
+}
+
+PlaybackSwitches::PlaybackSwitches(QWidget *parent)
     : QWidget(parent)
-    , m_skim(new SkimSwitch(session))
-    , m_shuffle(new ShuffleSwitch(session))
-    , m_repeat(new RepeatSwitch(session))
+    , m_skim(new SkimSwitch)
+    , m_shuffle(new ShuffleSwitch)
+    , m_repeat(new RepeatSwitch)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

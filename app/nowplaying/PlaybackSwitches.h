@@ -5,41 +5,48 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace moravel {
 
-class PlayerSession;
-
-// A switch button that shows one of the session's playback modes and flips it when clicked.
-// Its face (symbol, label, on) comes from NowPlayingRules and follows the session.
-class ShuffleSwitch : public SwitchButton {
+// A switch button that shows one of the playback modes and asks to flip it when clicked. Its
+// face (symbol, label, on) comes from NowPlayingRules for the mode it is handed.
+class ModeSwitch : public SwitchButton {
     Q_OBJECT
 
 public:
-    explicit ShuffleSwitch(PlayerSession &session, QWidget *parent = nullptr);
+    explicit ModeSwitch(QWidget *parent = nullptr);
+
+    // What a click asks for (none: a click does nothing).
+    void setOnFlip(std::function<void()> onFlip) { m_onFlip = std::move(onFlip); }
 
 private:
-    PlayerSession &m_session;
+    std::function<void()> m_onFlip;
+};
+
+class ShuffleSwitch : public ModeSwitch {
+    Q_OBJECT
+
+public:
+    explicit ShuffleSwitch(QWidget *parent = nullptr);
+    void setShuffling(bool isShuffling);
 };
 
 // Off → all → one → off; "repeat.1" only while one track repeats.
-class RepeatSwitch : public SwitchButton {
+class RepeatSwitch : public ModeSwitch {
     Q_OBJECT
 
 public:
-    explicit RepeatSwitch(PlayerSession &session, QWidget *parent = nullptr);
-
-private:
-    PlayerSession &m_session;
+    explicit RepeatSwitch(QWidget *parent = nullptr);
+    void setRepeatMode(RepeatMode mode);
 };
 
-class SkimSwitch : public SwitchButton {
+class SkimSwitch : public ModeSwitch {
     Q_OBJECT
 
 public:
-    explicit SkimSwitch(PlayerSession &session, QWidget *parent = nullptr);
-
-private:
-    PlayerSession &m_session;
+    explicit SkimSwitch(QWidget *parent = nullptr);
+    void setSkimming(bool isSkimming);
 };
 
 // The skim, shuffle and repeat switches side by side, without space between them.
@@ -47,7 +54,7 @@ class PlaybackSwitches : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PlaybackSwitches(PlayerSession &session, QWidget *parent = nullptr);
+    explicit PlaybackSwitches(QWidget *parent = nullptr);
 
     SkimSwitch *skim() const { return m_skim; }
     ShuffleSwitch *shuffle() const { return m_shuffle; }

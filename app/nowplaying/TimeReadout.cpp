@@ -1,7 +1,5 @@
 #include "app/nowplaying/TimeReadout.h"
 
-#include "session/PlayerSession.h"
-
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -9,23 +7,21 @@
 
 namespace moravel {
 
-TimeReadout::TimeReadout(PlayerSession &session, const QFont &font, ThemeColour background, QWidget *parent)
+TimeReadout::TimeReadout(const QFont &font, ThemeColour background, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
     , m_font(font)
     , m_background(background)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&session, &PlayerSession::currentTimeChanged, this, &TimeReadout::follow);
-    connect(&session, &PlayerSession::durationChanged, this, &TimeReadout::follow);
-    follow();
+    m_texts = NowPlayingRules::time(0, 0);
+    setAccessibleName(m_texts.whole());
 }
 
-void TimeReadout::follow()
+void TimeReadout::setTime(double currentTime, double duration)
 {
-    NowPlayingRules::TimeTexts texts = NowPlayingRules::time(m_session.currentTime(), m_session.duration());
+    NowPlayingRules::TimeTexts texts = NowPlayingRules::time(currentTime, duration);
     if (texts == m_texts)
         return;
     const QFontMetricsF metrics(m_font);

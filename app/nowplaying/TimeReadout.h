@@ -8,18 +8,19 @@
 
 namespace moravel {
 
-class PlayerSession;
-
 // The loaded track's position and length, "1:05 / 4:32": the position in `Theme::ink`, the
-// rest in `Theme::inkMuted`, on one line at its natural size (never cut short). It follows the
-// session's position and length and repaints only when the text changes; it paints its whole
+// rest in `Theme::inkMuted`, on one line at its natural size (never cut short). It is handed
+// the position and length and repaints only when the text changes; it paints its whole
 // area itself (in the colour of the band it sits on), so the ten position updates a second
 // repaint nothing but the readout. It takes no clicks.
 class TimeReadout : public QWidget {
     Q_OBJECT
 
 public:
-    TimeReadout(PlayerSession &session, const QFont &font, ThemeColour background, QWidget *parent = nullptr);
+    TimeReadout(const QFont &font, ThemeColour background, QWidget *parent = nullptr);
+
+    // The position and the length in seconds.
+    void setTime(double currentTime, double duration);
 
     const NowPlayingRules::TimeTexts &texts() const { return m_texts; }
 
@@ -30,9 +31,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void follow();
-
-    PlayerSession &m_session;
     QFont m_font;
     ThemeColour m_background;
     NowPlayingRules::TimeTexts m_texts;

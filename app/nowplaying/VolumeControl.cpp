@@ -3,16 +3,14 @@
 #include "app/look/QuietButton.h"
 #include "app/look/ValueSlider.h"
 #include "app/nowplaying/NowPlayingRules.h"
-#include "session/PlayerSession.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 
 namespace moravel {
 
-VolumeControl::VolumeControl(PlayerSession &session, QWidget *parent)
+VolumeControl::VolumeControl(QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
     , m_speaker(new QuietButton(QString(), QString()))
     , m_slider(new ValueSlider(QStringLiteral("Volume")))
     , m_fade(new QGraphicsOpacityEffect(this))
@@ -29,11 +27,15 @@ VolumeControl::VolumeControl(PlayerSession &session, QWidget *parent)
     m_fade->setEnabled(false);
     m_slider->setGraphicsEffect(m_fade);
 
-    connect(m_speaker, &QAbstractButton::clicked, this, [this] { m_session.setIsMuted(!m_session.isMuted()); });
-    connect(m_slider, &ValueSlider::valueEdited, this, [this](double value) { m_session.setVolume(float(value)); });
-    connect(&session, &PlayerSession::volumeChanged, this, &VolumeControl::follow);
-    connect(&session, &PlayerSession::isMutedChanged, this, &VolumeControl::follow);
-    follow();
+    connect(m_speaker, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.setMuted)
+            m_callbacks.setMuted(!m_value.isMuted);
+    });
+    connect(m_slider, &ValueSlider::valueEdited, this, [this](double value) {
+        if (m_callbacks.setVolume)
+            m_callbacks.setVolume(float(value));
+    });
+    setValue(m_value);
 }
 
 double VolumeControl::sliderOpacity() const
@@ -41,10 +43,11 @@ double VolumeControl::sliderOpacity() const
     return m_fade->isEnabled() ? m_fade->opacity() : 1.0;
 }
 
-void VolumeControl::follow()
+void VolumeControl::setValue(Value value)
 {
-    const bool muted = m_session.isMuted();
-    const float volume = m_session.volume();
+    m_value = value;
+    const bool muted = value.isMuted;
+    const float volume = value.volume;
     m_speaker->setSymbol(NowPlayingRules::speakerSymbol(volume, muted));
     m_speaker->setLabel(NowPlayingRules::speakerLabel(muted));
     m_slider->setValue(volume);

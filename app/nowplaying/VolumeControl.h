@@ -2,23 +2,37 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QGraphicsOpacityEffect;
 
 namespace moravel {
 
-class PlayerSession;
 class QuietButton;
 class ValueSlider;
 
 // The speaker button and the volume slider. The button mutes and unmutes, its symbol following
 // the volume ("speaker.slash" muted or at 0, one wave below one half, two from there); the
-// slider sets the session's volume (which unmutes) and is half transparent while muted. The
-// whole control's help is "Volume (− and =)".
+// slider asks for a new volume and is half transparent while muted. The whole control's help
+// is "Volume (− and =)".
 class VolumeControl : public QWidget {
     Q_OBJECT
 
 public:
-    explicit VolumeControl(PlayerSession &session, QWidget *parent = nullptr);
+    struct Value {
+        float volume = 1;
+        bool isMuted = false;
+    };
+    struct Callbacks {
+        std::function<void(bool muted)> setMuted;
+        // The slider's new volume (which unmutes).
+        std::function<void(float volume)> setVolume;
+    };
+
+    explicit VolumeControl(QWidget *parent = nullptr);
+
+    void setValue(Value value);
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
 
     QuietButton *speaker() const { return m_speaker; }
     ValueSlider *slider() const { return m_slider; }
@@ -26,9 +40,8 @@ public:
     double sliderOpacity() const;
 
 private:
-    void follow();
-
-    PlayerSession &m_session;
+    Value m_value;
+    Callbacks m_callbacks;
     QuietButton *m_speaker;
     ValueSlider *m_slider;
     QGraphicsOpacityEffect *m_fade;

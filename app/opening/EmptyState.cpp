@@ -10,7 +10,6 @@
 #include "app/opening/AccessRequestView.h"
 #include "app/opening/RecentFolderRow.h"
 #include "platform/UserDefaults.h"
-#include "session/PlayerSession.h"
 #include "session/SettingsDefaults.h"
 
 #include <QEvent>
@@ -57,23 +56,9 @@ void clear(QLayout *layout)
 
 } // namespace
 
-EmptyStateActions EmptyStateActions::of(PlayerSession &session)
-{
-    return {[&session] { session.showOpenPanel(); },
-            [&session](const std::vector<QUrl> &urls, OpenMode mode) { session.open(urls, mode); },
-            [&session] { session.grantPlaylistAccess(); }, [&session] { session.resumePendingPlaylist(); }};
-}
-
-EmptyState::EmptyState(PlayerSession &session, UserDefaults &defaults, QWidget *parent)
-    : EmptyState(session, defaults, RecentFolderProbe::standardJudge(session.folderAccess()),
-                 EmptyStateActions::of(session), parent)
-{
-}
-
-EmptyState::EmptyState(PlayerSession &session, UserDefaults &defaults, RecentFolderProbe::Judge judge,
-                       EmptyStateActions actions, QWidget *parent)
+EmptyState::EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, EmptyStateActions actions,
+                       QWidget *parent)
     : QScrollArea(parent)
-    , m_session(session)
     , m_defaults(defaults)
     , m_actions(std::move(actions))
     , m_probe(new RecentFolderProbe(std::move(judge), this))
@@ -194,12 +179,6 @@ EmptyState::EmptyState(PlayerSession &session, UserDefaults &defaults, RecentFol
     row->addStretch(1);
     setWidget(surface);
 
-    connect(&session, &PlayerSession::accessRequestChanged, this, &EmptyState::showLeftColumn);
-    connect(&session, &PlayerSession::messageChanged, this, &EmptyState::showLeftColumn);
-    connect(&session, &PlayerSession::isLoadingChanged, this, &EmptyState::showLoading);
-    connect(&session, &PlayerSession::keyBindingsChanged, this, &EmptyState::showKeys);
-    connect(&session, &PlayerSession::recentOpenedChanged, this, &EmptyState::judgeRecentFolders);
-    connect(&session, &PlayerSession::volumesChangedChanged, this, &EmptyState::judgeRecentFolders);
     connect(&defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key == SettingKey::includeSubfolders)
             showSubfolders();
@@ -210,6 +189,35 @@ EmptyState::EmptyState(PlayerSession &session, UserDefaults &defaults, RecentFol
     showLoading();
     showSubfolders();
     showKeys();
+}
+
+void EmptyState::setAccessRequest(const std::optional<AccessRequest> &request)
+{
+    m_request = request;
+    showLeftColumn();
+}
+
+void EmptyState::setMessage(const std::optional<QString> &message)
+{
+    m_messageValue = message;
+    showLeftColumn();
+}
+
+void EmptyState::setLoading(bool isLoading)
+{
+    m_isLoading = isLoading;
+    showLoading();
+}
+
+void EmptyState::setKeyBindings(const KeyBindings &keys)
+{
+    m_keyBindings = keys;
+    showKeys();
+}
+
+void EmptyState::setRecentFolders(std::vector<RecentFolder> folders)
+{
+    m_recentFolders = std::move(folders);
     judgeRecentFolders();
 }
 
@@ -277,20 +285,20 @@ void EmptyState::showEvent(QShowEvent *event)
 
 void EmptyState::showLeftColumn()
 {
-    const std::optional<AccessRequest> &request = m_session.accessRequest();
+    const std::optional<AccessRequest> &request = m_request;
     const bool asks = R::leftColumn(request.has_value()) == R::LeftColumn::accessRequest;
     if (asks)
         m_access->setRequest(*request);
     m_access->setVisible(asks);
     m_drop->setVisible(!asks);
-    const bool showsMessage = R::showsMessage(request.has_value(), m_session.message());
-    m_messageText->setText(showsMessage ? *m_session.message() : QString());
+    const bool showsMessage = R::showsMessage(request.has_value(), m_messageValue);
+    m_messageText->setText(showsMessage ? *m_messageValue : QString());
     m_message->setVisible(showsMessage);
 }
 
 void EmptyState::showLoading()
 {
-    m_openButton->setEnabled(R::opensFolder(m_session.isLoading()));
+    m_openButton->setEnabled(R::opensFolder(m_isLoading));
 }
 
 void EmptyState::showSubfolders()
@@ -303,7 +311,7 @@ void EmptyState::showKeys()
 {
     clear(m_keys);
     int line = 0;
-    for (const R::KeyRow &row : R::keyRows(m_session.keyBindings())) {
+    for (const R::KeyRow &row : R::keyRows(m_keyBindings)) {
         m_keys->addWidget(new Keycap(row.keys, false, m_keysGrid), line, 0, Qt::AlignLeft | Qt::AlignVCenter);
         // A key written out ("Ctrl+Alt+Backspace") widens the keys' column: the descriptions wrap
         // in what the 360-point column leaves them rather than being cut.
@@ -316,13 +324,13 @@ void EmptyState::showKeys()
 
 void EmptyState::judgeRecentFolders()
 {
-    if (m_session.recentOpened().empty()) {
+    if (m_recentFolders.empty()) {
         // Nothing to judge; an answer still on its way is overtaken by this empty one.
         m_probe->probe({});
         showRecentFolders({});
         return;
     }
-    m_probe->probe(m_session.recentOpened());
+    m_probe->probe(m_recentFolders);
 }
 
 void EmptyState::showRecentFolders(const std::vector<RecentFolderProbe::Finding> &findings)

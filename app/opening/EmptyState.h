@@ -2,6 +2,8 @@
 
 #include "app/opening/EmptyStateRules.h"
 #include "app/opening/RecentFolderProbe.h"
+#include "core/commands/KeyBindings.h"
+#include "session/AccessRequest.h"
 #include "session/SessionPrompts.h"
 
 #include <QScrollArea>
@@ -9,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QGridLayout;
@@ -17,41 +20,48 @@ class QVBoxLayout;
 namespace moravel {
 
 class AccessRequestView;
-class PlayerSession;
 class PrimaryButton;
 class RecentFolderRow;
 class ThemedLabel;
 class ToggleSwitch;
 class UserDefaults;
 
-// The session's operations the empty window calls.
+// What the empty window asks for.
 struct EmptyStateActions {
     std::function<void()> showOpenPanel;
     std::function<void(const std::vector<QUrl> &, OpenMode)> open;
     std::function<void()> grantPlaylistAccess;
     std::function<void()> resumePendingPlaylist;
-
-    // The session's own.
-    static EmptyStateActions of(PlayerSession &session);
 };
 
 // What fills the list area while the playlist is empty: on the left the invitation to drop a
 // folder (with the open button, the "Include subfolders" switch and the session's message), or
 // the request to grant access before the saved playlist opens again; on the right the recent
 // folders, each judged off the main thread whether it can be reached, and the keys to know,
-// which follow the key bindings. It reads the session and calls its operations; drops are the
-// main window's.
+// which follow the key bindings. It shows what it is handed and asks through its actions; the
+// "Include subfolders" switch is the setting's own; drops are the main window's.
 //
 // Main thread.
 class EmptyState : public QScrollArea {
     Q_OBJECT
 
 public:
-    // Over the session's own operations and folder grants.
-    EmptyState(PlayerSession &session, UserDefaults &defaults, QWidget *parent = nullptr);
-    EmptyState(PlayerSession &session, UserDefaults &defaults, RecentFolderProbe::Judge judge,
-               EmptyStateActions actions, QWidget *parent = nullptr);
+    // `judge` tells whether a recent folder can be reached (asked off the main thread).
+    EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, EmptyStateActions actions,
+               QWidget *parent = nullptr);
     ~EmptyState() override;
+
+    // The request to grant access before the saved playlist opens again (none: the drop
+    // invitation shows) and the message under the invitation.
+    void setAccessRequest(const std::optional<AccessRequest> &request);
+    void setMessage(const std::optional<QString> &message);
+    // While a folder loads, the open button waits.
+    void setLoading(bool isLoading);
+    void setKeyBindings(const KeyBindings &keys);
+    // The recent folders, judged again now.
+    void setRecentFolders(std::vector<RecentFolder> folders);
+    // Drives came or went: the recent folders are judged again.
+    void rejudgeRecentFolders() { judgeRecentFolders(); }
 
     // What shows, as the labels read.
     bool showsAccessRequest() const;
@@ -83,10 +93,14 @@ private:
     void judgeRecentFolders();
     void showRecentFolders(const std::vector<RecentFolderProbe::Finding> &findings);
 
-    PlayerSession &m_session;
     UserDefaults &m_defaults;
     EmptyStateActions m_actions;
     RecentFolderProbe *m_probe;
+    std::optional<AccessRequest> m_request;
+    std::optional<QString> m_messageValue;
+    bool m_isLoading = false;
+    KeyBindings m_keyBindings = KeyBindings::defaults();
+    std::vector<RecentFolder> m_recentFolders;
 
     QWidget *m_left = nullptr;
     QWidget *m_right = nullptr;

@@ -7,12 +7,12 @@
 #include "app/look/ThemedLabel.h"
 #include "app/statusbar/ClearPlaylistButton.h"
 #include "app/statusbar/WaveformProgress.h"
-#include "session/PlayerSession.h"
 
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace moravel {
@@ -36,9 +36,8 @@ QWidget *hintView(const R::KeyHint &hint)
 
 } // namespace
 
-StatusBar::StatusBar(PlayerSession &session, Updater *updater, QWidget *parent)
+StatusBar::StatusBar(Updater *updater, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
     , m_text(new OneLineText(Theme::system11(), ThemeColour::inkMuted))
     , m_clear(new ClearPlaylistButton)
     , m_progress(new WaveformProgress)
@@ -64,41 +63,30 @@ StatusBar::StatusBar(PlayerSession &session, Updater *updater, QWidget *parent)
     m_hintRow->setSpacing(16);
     row->addLayout(m_hintRow);
 
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_session.clearPlaylist(); });
-    for (auto signal : {&PlayerSession::orderChanged, &PlayerSession::tracksChanged, &PlayerSession::filterTextChanged})
-        connect(&session, signal, this, &StatusBar::showTrackText);
-    connect(&session, &PlayerSession::tracksChanged, this, &StatusBar::showPlaylistItems);
-    m_progressDue.setSingleShot(true);
-    m_progressDue.setInterval(progressIntervalMs);
-    connect(&m_progressDue, &QTimer::timeout, this, &StatusBar::showPlaylistItems);
-    connect(&session, &PlayerSession::readyURLsChanged, this, [this] {
-        if (!m_progressDue.isActive())
-            m_progressDue.start();
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        if (m_onClear)
+            m_onClear();
     });
-    connect(&session, &PlayerSession::keyBindingsChanged, this, &StatusBar::showKeyHints);
-    showTrackText();
-    showPlaylistItems();
-    showKeyHints();
+    setPlaylistCounts(0, 0);
 }
 
-void StatusBar::showTrackText()
+void StatusBar::setTrackText(const QString &text)
 {
-    m_text->setText(m_session.statusText());
+    m_text->setText(text);
 }
 
-void StatusBar::showPlaylistItems()
+void StatusBar::setPlaylistCounts(int ready, int total)
 {
-    const std::vector<Track> &tracks = m_session.tracks();
-    const bool shows = R::showsPlaylistItems(tracks.size());
+    const bool shows = R::showsPlaylistItems(std::size_t(std::max(total, 0)));
     m_clear->setVisible(shows);
     m_progress->setVisible(shows);
     if (shows)
-        m_progress->setCounts(m_session.readyCount(), int(tracks.size()));
+        m_progress->setCounts(ready, total);
 }
 
-void StatusBar::showKeyHints()
+void StatusBar::setKeyBindings(const KeyBindings &keys)
 {
-    std::vector<R::KeyHint> hints = R::keyHints(m_session.keyBindings());
+    std::vector<R::KeyHint> hints = R::keyHints(keys);
     if (hints == m_hints)
         return;
     m_hints = std::move(hints);

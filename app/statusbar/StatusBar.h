@@ -2,9 +2,9 @@
 
 #include "app/statusbar/StatusBarRules.h"
 
-#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QHBoxLayout;
@@ -13,7 +13,6 @@ namespace moravel {
 
 class ClearPlaylistButton;
 class OneLineText;
-class PlayerSession;
 class UpdateChip;
 class Updater;
 class WaveformProgress;
@@ -22,17 +21,23 @@ class WaveformProgress;
 // a hairline: on the left what the list holds (and, while a filter is typed, how many of all
 // tracks it shows), the clear button and the waveform progress while the playlist has tracks;
 // on the right the update chip while an update waits, and the key hints of the sorting keys
-// (trash and send with the keys bound to them). Everything follows the session and the updater;
-// the bar keeps no state. Waveforms that become ready move the progress at most ten times a
-// second: a folder whose waveforms come from the cache reports thousands at once.
+// (trash and send with the keys bound to them). It shows what it is handed and follows the
+// updater; the clear button asks to clear the playlist.
 class StatusBar : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int progressIntervalMs = 100;
-
     // Without an updater there is no chip.
-    StatusBar(PlayerSession &session, Updater *updater, QWidget *parent = nullptr);
+    explicit StatusBar(Updater *updater, QWidget *parent = nullptr);
+
+    // What the list holds, as the line at the left says it.
+    void setTrackText(const QString &text);
+    // How many of the playlist's tracks have their waveform ready, of how many: the clear
+    // button and the progress show while the playlist has tracks.
+    void setPlaylistCounts(int ready, int total);
+    // The key hints for these bindings.
+    void setKeyBindings(const KeyBindings &keys);
+    void setOnClear(std::function<void()> onClear) { m_onClear = std::move(onClear); }
 
     OneLineText *trackText() const { return m_text; }
     ClearPlaylistButton *clearButton() const { return m_clear; }
@@ -49,20 +54,16 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void showTrackText();
-    void showPlaylistItems();
-    void showKeyHints();
     // Shows the hints that fit beside the other items, hiding the leading ones that do not.
     void fitHints();
 
-    PlayerSession &m_session;
     OneLineText *m_text;
     ClearPlaylistButton *m_clear;
     WaveformProgress *m_progress;
     UpdateChip *m_chip = nullptr;
     QHBoxLayout *m_hintRow;
     std::vector<StatusBarRules::KeyHint> m_hints;
-    QTimer m_progressDue;
+    std::function<void()> m_onClear;
 };
 
 } // namespace moravel

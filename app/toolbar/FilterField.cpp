@@ -2,7 +2,6 @@
 
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
-#include "session/PlayerSession.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -60,10 +59,8 @@ protected:
 
 } // namespace
 
-FocusableTextField::FocusableTextField(PlayerSession &session, const QString &placeholder, QWidget *parent)
+FocusableTextField::FocusableTextField(const QString &placeholder, QWidget *parent)
     : QLineEdit(parent)
-    , m_session(session)
-    , m_lastRequest(session.filterFocusRequest())
 {
     setFrame(false);
     // Only a click or the filter command puts the caret here: a window that becomes active, or a
@@ -73,10 +70,10 @@ FocusableTextField::FocusableTextField(PlayerSession &session, const QString &pl
     setPlaceholderText(placeholder);
     setAttribute(Qt::WA_MacShowFocusRect, false);
     applyColours();
-    setText(session.filterText());
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) { m_session.setFilterText(text); });
-    connect(&session, &PlayerSession::filterTextChanged, this, &FocusableTextField::showFilter);
-    connect(&session, &PlayerSession::filterFocusRequestChanged, this, &FocusableTextField::takeFocusRequest);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_onEdit)
+            m_onEdit(text);
+    });
 }
 
 void FocusableTextField::applyColours()
@@ -100,19 +97,22 @@ void FocusableTextField::changeEvent(QEvent *event)
     QLineEdit::changeEvent(event);
 }
 
-void FocusableTextField::showFilter()
+void FocusableTextField::setFilterText(const QString &filter)
 {
     // An equal text is not written back, so the caret stays where it is while typing.
-    if (text() != m_session.filterText())
-        setText(m_session.filterText());
+    if (text() != filter)
+        setText(filter);
 }
 
-void FocusableTextField::takeFocusRequest()
+void FocusableTextField::setFocusRequest(int request)
 {
-    const int request = m_session.filterFocusRequest();
     if (request == m_lastRequest)
         return;
+    const bool first = !m_lastRequest;
     m_lastRequest = request;
+    // The value found when the field is bound was asked before it was there.
+    if (first)
+        return;
     // A request made while the field is not shown (the compact player shows) is served all the
     // same: the field does not take the focus later when it comes back.
     if (isVisible())
@@ -134,7 +134,8 @@ void FocusableTextField::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     case Qt::Key_Escape:
-        m_session.setFilterText(QString());
+        if (m_onEdit)
+            m_onEdit(QString());
         setText(QString());
         leave();
         event->accept();
@@ -178,10 +179,9 @@ void FocusableTextField::focusOutEvent(QFocusEvent *event)
     emit focusedChanged(false);
 }
 
-FilterField::FilterField(PlayerSession &session, QWidget *parent)
+FilterField::FilterField(QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
-    , m_field(new FocusableTextField(session, QStringLiteral("Filter")))
+    , m_field(new FocusableTextField(QStringLiteral("Filter")))
     , m_clear(new ClearFilterButton)
 {
     setAccessibleName(QStringLiteral("Filter tracks"));
@@ -193,20 +193,33 @@ FilterField::FilterField(PlayerSession &session, QWidget *parent)
     row->addWidget(m_field, 1);
     row->addWidget(m_clear);
 
-    connect(m_clear, &QAbstractButton::clicked, this, [this] { m_session.setFilterText(QString()); });
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        if (m_onEdit)
+            m_onEdit(QString());
+    });
     connect(m_field, &FocusableTextField::focusedChanged, this, [this](bool focused) {
         m_focused = focused;
         update();
     });
-    connect(&session, &PlayerSession::filterTextChanged, this, &FilterField::follow);
-    connect(&session, &PlayerSession::tracksChanged, this, &FilterField::follow);
-    follow();
+    setFilterText(QString());
+    setPlaylistEmpty(true);
 }
 
-void FilterField::follow()
+void FilterField::setOnEdit(std::function<void(const QString &)> onEdit)
 {
-    m_clear->setVisible(!m_session.filterText().isEmpty());
-    setEnabled(!m_session.tracks().empty());
+    m_onEdit = onEdit;
+    m_field->setOnEdit(std::move(onEdit));
+}
+
+void FilterField::setFilterText(const QString &text)
+{
+    m_field->setFilterText(text);
+    m_clear->setVisible(!text.isEmpty());
+}
+
+void FilterField::setPlaylistEmpty(bool isEmpty)
+{
+    setEnabled(!isEmpty);
 }
 
 void FilterField::paintEvent(QPaintEvent *)

@@ -8,7 +8,6 @@
 #include "app/nowplaying/PlaybackSwitches.h"
 #include "app/toolbar/FilterField.h"
 #include "app/toolbar/ToolbarRules.h"
-#include "session/PlayerSession.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -44,11 +43,10 @@ protected:
 
 } // namespace
 
-WindowToolbar::WindowToolbar(PlayerSession &session, Actions actions, QWidget *parent)
+WindowToolbar::WindowToolbar(Actions actions, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
     , m_actions(std::move(actions))
-    , m_filter(new FilterField(session))
+    , m_filter(new FilterField)
     , m_grouping(new SwitchButton(QString(), QString()))
     , m_destinations(new SwitchButton(QString(), QString()))
     , m_open(new QuietButton(QStringLiteral("folder"),
@@ -81,11 +79,16 @@ WindowToolbar::WindowToolbar(PlayerSession &session, Actions actions, QWidget *p
     grid->setColumnStretch(2, 1);
     grid->setColumnMinimumWidth(0, buttons->sizeHint().width());
 
-    connect(m_grouping, &QAbstractButton::clicked, this, [this] { m_session.toggleGrouping(); });
-    connect(m_destinations, &QAbstractButton::clicked, this,
-            [this] { m_session.perform(Command::toggleDestinations()); });
-    connect(m_open, &QAbstractButton::clicked, this, [this] { m_session.showOpenPanel(); });
-    connect(m_compact, &QAbstractButton::clicked, this, [this] { m_session.perform(Command::toggleCompact()); });
+    const auto ask = [this](std::function<void()> Callbacks::*callback) {
+        return [this, callback] {
+            if (m_callbacks.*callback)
+                (m_callbacks.*callback)();
+        };
+    };
+    connect(m_grouping, &QAbstractButton::clicked, this, ask(&Callbacks::toggleGrouping));
+    connect(m_destinations, &QAbstractButton::clicked, this, ask(&Callbacks::toggleDestinations));
+    connect(m_open, &QAbstractButton::clicked, this, ask(&Callbacks::open));
+    connect(m_compact, &QAbstractButton::clicked, this, ask(&Callbacks::toggleCompact));
     connect(m_theme, &QAbstractButton::clicked, this, [this] {
         if (m_actions.toggleAppearance)
             m_actions.toggleAppearance();
@@ -95,17 +98,13 @@ WindowToolbar::WindowToolbar(PlayerSession &session, Actions actions, QWidget *p
             m_actions.openSettings();
     });
 
-    // Grouping is in effect by the grouping choice and the sort.
-    for (auto signal : {&PlayerSession::isGroupingChanged, &PlayerSession::sortChanged, &PlayerSession::showsDestinationsChanged,
-                        &PlayerSession::groupsChanged})
-        connect(&session, signal, this, &WindowToolbar::follow);
-    follow();
+    setValue({});
 }
 
-void WindowToolbar::follow()
+void WindowToolbar::setValue(Value value)
 {
-    showFace(*m_grouping, ToolbarRules::groupingSwitch(m_session.groupsByAlbum()));
-    showFace(*m_destinations, ToolbarRules::destinationsSwitch(m_session.showsDestinations()));
+    showFace(*m_grouping, ToolbarRules::groupingSwitch(value.groupsByAlbum));
+    showFace(*m_destinations, ToolbarRules::destinationsSwitch(value.showsDestinations));
 }
 
 void WindowToolbar::paintEvent(QPaintEvent *event)

@@ -7,14 +7,13 @@
 namespace moravel {
 
 class FilterField;
-class PlayerSession;
 class QuietButton;
 class SwitchButton;
 
 // The full window's toolbar content, 40 points high on `Theme::surfaceRaised`: the list filter
 // in the middle and, on the trailing side, album grouping, the destinations panel, open,
 // compact mode, theme and settings. The two switches show what is in effect (grouping as the
-// session applies it, not merely as chosen).
+// list applies it, not merely as chosen).
 class WindowToolbar : public QWidget {
     Q_OBJECT
 
@@ -28,7 +27,23 @@ public:
         std::function<void()> openSettings;
     };
 
-    WindowToolbar(PlayerSession &session, Actions actions, QWidget *parent = nullptr);
+    // What the list's buttons ask for.
+    struct Callbacks {
+        std::function<void()> toggleGrouping;
+        std::function<void()> toggleDestinations;
+        std::function<void()> open;
+        std::function<void()> toggleCompact;
+    };
+    // What the two switches show.
+    struct Value {
+        bool groupsByAlbum = false;
+        bool showsDestinations = false;
+    };
+
+    explicit WindowToolbar(Actions actions, QWidget *parent = nullptr);
+
+    void setValue(Value value);
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
 
     FilterField *filter() const { return m_filter; }
     SwitchButton *grouping() const { return m_grouping; }
@@ -42,10 +57,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void follow();
-
-    PlayerSession &m_session;
     Actions m_actions;
+    Callbacks m_callbacks;
     FilterField *m_filter;
     SwitchButton *m_grouping;
     SwitchButton *m_destinations;

@@ -1,9 +1,13 @@
 #pragma once
 
-#include "app/window/LightboxRules.h"
+#include "app/nowplaying/LightboxRules.h"
+#include "core/tracks/Track.h"
 
+#include <QByteArray>
+#include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 #include <QWidget>
 
 #include <functional>
@@ -17,17 +21,17 @@ class QVariantAnimation;
 
 namespace moravel {
 
-class PlayerSession;
+class ToastCenter;
 class ThemedLabel;
 class ToastStack;
 
 // The cover lightbox: the playing track's picture large over the whole window, with the
 // album (or title), artist and year, the facts of the picture, and two actions: copy the
-// picture, save its bytes to a file. It reads everything from the session each time it
-// changes, so it follows a new picture or track while open; it closes through its close
-// button, a click on the backdrop, or the session (Esc, compact mode, a new track).
+// picture, save its bytes to a file. It is handed the picture and the playing track each time
+// they change, so it follows a new picture or track while open; its close button and a click
+// on the backdrop ask to dismiss it (Esc, compact mode and a new track close it from outside).
 //
-// Results show as toasts of the session, in a toast stack of the lightbox's own. The file is
+// Results show as toasts of the toast centre it is given, in a toast stack of its own. The file is
 // written off the main thread, atomically, never over a file the user did not agree to
 // replace, and reported when it is done.
 //
@@ -48,11 +52,27 @@ public:
     using SaveChooser = std::function<std::optional<PictureFile::Target>(
         QWidget *parent, const QString &proposedName, const LightboxRules::SaveType &type)>;
 
-    // `reducesMotion` is asked at each change (none: motion is not reduced); `chooseSave`
-    // shows the save panel (none: the standard file dialog).
-    Lightbox(PlayerSession &session, std::function<bool()> reducesMotion = {}, SaveChooser chooseSave = {},
+    // What it shows: the picture, its bytes as they are in the file, the playing track.
+    struct Value {
+        QImage artwork;
+        std::optional<QByteArray> artworkData;
+        std::optional<Track> playing;
+    };
+    struct Callbacks {
+        std::function<void()> dismiss;
+        // A toast's Undo.
+        std::function<void(const QUuid &toast)> undoToast;
+    };
+
+    // `toasts` must outlive the lightbox. `reducesMotion` is asked at each change (none:
+    // motion is not reduced); `chooseSave` shows the save panel (none: the standard file
+    // dialog).
+    Lightbox(ToastCenter &toasts, std::function<bool()> reducesMotion = {}, SaveChooser chooseSave = {},
              QWidget *parent = nullptr);
     ~Lightbox() override;
+
+    void setValue(Value value);
+    void setCallbacks(Callbacks callbacks) { m_callbacks = std::move(callbacks); }
 
     // Shown or hidden with a fade, or at once when motion is reduced.
     void present(bool shown);
@@ -95,7 +115,9 @@ private:
     void layOut();
     void saveFinished(bool written, const QString &fileName);
 
-    PlayerSession &m_session;
+    ToastCenter &m_toastCenter;
+    Value m_value;
+    Callbacks m_callbacks;
     std::function<bool()> m_reducesMotion;
     SaveChooser m_chooseSave;
 

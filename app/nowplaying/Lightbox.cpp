@@ -1,4 +1,4 @@
-#include "app/window/Lightbox.h"
+#include "app/nowplaying/Lightbox.h"
 
 #include "app/look/Keycap.h"
 #include "app/look/PictureActions.h"
@@ -6,7 +6,7 @@
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
 #include "app/look/ToastStack.h"
-#include "session/PlayerSession.h"
+#include "session/ToastCenter.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -175,9 +175,9 @@ protected:
     void paintEvent(QPaintEvent *) override {}
 };
 
-Lightbox::Lightbox(PlayerSession &session, std::function<bool()> reducesMotion, SaveChooser chooseSave, QWidget *parent)
+Lightbox::Lightbox(ToastCenter &toasts, std::function<bool()> reducesMotion, SaveChooser chooseSave, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
+    , m_toastCenter(toasts)
     , m_reducesMotion(std::move(reducesMotion))
     , m_chooseSave(chooseSave ? std::move(chooseSave) : SaveChooser(standardSaveChooser))
 {
@@ -217,7 +217,11 @@ Lightbox::Lightbox(PlayerSession &session, std::function<bool()> reducesMotion, 
     connect(m_close, &QAbstractButton::clicked, this, &Lightbox::dismiss);
 
     m_toasts = std::make_unique<ToastStack>(
-        m_session.toasts(), this, [this](const QUuid &toast) { m_session.undoToast(toast); },
+        m_toastCenter, this,
+        [this](const QUuid &toast) {
+            if (m_callbacks.undoToast)
+                m_callbacks.undoToast(toast);
+        },
         [this] { return m_reducesMotion && m_reducesMotion(); });
 
     m_opacity = new QGraphicsOpacityEffect(this);
@@ -236,9 +240,12 @@ Lightbox::Lightbox(PlayerSession &session, std::function<bool()> reducesMotion, 
     setAutoFillBackground(false);
     setAccessibleName(QStringLiteral("Cover art"));
 
-    for (auto signal : {&PlayerSession::artworkChanged, &PlayerSession::artworkDataChanged,
-                        &PlayerSession::playingIDChanged, &PlayerSession::tracksChanged})
-        connect(&m_session, signal, this, &Lightbox::refresh);
+    refresh();
+}
+
+void Lightbox::setValue(Value value)
+{
+    m_value = std::move(value);
     refresh();
 }
 
@@ -269,25 +276,26 @@ void Lightbox::present(bool shown)
 
 void Lightbox::dismiss()
 {
-    m_session.setIsLightboxShown(false);
+    if (m_callbacks.dismiss)
+        m_callbacks.dismiss();
 }
 
 void Lightbox::copyImage()
 {
-    if (m_session.artwork().isNull())
+    if (m_value.artwork.isNull())
         return;
-    QGuiApplication::clipboard()->setImage(m_session.artwork());
-    m_session.toasts().show(PictureActions::copiedTitle, PictureActions::copiedDetail);
+    QGuiApplication::clipboard()->setImage(m_value.artwork);
+    m_toastCenter.show(PictureActions::copiedTitle, PictureActions::copiedDetail);
 }
 
 void Lightbox::saveImage()
 {
-    const std::optional<QByteArray> &data = m_session.artworkData();
+    const std::optional<QByteArray> &data = m_value.artworkData;
     if (!data)
         return;
     const QByteArray bytes = *data;
     const LightboxRules::SaveType type = PictureFile::saveType(bytes);
-    const std::optional<Track> playing = m_session.playingID() ? m_session.track(*m_session.playingID()) : std::nullopt;
+    const std::optional<Track> &playing = m_value.playing;
     const std::optional<PictureFile::Target> target = m_chooseSave(window(), LightboxRules::proposedName(playing, type), type);
     if (!target || target->path.isEmpty())
         return;
@@ -304,9 +312,9 @@ void Lightbox::saveFinished(bool written, const QString &fileName)
 {
     --m_saving;
     if (written)
-        m_session.toasts().show(PictureActions::savedTitle, fileName);
+        m_toastCenter.show(PictureActions::savedTitle, fileName);
     else
-        m_session.toasts().show(PictureActions::saveFailedTitle, fileName, std::nullopt, false, true);
+        m_toastCenter.show(PictureActions::saveFailedTitle, fileName, std::nullopt, false, true);
     emit saved(written);
 }
 
@@ -352,9 +360,9 @@ QAbstractButton *Lightbox::closeButton() const
 
 void Lightbox::refresh()
 {
-    const std::optional<Track> playing = m_session.playingID() ? m_session.track(*m_session.playingID()) : std::nullopt;
-    m_picture->setImage(m_session.artwork());
-    m_picture->setVisible(!m_session.artwork().isNull());
+    const std::optional<Track> &playing = m_value.playing;
+    m_picture->setImage(m_value.artwork);
+    m_picture->setVisible(!m_value.artwork.isNull());
     m_picture->setAccessibleName(LightboxRules::pictureLabel(playing));
 
     m_block->setVisible(playing.has_value());
@@ -362,7 +370,7 @@ void Lightbox::refresh()
         m_title->setText(LightboxRules::title(*playing));
         m_subtitle->setText(LightboxRules::subtitle(*playing));
     }
-    const std::optional<QString> facts = LightboxRules::factsLine(m_session.artwork(), m_session.artworkData());
+    const std::optional<QString> facts = LightboxRules::factsLine(m_value.artwork, m_value.artworkData);
     m_facts->setText(facts.value_or(QString()));
     m_facts->setVisible(facts.has_value());
     layOut();

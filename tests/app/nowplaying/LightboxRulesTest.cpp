@@ -1,4 +1,4 @@
-#include "app/window/LightboxRules.h"
+#include "app/nowplaying/LightboxRules.h"
 
 #include "core/tracks/TrackFormat.h"
 

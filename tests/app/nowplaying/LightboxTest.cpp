@@ -1,6 +1,6 @@
 // The cover lightbox over a session in a temporary folder: what it shows of the playing track
 // and its picture, and copying and saving the picture.
-#include "app/window/Lightbox.h"
+#include "app/nowplaying/Lightbox.h"
 
 #include "app/look/ToastStack.h"
 #include "core/tracks/FolderScanner.h"
