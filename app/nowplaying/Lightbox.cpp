@@ -37,12 +37,6 @@ constexpr qreal shadowOpacity = 0.5;
 // The large control size of the action buttons.
 constexpr int actionHeight = 32;
 
-std::optional<PictureFile::Target> standardSaveChooser(QWidget *parent, const QString &proposedName,
-                                                       const LightboxRules::SaveType &type)
-{
-    return PictureActions::choose(parent, proposedName, type);
-}
-
 } // namespace
 
 // The picture, fitted into its frame with its proportions kept, with rounded corners and a
@@ -179,7 +173,7 @@ Lightbox::Lightbox(ToastCenter &toasts, std::function<bool()> reducesMotion, Sav
     : QWidget(parent)
     , m_toastCenter(toasts)
     , m_reducesMotion(std::move(reducesMotion))
-    , m_chooseSave(chooseSave ? std::move(chooseSave) : SaveChooser(standardSaveChooser))
+    , m_chooseSave(chooseSave ? std::move(chooseSave) : SaveChooser(PictureActions::choose))
 {
     m_picture = new Picture(this);
 
@@ -294,7 +288,7 @@ void Lightbox::saveImage()
     if (!data)
         return;
     const QByteArray bytes = *data;
-    const LightboxRules::SaveType type = PictureFile::saveType(bytes);
+    const PictureFile::SaveType type = PictureFile::saveType(bytes);
     const std::optional<Track> &playing = m_value.playing;
     const std::optional<PictureFile::Target> target = m_chooseSave(window(), LightboxRules::proposedName(playing, type), type);
     if (!target || target->path.isEmpty())

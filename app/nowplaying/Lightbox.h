@@ -50,7 +50,7 @@ public:
     // file there, or none when cancelled. Given the proposed file name and the one type the
     // file may have.
     using SaveChooser = std::function<std::optional<PictureFile::Target>(
-        QWidget *parent, const QString &proposedName, const LightboxRules::SaveType &type)>;
+        QWidget *parent, const QString &proposedName, const PictureFile::SaveType &type)>;
 
     // What it shows: the picture, its bytes as they are in the file, the playing track.
     struct Value {

@@ -18,25 +18,15 @@ const QString *present(const std::optional<QString> &value)
 
 } // namespace
 
-std::optional<PictureKind> pictureKind(const QByteArray &data)
-{
-    const std::optional<PictureFile::Kind> kind = PictureFile::kind(data);
-    if (kind == PictureFile::Kind::jpeg)
-        return PictureKind::jpeg;
-    if (kind == PictureFile::Kind::png)
-        return PictureKind::png;
-    return std::nullopt;
-}
-
 std::optional<QString> factsLine(const QImage &artwork, const std::optional<QByteArray> &data)
 {
     if (artwork.isNull() || !data)
         return std::nullopt;
     QStringList parts;
     parts.append(QStringLiteral("%1 × %2").arg(artwork.width()).arg(artwork.height()));
-    if (const auto kind = pictureKind(*data))
-        parts.append((*kind == PictureKind::jpeg ? QStringLiteral("JPEG") : QStringLiteral("PNG"))
-                     + QStringLiteral(" embedded in the file"));
+    if (const std::optional<PictureFile::Kind> kind = PictureFile::kind(*data);
+        kind == PictureFile::Kind::jpeg || kind == PictureFile::Kind::png)
+        parts.append(PictureFile::kindName(*kind) + QStringLiteral(" embedded in the file"));
     parts.append(TrackFormat::size(data->size()));
     return parts.join(separator);
 }
@@ -63,7 +53,7 @@ QString pictureLabel(const std::optional<Track> &track)
     return QStringLiteral("Cover art of ") + (track ? title(*track) : QStringLiteral("the track"));
 }
 
-QString proposedName(const std::optional<Track> &track, const SaveType &type)
+QString proposedName(const std::optional<Track> &track, const PictureFile::SaveType &type)
 {
     return PictureFile::proposedName(track ? title(*track) : QString(), type);
 }

@@ -1,3 +1,4 @@
+#include "app/bindings/NowPlayingBinding.h"
 #include "app/compact/CompactPlayer.h"
 #include "app/compact/WindowModeHost.h"
 #include "app/compact/WindowModeRules.h"
@@ -39,7 +40,8 @@ struct ModeWindow {
         window.addToolBar(toolbar);
         pages = new QStackedWidget;
         full = new QWidget;
-        compact = new CompactPlayer(*rig.session, *rig.defaults);
+        compact = new CompactPlayer(*rig.defaults);
+        NowPlayingBinding::bind(*rig.session, *compact);
         pages->addWidget(full);
         pages->addWidget(compact);
         window.setCentralWidget(pages);
@@ -76,7 +78,8 @@ TEST(CompactPlayer, showsTheLoadedTrack)
 {
     SessionRig rig;
     PlayerSession &s = rig.start();
-    CompactPlayer player(s, *rig.defaults);
+    CompactPlayer player(*rig.defaults);
+    NowPlayingBinding::bind(s, player);
     EXPECT_EQ(player.title()->title(), "Nothing playing");
     EXPECT_EQ(player.artist()->text(), "");
     EXPECT_FALSE(player.previous()->isEnabled());
@@ -110,7 +113,8 @@ TEST(CompactPlayer, doubleClickOnTheTitleDoesNothing)
     SessionRig rig;
     PlayerSession &s = rig.start();
     rig.defaults->set(SettingKey::actionOnDoubleClick, QStringLiteral("Minimize"));
-    CompactPlayer player(s, *rig.defaults);
+    CompactPlayer player(*rig.defaults);
+    NowPlayingBinding::bind(s, player);
     player.resize(560, 112);
     player.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&player));
@@ -123,7 +127,8 @@ TEST(CompactPlayer, compactToolbar)
 {
     SessionRig rig;
     PlayerSession &s = rig.start();
-    CompactToolbar toolbar(s);
+    CompactToolbar toolbar;
+    NowPlayingBinding::bind(s, toolbar);
     EXPECT_EQ(toolbar.expand()->label(), QString::fromUtf16(u"Back to the full window (Ctrl+Shift+M)"));
     EXPECT_EQ(toolbar.expand()->symbol(), "rectangle.expand.vertical");
     s.setIsCompact(true);

@@ -40,23 +40,26 @@ Track track(std::optional<QString> album, std::optional<QString> artist = {}, st
 
 } // namespace
 
-TEST(LightboxRules, pictureKindFromTheFirstBytes)
+TEST(LightboxRules, factsLineNamesTheKindFromTheFirstBytes)
 {
     struct Case {
         QByteArray data;
-        std::optional<PictureKind> kind;
+        QString kind;
     } cases[] = {
-        {bytes({0xFF, 0xD8, 0xFF, 0xE0}), PictureKind::jpeg},
-        {bytes({0xFF, 0xD8, 0x00}), PictureKind::jpeg}, // the third byte is not looked at
-        {bytes({0x89, 0x50, 0x4E, 0x47, 0x00}), PictureKind::png}, // nor the rest of the signature
-        {bytes({0x89, 0x50, 0x4E}), std::nullopt},      // shorter than the pattern
-        {bytes({0xFF}), std::nullopt},
-        {QByteArray(), std::nullopt},
-        {QByteArray("GIF89a..."), std::nullopt}, // the facts line names only JPEG and PNG
-        {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), std::nullopt},
+        {bytes({0xFF, 0xD8, 0xFF, 0xE0}), "JPEG embedded in the file · "},
+        {bytes({0xFF, 0xD8, 0x00}), "JPEG embedded in the file · "}, // the third byte is not looked at
+        {bytes({0x89, 0x50, 0x4E, 0x47, 0x00}), "PNG embedded in the file · "}, // nor the rest of the signature
+        {bytes({0x89, 0x50, 0x4E}), ""}, // shorter than the pattern
+        {bytes({0xFF}), ""},
+        {QByteArray(), ""},
+        {QByteArray("GIF89a..."), ""}, // the facts line names only JPEG and PNG
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), ""},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(pictureKind(c.data), c.kind) << c.data.toHex().toStdString();
+    for (const Case &c : cases) {
+        const std::optional<QString> facts = factsLine(picture(2, 1), c.data);
+        ASSERT_TRUE(facts) << c.data.toHex().toStdString();
+        EXPECT_EQ(*facts, "2 × 1 · " + c.kind + TrackFormat::size(c.data.size())) << c.data.toHex().toStdString();
+    }
 }
 
 TEST(LightboxRules, factsLineOfALargeJpeg)
@@ -98,8 +101,8 @@ TEST(LightboxRules, thePictureIsNamedForTheTrack)
 
 TEST(LightboxRules, proposedNameFromTheAlbumTitleOrCover)
 {
-    const SaveType jpeg = PictureFile::saveType(bytes({0xFF, 0xD8}));
-    const SaveType png = PictureFile::saveType(bytes({0x89, 0x50, 0x4E, 0x47}));
+    const PictureFile::SaveType jpeg = PictureFile::saveType(bytes({0xFF, 0xD8}));
+    const PictureFile::SaveType png = PictureFile::saveType(bytes({0x89, 0x50, 0x4E, 0x47}));
     EXPECT_EQ(proposedName(track("Late/Hours"), png), "Late-Hours.png");
     EXPECT_EQ(proposedName(track(std::nullopt, {}, {}, ".hidden"), jpeg), "hidden.jpg");
     EXPECT_EQ(proposedName(std::nullopt, jpeg), "Cover.jpg");

@@ -1,5 +1,6 @@
 // The cover lightbox over a session in a temporary folder: what it shows of the playing track
 // and its picture, and copying and saving the picture.
+#include "app/bindings/LightboxBinding.h"
 #include "app/nowplaying/Lightbox.h"
 
 #include "app/look/ToastStack.h"
@@ -58,14 +59,15 @@ protected:
         rig.deliverPlan = [](const AnalysisPlan &) {};
         s = &rig.start();
         box = std::make_unique<Lightbox>(
-            *s, [] { return true; },
-            [this](QWidget *, const QString &proposed, const LightboxRules::SaveType &type) {
+            s->toasts(), [] { return true; },
+            [this](QWidget *, const QString &proposed, const PictureFile::SaveType &type) {
                 proposals.push_back({proposed, type});
                 std::optional<QString> answer = answers.empty() ? std::nullopt : answers.front();
                 if (!answers.empty())
                     answers.pop_front();
                 return answer ? std::optional(PictureFile::Target{*answer, replaces}) : std::nullopt;
             });
+        LightboxBinding::bind(*s, *box);
         box->resize(960, 640);
         box->show();
     }
@@ -103,7 +105,7 @@ protected:
 
     struct Proposal {
         QString name;
-        LightboxRules::SaveType type;
+        PictureFile::SaveType type;
     };
 
     SessionRig rig;

@@ -1,3 +1,4 @@
+#include "app/bindings/NowPlayingBinding.h"
 #include "app/look/OneLineText.h"
 #include "app/look/PlayButton.h"
 #include "app/look/QuietButton.h"
@@ -26,8 +27,9 @@ namespace {
 
 struct Header {
     explicit Header(SessionRig &rig)
-        : header(*rig.session, *rig.defaults)
+        : header(*rig.defaults)
     {
+        NowPlayingBinding::bind(*rig.session, header);
         header.resize(1100, header.height());
     }
     NowPlayingHeader header;

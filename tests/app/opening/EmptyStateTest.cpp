@@ -1,3 +1,4 @@
+#include "app/bindings/EmptyStateBinding.h"
 #include "app/look/PrimaryButton.h"
 #include "app/look/ToggleSwitch.h"
 #include "app/opening/EmptyState.h"
@@ -38,8 +39,9 @@ struct Calls {
 
 struct Shown {
     Shown(SessionRig &rig, Calls &calls, QSize size = {1100, 700})
-        : view(*rig.session, *rig.defaults, RecentFolderProbe::standardJudge(rig.folderAccess), calls.actions())
+        : view(*rig.defaults, RecentFolderProbe::standardJudge(rig.folderAccess), calls.actions())
     {
+        EmptyStateBinding::bind(*rig.session, view);
         view.resize(size);
         view.show();
         settle();
@@ -291,9 +293,9 @@ namespace {
 
 struct SessionShown {
     explicit SessionShown(SessionRig &rig)
-        : view(*rig.session, *rig.defaults, RecentFolderProbe::standardJudge(rig.folderAccess),
-               EmptyStateActions::of(*rig.session))
+        : view(*rig.defaults, RecentFolderProbe::standardJudge(rig.folderAccess), EmptyStateBinding::actions(*rig.session))
     {
+        EmptyStateBinding::bind(*rig.session, view);
         view.resize(1100, 700);
         view.show();
         settle();

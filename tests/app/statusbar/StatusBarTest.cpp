@@ -1,4 +1,5 @@
 #include "app/about/UpdateChip.h"
+#include "app/bindings/StatusBarBinding.h"
 #include "app/look/Keycap.h"
 #include "app/look/OneLineText.h"
 #include "app/statusbar/ClearPlaylistButton.h"
@@ -33,7 +34,8 @@ TEST(StatusBar, emptyPlaylistShowsTheTextAndKeyHintsOnly)
 {
     SessionRig rig;
     PlayerSession &s = rig.start();
-    StatusBar bar(s, nullptr);
+    StatusBar bar(nullptr);
+    new StatusBarBinding(s, bar);
     bar.resize(1200, bar.height());
     bar.show();
     EXPECT_EQ(bar.height(), 28);
@@ -50,7 +52,8 @@ TEST(StatusBar, inANarrowWindowTheLeadingHintsGiveWayWholeAndNoKeycapIsCut)
     SessionRig rig;
     rig.deliverPlan = [](const AnalysisPlan &) {};
     PlayerSession &s = rig.start();
-    StatusBar bar(s, nullptr);
+    StatusBar bar(nullptr);
+    new StatusBarBinding(s, bar);
     bar.resize(1400, 28);
     bar.show();
     loadPlaylist(s, someTracks(40));
@@ -84,7 +87,8 @@ TEST(StatusBar, followsThePlaylistTheFilterAndTheWaveforms)
     // Only the test says which waveforms are ready.
     rig.deliverPlan = [](const AnalysisPlan &) {};
     PlayerSession &s = rig.start();
-    StatusBar bar(s, nullptr);
+    StatusBar bar(nullptr);
+    new StatusBarBinding(s, bar);
     bar.resize(1200, bar.height());
     bar.show();
     std::vector<Track> tracks = someTracks(40);
@@ -128,7 +132,8 @@ TEST(StatusBar, keyHintsFollowTheTrashAndSendBindings)
 {
     SessionRig rig;
     PlayerSession &s = rig.start();
-    StatusBar bar(s, nullptr);
+    StatusBar bar(nullptr);
+    new StatusBarBinding(s, bar);
     KeyBindings bindings = s.keyBindings();
     bindings.keys["trash"] = {};
     s.setKeyBindings(bindings);
@@ -146,7 +151,8 @@ TEST(StatusBar, showsTheUpdateChipWhileAnUpdateWaits)
     Updater updater([&](UpdateUserDriverDelegate &delegate) {
         return std::make_unique<SoftwareUpdater>(delegate, rig.dir.path(QStringLiteral("updates.json")));
     }, rig.clock);
-    StatusBar bar(s, &updater);
+    StatusBar bar(&updater);
+    new StatusBarBinding(s, bar);
     bar.show();
     ASSERT_TRUE(bar.updateChip());
     // The stand-in never finds an update.
@@ -173,7 +179,8 @@ TEST(StatusBar, clearingThePlaylistAsksNothingAndCanBeUndone)
 {
     SessionRig rig;
     PlayerSession &s = rig.start();
-    StatusBar bar(s, nullptr);
+    StatusBar bar(nullptr);
+    new StatusBarBinding(s, bar);
     bar.show();
     loadPlaylist(s, someTracks(5));
     ASSERT_TRUE(bar.clearButton()->isVisible());
@@ -195,7 +202,8 @@ TEST(StatusBar, aBurstOfReadyWaveformsMovesTheProgressOnceAfterIt)
     PlayerSession &s = rig.start();
     const std::vector<Track> tracks = someTracks(400);
     loadPlaylist(s, tracks);
-    StatusBar bar(s, nullptr);
+    StatusBar bar(nullptr);
+    new StatusBarBinding(s, bar);
     QSet<QUrl> ready;
     for (const Track &t : tracks) {
         ready.insert(t.url);

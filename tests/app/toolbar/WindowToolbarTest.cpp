@@ -1,3 +1,4 @@
+#include "app/bindings/ToolbarBinding.h"
 #include "app/look/QuietButton.h"
 #include "app/look/SwitchButton.h"
 #include "app/look/Theme.h"
@@ -19,8 +20,9 @@ namespace {
 // The toolbar in an active window, as the main window shows it.
 struct Shown {
     explicit Shown(PlayerSession &session, WindowToolbar::Actions actions = {})
-        : toolbar(new WindowToolbar(session, std::move(actions), &window))
+        : toolbar(new WindowToolbar(std::move(actions), &window))
     {
+        ToolbarBinding::bind(session, *toolbar);
         window.resize(1100, 200);
         toolbar->resize(1100, WindowToolbar::barHeight);
         window.show();

@@ -1,5 +1,6 @@
 // The waveform pane over a real session and settings store: what it shows, what its controls
 // store, how the main window's waveform follows, and the cache's figures and clearing.
+#include "app/bindings/WaveformWellBinding.h"
 #include "app/waveformpane/WaveformPane.h"
 
 #include "app/bindings/WaveformPaneWiring.h"
@@ -189,7 +190,8 @@ TEST_F(WaveformPaneSession, theCustomSwatchOpensAPickerWhoseEveryChangeIsStored)
 
 TEST_F(WaveformPaneSession, aChangeInThePaneShowsAtOnceInTheMainWindowsWaveform)
 {
-    WaveformWell well(*session, settings());
+    WaveformWell well;
+    WaveformWellBinding::bind(*session, settings(), well);
     WaveformPane &p = open();
     segmentTitled(pickerLabelled<QString>(p, "Waveform style"), "3Band").click();
     EXPECT_EQ(well.view().inputs().look.style, WaveformStyle::threeBands);
