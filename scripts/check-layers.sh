@@ -74,13 +74,11 @@ while read -r folder direct; do
 done < /tmp/moravel-layers.$$
 # The session's façade is for the bindings, the window and main() alone: a view that named it
 # could reach past its value and callbacks.
-for file in $(find app -name '*.h' -o -name '*.cpp' | sort); do
+for file in $(grep -rlw --include='*.h' --include='*.cpp' PlayerSession app | sort); do
   # (a pattern's * takes slashes too: app/*/* is any file in a folder below app/)
   case "$file" in app/bindings/* | app/window/*) continue ;; app/*/*) ;; *) continue ;; esac
-  if grep -qw 'PlayerSession' "$file"; then
-    echo "$file names PlayerSession, but only the bindings and the window hold the session"
-    echo bad > /tmp/moravel-layers.$$.bad
-  fi
+  echo "$file names PlayerSession, but only the bindings and the window hold the session"
+  echo bad > /tmp/moravel-layers.$$.bad
 done
 [ -f /tmp/moravel-layers.$$.bad ] && status=1
 rm -f /tmp/moravel-layers.$$ /tmp/moravel-layers.$$.bad

@@ -341,3 +341,21 @@ TEST(NowPlayingHeader, draggingTheBandMovesTheWindow)
     // Moved with the pointer (the offscreen platform has no window manager to hand it to).
     EXPECT_EQ(h.header.frameGeometry().topLeft(), start + QPoint(30, 20));
 }
+
+TEST(VolumeControl, theSpeakerAsksForTheOppositeOfTheMuteItShows)
+{
+    VolumeControl volume;
+    std::vector<bool> asked;
+    std::vector<float> levels;
+    volume.setCallbacks({.setMuted = [&](bool muted) { asked.push_back(muted); },
+                         .setVolume = [&](float level) { levels.push_back(level); }});
+    volume.setValue({.volume = 0.4f, .isMuted = false});
+    volume.speaker()->click();
+    EXPECT_EQ(volume.sliderOpacity(), 1.0) << "asking changes nothing until the value comes back";
+    volume.setValue({.volume = 0.4f, .isMuted = true});
+    EXPECT_EQ(volume.speaker()->symbol(), "speaker.slash");
+    EXPECT_EQ(volume.sliderOpacity(), 0.5);
+    volume.speaker()->click();
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(levels.empty());
+}
