@@ -22,6 +22,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -258,6 +259,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     av_log_set_level(AV_LOG_QUIET);
+    // `load FILE N`: N loads of one file to its first frame, for a profiler.
+    if (argc == 4 && QByteArray(argv[1]) == "load") {
+        std::vector<double> times;
+        for (int run = 0; run < std::atoi(argv[3]); ++run)
+            times.push_back(loadToFirstFrameMs(QString::fromLocal8Bit(argv[2])));
+        std::printf("median %.2f ms over %zu loads\n", Bench::median(times), times.size());
+        return 0;
+    }
     QTemporaryDir dir;
     std::vector<QString> paths;
     decodingTable(dir, paths);

@@ -264,6 +264,12 @@ struct AudioFileReader::Impl {
     bool decoderDone = false;
     std::int64_t position = 0;
 
+    // Streams opened by `open`, lent to the next `openAnother`; this reader's own are opened
+    // again should it be read.
+    std::mutex lentLock;
+    std::unique_ptr<Impl> lent; // guarded by lentLock
+    bool streamsLent = false;   // touched only by this reader's reading thread
+
     ~Impl()
     {
         if (ownsMeasure)
@@ -1065,6 +1071,11 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openWith(const QString &path, 
 
 std::unique_ptr<AudioFileReader> AudioFileReader::openAnother() const
 {
+    {
+        std::lock_guard guard(d->lentLock);
+        if (d->lent)
+            return std::unique_ptr<AudioFileReader>(new AudioFileReader(std::move(d->lent)));
+    }
     auto impl = d->sibling(d->stop);
     if (d->sound) {
         std::unique_ptr<SoundFileInput> input = SoundFileInput::open(d->pathBytes);
@@ -1089,8 +1100,29 @@ std::int64_t AudioFileReader::length() const { return d->length(); }
 bool AudioFileReader::isLengthKnown() const { return d->measure->known.load(); }
 std::int64_t AudioFileReader::framePosition() const { return d->position; }
 
+void AudioFileReader::lendStreamsToNextOpen()
+{
+    if (d->sound || !d->format || d->streamsLent)
+        return;
+    auto own = d->sibling(d->stop);
+    // The count of a length the file does not state ends with this reader, not the lent one.
+    own->ownsMeasure = std::exchange(d->ownsMeasure, false);
+    own->streamsLent = true;
+    own->lent = std::move(d);
+    d = std::move(own);
+}
+
+void AudioFileReader::reopenLentStreams()
+{
+    if (!d->streamsLent)
+        return;
+    d->openStreams();
+    d->streamsLent = false;
+}
+
 void AudioFileReader::setFramePosition(std::int64_t frame)
 {
+    reopenLentStreams();
     d->seek(frame);
 }
 
@@ -1098,6 +1130,7 @@ std::int64_t AudioFileReader::read(float *const *channels, std::int64_t frames)
 {
     if (frames <= 0)
         return 0;
+    reopenLentStreams();
     return d->deliver(channels, frames);
 }
 

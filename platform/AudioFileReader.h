@@ -86,6 +86,13 @@ public:
     // when the file can no longer be opened.
     std::unique_ptr<AudioFileReader> openAnother() const;
 
+    // For a reader that is not read itself once it is shared (the player's: the engine reads
+    // through readers of its own): the streams `open` opened here, positioned at frame 0, go
+    // to the next `openAnother` instead of being opened a second time, which for a long M4A
+    // means parsing its sample tables twice. Reading this reader afterwards opens it again.
+    // Call it before the reader is shared.
+    void lendStreamsToNextOpen();
+
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader &) = delete;
     AudioFileReader &operator=(const AudioFileReader &) = delete;
@@ -117,6 +124,7 @@ private:
     struct Impl;
     struct Measure;
     explicit AudioFileReader(std::unique_ptr<Impl> impl);
+    void reopenLentStreams();
     static std::unique_ptr<AudioFileReader> openWith(const QString &path, std::stop_token stop, bool countNow,
                                                      std::function<void()> lengthKnown);
     std::unique_ptr<Impl> d;

@@ -227,10 +227,14 @@ void AudioPlayer::load(const QUrl &url)
         try {
             if (!url.isLocalFile())
                 throw AudioFileError(AudioFileError::Kind::cannotOpen, url.toString());
-            file = AudioFileReader::openForPlayback(url.toLocalFile(), stop,
-                                                    [reports, generation] { reports->counted(generation); });
-            if (file->isLengthKnown() && file->length() <= 0)
+            std::unique_ptr<AudioFileReader> opened = AudioFileReader::openForPlayback(
+                url.toLocalFile(), stop, [reports, generation] { reports->counted(generation); });
+            if (opened->isLengthKnown() && opened->length() <= 0)
                 throw AudioFileError(AudioFileError::Kind::noAudioStream, url.toLocalFile(), QStringLiteral("no audio frames"));
+            // The player reads nothing itself: the engine's first segment reads through the
+            // streams this open made.
+            opened->lendStreamsToNextOpen();
+            file = std::move(opened);
         } catch (const AudioFileError &e) {
             file.reset();
             error = e;

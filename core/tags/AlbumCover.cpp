@@ -181,21 +181,29 @@ std::optional<QUrl> folderImage(const QUrl &folder, const std::vector<QUrl> &tra
     for (const QUrl &track : tracks)
         trackPaths.insert(FileName::standardizedFileUrl(track).path());
 
+    // A folder of thousands of tracks is listed once per album in it: only images are asked
+    // for their size, and the other entries' type comes from the listing where it tells it.
     std::vector<Candidate> candidates;
     bool belongsToAlbum = true;
     while (const FolderListing::Entry *entry = listing.next()) {
         if (entry->isHidden())
             continue;
-        // Links are not followed: a link is not a regular file of this folder.
-        const auto status = listing.status(*entry, false);
-        if (!status || !status->isRegular())
-            continue;
         const QString name = LocalPath::decode(QByteArray(entry->name, qsizetype(entry->length)));
-        if (AudioFormats::isAudioFileName(name)) {
+        const bool image = imageExtensions().contains(FileName::extension(name).toLower());
+        const bool audio = !image && belongsToAlbum && AudioFormats::isAudioFileName(name);
+        if (!image && !audio)
+            continue;
+        // Links are not followed: a link is not a regular file of this folder.
+        if (audio) {
+            if (listing.typeOf(*entry) != FolderListing::Entry::Type::regular)
+                continue;
             const QString path = FileName::standardizedPath(folderPath + QLatin1Char('/') + name);
-            belongsToAlbum = belongsToAlbum && trackPaths.contains(path);
+            belongsToAlbum = trackPaths.contains(path);
+            continue;
         }
-        candidates.push_back({name, status->size});
+        const auto status = listing.status(*entry, false);
+        if (status && status->isRegular())
+            candidates.push_back({name, status->size});
     }
     listing.close();
 

@@ -12,11 +12,27 @@ namespace moravel {
 
 namespace {
 
-std::vector<Track> inFolderOrder(std::vector<Track> tracks)
+// The positions of the tracks in folder order (stable by folderIndex). Sorting positions
+// rather than tracks keeps the work off the tracks themselves: a playlist is usually in
+// folder order already, and a track is some hundred bytes to move.
+std::vector<std::size_t> folderOrderPositions(const std::vector<Track> &tracks)
 {
-    std::stable_sort(tracks.begin(), tracks.end(),
-                     [](const Track &a, const Track &b) { return a.folderIndex < b.folderIndex; });
-    return tracks;
+    std::vector<std::size_t> positions(tracks.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = i;
+    const auto before = [&](std::size_t a, std::size_t b) { return tracks[a].folderIndex < tracks[b].folderIndex; };
+    if (!std::is_sorted(positions.begin(), positions.end(), before))
+        std::stable_sort(positions.begin(), positions.end(), before);
+    return positions;
+}
+
+std::vector<Track> inFolderOrder(const std::vector<Track> &tracks)
+{
+    std::vector<Track> ordered;
+    ordered.reserve(tracks.size());
+    for (const std::size_t i : folderOrderPositions(tracks))
+        ordered.push_back(tracks[i]);
+    return ordered;
 }
 
 void renumber(std::vector<Track> &tracks)
@@ -243,8 +259,8 @@ std::vector<QUrl> orderedURLs(const std::vector<Track> &playlist)
 {
     std::vector<QUrl> urls;
     urls.reserve(playlist.size());
-    for (const Track &track : inFolderOrder(playlist))
-        urls.push_back(track.url);
+    for (const std::size_t i : folderOrderPositions(playlist))
+        urls.push_back(playlist[i].url);
     return urls;
 }
 

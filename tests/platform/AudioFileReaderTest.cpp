@@ -589,3 +589,43 @@ TEST(AudioFileReader, aLengthNotStatedIsCountedInTheBackground)
     stated.reset();
     EXPECT_FALSE(called);
 }
+
+// The player's reader lends the streams it opened to the engine's first reader: that one and
+// the ones after it read what a fresh open reads, the lender still reads whole should it be
+// read, and a length counted beside goes on while the lender lives, whatever the lent reader does.
+TEST(AudioFileReader, lentStreamsReadWhatAFreshOpenReads)
+{
+    TempFolder dir;
+    const QString m4a = dir.path("sweep.m4a");
+    ASSERT_TRUE(makeFixture(m4a, {"m4a", {"-c:a", "aac", "-b:a", "128k"}, 44100, false}));
+    const auto expected = readAll(*AudioFileReader::open(m4a));
+
+    auto lender = AudioFileReader::openForPlayback(m4a, {}, [] {});
+    lender->lendStreamsToNextOpen();
+    auto first = lender->openAnother();
+    auto second = lender->openAnother();
+    EXPECT_EQ(readAll(*first), expected);
+    EXPECT_EQ(readAll(*second), expected);
+    EXPECT_EQ(readAll(*lender), expected);
+    lender->setFramePosition(1000);
+    EXPECT_EQ(lender->framePosition(), 1000);
+
+    const QString unmarked = dir.path("unmarked.mp3");
+    ASSERT_TRUE(makeFixture(unmarked, {"mp3", {"-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0"}, 44100, false, 20.0}));
+    const std::int64_t exact = AudioFileReader::open(unmarked)->length();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool counted = false;
+    auto counting = AudioFileReader::openForPlayback(unmarked, {}, [&] {
+        std::lock_guard guard(lock);
+        counted = true;
+        changed.notify_all();
+    });
+    counting->lendStreamsToNextOpen();
+    counting->openAnother().reset();
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::minutes(2), [&] { return counted; }));
+    }
+    EXPECT_EQ(counting->length(), exact);
+}
