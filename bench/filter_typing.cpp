@@ -12,14 +12,17 @@
 //
 // Runs on the platform Qt picks (the offscreen one when QT_QPA_PLATFORM says so); under Xvfb:
 // xvfb-run -a -s "-screen 0 1440x900x24" bench_filter_typing
-#include "app/around/FilterField.h"
-#include "app/around/NowPlayingHeader.h"
-#include "app/around/OneLineText.h"
-#include "app/around/StatusBar.h"
-#include "app/around/TimeReadout.h"
-#include "app/around/WindowToolbar.h"
+#include "app/bindings/NowPlayingBinding.h"
+#include "app/bindings/StatusBarBinding.h"
+#include "app/bindings/ToolbarBinding.h"
+#include "app/bindings/TrackListBinding.h"
+#include "app/look/OneLineText.h"
 #include "app/look/Theme.h"
-#include "app/tracklist/TrackListBinding.h"
+#include "app/nowplaying/NowPlayingHeader.h"
+#include "app/nowplaying/TimeReadout.h"
+#include "app/statusbar/StatusBar.h"
+#include "app/toolbar/FilterField.h"
+#include "app/toolbar/WindowToolbar.h"
 #include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSession.h"
 #include "bench/BenchSupport.h"
@@ -138,14 +141,17 @@ int main(int argc, char **argv)
     auto *bands = new QVBoxLayout(&window);
     bands->setContentsMargins(0, 0, 0, 0);
     bands->setSpacing(0);
-    auto *toolbar = new WindowToolbar(session, {});
+    auto *toolbar = new WindowToolbar({});
+    ToolbarBinding::bind(session, *toolbar);
     bands->addWidget(toolbar);
-    auto *header = new NowPlayingHeader(session, parts.defaults);
+    auto *header = new NowPlayingHeader(parts.defaults);
+    NowPlayingBinding::bind(session, *header);
     bands->addWidget(header);
     auto *table = new TrackTableView(parts.defaults);
     TrackListBinding binding(session, parts.defaults, *table);
     bands->addWidget(table, 1);
-    auto *status = new StatusBar(session, nullptr);
+    auto *status = new StatusBar(nullptr);
+    new StatusBarBinding(session, *status);
     bands->addWidget(status);
     window.setGeometry(40, 40, 1280, 800);
     window.show();

@@ -6,7 +6,6 @@
 #include "app/window/AppWindows.h"
 #include "app/window/KeyCommandHost.h"
 #include "app/window/MainWindow.h"
-#include "app/window/SessionOperations.h"
 #include "bench/BenchSession.h"
 #include "platform/AudioEngine.h"
 #include "session/AppServices.h"
@@ -97,7 +96,7 @@ int main(int argc, char **argv)
     int taken = 0;
     window.keyHost().setHandler([&](const KeyStroke &stroke) {
         ++handled;
-        const bool took = SessionOperations::handleKey(session, stroke);
+        const bool took = session.handleKey(stroke);
         taken += took ? 1 : 0;
         return took;
     });

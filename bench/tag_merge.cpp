@@ -20,8 +20,8 @@
 //     bench_tag_merge [tracks …]      (default: 10000 50000)
 //
 // Runs on the platform Qt picks: QT_QPA_PLATFORM=offscreen, or under Xvfb.
+#include "app/bindings/TrackListBinding.h"
 #include "app/look/Theme.h"
-#include "app/tracklist/TrackListBinding.h"
 #include "app/tracklist/TrackTableModel.h"
 #include "app/tracklist/TrackTableView.h"
 #include "bench/BenchSession.h"

@@ -44,13 +44,18 @@ cd "$root"
   echo "session/commands session/filework session/opening session/keys"
   echo "session/PlayerSession session/commands"
   echo "app/look session/PlayerSession"
-  for views in settings shortcuts tracklist waveform destinations about desktop empty tageditor; do echo "app/$views app/look"; done
+  for views in settings shortcuts tracklist waveform destinations about desktop opening tageditor nowplaying; do echo "app/$views app/look"; done
   echo "app/sheets app/look app/settings"
   echo "app/preferences app/look app/settings"
   echo "app/properties app/look app/settings app/sheets app/tageditor"
   echo "app/waveformpane app/look app/settings app/waveform"
-  echo "app/around app/look app/about app/waveform"
-  echo "app/window app/tracklist app/waveform app/destinations app/about app/desktop app/empty app/tageditor app/properties app/around app/sheets app/settings app/preferences app/shortcuts app/waveformpane"
+  echo "app/statusbar app/look app/about"
+  echo "app/toolbar app/look app/nowplaying"
+  echo "app/compact app/look app/nowplaying"
+  # The bindings are where the views meet the session: each view takes a value and callbacks,
+  # and only the bindings (and the window that wires them) hold the session itself.
+  echo "app/bindings app/tracklist app/waveform app/destinations app/about app/desktop app/opening app/tageditor app/properties app/nowplaying app/compact app/toolbar app/statusbar app/sheets app/settings app/preferences app/shortcuts app/waveformpane"
+  echo "app/window app/bindings"
   echo "app app/window"
 } > /tmp/moravel-layers.$$
 
@@ -98,6 +103,14 @@ for file in session/*/*.h session/*/*.cpp; do
   done
 done
 
+# The session's façade is for the bindings, the window and main() alone: a view that named it
+# could reach past its value and callbacks.
+for file in $(grep -rlw --include='*.h' --include='*.cpp' PlayerSession app | sort); do
+  # (a pattern's * takes slashes too: app/*/* is any file in a folder below app/)
+  case "$file" in app/bindings/* | app/window/*) continue ;; app/*/*) ;; *) continue ;; esac
+  echo "$file names PlayerSession, but only the bindings and the window hold the session"
+  echo bad > /tmp/moravel-layers.$$.bad
+done
 [ -f /tmp/moravel-layers.$$.bad ] && status=1
 rm -f /tmp/moravel-layers.$$ /tmp/moravel-layers.$$.bad
 [ $status -eq 0 ] && echo "Every include runs downward."

@@ -6,7 +6,6 @@
 #include "app/look/ThemedLabel.h"
 #include "core/commands/KeyGuide.h"
 #include "platform/UserDefaults.h"
-#include "session/PlayerSession.h"
 #include "session/SettingsDefaults.h"
 
 #include <QEvent>
@@ -22,69 +21,9 @@
 
 namespace moravel {
 
-namespace {
-
-// The main window's side of the guide: it opens the sheet while the session asks for it and
-// hands the closing back.
-class KeyGuidePresenter final : public QObject {
-public:
-    KeyGuidePresenter(QWidget *window, PlayerSession &session, UserDefaults &defaults)
-        : QObject(window)
-        , m_window(window)
-        , m_session(session)
-        , m_defaults(defaults)
-    {
-        connect(&session, &PlayerSession::isKeyGuideShownChanged, this, &KeyGuidePresenter::follow);
-        window->installEventFilter(this);
-        follow();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Show)
-            // After the window has appeared, so that the sheet lands over it.
-            QMetaObject::invokeMethod(this, &KeyGuidePresenter::follow, Qt::QueuedConnection);
-        return false;
-    }
-
-private:
-    void follow()
-    {
-        if (!m_session.isKeyGuideShown()) {
-            if (m_view)
-                m_view->reject();
-            return;
-        }
-        if (m_view || !m_window->isVisible())
-            return;
-        auto *view = new KeyGuideView(m_session, m_defaults, m_window);
-        view->setAttribute(Qt::WA_DeleteOnClose);
-        m_view = view;
-        connect(view, &QDialog::finished, this, [this, view] {
-            if (m_view == view)
-                m_view = nullptr;
-            m_session.setIsKeyGuideShown(false);
-        });
-        view->open();
-    }
-
-    QWidget *m_window;
-    PlayerSession &m_session;
-    UserDefaults &m_defaults;
-    QPointer<KeyGuideView> m_view;
-};
-
-} // namespace
-
-void KeyGuideView::attach(QWidget *window, PlayerSession &session, UserDefaults &defaults)
-{
-    new KeyGuidePresenter(window, session, defaults);
-}
-
-KeyGuideView::KeyGuideView(PlayerSession &session, UserDefaults &defaults, QWidget *parent)
+KeyGuideView::KeyGuideView(const KeyBindings &keys, UserDefaults &defaults, QWidget *parent)
     : QDialog(parent)
-    , m_session(session)
+    , m_keyBindings(keys)
     , m_defaults(defaults)
 {
     setWindowTitle(QStringLiteral("Keyboard Guide"));
@@ -142,7 +81,12 @@ KeyGuideView::KeyGuideView(PlayerSession &session, UserDefaults &defaults, QWidg
     stack->addLayout(footer);
 
     refreshKeys();
-    connect(&session, &PlayerSession::keyBindingsChanged, this, &KeyGuideView::refreshKeys);
+}
+
+void KeyGuideView::setKeyBindings(const KeyBindings &keys)
+{
+    m_keyBindings = keys;
+    refreshKeys();
 }
 
 int KeyGuideView::keysColumnWidth(const std::vector<QString> &texts)
@@ -167,7 +111,7 @@ void KeyGuideView::refreshKeys()
     std::vector<QString> texts;
     for (const KeyGuide::Section &section : KeyGuide::sections())
         for (const KeyGuide::Row &row : section.rows)
-            texts.push_back(KeyGuide::keysText(row, m_session.keyBindings()));
+            texts.push_back(KeyGuide::keysText(row, m_keyBindings));
     // Keys written out ("Ctrl+Alt+Backspace") may need more than the column's usual width; the
     // titles beside them wrap into what is left.
     m_keysWidth = keysColumnWidth(texts);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/commands/KeyBindings.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -11,11 +13,11 @@ class QLabel;
 
 namespace moravel {
 
-class PlayerSession;
 class UserDefaults;
 
 // The sheet that introduces the keyboard: the rows of the key guide, each with the keys bound
-// to its actions right now, so it always tells the user's own shortcuts. "Start" (or Return)
+// to its actions (the bindings it is handed, as they change), so it always tells the user's
+// own shortcuts. "Start" (or Return)
 // closes it; however it closes, it stores "hasSeenKeyGuide", so later starts open no guide.
 class KeyGuideView : public QDialog {
     Q_OBJECT
@@ -28,12 +30,10 @@ public:
     // The width of the keys column for these texts, in the keys' font.
     static int keysColumnWidth(const std::vector<QString> &texts);
 
-    // Shows the guide over `window` whenever the session asks for it (`isKeyGuideShown`): at
-    // once when it already does, as soon as the window is shown; closing the guide clears the
-    // request. One guide at most. The session's settings store is `defaults`.
-    static void attach(QWidget *window, PlayerSession &session, UserDefaults &defaults);
+    // `defaults` is where "hasSeenKeyGuide" is stored.
+    KeyGuideView(const KeyBindings &keys, UserDefaults &defaults, QWidget *parent = nullptr);
 
-    KeyGuideView(PlayerSession &session, UserDefaults &defaults, QWidget *parent = nullptr);
+    void setKeyBindings(const KeyBindings &keys);
 
     // The keys texts of the rows as shown, section by section in order.
     std::vector<QString> keysTexts() const;
@@ -48,7 +48,7 @@ protected:
 private:
     void refreshKeys();
 
-    PlayerSession &m_session;
+    KeyBindings m_keyBindings;
     UserDefaults &m_defaults;
     std::vector<QLabel *> m_keys;
     std::vector<QGridLayout *> m_grids;

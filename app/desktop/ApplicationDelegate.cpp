@@ -1,8 +1,6 @@
 #include "app/desktop/ApplicationDelegate.h"
 
 #include "app/look/Appearance.h"
-#include "session/PlayerSession.h"
-#include "session/SessionPrompts.h"
 #include "session/Updater.h"
 
 #include <vector>
@@ -27,29 +25,27 @@ void ApplicationDelegate::openURLs(const QList<QUrl> &urls)
     openPending();
 }
 
-void ApplicationDelegate::mainWindowAppeared(PlayerSession &session, Updater *updater)
+void ApplicationDelegate::mainWindowAppeared(Program program, Updater *updater)
 {
-    m_session = &session;
+    m_program = std::move(program);
     openPending();
     if (updater)
-        updater->setIsPlaying([weak = QPointer<PlayerSession>(&session)] { return weak && weak->isPlaying(); });
+        updater->setIsPlaying(m_program->isPlaying);
 }
 
 void ApplicationDelegate::openPending()
 {
-    if (!m_session || m_pending.isEmpty())
+    if (!m_program || m_pending.isEmpty())
         return;
     const QList<QUrl> files = std::exchange(m_pending, {});
-    const OpenMode mode = m_session->tracks().empty() ? OpenMode::replace : OpenMode::add;
-    m_session->open(std::vector<QUrl>(files.begin(), files.end()), mode);
+    const OpenMode mode = m_program->hasTracks() ? OpenMode::add : OpenMode::replace;
+    m_program->open(std::vector<QUrl>(files.begin(), files.end()), mode);
 }
 
 void ApplicationDelegate::willTerminate()
 {
-    // The session copies a cache kept in memory to disk when "sessionOnlyCache" has since been
-    // turned off, and only then forgets the trashed files' rows, in its own cache.
-    if (m_session)
-        m_session->shutDown();
+    if (m_program)
+        m_program->shutDown();
 }
 
 } // namespace moravel

@@ -2,6 +2,8 @@
 
 #include "app/look/Theme.h"
 #include "core/access/DestinationSlot.h"
+#include "core/access/Destinations.h"
+#include "core/commands/KeyBindings.h"
 #include "core/files/TransferMode.h"
 
 #include <QList>
@@ -11,12 +13,11 @@
 #include <QStringView>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace moravel {
-
-struct KeyBindings;
 
 // What one slot of the destinations panel is drawn from: the session's slot, its last
 // resolution, whether it is the slot lit after a send, the keys bound to its two sends, and
@@ -36,6 +37,29 @@ struct DestinationSlotInputs {
     bool isHovered = false;
 
     friend bool operator==(const DestinationSlotInputs &, const DestinationSlotInputs &) = default;
+};
+
+// What the slots ask for, each for its own slot.
+struct DestinationSlotCallbacks {
+    std::function<void(int slot)> chooseFolder;
+    std::function<void(int slot)> grantAccess;
+    std::function<void(int slot, TransferMode mode)> setMode;
+    std::function<void(int slot)> reveal;
+    std::function<void(int slot)> clear;
+    std::function<void(int slot, const QString &label)> relabel;
+    // A folder dropped on the slot (it proved to be one).
+    std::function<void(const QUrl &folder, int slot)> assign;
+    // Another slot's drag dropped on this one: the two swap folder, bookmark, label and mode.
+    std::function<void(int source, int target)> swap;
+};
+
+// What the destinations panel shows: the slots, their resolutions (one per slot), the slot lit
+// after a send, the user's key bindings.
+struct DestinationsValue {
+    Destinations destinations;
+    std::vector<std::optional<DestinationSlot::Resolution>> slotStates;
+    std::optional<int> activeSlot;
+    KeyBindings keys;
 };
 
 // The dot before the label: a disc in the slot's crate colour, or for an empty slot a dashed

@@ -7,7 +7,6 @@
 #include "app/look/ThemedLabel.h"
 #include "core/access/Destinations.h"
 #include "platform/FileStatus.h"
-#include "session/PlayerSession.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -63,9 +62,8 @@ QPainterPath roundedInside(const QRectF &rect, qreal inset)
 
 } // namespace
 
-DestinationSlotView::DestinationSlotView(PlayerSession &session, int index, QString homePath, QWidget *parent)
+DestinationSlotView::DestinationSlotView(int index, QString homePath, QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
     , m_homePath(std::move(homePath))
     , m_activeFade(new QVariantAnimation(this))
 {
@@ -298,11 +296,12 @@ void DestinationSlotView::runClick()
 {
     switch (R::click(m_inputs)) {
     case SlotClick::chooseFolder:
-        m_session.chooseSlotFolder(index());
+        if (m_callbacks.chooseFolder)
+            m_callbacks.chooseFolder(index());
         break;
     case SlotClick::grantAccess:
-        // The folder it gives back is for sends; here the new state shows it.
-        m_session.grantSlotAccess(index());
+        if (m_callbacks.grantAccess)
+            m_callbacks.grantAccess(index());
         break;
     case SlotClick::nothing:
         break;
@@ -371,22 +370,27 @@ void DestinationSlotView::runMenuAction(SlotMenuAction action)
 {
     switch (action) {
     case SlotMenuAction::chooseFolder:
-        m_session.chooseSlotFolder(index());
+        if (m_callbacks.chooseFolder)
+            m_callbacks.chooseFolder(index());
         break;
     case SlotMenuAction::rename:
         openRenameAlert();
         break;
     case SlotMenuAction::move:
-        m_session.setSlotMode(index(), TransferMode::move);
+        if (m_callbacks.setMode)
+            m_callbacks.setMode(index(), TransferMode::move);
         break;
     case SlotMenuAction::copy:
-        m_session.setSlotMode(index(), TransferMode::copy);
+        if (m_callbacks.setMode)
+            m_callbacks.setMode(index(), TransferMode::copy);
         break;
     case SlotMenuAction::reveal:
-        m_session.revealSlot(index());
+        if (m_callbacks.reveal)
+            m_callbacks.reveal(index());
         break;
     case SlotMenuAction::clear:
-        m_session.clearSlot(index());
+        if (m_callbacks.clear)
+            m_callbacks.clear(index());
         break;
     }
 }
@@ -427,7 +431,10 @@ void DestinationSlotView::openRenameAlert()
     connect(buttons, &QDialogButtonBox::accepted, alert, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, alert, &QDialog::reject);
     const int slot = index();
-    connect(alert, &QDialog::accepted, this, [this, slot] { m_session.relabelSlot(slot, m_newLabel); });
+    connect(alert, &QDialog::accepted, this, [this, slot] {
+        if (m_callbacks.relabel)
+            m_callbacks.relabel(slot, m_newLabel);
+    });
 
     connect(alert, &QDialog::finished, this, [this] { followPointer(); });
 
@@ -462,8 +469,8 @@ bool DestinationSlotView::takeDrop(const QMimeData &data)
             QMetaObject::invokeMethod(
                 qApp,
                 [self = std::move(self), folder, slot] {
-                    if (self)
-                        self->m_session.assignSlot(folder, slot);
+                    if (self && self->m_callbacks.assign)
+                        self->m_callbacks.assign(folder, slot);
                 },
                 Qt::QueuedConnection);
         });
@@ -475,11 +482,8 @@ bool DestinationSlotView::takeDrop(const QMimeData &data)
 
 void DestinationSlotView::swapWith(int source)
 {
-    // Folder, bookmark, label and mode move; keys, colours and numbers stay with the places.
-    Destinations swapped = m_session.destinations();
-    swapped.swapSlots(source, index());
-    m_session.setDestinations(std::move(swapped));
-    m_session.refreshSlotStates();
+    if (m_callbacks.swap)
+        m_callbacks.swap(source, index());
 }
 
 void DestinationSlotView::dragEnterEvent(QDragEnterEvent *event)

@@ -17,19 +17,17 @@ class QVariantAnimation;
 
 namespace moravel {
 
-class PlayerSession;
-
 // One slot of the destinations panel: its key, colour, label, where it points and how it sends,
 // drawn from the inputs the panel hands it (DestinationSlotRules decides every text, colour and
 // symbol). The whole rounded row takes clicks, drags, drops and the context menu, and each
-// reaches the session through its slot operations; dropping another slot's drag text on it
-// swaps the two in the session's destinations. Main thread.
+// asks for its slot operation through the callbacks; dropping another slot's drag text on it
+// asks to swap the two. Main thread.
 class DestinationSlotView : public QWidget {
     Q_OBJECT
 
 public:
     // `homePath` is the user's home folder, which paths below it are shortened from.
-    DestinationSlotView(PlayerSession &session, int index, QString homePath, QWidget *parent = nullptr);
+    DestinationSlotView(int index, QString homePath, QWidget *parent = nullptr);
     ~DestinationSlotView() override;
 
     int index() const { return m_inputs.index; }
@@ -39,6 +37,7 @@ public:
     // view's own state stay. A change of `isActive` fades over 0.12 s unless motion is reduced.
     void setInputs(const DestinationSlotInputs &inputs);
     void setReducesMotion(bool reduces);
+    void setCallbacks(DestinationSlotCallbacks callbacks) { m_callbacks = std::move(callbacks); }
 
     // How far the highlight after a send shows: 0 … 1.
     qreal activeLevel() const { return m_activeLevel; }
@@ -79,7 +78,7 @@ private:
     void openRenameAlert();
     void swapWith(int source);
 
-    PlayerSession &m_session;
+    DestinationSlotCallbacks m_callbacks;
     const QString m_homePath;
     DestinationSlotInputs m_inputs;
     bool m_reducesMotion = false;

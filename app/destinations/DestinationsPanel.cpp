@@ -8,7 +8,6 @@
 #include "app/look/ThemedLabel.h"
 #include "core/access/FolderAccess.h"
 #include "core/base/FileName.h"
-#include "session/PlayerSession.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -140,9 +139,8 @@ void DestinationsLegend::paintEvent(QPaintEvent *)
 
 // ---- panel
 
-DestinationsPanel::DestinationsPanel(PlayerSession &session, QWidget *parent)
+DestinationsPanel::DestinationsPanel(QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
     , m_captionKeys(new Keycap(QString(), true))
     , m_scroll(new QScrollArea)
     , m_legend(new DestinationsLegend)
@@ -169,7 +167,7 @@ DestinationsPanel::DestinationsPanel(PlayerSession &session, QWidget *parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
     for (int i = 0; i < Destinations::slotCount; ++i) {
-        m_slots[size_t(i)] = new DestinationSlotView(session, i, home);
+        m_slots[size_t(i)] = new DestinationSlotView(i, home);
         stack->addWidget(m_slots[size_t(i)]);
     }
     stack->addWidget(inset(new Hairline, 8, 4, 8, 4));
@@ -188,10 +186,16 @@ DestinationsPanel::DestinationsPanel(PlayerSession &session, QWidget *parent)
     m_scroll->setWidget(content);
     column->addWidget(m_scroll, 1);
 
-    for (auto signal : {&PlayerSession::destinationsChanged, &PlayerSession::slotStatesChanged,
-                        &PlayerSession::activeSlotChanged, &PlayerSession::keyBindingsChanged})
-        connect(&session, signal, this, &DestinationsPanel::refresh);
-    refresh();
+    setValue({.destinations = {},
+              .slotStates = std::vector<std::optional<DestinationSlot::Resolution>>(Destinations::slotCount),
+              .activeSlot = std::nullopt,
+              .keys = KeyBindings::defaults()});
+}
+
+void DestinationsPanel::setCallbacks(const DestinationSlotCallbacks &callbacks)
+{
+    for (DestinationSlotView *slot : m_slots)
+        slot->setCallbacks(callbacks);
 }
 
 DestinationSlotView &DestinationsPanel::slotView(int index) const
@@ -205,28 +209,28 @@ void DestinationsPanel::setReducesMotion(bool reduces)
         slot->setReducesMotion(reduces);
 }
 
-DestinationSlotInputs DestinationsPanel::slotInputs(const PlayerSession &session, int index)
+DestinationSlotInputs DestinationsPanel::slotInputs(const DestinationsValue &value, int index)
 {
     DestinationSlotInputs inputs;
     inputs.index = index;
-    inputs.slot = session.destinations().slot(index);
-    const auto &states = session.slotStates();
+    inputs.slot = value.destinations.slot(index);
+    const auto &states = value.slotStates;
     if (index >= 0 && size_t(index) < states.size())
         inputs.state = states[size_t(index)];
-    inputs.isActive = session.activeSlot() == index;
-    inputs.keyText = R::keyText(session.keyBindings(), index);
-    inputs.oppositeKeyText = R::oppositeKeyText(session.keyBindings(), index);
+    inputs.isActive = value.activeSlot == index;
+    inputs.keyText = R::keyText(value.keys, index);
+    inputs.oppositeKeyText = R::oppositeKeyText(value.keys, index);
     return inputs;
 }
 
-void DestinationsPanel::refresh()
+void DestinationsPanel::setValue(const DestinationsValue &value)
 {
-    const KeyBindings &keys = m_session.keyBindings();
+    const KeyBindings &keys = value.keys;
     const std::optional<QString> sendKeys = R::captionKeys(keys);
     m_captionKeys->setText(sendKeys.value_or(QString()));
     m_captionKeys->setVisible(sendKeys.has_value());
     for (int i = 0; i < Destinations::slotCount; ++i)
-        m_slots[size_t(i)]->setInputs(slotInputs(m_session, i));
+        m_slots[size_t(i)]->setInputs(slotInputs(value, i));
     m_legend->setTexts(R::trashKeyText(keys), R::undoText(keys));
     applyWidth();
 }

@@ -16,7 +16,6 @@ namespace moravel {
 
 class DestinationSlotView;
 class Keycap;
-class PlayerSession;
 
 // The legend under the slots: the Trash key, its colour and name, and the Undo key. It only
 // informs (it takes no clicks) and reads as one element.
@@ -51,16 +50,20 @@ private:
 };
 
 // The destinations column of the main window: the caption with the send keys, the nine slots,
-// the legend and a line of help, on `Theme::surface`. It keeps no model: it reads the
-// session's destinations, slot states, lit slot and key bindings and hands every slot fresh
-// inputs whenever one of them changes; the slots act through the session. The main window
+// the legend and a line of help, on `Theme::surface`. It keeps no model: it is handed the
+// destinations, slot states, lit slot and key bindings whenever one of them changes and hands
+// every slot fresh inputs; the slots ask through the callbacks. The main window
 // gives it its width for keycaps of a sign and a digit; it grows by what wider keycaps take.
 // Main thread.
 class DestinationsPanel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DestinationsPanel(PlayerSession &session, QWidget *parent = nullptr);
+    explicit DestinationsPanel(QWidget *parent = nullptr);
+
+    void setValue(const DestinationsValue &value);
+    // What every slot asks through.
+    void setCallbacks(const DestinationSlotCallbacks &callbacks);
 
     DestinationSlotView &slotView(int index) const;
     // The caption's keycap: hidden while the send keys are not one run.
@@ -76,16 +79,14 @@ public:
     void setBaseWidth(int width);
 
     // What slot `index` is drawn from now, apart from its own hover and drag state.
-    static DestinationSlotInputs slotInputs(const PlayerSession &session, int index);
+    static DestinationSlotInputs slotInputs(const DestinationsValue &value, int index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void refresh();
     void applyWidth();
 
-    PlayerSession &m_session;
     int m_baseWidth = 0;
     Keycap *m_captionKeys;
     QScrollArea *m_scroll;

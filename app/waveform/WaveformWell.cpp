@@ -4,7 +4,6 @@
 #include "core/display/WaveformReadout.h"
 #include "core/tracks/TrackFormat.h"
 #include "platform/UserDefaults.h"
-#include "session/PlayerSession.h"
 
 #include <QStringList>
 #include <QVBoxLayout>
@@ -16,9 +15,6 @@ namespace moravel {
 namespace {
 
 const QString readoutsKey = QStringLiteral("readouts");
-// The settings the well reads.
-const QStringList settingKeys{readoutsKey, QStringLiteral("waveformStyle"), QStringLiteral("waveformColour"),
-                              QStringLiteral("waveformCustomColour"), QStringLiteral("waveformHalf")};
 
 std::optional<QStringView> viewOf(const std::optional<QString> &text)
 {
@@ -29,48 +25,26 @@ std::optional<QStringView> viewOf(const std::optional<QString> &text)
 
 } // namespace
 
-WaveformWell::WaveformWell(PlayerSession &session, UserDefaults &settings, QWidget *parent)
+WaveformWell::WaveformWell(QWidget *parent)
     : QWidget(parent)
-    , m_session(session)
-    , m_settings(settings)
     , m_view(new WaveformView(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-
-    // What the well reads of the session; the playlist too, for the playing track's tags.
-    for (auto signal : {&PlayerSession::waveformChanged, &PlayerSession::playingIDChanged,
-                        &PlayerSession::currentTimeChanged, &PlayerSession::durationChanged,
-                        &PlayerSession::playingLoudnessChanged, &PlayerSession::tracksChanged})
-        connect(&session, signal, this, &WaveformWell::refresh);
-    connect(&settings, &UserDefaults::changed, this, [this](const QString &key) {
-        if (settingKeys.contains(key))
-            refresh();
-    });
-    refresh();
 }
 
-WaveformWellView WaveformWell::inputs(const PlayerSession &session, const UserDefaults &settings)
+void WaveformWell::setInputs(const WaveformWellView &inputs)
 {
-    WaveformWellView inputs;
-    inputs.waveform = session.waveform();
-    inputs.hasTrack = session.playingID().has_value();
-    const std::optional<Track> playing = session.playingID() ? session.track(*session.playingID()) : std::nullopt;
-    inputs.readouts =
-        cornerTexts(playing, readoutSetting(settings), session.playingLoudness(), session.currentTime(), session.duration());
-    inputs.look = look(settings);
-    inputs.progress = progress(session.currentTime(), session.duration());
-    inputs.duration = session.duration();
-    return inputs;
+    m_view->setInputs(inputs);
 }
 
-void WaveformWell::refresh()
+bool WaveformWell::readsSetting(const QString &key)
 {
-    WaveformWellView next = inputs(m_session, m_settings);
-    next.onSeek = [session = &m_session](double fraction) { session->seek(fraction); };
-    m_view->setInputs(next);
+    static const QStringList keys{readoutsKey, QStringLiteral("waveformStyle"), QStringLiteral("waveformColour"),
+                                  QStringLiteral("waveformCustomColour"), QStringLiteral("waveformHalf")};
+    return keys.contains(key);
 }
 
 WaveformLook WaveformWell::look(const UserDefaults &defaults)

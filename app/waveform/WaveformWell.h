@@ -10,29 +10,28 @@
 
 namespace moravel {
 
-class PlayerSession;
 class UserDefaults;
 class WaveformView;
 
-// The waveform of the playing track, as the main window and the compact player show it: the
-// session's waveform, position and track, and the waveform settings, turned into the inputs
-// of one WaveformView that fills the well; a click on it seeks the session. It has no size of
-// its own and keeps no state: whenever one of the session's properties it reads or one of
-// its five settings changes, it hands the view fresh inputs, and the view redoes only what
-// changed. Main thread only.
+// The waveform of the playing track, as the main window and the compact player show it: one
+// WaveformView that fills the well, handed the inputs made of the playing track's waveform,
+// position and tags and the waveform settings (the rules below); a click on it asks to seek.
+// It has no size of its own and keeps no state: it is handed fresh inputs whenever one of
+// them changes, and the view redoes only what changed. Main thread only.
 class WaveformWell : public QWidget {
     Q_OBJECT
 
 public:
-    WaveformWell(PlayerSession &session, UserDefaults &settings, QWidget *parent = nullptr);
+    explicit WaveformWell(QWidget *parent = nullptr);
 
     WaveformView &view() const { return *m_view; }
+    void setInputs(const WaveformWellView &inputs);
 
-    // What the well hands its view now (without the seek callback).
-    static WaveformWellView inputs(const PlayerSession &session, const UserDefaults &settings);
     // The look the four waveform settings of `defaults` describe; unknown or malformed values
     // give each setting's default.
     static WaveformLook look(const UserDefaults &defaults);
+    // Whether the inputs read this setting (the four of the look and "readouts").
+    static bool readsSetting(const QString &key);
     // The "readouts" setting of `defaults`, or the default corners when none is stored.
     static QString readoutSetting(const UserDefaults &defaults);
 
@@ -51,10 +50,6 @@ public:
     static std::optional<QString> qualityText(const Track &track);
 
 private:
-    void refresh();
-
-    PlayerSession &m_session;
-    UserDefaults &m_settings;
     WaveformView *m_view;
 };
 

@@ -1,12 +1,11 @@
 #include "app/window/AppWindows.h"
 
 #include "app/about/AboutView.h"
+#include "app/bindings/PropertiesWiring.h"
 #include "app/look/KeyEvents.h"
+#include "app/look/ToastStack.h"
 #include "app/properties/PropertiesView.h"
-#include "app/properties/PropertiesWiring.h"
 #include "app/window/PlaceholderView.h"
-#include "app/window/SessionOperations.h"
-#include "app/window/ToastStack.h"
 #include "app/window/WindowFrames.h"
 #include "session/PlayerSession.h"
 
@@ -90,7 +89,7 @@ QWidget *AppWindows::showProperties()
         window->setMinimumSize(view->minimumSizeHint());
         // The session's toasts over the whole window; Undo takes back the toast's own step.
         new ToastStack(
-            m_session.toasts(), window, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
+            m_session.toasts(), window, [this](const QUuid &toast) { m_session.undoToast(toast); },
             m_reducesMotion, window);
         window->resize(620, 640);
         return window;

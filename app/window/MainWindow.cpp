@@ -2,33 +2,41 @@
 
 #include "app/about/CheckForUpdatesCommand.h"
 #include "app/about/KeyGuideView.h"
-#include "app/around/CompactPlayer.h"
-#include "app/around/NowPlayingHeader.h"
-#include "app/around/StatusBar.h"
-#include "app/around/WindowModeHost.h"
-#include "app/around/WindowToolbar.h"
+#include "app/bindings/AnalyzeSheetWiring.h"
+#include "app/bindings/ConvertSheetWiring.h"
+#include "app/bindings/DestinationsBinding.h"
+#include "app/bindings/EmptyStateBinding.h"
+#include "app/bindings/KeyGuideBinding.h"
+#include "app/bindings/LightboxBinding.h"
+#include "app/bindings/NowPlayingBinding.h"
+#include "app/bindings/RenameSheetWiring.h"
+#include "app/bindings/StatusBarBinding.h"
+#include "app/bindings/ToolbarBinding.h"
+#include "app/bindings/TrackListBinding.h"
+#include "app/bindings/WaveformWellBinding.h"
+#include "app/compact/CompactPlayer.h"
+#include "app/compact/WindowModeHost.h"
 #include "app/destinations/DestinationsPanel.h"
-#include "app/empty/DropZones.h"
-#include "app/empty/EmptyState.h"
-#include "app/empty/NoMatches.h"
 #include "app/look/Hairline.h"
 #include "app/look/Theme.h"
+#include "app/look/ToastStack.h"
+#include "app/nowplaying/Lightbox.h"
+#include "app/nowplaying/NowPlayingHeader.h"
+#include "app/opening/DropRules.h"
+#include "app/opening/DropZones.h"
+#include "app/opening/EmptyState.h"
+#include "app/opening/NoMatches.h"
 #include "app/sheets/AnalyzeSheet.h"
-#include "app/sheets/AnalyzeSheetWiring.h"
 #include "app/sheets/ConvertSheet.h"
-#include "app/sheets/ConvertSheetWiring.h"
 #include "app/sheets/RenameSheet.h"
-#include "app/sheets/RenameSheetWiring.h"
-#include "app/tracklist/TrackListBinding.h"
+#include "app/statusbar/StatusBar.h"
+#include "app/toolbar/WindowToolbar.h"
 #include "app/tracklist/TrackTableView.h"
 #include "app/waveform/WaveformResizeBar.h"
 #include "app/waveform/WaveformWell.h"
 #include "app/window/AppWindows.h"
 #include "app/window/KeyCommandHost.h"
-#include "app/window/Lightbox.h"
 #include "app/window/MainMenuBar.h"
-#include "app/window/SessionOperations.h"
-#include "app/window/ToastStack.h"
 #include "app/window/WindowFrames.h"
 #include "core/convert/ConvertSettings.h"
 #include "platform/UserDefaults.h"
@@ -159,11 +167,12 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
 
     m_modes = new QStackedWidget;
     m_modes->addWidget(buildFullWindow());
-    m_compact = new CompactPlayer(m_session, m_defaults, new WaveformWell(m_session, m_defaults));
+    m_compactWell = new WaveformWell;
+    m_compact = new CompactPlayer(m_defaults, m_compactWell);
     m_modes->addWidget(m_compact);
     setCentralWidget(m_modes);
     m_compactToasts = std::make_unique<ToastStack>(
-        m_session.toasts(), m_compact, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
+        m_session.toasts(), m_compact, [this](const QUuid &toast) { m_session.undoToast(toast); },
         [this] { return m_reducesMotion && m_reducesMotion(); });
     // Everything above the content (menu bar, toolbar) stays the same in both modes.
     m_windowMode = new WindowModeHost(this, m_modes);
@@ -175,9 +184,7 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
     });
     m_keys->setFunctionKeyHandler([this](int number) { return m_menus->runFunctionKey(number); });
 
-    // The key guide opens over the window while the session asks for it.
-    KeyGuideView::attach(this, m_session, m_defaults);
-
+    bindViews();
     watchSession();
     watchRequests();
     showMode();
@@ -209,13 +216,13 @@ QToolBar *MainWindow::buildToolbar()
     m_toolbars = new QStackedWidget;
     m_toolbars->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_toolbars->setFixedHeight(WindowToolbar::barHeight);
-    m_toolbarContent = new WindowToolbar(m_session, {.toggleAppearance =
+    m_toolbarContent = new WindowToolbar({.toggleAppearance =
                                                          [this] {
                                                              if (m_toggleAppearance)
                                                                  m_toggleAppearance();
                                                          },
                                                      .openSettings = [this] { m_windows.showSettings(); }});
-    m_compactToolbar = new CompactToolbar(m_session);
+    m_compactToolbar = new CompactToolbar;
     m_toolbars->addWidget(m_toolbarContent);
     m_toolbars->addWidget(m_compactToolbar);
     toolbar->addWidget(m_toolbars);
@@ -229,11 +236,11 @@ QWidget *MainWindow::buildFullWindow()
     bands->setContentsMargins(0, 0, 0, 0);
     bands->setSpacing(0);
 
-    m_header = new NowPlayingHeader(m_session, m_defaults);
+    m_header = new NowPlayingHeader(m_defaults);
     bands->addWidget(m_header);
     bands->addWidget(new Hairline);
 
-    m_well = new WaveformWell(m_session, m_defaults);
+    m_well = new WaveformWell;
     m_well->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bands->addWidget(m_well);
     // Dragging the bar changes the stored height, and so the well (showWaveformHeight).
@@ -249,12 +256,11 @@ QWidget *MainWindow::buildFullWindow()
     m_listArea = new ListArea;
     m_listArea->setMinimumHeight(0);
     m_listStack = new QStackedWidget(m_listArea);
-    m_emptyState = new EmptyState(m_session, m_defaults);
+    m_emptyState = new EmptyState(m_defaults, EmptyStateBinding::judge(m_session), EmptyStateBinding::actions(m_session));
     m_emptyState->setObjectName(QStringLiteral("EmptyState"));
     auto *table = new TrackTableView(m_defaults);
     table->setObjectName(QStringLiteral("TrackTableView"));
     table->setReducesMotion(m_reducesMotion && m_reducesMotion());
-    new TrackListBinding(m_session, m_defaults, *table, table);
     m_table = table;
     m_noMatches = new NoMatches([this] { m_session.setFilterText(QString()); });
     m_noMatches->setObjectName(QStringLiteral("NoMatches"));
@@ -267,7 +273,7 @@ QWidget *MainWindow::buildFullWindow()
         [this](const QList<QUrl> &urls, OpenMode mode) {
             // A drop of web addresses alone opens nothing.
             if (!urls.isEmpty())
-                SessionOperations::open(m_session, urls, mode);
+                m_session.open(std::vector<QUrl>(urls.cbegin(), urls.cend()), mode);
         },
         m_listArea);
     m_dropZones->setObjectName(QStringLiteral("DropZones"));
@@ -279,23 +285,43 @@ QWidget *MainWindow::buildFullWindow()
     row->addWidget(m_listArea, 1);
     m_destinationsLine = new VerticalHairline;
     row->addWidget(m_destinationsLine);
-    m_destinations = new DestinationsPanel(m_session);
+    m_destinations = new DestinationsPanel;
     m_destinations->setReducesMotion(m_reducesMotion && m_reducesMotion());
     m_destinations->setBaseWidth(R::destinationsWidth);
     row->addWidget(m_destinations);
     bands->addWidget(listRow, 1);
 
-    m_statusBar = new StatusBar(m_session, m_updater);
+    m_statusBar = new StatusBar(m_updater);
     bands->addWidget(m_statusBar);
 
     m_toastStack = std::make_unique<ToastStack>(
-        m_session.toasts(), m_listArea, [this](const QUuid &toast) { SessionOperations::undoToast(m_session, toast); },
+        m_session.toasts(), m_listArea, [this](const QUuid &toast) { m_session.undoToast(toast); },
         [this] { return m_reducesMotion && m_reducesMotion(); });
 
     // Over the toolbar too, as under a title bar: a child of the window itself.
-    m_lightbox = new Lightbox(m_session, [this] { return m_reducesMotion && m_reducesMotion(); }, {}, this);
+    m_lightbox = new Lightbox(m_session.toasts(), [this] { return m_reducesMotion && m_reducesMotion(); }, {}, this);
     m_lightbox->hide();
     return m_full;
+}
+
+void MainWindow::bindViews()
+{
+    // Every view meets the session here, through its binding: it is handed what it shows and
+    // asks through callbacks.
+    ToolbarBinding::bind(m_session, *m_toolbarContent);
+    NowPlayingBinding::bind(m_session, *static_cast<CompactToolbar *>(m_compactToolbar));
+    NowPlayingBinding::bind(m_session, *m_header);
+    WaveformWellBinding::bind(m_session, m_defaults, *static_cast<WaveformWell *>(m_well));
+    EmptyStateBinding::bind(m_session, *m_emptyState);
+    auto *table = static_cast<TrackTableView *>(m_table);
+    new TrackListBinding(m_session, m_defaults, *table, table);
+    DestinationsBinding::bind(m_session, *m_destinations);
+    new StatusBarBinding(m_session, *m_statusBar);
+    LightboxBinding::bind(m_session, *m_lightbox);
+    NowPlayingBinding::bind(m_session, *m_compact);
+    WaveformWellBinding::bind(m_session, m_defaults, *m_compactWell);
+    // The key guide opens over the window while the session asks for it.
+    KeyGuideBinding::attach(this, m_session, m_defaults);
 }
 
 void MainWindow::watchSession()
@@ -362,7 +388,7 @@ void MainWindow::watchRequests()
         const std::vector<QUrl> urls = selectedURLs();
         if (urls.empty())
             return;
-        SessionOperations::convert(m_session, urls, ConvertSettings::load(m_defaults));
+        m_session.convert(urls, ConvertSettings::load(m_defaults));
     });
 }
 
@@ -406,7 +432,7 @@ void MainWindow::closeSheets()
 
 bool MainWindow::handleKey(const KeyStroke &stroke)
 {
-    return SessionOperations::handleKey(m_session, stroke);
+    return m_session.handleKey(stroke);
 }
 
 void MainWindow::run(MenuCommands::Item item)
@@ -414,13 +440,13 @@ void MainWindow::run(MenuCommands::Item item)
     using MenuCommands::Item;
     switch (item) {
     case Item::open:
-        SessionOperations::showOpenPanel(m_session);
+        m_session.showOpenPanel();
         break;
     case Item::analyze:
-        SessionOperations::requestAnalyze(m_session);
+        m_session.requestAnalyze();
         break;
     case Item::clearPlaylist:
-        SessionOperations::clearPlaylist(m_session);
+        m_session.clearPlaylist();
         break;
     case Item::closeWindow:
         close();
@@ -473,11 +499,12 @@ void MainWindow::run(MenuCommands::Item item)
 
 bool MainWindow::drop(const QList<QUrl> &urls, bool optionHeld)
 {
-    const QList<QUrl> files = R::droppedFiles(urls);
+    const QList<QUrl> files = DropRules::droppedFiles(urls);
     if (files.isEmpty())
         return false;
-    const R::DropMode mode = R::dropMode(m_session.tracks().empty(), optionHeld);
-    SessionOperations::open(m_session, files, mode == R::DropMode::replace ? OpenMode::replace : OpenMode::add);
+    const DropRules::DropMode mode = DropRules::dropMode(m_session.tracks().empty(), optionHeld);
+    m_session.open(std::vector<QUrl>(files.cbegin(), files.cend()),
+                   mode == DropRules::DropMode::replace ? OpenMode::replace : OpenMode::add);
     return true;
 }
 

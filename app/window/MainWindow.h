@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/empty/MainWindowRules.h"
+#include "app/window/MainWindowRules.h"
 #include "app/window/MenuCommands.h"
 #include "app/window/SheetJobs.h"
 #include "core/commands/KeyStroke.h"
@@ -35,6 +35,7 @@ class PlayerSession;
 class ToastStack;
 class Updater;
 class UserDefaults;
+class WaveformWell;
 class WindowModeHost;
 class WindowToolbar;
 
@@ -132,6 +133,8 @@ private:
     void selectVisibleTracks();
 
     QWidget *buildFullWindow();
+    // Wires every view to the session, in one place.
+    void bindViews();
     QToolBar *buildToolbar();
     void watchSession();
     void watchRequests();
@@ -170,6 +173,7 @@ private:
     QStackedWidget *m_modes = nullptr;
     FullWindow *m_full = nullptr;
     CompactPlayer *m_compact = nullptr;
+    WaveformWell *m_compactWell = nullptr;
     NowPlayingHeader *m_header = nullptr;
     StatusBar *m_statusBar = nullptr;
     QWidget *m_well = nullptr;

@@ -1,12 +1,13 @@
 #include "app/window/MoravelApp.h"
 
+#include "app/bindings/DelegateBinding.h"
+#include "app/bindings/PreferencesWiring.h"
+#include "app/bindings/ShortcutsWiring.h"
+#include "app/bindings/WaveformPaneWiring.h"
 #include "app/desktop/ApplicationDelegate.h"
 #include "app/look/Appearance.h"
-#include "app/preferences/PreferencesWiring.h"
 #include "app/shortcuts/ShortcutsPane.h"
-#include "app/shortcuts/ShortcutsWiring.h"
 #include "app/waveformpane/WaveformPane.h"
-#include "app/waveformpane/WaveformPaneWiring.h"
 #include "app/window/AppWindows.h"
 #include "app/window/MainWindow.h"
 #include "platform/LocalPath.h"
@@ -89,7 +90,7 @@ void MoravelApp::start()
     // What could not be read of the program's own files is told where the user sees it.
     QTimer::singleShot(0, this, [this] {
         m_session->tellOfDamagedFiles();
-        m_delegate.mainWindowAppeared(*m_session, m_updater.get());
+        m_delegate.mainWindowAppeared(DelegateBinding::program(*m_session), m_updater.get());
     });
 }
 

@@ -1,6 +1,6 @@
 #include "app/window/WindowFrames.h"
 
-#include "app/around/WindowModeRules.h"
+#include "app/compact/WindowModeRules.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

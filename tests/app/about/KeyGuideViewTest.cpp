@@ -1,4 +1,5 @@
 #include "app/about/KeyGuideView.h"
+#include "app/bindings/KeyGuideBinding.h"
 #include "app/look/Theme.h"
 #include "core/commands/KeyGuide.h"
 #include "session/SettingsDefaults.h"
@@ -31,7 +32,7 @@ KeyGuideView *guideOver(QWidget &window)
 struct Shown {
     explicit Shown(SessionRig &rig)
     {
-        KeyGuideView::attach(&window, *rig.session, *rig.defaults);
+        KeyGuideBinding::attach(&window, *rig.session, *rig.defaults);
         window.resize(800, 600);
         window.show();
         QApplication::processEvents();
@@ -81,7 +82,7 @@ TEST(KeyGuideView, waitsForTheWindowToBeShown)
     SessionRig rig;
     rig.start();
     QWidget window;
-    KeyGuideView::attach(&window, *rig.session, *rig.defaults);
+    KeyGuideBinding::attach(&window, *rig.session, *rig.defaults);
     QApplication::processEvents();
     EXPECT_FALSE(guideOver(window));
     window.show();

@@ -1,5 +1,6 @@
 // The application delegate over a session in a temporary folder: files that wait for the main
 // window, files handed over later, and the end of the run.
+#include "app/bindings/DelegateBinding.h"
 #include "app/desktop/ApplicationDelegate.h"
 
 #include "core/analysis/WaveformCache.h"
@@ -59,7 +60,7 @@ TEST_F(ApplicationDelegateTest, filesHandedOverBeforeTheWindowWaitAndOpenTogethe
     PlayerSession &s = rig.start();
     EXPECT_TRUE(s.tracks().empty()) << "nothing opens before the window has appeared";
 
-    delegate.mainWindowAppeared(s, nullptr);
+    delegate.mainWindowAppeared(DelegateBinding::program(s), nullptr);
     EXPECT_TRUE(delegate.pending().isEmpty());
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(playlist(), (std::vector<QUrl>{a, b, c})) << "one open, the first hand-over's files first";
@@ -70,7 +71,7 @@ TEST_F(ApplicationDelegateTest, laterFilesOpenAtOnceAndAreAddedToAPlaylistWithTr
 {
     const QUrl a = tone("a.wav"), b = tone("b.wav");
     PlayerSession &s = rig.start();
-    delegate.mainWindowAppeared(s, nullptr);
+    delegate.mainWindowAppeared(DelegateBinding::program(s), nullptr);
     delegate.openURLs({a});
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(playlist(), std::vector<QUrl>{a});
@@ -82,7 +83,7 @@ TEST_F(ApplicationDelegateTest, laterFilesOpenAtOnceAndAreAddedToAPlaylistWithTr
     EXPECT_EQ(playlist(), (std::vector<QUrl>{a, b})) << "added, not replacing";
     EXPECT_TRUE(rig.prompts.alerts.empty()) << "no question asked";
 
-    delegate.mainWindowAppeared(s, nullptr);
+    delegate.mainWindowAppeared(DelegateBinding::program(s), nullptr);
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(playlist(), (std::vector<QUrl>{a, b})) << "a later appearance opens nothing new";
 }
@@ -92,7 +93,7 @@ TEST_F(ApplicationDelegateTest, aHandOverWithoutFilesChangesNothing)
     PlayerSession &s = rig.start();
     delegate.openURLs({QUrl("https://example.org/a.mp3"), QUrl()});
     EXPECT_TRUE(delegate.pending().isEmpty());
-    delegate.mainWindowAppeared(s, nullptr);
+    delegate.mainWindowAppeared(DelegateBinding::program(s), nullptr);
     EXPECT_FALSE(s.isLoading());
     EXPECT_TRUE(s.tracks().empty());
 }
@@ -101,7 +102,7 @@ TEST_F(ApplicationDelegateTest, theUpdaterAsksTheSessionWhetherItPlays)
 {
     Updater updater(Updater::standardService(), rig.clock);
     PlayerSession &s = rig.start();
-    delegate.mainWindowAppeared(s, &updater);
+    delegate.mainWindowAppeared(DelegateBinding::program(s), &updater);
     s.setIsPlaying(true);
     EXPECT_TRUE(updater.isPlaying());
     s.setIsPlaying(false);
@@ -117,7 +118,7 @@ TEST_F(ApplicationDelegateTest, quittingASessionOnlyRunAfterTheSettingWentOffWri
 {
     UserDefaults(rig.settingsPath).set(SettingKey::sessionOnlyCache, true);
     PlayerSession &s = rig.start();
-    delegate.mainWindowAppeared(s, nullptr);
+    delegate.mainWindowAppeared(DelegateBinding::program(s), nullptr);
     ASSERT_TRUE(s.startedSessionOnly());
     s.waveformCache()->store(Waveform(1), "analysed", QDateTime::currentDateTimeUtc());
     rig.defaults->set(SettingKey::sessionOnlyCache, false);
@@ -135,7 +136,7 @@ TEST_F(ApplicationDelegateTest, quittingWithTheSettingStillOnOrBeforeTheWindowAp
     EXPECT_FALSE(QFile::exists(rig.places.waveformCache.toLocalFile())) << "the window never appeared";
 
     rig.defaults->set(SettingKey::sessionOnlyCache, true);
-    delegate.mainWindowAppeared(s, nullptr);
+    delegate.mainWindowAppeared(DelegateBinding::program(s), nullptr);
     delegate.willTerminate();
     EXPECT_FALSE(QFile::exists(rig.places.waveformCache.toLocalFile())) << "still session only";
 }

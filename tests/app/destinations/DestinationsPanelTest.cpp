@@ -1,5 +1,6 @@
 // The destinations panel over a real session: drops, swaps, clicks, menus, renaming, states and
 // the highlight after a send, as the user meets them.
+#include "app/bindings/DestinationsBinding.h"
 #include "app/destinations/DestinationsPanel.h"
 
 #include "app/destinations/DestinationSlotView.h"
@@ -109,8 +110,9 @@ QAction *menuItem(QMenu &menu, const QString &title)
 
 class DestinationsPanelTest : public ::testing::Test {
 protected:
-    DestinationsPanelTest() : session(rig.start()), panel(session)
+    DestinationsPanelTest() : session(rig.start())
     {
+        DestinationsBinding::bind(session, panel);
         panel.resize(280, 720);
         panel.setReducesMotion(true);
     }
@@ -402,7 +404,8 @@ TEST(DestinationsPanelAccess, clickingASlotThatNeedsAccessAsksForItAndShowsTheFo
         seeded.write(seed);
     }
     PlayerSession &session = rig.start();
-    DestinationsPanel panel(session);
+    DestinationsPanel panel;
+    DestinationsBinding::bind(session, panel);
     panel.resize(280, 720);
     DestinationSlotView &slot = panel.slotView(0);
     EXPECT_EQ(DestinationSlotRules::detailText(slot.inputs(), "/nowhere"), "Click to give Moravel access");

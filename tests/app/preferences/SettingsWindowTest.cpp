@@ -1,6 +1,6 @@
 #include "app/preferences/SettingsWindow.h"
 
-#include "app/preferences/PreferencesWiring.h"
+#include "app/bindings/PreferencesWiring.h"
 #include "app/settings/ConvertOptionsForm.h"
 #include "app/settings/SettingsControls.h"
 #include "core/playback/AudioPlayer.h"

@@ -1,8 +1,8 @@
 // The properties window over a real session and real FLAC files: it follows the selection until
 // something is typed, saves through the session as one undoable step, keeps what was typed
 // while it is closed, and shows the cursor track when nothing is selected.
+#include "app/bindings/PropertiesWiring.h"
 #include "app/properties/PropertiesView.h"
-#include "app/properties/PropertiesWiring.h"
 
 #include "app/tageditor/TagEditor.h"
 #include "core/commands/Command.h"

@@ -1,13 +1,13 @@
 // The analyze sheet: what it plans to write for the modes, notations and confidences, what its
 // rows and footer say, the order of reading, measuring and writing, stopping when it closes,
 // and real files measured, written and put back through the session.
+#include "app/bindings/AnalyzeSheetWiring.h"
 #include "app/look/PrimaryButton.h"
 #include "app/look/SettingsButton.h"
 #include "app/look/ThemedLabel.h"
 #include "app/settings/SettingsControls.h"
 #include "app/sheets/AnalyzeSheet.h"
 #include "app/sheets/AnalyzeSheetRules.h"
-#include "app/sheets/AnalyzeSheetWiring.h"
 #include "core/commands/Command.h"
 #include "core/tags/TagFile.h"
 #include "platform/UserDefaults.h"

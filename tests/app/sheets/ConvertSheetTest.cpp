@@ -1,5 +1,6 @@
 // The convert sheet: its texts, the lossy question, what Convert, "Convert anyway" and Cancel
 // store and start, and a real WAV converted through the session.
+#include "app/bindings/ConvertSheetWiring.h"
 #include "app/look/PrimaryButton.h"
 #include "app/look/SettingsButton.h"
 #include "app/look/ThemedLabel.h"
@@ -7,7 +8,6 @@
 #include "app/settings/SettingsControls.h"
 #include "app/sheets/ConvertSheet.h"
 #include "app/sheets/ConvertSheetRules.h"
-#include "app/sheets/ConvertSheetWiring.h"
 #include "platform/UserDefaults.h"
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"

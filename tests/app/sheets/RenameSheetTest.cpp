@@ -1,11 +1,11 @@
 // The rename sheet as the user meets it: the chips, the pattern stored as it is typed, the
 // button, Cancel and Rename, reading the tags of real files, and the whole way through the
 // session to renamed files and back.
+#include "app/bindings/RenameSheetWiring.h"
 #include "app/look/PrimaryButton.h"
 #include "app/look/SettingsButton.h"
 #include "app/sheets/FlowTokens.h"
 #include "app/sheets/RenameSheet.h"
-#include "app/sheets/RenameSheetWiring.h"
 #include "app/sheets/RenameTagReading.h"
 #include "session/SettingsDefaults.h"
 #include "tests/session/SessionFiles.h"

@@ -1,6 +1,6 @@
 #include "app/shortcuts/ShortcutsPane.h"
 
-#include "app/shortcuts/ShortcutsWiring.h"
+#include "app/bindings/ShortcutsWiring.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/KeyShorthand.h"
 

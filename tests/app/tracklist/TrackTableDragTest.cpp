@@ -1,7 +1,7 @@
 // Dragging rows in the track list as a widget: its own rows dropped reorder it while the list
 // may be reordered, other drags (files from the file manager) go on to the window around it, and
 // a drop reaches the session's reorder.
-#include "app/tracklist/TrackListBinding.h"
+#include "app/bindings/TrackListBinding.h"
 #include "app/tracklist/TrackTableView.h"
 #include "platform/UserDefaults.h"
 #include "tests/app/TrackTableTestSupport.h"

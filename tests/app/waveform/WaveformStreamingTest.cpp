@@ -2,6 +2,7 @@
 // analysis thread by queued calls and become the session's waveform, as the session's intake
 // of the analysis stream will make them, and the well fills in with "Analyzing N%" until the
 // complete waveform arrives.
+#include "app/bindings/WaveformWellBinding.h"
 #include "app/waveform/WaveformView.h"
 #include "app/waveform/WaveformWell.h"
 #include "core/analysis/WaveformAnalyzer.h"
@@ -31,7 +32,8 @@ TEST(WaveformStreaming, barsFillInAsTheAnalysisStreams)
     session.setTracks({Track(url, 0)});
     session.rebuildIndex();
 
-    WaveformWell well(session, *rig.defaults);
+    WaveformWell well;
+    WaveformWellBinding::bind(session, *rig.defaults, well);
     well.resize(800, 112);
     well.layout()->activate();
     WaveformView &view = well.view();

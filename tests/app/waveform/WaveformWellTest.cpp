@@ -1,4 +1,5 @@
 // What the waveform well makes of the session and the settings.
+#include "app/bindings/WaveformWellBinding.h"
 #include "app/waveform/WaveformWell.h"
 
 #include "app/waveform/WaveformView.h"
@@ -124,11 +125,12 @@ namespace {
 struct WaveformWellSession : ::testing::Test {
     SessionRig rig;
     PlayerSession &s = rig.start();
-    WaveformWell well{s, *rig.defaults};
+    WaveformWell well;
     QUrl url;
 
     void SetUp() override
     {
+        WaveformWellBinding::bind(s, *rig.defaults, well);
         Track track = taggedTrack(rig.dir.path("two.wav"), 0, "Amy", "One", "Blue Hours");
         track.bitrate = 320;
         track.isLossless = false;

@@ -1,14 +1,15 @@
 // The waveform pane over a real session and settings store: what it shows, what its controls
 // store, how the main window's waveform follows, and the cache's figures and clearing.
+#include "app/bindings/WaveformWellBinding.h"
 #include "app/waveformpane/WaveformPane.h"
 
+#include "app/bindings/WaveformPaneWiring.h"
 #include "app/look/ValueSlider.h"
 #include "app/settings/SettingsControls.h"
 #include "app/waveform/WaveformView.h"
 #include "app/waveform/WaveformWell.h"
 #include "app/waveformpane/ColourSwatch.h"
 #include "app/waveformpane/SimpleColourPicker.h"
-#include "app/waveformpane/WaveformPaneWiring.h"
 #include "app/waveformpane/WaveformPreview.h"
 #include "core/analysis/WaveformCache.h"
 #include "platform/UserDefaults.h"
@@ -189,7 +190,8 @@ TEST_F(WaveformPaneSession, theCustomSwatchOpensAPickerWhoseEveryChangeIsStored)
 
 TEST_F(WaveformPaneSession, aChangeInThePaneShowsAtOnceInTheMainWindowsWaveform)
 {
-    WaveformWell well(*session, settings());
+    WaveformWell well;
+    WaveformWellBinding::bind(*session, settings(), well);
     WaveformPane &p = open();
     segmentTitled(pickerLabelled<QString>(p, "Waveform style"), "3Band").click();
     EXPECT_EQ(well.view().inputs().look.style, WaveformStyle::threeBands);

@@ -1,7 +1,7 @@
 // The main window's places for the empty state, the no-matches view and the drop zones.
-#include "app/empty/DropZones.h"
-#include "app/empty/EmptyState.h"
-#include "app/empty/NoMatches.h"
+#include "app/opening/DropZones.h"
+#include "app/opening/EmptyState.h"
+#include "app/opening/NoMatches.h"
 #include "tests/app/WindowRig.h"
 #include "tests/support/AudioFixtures.h"
 

@@ -17,8 +17,8 @@
 // load from the files; the row menu's commands and rows dragged into a new order reach the
 // session; rows dragged out go to the file manager as a list of files. The session's trash is a
 // folder in its temporary folder. Ctrl+Q quits.
+#include "app/bindings/TrackListBinding.h"
 #include "app/look/Theme.h"
-#include "app/tracklist/TrackListBinding.h"
 #include "app/tracklist/TrackTableView.h"
 #include "core/access/FolderAccess.h"
 #include "core/base/Clock.h"

@@ -10,6 +10,7 @@
 #include "app/about/CheckForUpdatesCommand.h"
 #include "app/about/KeyGuideView.h"
 #include "app/about/UpdateChip.h"
+#include "app/bindings/KeyGuideBinding.h"
 #include "app/look/Theme.h"
 #include "session/Updater.h"
 #include "tests/session/SessionRig.h"
@@ -77,7 +78,7 @@ int main(int argc, char **argv)
     });
     window.statusBar()->addPermanentWidget(new UpdateChip(updater));
     window.statusBar()->setSizeGripEnabled(false);
-    KeyGuideView::attach(&window, session, *rig.defaults);
+    KeyGuideBinding::attach(&window, session, *rig.defaults);
     window.resize(1100, 720);
     window.move(40, 40);
     window.show();

@@ -10,10 +10,11 @@
 // the drop zones; each drop prints "open MODE URL…" and puts the dropped items into the
 // playlist (replacing or adding), so the zones for a playlist with tracks come next.
 // --drag-source shows a small window that drags the given paths when pressed.
-#include "app/empty/DropZones.h"
-#include "app/empty/EmptyState.h"
-#include "app/empty/NoMatches.h"
+#include "app/bindings/EmptyStateBinding.h"
 #include "app/look/Theme.h"
+#include "app/opening/DropZones.h"
+#include "app/opening/EmptyState.h"
+#include "app/opening/NoMatches.h"
 #include "platform/Volumes.h"
 #include "session/PlayerSession.h"
 #include "tests/session/SessionRig.h"
@@ -72,12 +73,13 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         m_stack = new QStackedWidget(this);
-        m_empty = new EmptyState(session, *rig.defaults, RecentFolderProbe::standardJudge(rig.folderAccess),
+        m_empty = new EmptyState(*rig.defaults, RecentFolderProbe::standardJudge(rig.folderAccess),
                                  {[] { std::puts("showOpenPanel"); },
                                   [this](const std::vector<QUrl> &urls, OpenMode mode) {
                                       open(QList<QUrl>(urls.begin(), urls.end()), mode);
                                   },
                                   [] { std::puts("grantPlaylistAccess"); }, [] { std::puts("resumePendingPlaylist"); }});
+        EmptyStateBinding::bind(session, *m_empty);
         m_list = new QLabel;
         m_noMatches = new NoMatches([&session] { session.setFilterText(QString()); });
         for (QWidget *view : {static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_noMatches)})

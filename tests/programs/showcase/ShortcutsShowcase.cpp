@@ -7,9 +7,9 @@
 // --conflict gives "Skim on or off" the Play or pause key, so both rows show the conflict;
 // --refusal shows the refusal of Ctrl+Q under "Filter the list"; --record ID starts recording
 // for that action. The session's toasts (import, export) are printed as they come.
+#include "app/bindings/ShortcutsWiring.h"
 #include "app/look/Theme.h"
 #include "app/shortcuts/ShortcutsPane.h"
-#include "app/shortcuts/ShortcutsWiring.h"
 #include "session/PlayerSession.h"
 #include "tests/session/SessionRig.h"
 

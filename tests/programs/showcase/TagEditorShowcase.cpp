@@ -7,12 +7,12 @@
 // A session on settings in a temporary folder holds the files as its tracks, all selected; the
 // editor follows the selection through its wiring, and Save (or Return in a field) saves
 // through the session.
+#include "app/bindings/TagEditorWiring.h"
 #include "app/look/PrimaryButton.h"
 #include "app/look/Theme.h"
 #include "app/look/ThemedLabel.h"
 #include "app/tageditor/RatingPicker.h"
 #include "app/tageditor/TagEditor.h"
-#include "app/tageditor/TagEditorWiring.h"
 #include "app/tageditor/TagFieldBinding.h"
 #include "app/tageditor/TagTextField.h"
 #include "tests/session/SessionFiles.h"

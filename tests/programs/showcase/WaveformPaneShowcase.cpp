@@ -11,12 +11,12 @@
 // XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME elsewhere to keep it apart), opens the
 // files given and shows the pane beside it over the same session and settings, so that a change
 // in the pane can be watched in the main window's waveform.
+#include "app/bindings/WaveformPaneWiring.h"
 #include "app/desktop/ApplicationDelegate.h"
 #include "app/look/Appearance.h"
 #include "app/look/DesktopPreferences.h"
 #include "app/look/Theme.h"
 #include "app/waveformpane/WaveformPane.h"
-#include "app/waveformpane/WaveformPaneWiring.h"
 #include "app/window/MoravelApp.h"
 #include "core/analysis/WaveformCache.h"
 #include "platform/FileSystem.h"

@@ -9,6 +9,7 @@
 //
 // It uses the user's settings and folders as the program does: point XDG_CONFIG_HOME,
 // XDG_DATA_HOME and XDG_CACHE_HOME elsewhere to keep it apart.
+#include "app/bindings/WaveformWellBinding.h"
 #include "app/look/Theme.h"
 #include "app/waveform/WaveformResizeBar.h"
 #include "app/waveform/WaveformWell.h"
@@ -113,7 +114,8 @@ int main(int argc, char **argv)
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *well = new WaveformWell(session, settings);
+    auto *well = new WaveformWell;
+    WaveformWellBinding::bind(session, settings, *well);
     const WaveformResizeBar::Binding height = WaveformResizeBar::settingBinding(settings);
     auto *bar = new WaveformResizeBar(height);
     layout->addWidget(well);
