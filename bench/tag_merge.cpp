@@ -161,7 +161,7 @@ Figures load(TimedWidgetApplication &app, int count, bool grouped, bool merge)
         urls,
         {
             .read = [](const QUrl &url) { return tagsOf(indexOf(url)); },
-            .run = [&pool](ReadPool::Work work) { pool.start(std::move(work)); },
+            .run = pool.starter(),
             .clock = Clock::steady(),
             .context = &session,
         },

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -10,14 +11,14 @@ namespace moravel::TagLoading {
 
 namespace {
 
-// One load. Everything but `read`, `run` and the stop token is touched on the context's
-// thread only.
+// One load. `urls`, `read`, `run`, the stop token and `nextIndex` are shared with the reads;
+// the rest is touched on the context's thread only.
 struct Load : std::enable_shared_from_this<Load> {
-    std::vector<QUrl> urls;
+    const std::vector<QUrl> urls;
     Work work;
     std::function<void(std::vector<TagReading>)> apply;
     std::stop_token stop;
-    std::size_t nextIndex = 0;
+    std::atomic<std::size_t> nextIndex = 0;
     std::size_t received = 0;
     std::vector<TagReading> batch;
     double batchStart = 0;
@@ -31,17 +32,24 @@ struct Load : std::enable_shared_from_this<Load> {
     {
     }
 
+    // Each read starts the next as it ends, on its own thread: the readers never wait for the
+    // context's thread, however busy it is merging or painting.
     void startNext()
     {
-        const QUrl url = urls[nextIndex++];
-        work.run([load = shared_from_this(), url](const ReadPool::Job &job) {
+        const std::size_t index = nextIndex++;
+        if (index >= urls.size())
+            return;
+        work.run([load = shared_from_this(), index](const ReadPool::Job &job) {
             // A load stopped before this read began reads no more.
             if (load->stop.stop_requested() || job.stop().stop_requested())
                 return;
+            const QUrl &url = load->urls[index];
             TrackTags tags = load->work.read(url);
             job.deliver(load->work.context, [load, reading = TagReading{url, std::move(tags)}]() mutable {
                 load->arrived(std::move(reading));
             });
+            if (!load->stop.stop_requested() && !job.stop().stop_requested())
+                load->startNext();
         });
     }
 
@@ -56,8 +64,6 @@ struct Load : std::enable_shared_from_this<Load> {
         }
         ++received;
         batch.push_back(std::move(reading));
-        if (nextIndex < urls.size())
-            startNext();
         const double now = work.clock.now();
         if (now - batchStart > batchSeconds) {
             apply(std::exchange(batch, {}));

@@ -26,13 +26,13 @@ struct TagReading {
 // Reads the tags of a list of files on workers and hands the readings back in batches on the
 // context's thread, so that the list changes a few times a second rather than once per file.
 //
-// At most `readsInFlight` reads run at a time, started in list order; readings come back in
-// the order they finish. A batch closes at the first reading that arrives more than
-// `batchSeconds` after the previous close, however many readings it holds: the merges are paced
-// by time, so that a fast reader on a big folder does not keep the main thread merging (there
-// is no timer: a partial batch waits for the next reading or for the end of the list). Once the
-// stop token is stopped, the next reading to arrive ends the load: the batch it would have
-// joined is dropped and no further read starts.
+// At most `readsInFlight` reads run at a time, started in list order, each read starting the
+// next as it ends; readings come back in the order they finish. A batch closes at the first
+// reading that arrives more than `batchSeconds` after the previous close, however many readings
+// it holds: the merges are paced by time, so that a fast reader on a big folder does not keep
+// the main thread merging (there is no timer: a partial batch waits for the next reading or for
+// the end of the list). Once the stop token is stopped, the next reading to arrive ends the
+// load: the batch it would have joined is dropped and no further read starts.
 namespace TagLoading {
 
 constexpr int readsInFlight = 8;
@@ -43,7 +43,8 @@ struct Work {
     std::function<TrackTags(const QUrl &)> read;
     // Starts a read off the context's thread; the read hands its reading to the context
     // through its job, so that nothing is handed to a context that has gone, and nothing
-    // waits for a read to end.
+    // waits for a read to end. Called from the context's thread and from the reads (each
+    // starts the next as it ends).
     std::function<void(ReadPool::Work)> run;
     // The batch clock.
     Clock &clock;

@@ -96,18 +96,30 @@ ReadPool::~ReadPool()
 
 void ReadPool::start(Work work, int priority)
 {
+    startOn(m_shared, std::move(work), priority);
+}
+
+std::function<void(ReadPool::Work)> ReadPool::starter() const
+{
+    return [shared = m_shared](Work work) { startOn(shared, std::move(work), 0); };
+}
+
+void ReadPool::startOn(const std::shared_ptr<Shared> &shared, Work work, int priority)
+{
     bool another = false;
     {
-        std::lock_guard guard(m_shared->lock);
-        m_shared->waiting.push_back({priority, m_shared->started++, std::move(work)});
+        std::lock_guard guard(shared->lock);
+        if (!shared->open)
+            return;
+        shared->waiting.push_back({priority, shared->started++, std::move(work)});
         // A thread more while none is free and the most are not yet running.
-        another = m_shared->idle < int(m_shared->waiting.size()) && m_shared->threads < m_shared->most;
+        another = shared->idle < int(shared->waiting.size()) && shared->threads < shared->most;
         if (another)
-            ++m_shared->threads;
+            ++shared->threads;
     }
     if (another) {
         // Detached: nobody waits for it; it ends when the pool has gone and its work is done.
-        std::thread([shared = m_shared] {
+        std::thread([shared] {
             Work work;
             while (shared->next(work)) {
                 try {
@@ -120,7 +132,7 @@ void ReadPool::start(Work work, int priority)
             }
         }).detach();
     }
-    m_shared->changed.notify_all();
+    shared->changed.notify_all();
 }
 
 void ReadPool::clear()

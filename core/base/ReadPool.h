@@ -46,12 +46,17 @@ public:
     ReadPool &operator=(const ReadPool &) = delete;
 
     void start(Work work, int priority = 0);
+    // `start` for any thread, the pool's own work included, for as long as the pool lives:
+    // once it has gone, what is started is dropped.
+    std::function<void(Work)> starter() const;
     // Drops the work not started yet.
     void clear();
     // Whether no work waits or runs, waiting up to `timeout` for that (for tests).
     bool waitForIdle(std::chrono::milliseconds timeout) const;
 
 private:
+    static void startOn(const std::shared_ptr<Shared> &shared, Work work, int priority);
+
     std::shared_ptr<Shared> m_shared;
 };
 

@@ -21,7 +21,7 @@ void SessionTagWork::loadTags(std::vector<QUrl> urls)
         std::move(urls),
         {
             .read = &TagReader::read,
-            .run = [pool = m_tagReads.get()](ReadPool::Work read) { pool->start(std::move(read)); },
+            .run = m_tagReads->starter(),
             .clock = m_clock,
             .context = this,
         },

@@ -102,6 +102,25 @@ TEST(TagLoading, upToEightReadsRunAtOnceAndEachReadingStartsTheNext)
     EXPECT_EQ(reads.batches[0][3].tags.title, "3.flac");
 }
 
+// A read starts the next as it ends, without waiting for the context's thread: a main thread
+// busy merging or painting does not hold the readers up.
+TEST(TagLoading, aReadStartsTheNextWithoutTheContextsThread)
+{
+    ManualReads reads;
+    const std::vector<QUrl> urls = files(20);
+    reads.start(urls);
+    for (int i = 0; i < 12; ++i) {
+        ReadPool::Work work = std::move(reads.waiting.front());
+        reads.waiting.pop_front();
+        work(ReadPool::Job::direct());
+        EXPECT_EQ(reads.waiting.size(), 8u);
+    }
+    EXPECT_TRUE(reads.batches.empty()) << "nothing was handed over yet";
+    while (!reads.waiting.empty())
+        reads.finishOne();
+    EXPECT_EQ(reads.read, urls);
+}
+
 TEST(TagLoading, readingsAreMergedByTimeHoweverManyArriveMeanwhile)
 {
     // Readings finished between clock steps, and the batches the steps close.
@@ -190,7 +209,9 @@ TEST(TagLoading, aReadingThatArrivesAfterTheStopEndsTheLoad)
     first(ReadPool::Job::direct());
     reads.stop.request_stop();
     QCoreApplication::processEvents();
-    EXPECT_EQ(reads.waiting.size(), 7u) << "no read started for it";
+    while (!reads.waiting.empty())
+        reads.finishOne();
+    EXPECT_EQ(reads.read.size(), 1u) << "no file is read after the stop";
     EXPECT_TRUE(reads.batches.empty());
 }
 

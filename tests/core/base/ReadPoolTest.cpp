@@ -118,3 +118,25 @@ TEST(ReadPool, goingAwayWaitsForNoReadAndDeliversNothingAfter)
     EXPECT_FALSE(delivered);
     EXPECT_FALSE(ranLater);
 }
+
+// Work may start more work through the starter from its own thread; once the pool has gone,
+// what the starter is given is dropped, and the starter is still safe to call.
+TEST(ReadPool, theStarterStartsFromTheWorkItselfUntilThePoolHasGone)
+{
+    auto pool = std::make_unique<ReadPool>(2);
+    const std::function<void(ReadPool::Work)> start = pool->starter();
+    std::atomic<int> ran{0};
+    std::function<void(const ReadPool::Job &)> chain = [&](const ReadPool::Job &) {
+        if (++ran < 5)
+            start(chain);
+    };
+    start(chain);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.load() == 5; }, 60'000));
+    EXPECT_TRUE(pool->waitForIdle(60s));
+
+    pool.reset();
+    std::atomic<bool> ranAfter{false};
+    start([&](const ReadPool::Job &) { ranAfter = true; });
+    QTest::qWait(50);
+    EXPECT_FALSE(ranAfter);
+}
