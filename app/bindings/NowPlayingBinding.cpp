@@ -5,6 +5,7 @@
 #include "app/nowplaying/PlaybackSwitches.h"
 #include "app/nowplaying/TimeReadout.h"
 #include "app/nowplaying/VolumeControl.h"
+#include "core/commands/Command.h"
 #include "session/PlayerSession.h"
 
 namespace moravel::NowPlayingBinding {

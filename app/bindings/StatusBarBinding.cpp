@@ -1,6 +1,7 @@
 #include "app/bindings/StatusBarBinding.h"
 
 #include "app/statusbar/StatusBar.h"
+#include "core/tracks/Track.h"
 #include "session/PlayerSession.h"
 
 namespace moravel {

@@ -1,6 +1,7 @@
 #include "app/bindings/ToolbarBinding.h"
 
 #include "app/toolbar/FilterField.h"
+#include "core/commands/Command.h"
 #include "session/PlayerSession.h"
 
 namespace moravel::ToolbarBinding {
