@@ -14,7 +14,7 @@ packages="
   libsqlite3-dev libsqlitecpp-dev sqlite3
   libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   clang libclang-rt-14-dev
   ffmpeg lame
   xvfb xauth xdotool imagemagick dbus-daemon playerctl
