@@ -16,3 +16,16 @@ if(MORAVEL_LINKER STREQUAL "auto")
 elseif(NOT MORAVEL_LINKER STREQUAL "default")
   add_link_options(-fuse-ld=${MORAVEL_LINKER})
 endif()
+
+# Debug information is most of a build's size on disk: the showcases and test programs each
+# carry the program's, several hundred megabytes apiece in a sanitizer build, and a machine
+# with little free disk fails the build. Compressed, it takes about a quarter of the room;
+# gdb, addr2line and the sanitizers' symbolizers read it as it is.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+check_cxx_compiler_flag(-gz MORAVEL_CAN_COMPRESS_DEBUG_INFO)
+check_linker_flag(CXX -Wl,--compress-debug-sections=zlib MORAVEL_CAN_LINK_COMPRESSED_DEBUG_INFO)
+if(MORAVEL_CAN_COMPRESS_DEBUG_INFO AND MORAVEL_CAN_LINK_COMPRESSED_DEBUG_INFO)
+  add_compile_options(-gz)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
