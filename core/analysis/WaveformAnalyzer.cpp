@@ -183,8 +183,13 @@ private:
 
 // What the lanes of one analysis share, each behind a lock of its own. A lane never
 // holds two of these locks at once and never calls out while holding one.
+std::chrono::nanoseconds clockTime(const Options &options)
+{
+    return options.clock ? options.clock() : ContinuousClock::now().time_since_epoch();
+}
+
 struct Shared {
-    Shared(int channels, double sampleRate, ContinuousClock::time_point start)
+    Shared(int channels, double sampleRate, std::chrono::nanoseconds start)
         : waveform(channels), lastDelivery(start), spectrum(sampleRate)
     {
     }
@@ -194,7 +199,7 @@ struct Shared {
     int filledColumns = 0;
 
     std::mutex clockLock;
-    ContinuousClock::time_point lastDelivery;
+    std::chrono::nanoseconds lastDelivery;
 
     std::mutex subBlockLock;
     std::map<int, std::vector<double>> subBlocks;
@@ -436,7 +441,7 @@ private:
         bool due = false;
         {
             std::lock_guard lock(m_shared.clockLock);
-            const auto now = ContinuousClock::now();
+            const auto now = clockTime(*m_setup.options);
             if (now - m_shared.lastDelivery >= m_setup.options->progressInterval) {
                 m_shared.lastDelivery = now;
                 due = true;
@@ -499,7 +504,7 @@ Waveform analyze(std::unique_ptr<Source> source, const QUrl &url, const Options 
                 sampleRate,
                 options.measuresMusic && double(length) / sampleRate <= MusicMeter::longestDuration,
                 &options};
-    Shared shared(setup.channels, sampleRate, ContinuousClock::now());
+    Shared shared(setup.channels, sampleRate, clockTime(options));
 
     const int lanes = std::clamp(options.lanes, 1, maximumLanes);
     ParallelParts::run(lanes, options.stop, [&](int lane, const std::stop_token &stop) {

@@ -78,6 +78,9 @@ struct Options {
     bool measuresMusic = false;
     // The least time between two copies handed to `onProgress`.
     std::chrono::nanoseconds progressInterval = std::chrono::milliseconds(100);
+    // Time on a monotonic clock, from any thread, for the interval above; the continuous clock
+    // when empty. Tests move it by hand.
+    std::function<std::chrono::nanoseconds()> clock;
     // Called by every lane after every block it has read and published, outside every lock;
     // it may sleep, and may throw Cancelled to stop the analysis.
     std::function<void()> pace;

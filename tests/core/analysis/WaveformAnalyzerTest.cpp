@@ -1,7 +1,6 @@
 #include "core/analysis/WaveformAnalyzer.h"
 
 #include "platform/AudioFileReader.h"
-#include "platform/ContinuousClock.h"
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/FileTree.h"
 #include "tests/support/FloatWav.h"
@@ -311,29 +310,26 @@ TEST(WaveformAnalyzer, copiesArriveAtMostOncePerIntervalAndOnlyGrow)
     plan->length = 30 * Analyzer::blockFrames;
     const auto interval = std::chrono::milliseconds(20);
 
-    std::mutex mutex;
-    std::vector<std::pair<ContinuousClock::time_point, Waveform>> copies;
+    // Each block read takes 5 ms of a clock that moves only with the reads.
+    std::atomic<std::chrono::nanoseconds::rep> clock {0};
+    std::vector<std::pair<std::chrono::nanoseconds, Waveform>> copies;
     Analyzer::Options options;
     options.lanes = 1; // with more, two deliveries may overlap and arrive out of order
     options.progressInterval = interval;
-    options.pace = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
-    options.onProgress = [&](const Waveform &w) {
-        std::lock_guard lock(mutex);
-        copies.emplace_back(ContinuousClock::now(), w);
-    };
-    const auto start = ContinuousClock::now();
+    options.clock = [&] { return std::chrono::nanoseconds(clock.load()); };
+    options.pace = [&] { clock += std::chrono::nanoseconds(std::chrono::milliseconds(5)).count(); };
+    options.onProgress = [&](const Waveform &w) { copies.emplace_back(options.clock(), w); };
     const Waveform final = Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options);
 
     ASSERT_GE(copies.size(), 2u);
-    EXPECT_GE(copies.front().first - start, interval);
+    EXPECT_GE(copies.front().first, interval);
     int previous = 0;
     for (size_t i = 0; i < copies.size(); ++i) {
         const Waveform &w = copies[i].second;
-        // Measured after the copy is made, so allow for copies that took different times.
         if (i > 0) {
-            EXPECT_GE(copies[i].first - copies[i - 1].first, interval - std::chrono::milliseconds(1)) << i;
+            EXPECT_GE(copies[i].first - copies[i - 1].first, interval) << i;
         }
-        EXPECT_GE(filledCount(w), previous);
+        EXPECT_GT(filledCount(w), previous);
         previous = filledCount(w);
         EXPECT_FALSE(w.loudness || w.samplePeak || w.cutoff || w.music);
     }
