@@ -29,6 +29,7 @@ inline QString open() { return ctrl(u'o').displayText(); }
 inline QString settings() { return ctrl(u',').displayText(); }
 inline QString paste() { return ctrl(u'v').displayText(); }
 inline QString destinations() { return ctrl(u'd', KeyModifiers::shift()).displayText(); }
+inline QString close() { return stroke(KeyStroke::Key::escape()).displayText(); }
 inline QString compact() { return ctrl(u'm', KeyModifiers::shift()).displayText(); }
 // The modifier that turns an adding drop into a replacing one.
 inline QString replaceModifier() { return KeyStroke::modifiersText(KeyModifiers::option()); }

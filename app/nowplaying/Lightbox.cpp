@@ -1,5 +1,6 @@
 #include "app/nowplaying/Lightbox.h"
 
+#include "app/look/FixedKeys.h"
 #include "app/look/Keycap.h"
 #include "app/look/PictureActions.h"
 #include "app/look/Symbols.h"
@@ -156,7 +157,7 @@ public:
         row->setSpacing(8);
         auto *text = new ThemedLabel(QStringLiteral("Close"), Theme::system13(), ThemeColour::inkMuted, this);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *key = new Keycap(QStringLiteral("Esc"), true, this);
+        auto *key = new Keycap(FixedKeys::close(), true, this);
         key->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(text, 0, Qt::AlignVCenter);
         row->addWidget(key, 0, Qt::AlignVCenter);

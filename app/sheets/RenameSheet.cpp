@@ -1,5 +1,6 @@
 #include "app/sheets/RenameSheet.h"
 
+#include "app/look/FixedKeys.h"
 #include "app/look/PrimaryButton.h"
 #include "app/look/SectionLabel.h"
 #include "app/look/SettingsButton.h"
@@ -159,7 +160,8 @@ RenameSheet::RenameSheet(std::vector<QUrl> ids, const QString &pattern, Callback
     header->setSpacing(4);
     header->addWidget(new ThemedLabel(QStringLiteral("Rename from tags"), Theme::system15Semibold(), ThemeColour::ink));
     auto *note = new ThemedLabel(
-        QStringLiteral("Files stay in their folders. A name that’s taken gets “ (2)”, and Ctrl+Z renames them back."),
+        QStringLiteral("Files stay in their folders. A name that’s taken gets “ (2)”, and %1 renames them back.")
+            .arg(FixedKeys::undo()),
         Theme::system12(), ThemeColour::inkMuted);
     note->setWordWrap(true);
     note->setFixedWidth(contentWidth);

@@ -116,11 +116,14 @@ TEST(EmptyState, keysWrittenOutLeaveEveryDescriptionWhole)
     rig.start();
     Calls calls;
     Shown shown(rig, calls);
+    // The session's bindings may arrive after the view was first made: the rows made before
+    // them are hidden and wait for the event loop to delete them.
+    QApplication::processEvents();
     // "Ctrl+Alt+Backspace" widens the keys' column of the 360-point right column.
     int descriptions = 0;
     for (const R::KeyRow &row : shown.view.keyRows()) {
         for (QLabel *label : shown.view.findChildren<QLabel *>()) {
-            if (label->text() != row.description)
+            if (label->isHidden() || label->text() != row.description)
                 continue;
             ++descriptions;
             const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
