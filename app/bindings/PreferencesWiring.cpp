@@ -1,7 +1,12 @@
 #include "app/bindings/PreferencesWiring.h"
 
+#include "app/bindings/ShortcutsWiring.h"
+#include "app/bindings/WaveformPaneWiring.h"
+#include "app/look/Appearance.h"
 #include "app/preferences/SettingsWindow.h"
 #include "app/settings/ConvertOptionsForm.h"
+#include "app/shortcuts/ShortcutsPane.h"
+#include "app/waveformpane/WaveformPane.h"
 #include "core/playback/AudioPlayer.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
@@ -65,6 +70,17 @@ PreferencesServices services(PlayerSession &session, UserDefaults &defaults, std
 QWidget *makeSettingsView(const PreferencesServices &services)
 {
     return new SettingsWindow([services](SettingsSection section) { return makePreferencePane(section, services); });
+}
+
+QWidget *makeProgramSettingsView(PlayerSession &session, UserDefaults &defaults, Appearance &appearance,
+                                 const Updater *updater)
+{
+    Factories panes;
+    panes.makeKeyboardPane = [&session] { return makeShortcutsPane(session); };
+    panes.makeWaveformPane = [&session, &defaults] { return makeWaveformPane(session, defaults); };
+    return makeSettingsView(services(
+        session, defaults, [&appearance](const QString &text) { appearance.apply(AppearanceChoices::fromStored(text)); },
+        updater, std::move(panes)));
 }
 
 } // namespace moravel::PreferencesWiring

@@ -9,6 +9,7 @@
 
 namespace moravel {
 
+class Appearance;
 class PlayerSession;
 class Updater;
 class UserDefaults;
@@ -32,6 +33,13 @@ PreferencesServices services(PlayerSession &session, UserDefaults &defaults, std
 
 // The settings window's content over those services.
 QWidget *makeSettingsView(const PreferencesServices &services);
+
+// The settings window's content as the program shows it: every section's own pane over the
+// session and the settings store, the shortcut editor under Keyboard and the waveform pane
+// under Waveform, a picked theme applied through `appearance`. `updater` may be none;
+// everything given must outlive the view.
+QWidget *makeProgramSettingsView(PlayerSession &session, UserDefaults &defaults, Appearance &appearance,
+                                 const Updater *updater);
 
 } // namespace PreferencesWiring
 

@@ -2,12 +2,8 @@
 
 #include "app/bindings/DelegateBinding.h"
 #include "app/bindings/PreferencesWiring.h"
-#include "app/bindings/ShortcutsWiring.h"
-#include "app/bindings/WaveformPaneWiring.h"
 #include "app/desktop/ApplicationDelegate.h"
 #include "app/look/Appearance.h"
-#include "app/shortcuts/ShortcutsPane.h"
-#include "app/waveformpane/WaveformPane.h"
 #include "app/window/AppWindows.h"
 #include "app/window/MainWindow.h"
 #include "platform/LocalPath.h"
@@ -45,14 +41,8 @@ MoravelApp::MoravelApp(AppServices &services, Appearance &appearance, Applicatio
                                           [&appearance] { return appearance.reducesMotion(); },
                                           [&appearance] { appearance.toggle(); });
     m_prompts.setWindow(m_main.get());
-    PreferencesWiring::Factories panes;
-    panes.makeKeyboardPane = [this] { return makeShortcutsPane(*m_session); };
-    panes.makeWaveformPane = [this, &services] { return makeWaveformPane(*m_session, services.defaults); };
-    m_windows->setSettingsView([this, &services, &appearance, panes] {
-        return PreferencesWiring::makeSettingsView(PreferencesWiring::services(
-            *m_session, services.defaults,
-            [&appearance](const QString &text) { appearance.apply(AppearanceChoices::fromStored(text)); },
-            m_updater.get(), panes));
+    m_windows->setSettingsView([this, &services, &appearance] {
+        return PreferencesWiring::makeProgramSettingsView(*m_session, services.defaults, appearance, m_updater.get());
     });
 
     // Termination: a cache kept in memory goes to disk when the user has since asked for that,

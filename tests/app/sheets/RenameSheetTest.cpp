@@ -279,3 +279,36 @@ TEST_F(RenameSheetOverSession, followsThePlaylistAndClosingLeavesTheFilesAlone)
     QTest::qWait(50);
     EXPECT_EQ(inbox(), QStringList({"01.mp3", "02.mp3"}));
 }
+
+TEST_F(RenameSheetOverSession, thePatternARenameUsedIsWhatTheSheetOpensWithAfterARestart)
+{
+    start({{"01", "Ann", "One"}});
+    const std::vector<QUrl> ids = {QUrl::fromLocalFile(inboxPath("01.mp3"))};
+    QWidget window;
+    window.show();
+    RenameSheet *sheet = openRenameSheet(&window, *session, *rig.defaults, ids);
+    QPointer<RenameSheet> alive(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isLoaded(); }, 20000));
+    sheet->patternField()->clear();
+    QTest::mouseClick(sheet->tokens()->chip("{title}"), Qt::LeftButton);
+    QTest::keyClicks(sheet->patternField(), " (");
+    QTest::mouseClick(sheet->tokens()->chip("{artist}"), Qt::LeftButton);
+    QTest::keyClicks(sheet->patternField(), ")");
+    const QString pattern = "{title} ({artist})";
+    ASSERT_EQ(sheet->pattern(), pattern);
+    QTest::mouseClick(sheet->renameButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForFileWork(*session));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000)) << "the sheet closed and went";
+    EXPECT_EQ(inbox(), QStringList({"One (Ann).mp3"})) << "the rename used the pattern";
+    EXPECT_EQ(rig.settingsObject().value(SettingKey::renamePattern).toString(), pattern) << "in the settings file";
+
+    // A new run (a new store reads the same settings file) with another file.
+    start({{"02", "Bo", "Two"}});
+    RenameSheet *again = openRenameSheet(&window, *session, *rig.defaults, {QUrl::fromLocalFile(inboxPath("02.mp3"))});
+    EXPECT_EQ(again->pattern(), pattern);
+    EXPECT_EQ(again->patternField()->text(), pattern);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again->isLoaded(); }, 20000));
+    ASSERT_EQ(again->previewList()->preview().rows.size(), 1u);
+    EXPECT_EQ(again->previewList()->preview().rows[0].name, "Two (Bo).mp3") << "the preview uses it too";
+    again->close();
+}

@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -249,6 +251,140 @@ TEST_F(WaveformPaneSession, theSessionOnlyLabelSaysWhenTheSwitchTakesEffect)
     EXPECT_EQ(toggle.text(), "Keep waveforms for the current session only (from the next launch)");
     toggle.click();
     EXPECT_EQ(toggle.text(), "Keep waveforms for the current session only");
+}
+
+namespace {
+
+SettingToggle &toggleLabelled(QWidget &root, const QString &label)
+{
+    for (SettingToggle *toggle : root.findChildren<SettingToggle *>())
+        if (toggle->text() == label)
+            return *toggle;
+    throw std::runtime_error("no switch " + label.toStdString());
+}
+
+QLineEdit &numberFieldNamed(QWidget &root, const QString &name)
+{
+    for (NumberField *number : root.findChildren<NumberField *>())
+        if (number->field()->accessibleName() == name)
+            return *number->field();
+    throw std::runtime_error("no number field " + name.toStdString());
+}
+
+// A stored value as words, so that a number stored as a whole number and one read back as a
+// double compare alike, and a mismatch reads plainly.
+std::string storedText(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool() ? "true" : "false";
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 17).toStdString();
+    if (value.isString())
+        return value.toString().toStdString();
+    return value.isUndefined() ? "(none)" : "(other)";
+}
+
+std::string jsonText(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+} // namespace
+
+// Every analysis and cache control stores its own setting, and only that one, and a pane made
+// again after a restart (a new store reading the same settings file) shows what was stored.
+TEST_F(WaveformPaneSession, eachAnalysisAndCacheControlStoresItsSettingAndShowsItAfterARestart)
+{
+    const QString limit = "Cache size limit in megabytes";
+    const QString days = "Remove waveforms after this many days unplayed";
+    using Act = std::function<void(WaveformPane &)>;
+    using Show = std::function<std::string(WaveformPane &)>;
+    auto flip = [](const QString &label) -> Act {
+        return [label](WaveformPane &p) { toggleLabelled(p, label).click(); };
+    };
+    auto switchShows = [](const QString &label) -> Show {
+        return [label](WaveformPane &p) -> std::string { return toggleLabelled(p, label).isOn() ? "on" : "off"; };
+    };
+    auto pick = [](const QString &title) -> Act {
+        return [title](WaveformPane &p) { segmentTitled(pickerLabelled<QString>(p, "Write keys as"), title).click(); };
+    };
+    auto pickerShows = [](WaveformPane &p) {
+        const std::vector<QString> titles = chosen(pickerLabelled<QString>(p, "Write keys as"));
+        return titles.size() == 1 ? titles.front().toStdString() : std::to_string(titles.size()) + " chosen";
+    };
+    auto type = [](const QString &name, const QString &text) -> Act {
+        return [name, text](WaveformPane &p) {
+            QLineEdit &field = numberFieldNamed(p, name);
+            field.setText(text);
+            QTest::keyClick(&field, Qt::Key_Return);
+        };
+    };
+    auto fieldShows = [](const QString &name) -> Show {
+        return [name](WaveformPane &p) { return numberFieldNamed(p, name).text().toStdString(); };
+    };
+
+    struct Case {
+        const char *what;
+        // Stored before the pane is made, when not null.
+        QJsonValue before;
+        QString key;
+        Act act;
+        std::string stored;
+        Show shows;
+        std::string shown;
+    };
+    const QString ahead = "Analyze the next 3 tracks ahead";
+    const QString idle = "Scan the whole playlist while idle";
+    const QString measure = "Measure key and BPM";
+    const QString ease = "Go easy on the drive that is playing";
+    const Case cases[] = {
+        {"ahead off", {}, "analyseAhead", flip(ahead), "false", switchShows(ahead), "off"},
+        {"ahead on", false, "analyseAhead", flip(ahead), "true", switchShows(ahead), "on"},
+        {"idle off", {}, "analyseWhileIdle", flip(idle), "false", switchShows(idle), "off"},
+        {"idle on", false, "analyseWhileIdle", flip(idle), "true", switchShows(idle), "on"},
+        {"measure off", {}, "measureMusic", flip(measure), "false", switchShows(measure), "off"},
+        {"measure on", false, "measureMusic", flip(measure), "true", switchShows(measure), "on"},
+        {"ease off", {}, "easeOnPlayingDrive", flip(ease), "false", switchShows(ease), "off"},
+        {"ease on", false, "easeOnPlayingDrive", flip(ease), "true", switchShows(ease), "on"},
+        {"Camelot", {}, "keyNotation", pick("Camelot"), "camelot", pickerShows, "Camelot"},
+        {"Open Key", {}, "keyNotation", pick("Open Key"), "openKey", pickerShows, "Open Key"},
+        {"back to musical", "camelot", "keyNotation", pick("Musical"), "musical", pickerShows, "Musical"},
+        {"a limit in range", {}, "cacheLimitMB", type(limit, "4096"), "4096", fieldShows(limit), "4096"},
+        {"the smallest limit", {}, "cacheLimitMB", type(limit, "50"), "50", fieldShows(limit), "50"},
+        {"a limit too small", {}, "cacheLimitMB", type(limit, "10"), "50", fieldShows(limit), "50"},
+        {"a negative limit", {}, "cacheLimitMB", type(limit, "-5"), "50", fieldShows(limit), "50"},
+        {"a limit too large", {}, "cacheLimitMB", type(limit, "250000"), "100000", fieldShows(limit), "100000"},
+        {"the largest limit", {}, "cacheLimitMB", type(limit, "100000"), "100000", fieldShows(limit), "100000"},
+        {"days in range", {}, "cacheDays", type(days, "30"), "30", fieldShows(days), "30"},
+        {"one day", {}, "cacheDays", type(days, "1"), "1", fieldShows(days), "1"},
+        {"no days", {}, "cacheDays", type(days, "0"), "1", fieldShows(days), "1"},
+        {"ten years", {}, "cacheDays", type(days, "3650"), "3650", fieldShows(days), "3650"},
+        {"days too many", {}, "cacheDays", type(days, "5000"), "3650", fieldShows(days), "3650"},
+        {"not a number keeps the days", 90, "cacheDays", type(days, "soon"), "90", fieldShows(days), "90"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        pane.reset();
+        rig.writeSettings("{}");
+        session = &rig.start();
+        if (!c.before.isNull())
+            settings().set(c.key, c.before);
+        WaveformPane &p = open();
+        const QJsonObject before = rig.settingsObject();
+
+        c.act(p);
+        EXPECT_EQ(storedText(settings().value(c.key)), c.stored) << "written";
+        QJsonObject expected = before;
+        expected.remove(c.key);
+        QJsonObject after = rig.settingsObject();
+        EXPECT_EQ(storedText(after.take(c.key)), c.stored) << "written to the file";
+        EXPECT_EQ(jsonText(after), jsonText(expected)) << "no other setting changed";
+        EXPECT_EQ(c.shows(p), c.shown) << "shown at once";
+
+        pane.reset();
+        session = &rig.start();
+        EXPECT_EQ(c.shows(open()), c.shown) << "shown by a pane made after a restart";
+    }
 }
 
 TEST_F(WaveformPaneSession, aCacheOfOneWaveformReadsAsOneTrackAndAConfirmedClearEmptiesIt)
