@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -232,11 +233,19 @@ std::atomic<bool> unnamedFilesAllowed {true};
 // from the clock that gives files their times, which runs a tick behind the precise one, so
 // that a file made at once still does not look older. (The start time the kernel keeps counts
 // in ticks of 10 ms, too coarse to tell a temporary of a run killed a moment ago from one of
-// this run.)
-const timespec loadTime = [] {
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
+// this run.) A process forked from this one starts again at its fork: what its parent wrote
+// until then came before it.
+timespec loadTime {};
+
+void takeLoadTime()
+{
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &loadTime);
+}
+
+[[maybe_unused]] const bool loadTimeTaken = [] {
+    takeLoadTime();
+    ::pthread_atfork(nullptr, nullptr, takeLoadTime);
+    return true;
 }();
 
 bool isUuidText(QStringView text)
