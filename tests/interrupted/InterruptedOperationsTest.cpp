@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,7 +31,9 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -45,33 +48,97 @@ namespace {
 
 constexpr int trials = 50;
 
+// The helper program serving runs (its --serve mode): started once per test process, each run
+// a process forked from it. Starting the helper afresh for each of a test's hundred-odd runs
+// spent most of the test loading its libraries.
+class Helper {
+public:
+    static Helper &get()
+    {
+        static Helper helper;
+        return helper;
+    }
+
+    // Starts a run writing its output into the FIFO `output`; its process id, or -1.
+    pid_t start(const QString &output, const QStringList &arguments)
+    {
+        if (m_pid < 0)
+            return -1;
+        QByteArray request = QFile::encodeName(output);
+        for (const QString &argument : arguments)
+            request += '\t' + QFile::encodeName(argument);
+        request += '\n';
+        if (::write(m_requests, request.constData(), size_t(request.size())) != ssize_t(request.size()))
+            return -1;
+        QByteArray reply;
+        for (char c = 0; c != '\n';) {
+            const ssize_t n = ::read(m_replies, &c, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return -1;
+            reply.append(c);
+        }
+        bool ok = false;
+        const pid_t pid = pid_t(reply.trimmed().toLong(&ok));
+        return ok ? pid : -1;
+    }
+
+    // A name for a run's FIFO, in a folder of the helper's own.
+    QString nextOutput() { return m_fifos.filePath(QString::number(++m_runs)); }
+
+private:
+    Helper()
+    {
+        int requests[2];
+        int replies[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(replies, O_CLOEXEC) != 0 || !m_fifos.isValid())
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, requests[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, replies[1], STDOUT_FILENO);
+        QByteArray program(MORAVEL_TEST_OPERATION);
+        QByteArray serve("--serve");
+        char *argv[] = {program.data(), serve.data(), nullptr};
+        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(requests[0]);
+        ::close(replies[1]);
+        m_requests = requests[1];
+        m_replies = replies[0];
+    }
+    ~Helper()
+    {
+        // The end of its input ends the server.
+        ::close(m_requests);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        ::close(m_replies);
+    }
+
+    QTemporaryDir m_fifos;
+    pid_t m_pid = -1;
+    int m_requests = -1;
+    int m_replies = -1;
+    int m_runs = 0;
+};
+
 // One run of the helper program.
 class Run {
 public:
     // Starts the helper and waits until it is about to begin the operation.
     explicit Run(const QStringList &arguments)
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
+        const QString output = Helper::get().nextOutput();
+        if (::mkfifo(QFile::encodeName(output).constData(), 0600) != 0)
             return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-        std::vector<QByteArray> bytes {QByteArray(MORAVEL_TEST_OPERATION)};
-        for (const QString &argument : arguments)
-            bytes.push_back(QFile::encodeName(argument));
-        std::vector<char *> argv;
-        for (QByteArray &b : bytes)
-            argv.push_back(b.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        m_output = fds[0];
-        m_ready = readLine() == "ready";
+        m_pid = Helper::get().start(output, arguments);
+        if (m_pid > 0)
+            m_output = ::open(QFile::encodeName(output).constData(), O_RDONLY | O_CLOEXEC);
+        ::unlink(QFile::encodeName(output).constData());
+        m_ready = m_output >= 0 && readLine() == "ready";
     }
     ~Run()
     {
@@ -85,11 +152,11 @@ public:
 
     bool isReady() const { return m_ready; }
 
-    // Kills it; true when the operation had not ended yet.
+    // Kills it; true when the operation had not ended yet. The end of its output is the end of
+    // the process: nothing else holds the FIFO open.
     bool kill()
     {
         ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, &m_status, 0);
         m_pid = -1;
         QByteArray last;
         for (QByteArray line; !(line = readLine()).isNull();)
@@ -106,7 +173,6 @@ public:
             if (done)
                 *done = std::chrono::steady_clock::now();
         }
-        ::waitpid(m_pid, &m_status, 0);
         m_pid = -1;
         return last;
     }
@@ -115,6 +181,8 @@ private:
     // A line without its end; null at the end of the output.
     QByteArray readLine()
     {
+        if (m_output < 0)
+            return {};
         QByteArray line;
         char c = 0;
         for (;;) {
@@ -131,7 +199,6 @@ private:
 
     pid_t m_pid = -1;
     int m_output = -1;
-    int m_status = 0;
     bool m_ready = false;
 };
 

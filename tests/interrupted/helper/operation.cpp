@@ -6,6 +6,7 @@
 //   moravel-test-operation session-tags <folder> <state folder> <title> <cover file>
 //   moravel-test-operation session-convert <folder> <state folder>
 //   moravel-test-operation start
+//   moravel-test-operation --serve
 // The session operations run a whole session (its settings, cache and heard store, and its
 // Trash for the originals a conversion replaces, in the state folder): a tag edit of every
 // audio file of the folder, or a conversion of its WAVs to FLACs that replaces them.
@@ -15,6 +16,11 @@
 // with placeholders). What a run may leave is written down in the journal the program keeps.
 // It writes "ready" on its output just before the operation starts and "done" when it ends, and
 // exits with 0 when the operation succeeded.
+//
+// With --serve it loads once and runs each operation in a process forked from itself: a line on
+// its input names a FIFO and the operation's arguments, separated by tabs; the fork writes its
+// output into the FIFO, and the server answers with the fork's process id. Loading the
+// program's libraries takes longer than most operations, and a test starts a hundred of them.
 #include "core/convert/TrackConverter.h"
 #include "core/files/FileActions.h"
 #include "core/tags/TagFile.h"
@@ -35,9 +41,17 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <csignal>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
 #include <exception>
 #include <memory>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace moravel;
 
@@ -197,12 +211,62 @@ int run(QStringList arguments)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// One operation in a process of its own, as if started with these arguments.
+int runAlone(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     return run(arguments);
+}
+
+// Forks one process per request until its input ends. The server itself makes no thread and no
+// application object, so that each fork starts as a fresh process would.
+int serve(const char *program)
+{
+    // Forks end without anyone waiting for them: the test learns their end from the FIFO.
+    std::signal(SIGCHLD, SIG_IGN);
+    for (std::string line; std::getline(std::cin, line);) {
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (fields.size() < 2)
+            return 2;
+        std::cout.flush();
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            return 2;
+        if (pid == 0) {
+            std::signal(SIGCHLD, SIG_DFL);
+            const int output = ::open(fields[0].c_str(), O_WRONLY | O_CLOEXEC);
+            if (output < 0 || ::dup2(output, STDOUT_FILENO) < 0)
+                _exit(2);
+            ::close(output);
+            const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            ::dup2(nothing, STDIN_FILENO);
+            ::close(nothing);
+            std::vector<char *> argv {const_cast<char *>(program)};
+            for (std::size_t i = 1; i < fields.size(); ++i)
+                argv.push_back(fields[i].data());
+            argv.push_back(nullptr);
+            int argc = int(argv.size()) - 1;
+            std::exit(runAlone(argc, argv.data()));
+        }
+        std::cout << pid << std::endl;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--serve") == 0)
+        return serve(argv[0]);
+    return runAlone(argc, argv);
 }
