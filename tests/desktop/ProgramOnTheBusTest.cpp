@@ -251,6 +251,13 @@ TEST_F(ProgramOnTheBus, withoutABusASecondLaunchLeavesTheStateFilesToTheFirst)
     const auto ownedByARun = [&] { return isLockedByAProcess(stateFolder + '/' + moravel::InstanceLock::fileName); };
     QProcess &first = launch({track("a.mp3", "First")}, false);
     ASSERT_TRUE(spinUntil(ownedByARun));
+    // Its file is in its playlist (saved half a second after it came in) before the second
+    // launch; a first run ended before it added its file would save no playlist to look at.
+    const auto savedPlaylist = [&] {
+        QFile file(stateFolder + "/playlist.json");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(spinUntil([&] { return savedPlaylist().contains("a.mp3"); }));
 
     QProcess &second = launch({track("b.mp3", "Second")}, false);
     ASSERT_TRUE(finished(second));
@@ -262,9 +269,7 @@ TEST_F(ProgramOnTheBus, withoutABusASecondLaunchLeavesTheStateFilesToTheFirst)
     ::kill(first.processId(), SIGTERM);
     ASSERT_TRUE(finished(first));
     EXPECT_EQ(first.exitCode(), 0);
-    QFile playlist(stateFolder + "/playlist.json");
-    ASSERT_TRUE(playlist.open(QIODevice::ReadOnly));
-    const QByteArray saved = playlist.readAll();
+    const QByteArray saved = savedPlaylist();
     EXPECT_TRUE(saved.contains("a.mp3") && !saved.contains("b.mp3")) << saved.toStdString();
 
     QProcess &third = launch({}, false);

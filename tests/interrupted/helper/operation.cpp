@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -237,6 +238,15 @@ int serve(const char *program)
         }
         if (fields.size() < 2)
             return 2;
+        // A run takes what was changed before it started for an earlier run's, by the clock that
+        // gives files their times, which moves in ticks of some milliseconds. The run before this
+        // one may have been killed within the tick it starts in: the fork waits for the next.
+        timespec asked {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &asked);
+        for (timespec now = asked; now.tv_sec == asked.tv_sec && now.tv_nsec == asked.tv_nsec;) {
+            ::usleep(500);
+            ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        }
         std::cout.flush();
         const pid_t pid = ::fork();
         if (pid < 0)
