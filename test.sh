@@ -2,8 +2,10 @@
 # Builds Moravel Player and runs every test.
 #   ./test.sh             optimised build with debug info
 #   ./test.sh --sanitize  debug build with AddressSanitizer and UndefinedBehaviorSanitizer
-#                         (the benchmarks are left to the optimised build), then the fuzz
-#                         targets (built with clang) for half a minute each
+#                         (the benchmarks and the programs for looking at views by hand are
+#                         left to the optimised build: in this one each takes hundreds of
+#                         megabytes of disk), then the fuzz targets (built with clang) for
+#                         half a minute each
 set -eu
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -12,7 +14,7 @@ mode=release
 cmake_args="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORAVEL_WERROR=ON"
 for arg in "$@"; do
   case "$arg" in
-    --sanitize) mode=sanitize; cmake_args="-DCMAKE_BUILD_TYPE=Debug -DMORAVEL_SANITIZE=ON -DMORAVEL_WERROR=ON -DMORAVEL_BENCH=OFF" ;;
+    --sanitize) mode=sanitize; cmake_args="-DCMAKE_BUILD_TYPE=Debug -DMORAVEL_SANITIZE=ON -DMORAVEL_WERROR=ON -DMORAVEL_BENCH=OFF -DMORAVEL_SHOWCASES=OFF" ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done

@@ -54,6 +54,13 @@ function(moravel_layer target folder)
   moravel_autogen_tracks(${target} "${sources}")
   target_include_directories(${target} PUBLIC ${MORAVEL_ROOT})
   target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  # The core's folders share the base's precompiled headers; the platform, built before it,
+  # has its own.
+  if(target STREQUAL "moravel_platform" OR target STREQUAL "moravel_base")
+    target_precompile_headers(${target} PRIVATE ${MORAVEL_PRECOMPILED_CORE})
+  else()
+    target_precompile_headers(${target} REUSE_FROM moravel_base)
+  endif()
 endfunction()
 
 moravel_layer(moravel_platform platform

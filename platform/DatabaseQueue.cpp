@@ -4,8 +4,24 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <string_view>
 
 namespace moravel {
+
+namespace {
+
+// A statement about the bookkeeping table. Appended into one reserved string: GCC 12 takes
+// the chain of operator+ for a write out of bounds at -O2 and fails the build.
+std::string aboutMigrations(std::string_view before, std::string_view after)
+{
+    std::string text;
+    text.reserve(before.size() + std::strlen(DatabaseQueue::migrationsTable) + after.size());
+    text.append(before).append(DatabaseQueue::migrationsTable).append(after);
+    return text;
+}
+
+} // namespace
 
 DatabaseQueue::DatabaseQueue(const std::string &path, int flags)
     : m_db(path, flags)
@@ -71,16 +87,16 @@ void DatabaseQueue::migrate(const std::vector<Migration> &migrations)
         });
     }
     write([](SQLite::Database &db) {
-        db.exec(std::string("CREATE TABLE IF NOT EXISTS ") + migrationsTable + " (identifier TEXT NOT NULL PRIMARY KEY)");
+        db.exec(aboutMigrations("CREATE TABLE IF NOT EXISTS ", " (identifier TEXT NOT NULL PRIMARY KEY)"));
     });
     for (const Migration &m : migrations) {
         write([&m](SQLite::Database &db) {
-            SQLite::Statement seen(db, std::string("SELECT 1 FROM ") + migrationsTable + " WHERE identifier = ?");
+            SQLite::Statement seen(db, aboutMigrations("SELECT 1 FROM ", " WHERE identifier = ?"));
             seen.bind(1, m.identifier.toStdString());
             if (seen.executeStep())
                 return;
             m.apply(db);
-            SQLite::Statement record(db, std::string("INSERT INTO ") + migrationsTable + " (identifier) VALUES (?)");
+            SQLite::Statement record(db, aboutMigrations("INSERT INTO ", " (identifier) VALUES (?)"));
             record.bind(1, m.identifier.toStdString());
             record.exec();
         });
@@ -93,7 +109,7 @@ std::vector<QString> DatabaseQueue::appliedMigrations()
         std::vector<QString> ids;
         if (!db.tableExists(migrationsTable))
             return ids;
-        SQLite::Statement q(db, std::string("SELECT identifier FROM ") + migrationsTable + " ORDER BY rowid");
+        SQLite::Statement q(db, aboutMigrations("SELECT identifier FROM ", " ORDER BY rowid"));
         while (q.executeStep())
             ids.push_back(QString::fromStdString(q.getColumn(0).getString()));
         return ids;
