@@ -181,13 +181,13 @@ private:
     std::int64_t m_gathered = 0;
 };
 
-// What the lanes of one analysis share, each behind a lock of its own. A lane never
-// holds two of these locks at once and never calls out while holding one.
 std::chrono::nanoseconds clockTime(const Options &options)
 {
     return options.clock ? options.clock() : ContinuousClock::now().time_since_epoch();
 }
 
+// What the lanes of one analysis share, each behind a lock of its own. A lane never
+// holds two of these locks at once and never calls out while holding one.
 struct Shared {
     Shared(int channels, double sampleRate, std::chrono::nanoseconds start)
         : waveform(channels), lastDelivery(start), spectrum(sampleRate)
