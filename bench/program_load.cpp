@@ -1,6 +1,7 @@
 // The real program opening a folder of tagged MP3s (10,000 and 50,001 by default), in folder
 // order and grouped by album: from its start to the end of the last tenth of a second in which it
-// was busy (over a quarter of a core) before two quiet seconds, with every tag on screen (the
+// was busy (over a quarter of a core, leaving out the cover lookups, which look again at a folder
+// with no picture 2 and 4 seconds later) before two quiet seconds, with every tag on screen (the
 // analysis and autoplay are off so that nothing else keeps it busy), its processor time, and its
 // resident memory then; and, once idle, its processor use and wake-ups over ten seconds with
 // nothing playing. The figures include the program's start (about a second under Xvfb).
@@ -23,11 +24,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -68,16 +73,22 @@ bool makeFolder(const QString &folder, int count, const QByteArray &audio)
 
 struct ProcessFigures {
     double cpuSeconds = 0;
+    // Of it, the cover lookups' (threads named "cover loader"), and the tag readers' ("tag
+    // reader").
+    double coverSeconds = 0;
+    double tagSeconds = 0;
     long residentKB = 0;
     long wakeUps = 0; // voluntary context switches of all its threads
 };
 
-std::optional<ProcessFigures> figuresOf(qint64 pid)
+// The name and the processor seconds of a process or thread, from its stat line.
+std::optional<std::pair<std::string, double>> statOf(const std::string &path)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream stat(path);
     std::string line;
-    if (!std::getline(stat, line))
+    if (!std::getline(stat, line) || line.find('(') == std::string::npos)
         return std::nullopt;
+    const std::string name = line.substr(line.find('(') + 1, line.rfind(')') - line.find('(') - 1);
     // Fields after the command name, which may hold spaces: utime and stime are the 14th and 15th.
     std::istringstream rest(line.substr(line.rfind(')') + 2));
     std::string field;
@@ -85,14 +96,28 @@ std::optional<ProcessFigures> figuresOf(qint64 pid)
     for (int n = 3; n <= 15 && rest >> field; ++n)
         if (n >= 14)
             ticks += std::stol(field);
+    return std::pair{name, double(ticks) / double(sysconf(_SC_CLK_TCK))};
+}
+
+std::optional<ProcessFigures> figuresOf(qint64 pid)
+{
+    const auto process = statOf("/proc/" + std::to_string(pid) + "/stat");
+    if (!process)
+        return std::nullopt;
     ProcessFigures figures;
-    figures.cpuSeconds = double(ticks) / double(sysconf(_SC_CLK_TCK));
+    figures.cpuSeconds = process->second;
+    std::string line;
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0)
             figures.residentKB = std::stol(line.substr(6));
     const QDir tasks(QString("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (const auto thread = statOf(QString("/proc/%1/task/%2/stat").arg(pid).arg(task).toStdString());
+            thread && thread->first == "cover loader")
+            figures.coverSeconds += thread->second;
+        else if (thread && thread->first == "tag reader")
+            figures.tagSeconds += thread->second;
         std::ifstream taskStatus(QString("/proc/%1/task/%2/status").arg(pid).arg(task).toStdString());
         while (std::getline(taskStatus, line))
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
@@ -125,8 +150,9 @@ qint64 childNamed(qint64 parent, const QString &name)
 }
 
 struct Run {
-    double seconds = 0; // from the start to the last processor time before it fell idle
-    ProcessFigures idle;
+    double seconds = 0; // from the start to the last processor time of the load
+    long residentKB = 0; // then
+    ProcessFigures idle; // once idle
     double idleCpuPercent = 0;
     double idleWakeUpsPerSecond = 0;
 };
@@ -176,21 +202,40 @@ std::optional<Run> runProgram(const QString &program, const QString &folder, boo
             return std::nullopt;
     }
 
-    // Busy: a tenth of a second in which it used more than a quarter of a core. A save of the
-    // playlist or a timer's few milliseconds afterwards are not the load.
+    // Busy: a tenth of a second in which it used more than a quarter of a core, the cover
+    // lookups left out. The load is the start and what follows it without a pause of more than
+    // 0.3 s, and every busy tenth up to half a second after the tag readers last worked (the
+    // merge of the last readings): what comes later on its own is not the load of tags (a
+    // playlist save, a redraw as a folder with no picture is looked at again 2 and 4 seconds
+    // later). It has ended after two quiet seconds; idle is measured once the cover lookups too
+    // have been quiet for longer than they wait between looks.
     Run run;
-    double last = 0;
+    std::optional<ProcessFigures> previous;
     auto lastBusy = Bench::Clock::now();
+    auto lastCoverBusy = lastBusy;
+    auto lastTagsBusy = lastBusy;
+    bool loaded = false;
     for (;;) {
         QThread::msleep(100);
         const auto now = figuresOf(pid);
         if (!now)
             return std::nullopt;
-        if (now->cpuSeconds - last > 0.025)
-            lastBusy = Bench::Clock::now();
-        last = now->cpuSeconds;
-        if (last > 0.2 && Bench::secondsSince(lastBusy) > 2.0) {
+        const ProcessFigures before = previous.value_or(ProcessFigures{});
+        const auto moment = Bench::Clock::now();
+        if (now->tagSeconds - before.tagSeconds > 0.005)
+            lastTagsBusy = moment;
+        if (now->cpuSeconds - now->coverSeconds - (before.cpuSeconds - before.coverSeconds) > 0.025
+            && (Bench::secondsSince(lastBusy) < 0.3 || Bench::secondsSince(lastTagsBusy) < 0.5))
+            lastBusy = moment;
+        if (now->coverSeconds - before.coverSeconds > 0.025)
+            lastCoverBusy = moment;
+        previous = now;
+        if (!loaded && now->cpuSeconds > 0.2 && Bench::secondsSince(std::max(lastBusy, lastTagsBusy)) > 2.0) {
+            loaded = true;
             run.seconds = std::chrono::duration<double>(lastBusy - start).count();
+            run.residentKB = now->residentKB;
+        }
+        if (loaded && Bench::secondsSince(std::max(lastBusy, lastCoverBusy)) > 3.0) {
             run.idle = *now;
             break;
         }
@@ -202,9 +247,13 @@ std::optional<Run> runProgram(const QString &program, const QString &folder, boo
         run.idleCpuPercent = 100 * (later->cpuSeconds - run.idle.cpuSeconds) / 10;
         run.idleWakeUpsPerSecond = double(later->wakeUps - run.idle.wakeUps) / 10;
     }
-    process.terminate();
-    if (!process.waitForFinished(30000))
+    // The program, not the bus's runner, which would leave it running when it ends.
+    ::kill(pid_t(pid), SIGTERM);
+    if (!process.waitForFinished(30000)) {
+        ::kill(pid_t(pid), SIGKILL);
         process.kill();
+        process.waitForFinished(30000);
+    }
     return run;
 }
 
@@ -257,7 +306,7 @@ int main(int argc, char **argv)
                 continue;
             }
             std::printf("%-14s %14.2f %12.2f %12.0f %16.2f %16.1f\n", grouped ? "by album" : "folder order", run->seconds,
-                        run->idle.cpuSeconds, double(run->idle.residentKB) / 1024, run->idleCpuPercent,
+                        run->idle.cpuSeconds, double(run->residentKB) / 1024, run->idleCpuPercent,
                         run->idleWakeUpsPerSecond);
         }
         QDir(folder).removeRecursively();

@@ -142,7 +142,7 @@ Figures load(TimedWidgetApplication &app, int count, bool grouped, bool merge)
     };
 
     int received = 0;
-    ReadPool pool(TagLoading::readsInFlight);
+    ReadPool pool(TagLoading::readsInFlight, "tag reader");
     int passes = binding.passes();
     int mergesSeen = 0;
     app.onEvent = [&](double ms) {

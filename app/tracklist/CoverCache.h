@@ -79,7 +79,7 @@ private:
     int m_running = 0;
     // Later requests run first.
     int m_priority = 0;
-    ReadPool m_pool{loadThreads};
+    ReadPool m_pool{loadThreads, "cover loader"};
 };
 
 } // namespace moravel

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 namespace moravel {
 
 struct ReadPool::Shared {
@@ -26,6 +28,7 @@ struct ReadPool::Shared {
     int idle = 0;     // of them, waiting for work
     int running = 0;  // of them, running work
     int most = 1;
+    const char *name = nullptr;
     bool open = true; // false once the pool has gone
     std::stop_source stop;
 
@@ -77,10 +80,11 @@ void ReadPool::Job::deliver(QObject *context, std::function<void()> reply) const
         QMetaObject::invokeMethod(context, std::move(reply), Qt::QueuedConnection);
 }
 
-ReadPool::ReadPool(int threads)
+ReadPool::ReadPool(int threads, const char *name)
     : m_shared(std::make_shared<Shared>())
 {
     m_shared->most = std::max(1, threads);
+    m_shared->name = name;
 }
 
 ReadPool::~ReadPool()
@@ -120,6 +124,7 @@ void ReadPool::startOn(const std::shared_ptr<Shared> &shared, Work work, int pri
     if (another) {
         // Detached: nobody waits for it; it ends when the pool has gone and its work is done.
         std::thread([shared] {
+            pthread_setname_np(pthread_self(), shared->name);
             Work work;
             while (shared->next(work)) {
                 try {

@@ -39,8 +39,9 @@ public:
 
     using Work = std::function<void(const Job &)>;
 
-    // At most `threads` pieces of work at a time.
-    explicit ReadPool(int threads);
+    // At most `threads` pieces of work at a time, on threads named `name` (at most 15 bytes),
+    // so that a look at the process's threads tells what each is for.
+    ReadPool(int threads, const char *name);
     ~ReadPool();
     ReadPool(const ReadPool &) = delete;
     ReadPool &operator=(const ReadPool &) = delete;

@@ -157,7 +157,7 @@ private:
     bool m_loading = false;
     std::stop_source m_loadStop;
     std::shared_ptr<LengthReports> m_lengthReports;
-    ReadPool m_loads{1};
+    ReadPool m_loads{1, "audio loader"};
 };
 
 } // namespace moravel

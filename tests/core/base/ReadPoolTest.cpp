@@ -10,8 +10,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 using namespace moravel;
 using namespace std::chrono_literals;
@@ -45,7 +48,7 @@ private:
 
 TEST(ReadPool, runsWorkByPriorityThenInTheOrderStarted)
 {
-    ReadPool pool(1);
+    ReadPool pool(1, "test reads");
     Gate gate;
     std::mutex lock;
     std::vector<int> order;
@@ -63,10 +66,27 @@ TEST(ReadPool, runsWorkByPriorityThenInTheOrderStarted)
     EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0, 4}));
 }
 
+// Named, so that a look at the process's threads (or a benchmark) tells readers apart.
+TEST(ReadPool, itsThreadsCarryThePoolsName)
+{
+    ReadPool pool(1, "cover loader");
+    std::mutex lock;
+    std::string name;
+    pool.start([&](const ReadPool::Job &) {
+        char buffer[16] = {};
+        pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+        std::lock_guard guard(lock);
+        name = buffer;
+    });
+    ASSERT_TRUE(pool.waitForIdle(60s));
+    std::lock_guard guard(lock);
+    EXPECT_EQ(name, "cover loader");
+}
+
 TEST(ReadPool, deliversRepliesOnTheContextsThread)
 {
     QObject context;
-    ReadPool pool(2);
+    ReadPool pool(2, "test reads");
     std::atomic<int> delivered{0};
     for (int i = 0; i < 10; ++i)
         pool.start([&](const ReadPool::Job &job) {
@@ -89,7 +109,7 @@ TEST(ReadPool, goingAwayWaitsForNoReadAndDeliversNothingAfter)
     std::atomic<bool> ended{false};
     std::atomic<bool> delivered{false};
     std::atomic<bool> poolGone{false};
-    auto pool = std::make_unique<ReadPool>(1);
+    auto pool = std::make_unique<ReadPool>(1, "test reads");
     pool->start([&](const ReadPool::Job &job) {
         started = true;
         gate.pass();
@@ -123,7 +143,7 @@ TEST(ReadPool, goingAwayWaitsForNoReadAndDeliversNothingAfter)
 // what the starter is given is dropped, and the starter is still safe to call.
 TEST(ReadPool, theStarterStartsFromTheWorkItselfUntilThePoolHasGone)
 {
-    auto pool = std::make_unique<ReadPool>(2);
+    auto pool = std::make_unique<ReadPool>(2, "test reads");
     const std::function<void(ReadPool::Work)> start = pool->starter();
     std::atomic<int> ran{0};
     std::function<void(const ReadPool::Job &)> chain = [&](const ReadPool::Job &) {
