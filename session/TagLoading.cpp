@@ -73,6 +73,8 @@ struct Load : std::enable_shared_from_this<Load> {
             ended = true;
             if (!batch.empty())
                 apply(std::exchange(batch, {}));
+            if (work.ended)
+                work.ended();
         }
     }
 };

@@ -50,6 +50,9 @@ struct Work {
     Clock &clock;
     // Readings are handled on its thread, and only while it exists.
     QObject *context;
+    // Runs on the context's thread once every reading of the list has been applied; never for
+    // a load that was stopped.
+    std::function<void()> ended = {};
 };
 
 // Returns at once; an empty list reads nothing and applies nothing.

@@ -46,6 +46,7 @@ MORAVEL_LIST_SETTER(StaleCovers, staleCovers, StaleCovers)
 
 void SessionList::setTracks(std::vector<Track> tracks)
 {
+    m_sharedTexts.clear();
     if (assignProperty(m_tracks, std::move(tracks)))
         tracksEdited();
     emit playlistAssigned();
@@ -105,12 +106,14 @@ std::vector<std::pair<TrackIndex, Track>> SessionList::mergeTags(const std::vect
         if (!seen.contains(*position)) {
             Track merged = track;
             merged.applyTags(reading.tags);
+            shareRepeatedTexts(merged);
             if (merged == track)
                 continue;
             seen.insert(*position);
             before.emplace_back(*position, std::exchange(track, std::move(merged)));
         } else {
             track.applyTags(reading.tags);
+            shareRepeatedTexts(track);
         }
     }
     // A URL read twice may end as it began.
@@ -137,6 +140,21 @@ std::vector<std::pair<TrackIndex, Track>> SessionList::mergeTags(const std::vect
     emit orderChanged();
     m_mergedPositions.reset();
     return before;
+}
+
+void SessionList::shareRepeatedTexts(Track &track)
+{
+    // The tracks of an album, an artist or a genre hold one copy of its name, not one each: at
+    // 50,000 tracks that is megabytes.
+    for (std::optional<QString> *text : {&track.artist, &track.album, &track.genre, &track.year, &track.key, &track.comment}) {
+        if (!*text)
+            continue;
+        const auto held = m_sharedTexts.constFind(**text);
+        if (held != m_sharedTexts.cend())
+            **text = *held;
+        else
+            m_sharedTexts.insert(**text);
+    }
 }
 
 std::optional<TrackIndex> SessionList::playlistPosition(const QUrl &url) const

@@ -204,6 +204,7 @@ private:
     // After `tracks` changed, by assignment or in place: the visible list is due for a
     // rebuild, and observers are told.
     void tracksEdited();
+    void shareRepeatedTexts(Track &track);
 
     std::vector<Track> m_tracks;
     TrackIndices m_order;
@@ -226,6 +227,8 @@ private:
     int m_scrollRequest = 0;
     StaleCovers m_staleCovers;
     QHash<QUrl, int> m_indexByID;
+    // The artists, albums, genres … of the tags merged since the playlist was last assigned.
+    QSet<QString> m_sharedTexts;
 };
 
 } // namespace moravel

@@ -2,6 +2,7 @@
 // are read on workers and merged into the playlist, a batch at a time.
 #include "session/tagwork/SessionTagWork.h"
 
+#include "core/base/FreedMemory.h"
 #include "core/tags/TagReader.h"
 #include "session/analysis/SessionAnalysis.h"
 #include "session/list/SessionList.h"
@@ -13,7 +14,7 @@ namespace moravel {
 void SessionTagWork::loadTags(std::vector<QUrl> urls)
 {
     if (!m_tagReads)
-        m_tagReads = std::make_unique<ReadPool>(TagLoading::readsInFlight);
+        m_tagReads = std::make_unique<ReadPool>(TagLoading::readsInFlight, "tag reader");
     // The handle it replaces is not stopped: a load for a converted file runs beside the
     // load of an open, and both merge their readings.
     m_tagTask = std::stop_source();
@@ -24,6 +25,8 @@ void SessionTagWork::loadTags(std::vector<QUrl> urls)
             .run = m_tagReads->starter(),
             .clock = m_clock,
             .context = this,
+            // The readers' allocator pools keep what the reads freed.
+            .ended = [] { FreedMemory::giveBack(); },
         },
         [this](std::vector<TagReading> batch) { applyTags(std::move(batch)); }, m_tagTask.get_token());
 }

@@ -22,6 +22,8 @@ struct ManualReads {
     std::deque<ReadPool::Work> waiting;
     std::vector<QUrl> read;
     std::vector<std::vector<TagReading>> batches;
+    // The batches applied when the load told it had ended, once per telling.
+    std::vector<size_t> endedAfter;
     std::stop_source stop;
 
     void start(std::vector<QUrl> urls)
@@ -38,6 +40,7 @@ struct ManualReads {
                 .run = [this](ReadPool::Work work) { waiting.push_back(std::move(work)); },
                 .clock = clock,
                 .context = &context,
+                .ended = [this] { endedAfter.push_back(batches.size()); },
             },
             [this](std::vector<TagReading> batch) { batches.push_back(std::move(batch)); }, stop.get_token());
     }
@@ -175,6 +178,8 @@ TEST(TagLoading, aReadingMoreThanAQuarterSecondAfterTheLastCloseClosesTheBatch)
     while (!reads.waiting.empty())
         reads.finishOne();
     EXPECT_EQ(reads.batchSizes(), (std::vector<size_t>{1, 1, 1, 3, 2, 4}));
+    // The end is told once, after the last batch.
+    EXPECT_EQ(reads.endedAfter, std::vector<size_t>{6});
 }
 
 TEST(TagLoading, stoppingDropsThePendingBatchAndStartsNoFurtherReads)
@@ -197,6 +202,7 @@ TEST(TagLoading, stoppingDropsThePendingBatchAndStartsNoFurtherReads)
         reads.finishOne();
     EXPECT_EQ(reads.read.size(), readBefore);
     EXPECT_EQ(reads.batchSizes(), std::vector<size_t>{100}) << "the 30 pending readings are not applied";
+    EXPECT_TRUE(reads.endedAfter.empty()) << "a stopped load has not ended";
 }
 
 TEST(TagLoading, aReadingThatArrivesAfterTheStopEndsTheLoad)

@@ -105,3 +105,27 @@ TEST_F(SessionListTest, erasedTracksLeaveTheIndexAndTheSelectionWhileTheRestAreS
     list.refreshOrder();
     EXPECT_EQ(visible(), QStringList({"/m/1.mp3", "/m/4.mp3"}));
 }
+
+// Readings made apart hold copies of the same name; once merged, an album's tracks hold one.
+TEST_F(SessionListTest, mergedTagsShareTheTextsTheyHaveInCommon)
+{
+    load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
+    std::vector<TagReading> readings;
+    for (const QString name : {"1", "2", "3"}) {
+        TrackTags tags;
+        tags.title = "Song " + name;
+        tags.album = QString("Spring") + QString(" Tides"); // made anew for each reading
+        tags.artist = name == "3" ? QString("Other") : QString("Ana") + QString(" Vale");
+        readings.push_back({url("/m/" + name + ".mp3"), tags});
+    }
+    list.mergeTags({readings[0]});
+    list.mergeTags({readings[1], readings[2]});
+
+    const std::vector<Track> &tracks = list.tracks();
+    ASSERT_EQ(tracks[1].album, "Spring Tides");
+    EXPECT_EQ(tracks[0].album->constData(), tracks[1].album->constData());
+    EXPECT_EQ(tracks[0].album->constData(), tracks[2].album->constData());
+    EXPECT_EQ(tracks[0].artist->constData(), tracks[1].artist->constData());
+    EXPECT_EQ(tracks[2].artist, "Other");
+    EXPECT_NE(tracks[0].title->constData(), tracks[1].title->constData());
+}
