@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QWidget>
 
@@ -50,6 +51,13 @@ inline ::testing::AssertionResult closeColours(const QColor &actual, const QColo
         && qAbs(actual.blue() - expected.blue()) <= tolerance)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << actual.name().toStdString() << " is not " << expected.name().toStdString();
+}
+
+// How opaque a widget is drawn: its opacity effect's, or whole without one.
+inline qreal opacityOf(QWidget *widget)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
 }
 
 } // namespace moravel::test

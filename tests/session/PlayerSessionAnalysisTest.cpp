@@ -23,7 +23,7 @@ namespace K = SettingKey;
 
 namespace {
 
-constexpr int patienceMs = 120'000;
+constexpr int analysisPatienceMs = 120'000;
 
 QUrl fileURL(int n)
 {
@@ -216,7 +216,7 @@ TEST(PlayerSessionAnalysis, plansReachTheirReceiverInTheOrderTheyWereMade)
             delivery.post(std::move(plan));
         }
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(delivered.wait_for(lock, std::chrono::milliseconds(patienceMs), [&] { return received.size() == 500; }));
+        ASSERT_TRUE(delivered.wait_for(lock, std::chrono::milliseconds(analysisPatienceMs), [&] { return received.size() == 500; }));
     }
     for (int n = 0; n < 500; ++n)
         ASSERT_EQ(received[size_t(n)], fileURL(n));
@@ -473,7 +473,7 @@ TEST(PlayerSessionAnalysis, realFilesGetTheirLoudnessCutoffTempoAndKeyAndThePlay
     session.refreshOrder(); // plans: the loud tone now, the grooves next
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.readyURLs().size() == 3 && session.pendingFacts().size() == 3; },
-                                patienceMs));
+                                analysisPatienceMs));
     EXPECT_EQ(readyCounts, (std::vector<int>{1, 2, 3})) << "the ready count grows to the total";
     ASSERT_TRUE(session.playingLoudness());
     const float gain = LoudnessMatch::gain(session.playingLoudness());
@@ -513,7 +513,7 @@ TEST(PlayerSessionAnalysis, factsComeBackWithTracksThatReturnToThePlaylist)
         {"another folder opened in its place, then it again",
          [](PlayerSession &s, const QUrl &first, const QUrl &other) {
              s.open({other}, OpenMode::replace);
-             ASSERT_TRUE(QTest::qWaitFor([&] { return s.tracks().size() == 1; }, patienceMs));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return s.tracks().size() == 1; }, analysisPatienceMs));
              s.open({first}, OpenMode::replace);
          }},
         {"cleared, then added",
@@ -552,7 +552,7 @@ TEST(PlayerSessionAnalysis, factsComeBackWithTracksThatReturnToThePlaylist)
                                return t.loudness && t.cutoff && t.measured;
                            });
                 },
-                patienceMs);
+                analysisPatienceMs);
         };
         session.open({promos}, OpenMode::replace);
         ASSERT_TRUE(allMeasured());

@@ -68,7 +68,7 @@ struct PlayerSessionOrder : ::testing::Test {
     }
 };
 
-QUrl url(const QString &name)
+QUrl urlInItsFolder(const QString &name)
 {
     const QString folder = name.startsWith('A') ? "/m/A/" : "/m/B/";
     return QUrl::fromLocalFile(folder + name + ".mp3");
@@ -194,20 +194,20 @@ TEST_F(PlayerSessionOrder, selectedTracksAreInVisibleOrderElseTheCursorTrack)
     EXPECT_TRUE(s.selectedTracks().empty());
     EXPECT_FALSE(s.cursorTrack());
 
-    s.setSelectedIDs({url("A1"), url("B2")});
+    s.setSelectedIDs({urlInItsFolder("A1"), urlInItsFolder("B2")});
     EXPECT_EQ(names(s.selectedTracks()), "B2 A1");
 
     // A selected track that the filter hides is not among them; the cursor stands in.
-    s.select(url("A1"));
+    s.select(urlInItsFolder("A1"));
     s.setFilterText("beta");
     EXPECT_EQ(names(s.selectedTracks()), "A1") << "the hidden cursor track itself";
     s.setFilterText("");
 
-    s.setPlayingID(url("B1"));
+    s.setPlayingID(urlInItsFolder("B1"));
     s.select(std::nullopt);
     EXPECT_TRUE(s.selectedIDs().empty());
     EXPECT_FALSE(s.selectedID());
-    EXPECT_EQ(s.cursorTrack()->url, url("B1")) << "nothing under the cursor: the playing track";
+    EXPECT_EQ(s.cursorTrack()->url, urlInItsFolder("B1")) << "nothing under the cursor: the playing track";
     EXPECT_EQ(names(s.selectedTracks()), "B1");
 
     // A cursor naming a track that left the playlist: no cursor track, even while one plays.

@@ -25,7 +25,7 @@ namespace {
 
 namespace K = SettingKey;
 
-constexpr int patience = 60000; // ms: a safety net, never the thing measured
+constexpr int playbackPatienceMs = 60000; // a safety net, never the thing measured
 
 class PlayerSessionPlayback : public ::testing::Test {
 protected:
@@ -452,7 +452,7 @@ TEST_F(PlayerSessionPlayback, eightSecondsOfListeningMarkATrackHeard)
         EXPECT_TRUE(s->heardKeys().contains(key)) << s->listenMeter().seconds;
         EXPECT_TRUE(s->heardIDs().contains(url));
         HeardTracks store(rig.places.heardStore);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return store.allKeys().contains(key); }, patience));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return store.allKeys().contains(key); }, playbackPatienceMs));
     }
 }
 
@@ -479,7 +479,7 @@ TEST_F(PlayerSessionPlayback, marksAreSetAndTakenAwayAtOnceAndCarriedToANewKey)
     s->markHeard(urls, true);
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(s->heardIDs(), QSet<QUrl>(urls.begin(), urls.end()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store.count() == 3; }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.count() == 3; }, playbackPatienceMs));
 
     // Carried from a heard key: both are heard; from one that is not, nothing.
     s->carryHeardMark(keys[0], "moved.wav|1");
@@ -487,12 +487,12 @@ TEST_F(PlayerSessionPlayback, marksAreSetAndTakenAwayAtOnceAndCarriedToANewKey)
     EXPECT_TRUE(s->heardKeys().contains("moved.wav|1"));
     EXPECT_TRUE(s->heardKeys().contains(keys[0]));
     EXPECT_FALSE(s->heardKeys().contains("other.wav|1"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store.allKeys().contains("moved.wav|1"); }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.allKeys().contains("moved.wav|1"); }, playbackPatienceMs));
 
     s->markHeard({urls[0], urls[1], urls[2], QUrl::fromLocalFile("/not/in/the/list.wav")}, false);
     EXPECT_EQ(told.count(), 3);
     EXPECT_TRUE(s->heardIDs().isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store.allKeys() == QSet<QString>{"moved.wav|1"}; }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.allKeys() == QSet<QString>{"moved.wav|1"}; }, playbackPatienceMs));
 }
 
 TEST(PlayerSessionHeard, withoutAStoreMarksLastForTheRunAndNothingIsCarried)
@@ -559,7 +559,7 @@ TEST_F(PlayerSessionPlayback, theCoverIsReadBehindAndStopLeavesTheLightboxPictur
     s->setIsLightboxShown(true);
     start(url);
     EXPECT_FALSE(s->isLightboxShown()) << "a new track closes the lightbox";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->artwork().isNull(); }, patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s->artwork().isNull(); }, playbackPatienceMs));
     EXPECT_EQ(s->artwork().size(), QSize(4, 4));
     EXPECT_EQ(s->artworkData(), png);
 

@@ -17,7 +17,7 @@ using moravel::test::SessionRig;
 namespace {
 
 // The writes run on a worker; they take far less than this.
-constexpr int patienceMs = 60'000;
+constexpr int ratingPatienceMs = 60'000;
 
 void open(PlayerSession &session, const std::vector<QUrl> &urls)
 {
@@ -52,7 +52,7 @@ TEST(PlayerSessionRating, aStarCountReachesTheFileAndZeroClearsIt)
     session.rate({a, b}, 3);
     EXPECT_EQ(listed(session, a), 3); // in the list at once
     EXPECT_EQ(listed(session, b), 3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TagFile::rating(b) == 3; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TagFile::rating(b) == 3; }, ratingPatienceMs));
     EXPECT_EQ(TagFile::rating(a), 3);
     // The tag library's own reading of the MP3: our popularimeter frame at three stars.
     const std::vector<test::PopmFrame> frames = test::popmFrames(mp3);
@@ -65,7 +65,7 @@ TEST(PlayerSessionRating, aStarCountReachesTheFileAndZeroClearsIt)
     session.rate({a}, 1);
     session.rate({a}, 0);
     EXPECT_EQ(listed(session, a), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !TagFile::rating(a); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !TagFile::rating(a); }, ratingPatienceMs));
     QTest::qWait(50);
     EXPECT_EQ(TagFile::rating(a), std::nullopt);
     EXPECT_TRUE(test::popmFrames(mp3).empty() || test::popmFrames(mp3)[0].rating == 0);
@@ -94,7 +94,7 @@ TEST(PlayerSessionRating, aFileThatCannotTakeItGetsItsOldRatingBack)
     open(session, {good, gone});
     session.rate({gone, good}, 4);
     EXPECT_EQ(listed(session, gone), 4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(session, gone); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(session, gone); }, ratingPatienceMs));
     EXPECT_EQ(listed(session, good), 4);
     EXPECT_EQ(TagFile::rating(good), 4);
 }

@@ -16,13 +16,13 @@ using moravel::test::SessionRig;
 
 namespace {
 
-constexpr int patience = 120000; // ms
+constexpr int realTimePatienceMs = 120000;
 
 // Moves the virtual clock on by beats while real time passes, until `done` or the patience
 // runs out: the ticker reads the position the output has really reached.
 bool tickUntil(SessionRig &rig, const std::function<bool()> &done)
 {
-    QDeadlineTimer deadline(patience);
+    QDeadlineTimer deadline(realTimePatienceMs);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -68,5 +68,5 @@ TEST(PlayerSessionRealTime, aFolderOfRealFilesPlaysFromItsFirstGoodTrackWhichBec
     EXPECT_GE(s.listenMeter().seconds, 8);
     EXPECT_GE(s.player().currentTime(), 8) << "eight seconds of sound went out";
     HeardTracks store(rig.places.heardStore);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return store.allKeys().contains(key); }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return store.allKeys().contains(key); }, realTimePatienceMs));
 }

@@ -7,6 +7,7 @@
 #include "session/PlayerSession.h"
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"
+#include "tests/support/FileTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,15 +17,10 @@
 #include <gtest/gtest.h>
 
 using namespace moravel;
+using test::contents;
 using namespace moravel::test;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct PlayerSessionSaving : ::testing::Test {
     SessionRig rig;

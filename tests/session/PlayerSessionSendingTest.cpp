@@ -10,6 +10,7 @@
 #include "session/SettingsDefaults.h"
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"
+#include "tests/support/FileTree.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,16 +24,11 @@
 #include <unistd.h>
 
 using namespace moravel;
+using test::contents;
 using namespace moravel::test;
 using Resolution = DestinationSlot::Resolution;
 
 namespace {
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Sets or clears the immutable flag of a file or folder: nothing, not even the superuser the
 // tests may run as, can then remove it or make anything in it. False where the file system or

@@ -30,11 +30,6 @@ struct PlayerSessionState : ::testing::Test {
     QJsonValue stored(const QString &key) const { return rig.settingsObject().value(key); }
 };
 
-QUrl url(const QString &path)
-{
-    return QUrl::fromLocalFile(path);
-}
-
 } // namespace
 
 // Each property with an effect runs it on every assignment, also of the value it holds; its
@@ -50,7 +45,7 @@ TEST_F(PlayerSessionState, theEffectsRunOnEveryAssignmentAndObserversHearOnlyOfC
     s.setIsGrouping(true);
     EXPECT_EQ(grouping.count(), 0);
     ASSERT_EQ(s.order().size(), 1u);
-    EXPECT_EQ(s.orderRows()[0].url, url("/m/C/9.mp3"));
+    EXPECT_EQ(s.orderRows()[0].url, QUrl::fromLocalFile("/m/C/9.mp3"));
 
     // filterText: the same text rebuilds nothing.
     s.setTracks({taggedTrack("/m/C/9.mp3", 0, "Cat", "Nine", "Gamma"), taggedTrack("/m/C/8.mp3", 1, "Cat", "Eight", "Gamma")});
@@ -91,13 +86,13 @@ TEST_F(PlayerSessionState, theEffectsRunOnEveryAssignmentAndObserversHearOnlyOfC
 TEST_F(PlayerSessionState, shuffleStoresItselfAndBuildsAnOrderWithThePlayingTrackFirst)
 {
     load();
-    s.setPlayingID(url("/m/B/3.mp3"));
+    s.setPlayingID(QUrl::fromLocalFile("/m/B/3.mp3"));
     s.setIsShuffling(true);
     EXPECT_EQ(stored("shuffle"), true);
     ASSERT_EQ(s.shuffledIDs().size(), 3u);
-    EXPECT_EQ(s.shuffledIDs().front(), url("/m/B/3.mp3"));
+    EXPECT_EQ(s.shuffledIDs().front(), QUrl::fromLocalFile("/m/B/3.mp3"));
     EXPECT_EQ(QSet<QUrl>(s.shuffledIDs().begin(), s.shuffledIDs().end()),
-              (QSet<QUrl>{url("/m/A/1.mp3"), url("/m/A/2.mp3"), url("/m/B/3.mp3")}));
+              (QSet<QUrl>{QUrl::fromLocalFile("/m/A/1.mp3"), QUrl::fromLocalFile("/m/A/2.mp3"), QUrl::fromLocalFile("/m/B/3.mp3")}));
 
     s.setIsShuffling(false);
     EXPECT_EQ(stored("shuffle"), false);
@@ -178,7 +173,7 @@ TEST_F(PlayerSessionState, heardTracksAreThoseWhoseNameAndSizeAreHeard)
                  taggedTrack("/m/B/1.mp3", 1, "Bob", "One", "Beta", 2000),
                  taggedTrack("/m/C/1.mp3", 2, "Cat", "One", "Gamma", std::nullopt)});
     s.setHeardKeys({"1.mp3|1000", "1.mp3|"});
-    EXPECT_EQ(s.heardIDs(), QSet<QUrl>{url("/m/A/1.mp3")}) << "a track of unknown size is never heard";
+    EXPECT_EQ(s.heardIDs(), QSet<QUrl>{QUrl::fromLocalFile("/m/A/1.mp3")}) << "a track of unknown size is never heard";
 }
 
 TEST_F(PlayerSessionState, theIndexFindsATrackOnlyWhereItStillIs)
@@ -186,22 +181,22 @@ TEST_F(PlayerSessionState, theIndexFindsATrackOnlyWhereItStillIs)
     s.setTracks({taggedTrack("/m/1.mp3", 0, "", "", ""), taggedTrack("/m/2.mp3", 1, "", "", ""),
                  taggedTrack("/m/1.mp3", 2, "", "", "")});
     s.rebuildIndex();
-    ASSERT_TRUE(s.track(url("/m/1.mp3")));
-    EXPECT_EQ(s.track(url("/m/1.mp3"))->folderIndex, 0) << "the first position wins";
-    EXPECT_FALSE(s.track(url("/m/3.mp3")));
+    ASSERT_TRUE(s.track(QUrl::fromLocalFile("/m/1.mp3")));
+    EXPECT_EQ(s.track(QUrl::fromLocalFile("/m/1.mp3"))->folderIndex, 0) << "the first position wins";
+    EXPECT_FALSE(s.track(QUrl::fromLocalFile("/m/3.mp3")));
 
     s.setTracks({taggedTrack("/m/2.mp3", 0, "", "", "")});
-    EXPECT_FALSE(s.track(url("/m/2.mp3"))) << "recorded at 1: beyond the end";
+    EXPECT_FALSE(s.track(QUrl::fromLocalFile("/m/2.mp3"))) << "recorded at 1: beyond the end";
     s.setTracks({taggedTrack("/m/9.mp3", 0, "", "", ""), taggedTrack("/m/8.mp3", 1, "", "", "")});
-    EXPECT_FALSE(s.track(url("/m/2.mp3"))) << "recorded at 1, which holds another track";
+    EXPECT_FALSE(s.track(QUrl::fromLocalFile("/m/2.mp3"))) << "recorded at 1, which holds another track";
     s.rebuildIndex();
-    EXPECT_EQ(s.track(url("/m/8.mp3"))->folderIndex, 1);
+    EXPECT_EQ(s.track(QUrl::fromLocalFile("/m/8.mp3"))->folderIndex, 1);
 }
 
 TEST_F(PlayerSessionState, clearingTheCacheEmptiesItAndTheReadyMarksAndSaysSo)
 {
     s.waveformCache()->store(Waveform(1), "ab", QDateTime::currentDateTimeUtc());
-    s.setReadyURLs({url("/m/1.mp3")});
+    s.setReadyURLs({QUrl::fromLocalFile("/m/1.mp3")});
     std::optional<bool> cleared;
     s.clearWaveformCache([&](bool done) { cleared = done; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.has_value(); }, 60000)) << "the clear runs on a worker";

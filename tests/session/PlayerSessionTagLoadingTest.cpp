@@ -17,7 +17,7 @@ using moravel::test::SessionRig;
 namespace {
 
 // Real work on workers is waited for this long at most; it takes far less.
-constexpr int patienceMs = 120'000;
+constexpr int tagLoadingPatienceMs = 120'000;
 
 // `count` FLAC files, each tagged with its own title and artist by the tag library.
 std::vector<QUrl> taggedFiles(SessionRig &rig, int count)
@@ -84,7 +84,7 @@ TEST(PlayerSessionTagLoading, tagsOfManyFilesMergeInOneBatchWhileTheClockStandsS
     QObject::connect(&session, &PlayerSession::orderChanged, [&] { ++rebuilds; });
     session.loadTags(urls);
     EXPECT_TRUE(loadedAtEachChange.empty()) << "nothing is read on the main thread";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedCount(session) == 250; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedCount(session) == 250; }, tagLoadingPatienceMs));
 
     // Batches close by time alone, and the virtual clock stands still: the readings wait for the
     // end of the list. The albums are made of the loaded tags, so the grouped list is rebuilt.
@@ -112,7 +112,7 @@ TEST(PlayerSessionTagLoading, twoLoadsAtOnceBothMergeAndAnUnreadableFileCountsAs
 
     session.loadTags({urls.begin(), urls.begin() + 6});
     session.loadTags({urls.begin() + 6, urls.end()});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedCount(session) == 13; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loadedCount(session) == 13; }, tagLoadingPatienceMs));
     EXPECT_EQ(session.tracks()[3].title, "Song 3");
     EXPECT_EQ(session.tracks()[9].title, "Song 9");
     EXPECT_TRUE(session.tracks()[12].isUnplayable);
@@ -255,13 +255,13 @@ TEST(PlayerSessionTagLoading, tagsMergedInPlaceReachTheAnalysisPlan)
     known.key = "8A";
     session.applyTags({{b, known}});
     EXPECT_EQ(session.analysisPlan().knownMusic, QSet<QUrl>{b});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastPlan() && lastPlan()->knownMusic == QSet<QUrl>{b}; }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastPlan() && lastPlan()->knownMusic == QSet<QUrl>{b}; }, tagLoadingPatienceMs));
 
     // An unreadable file leaves the plan's playable tracks; and b's tempo goes again.
     TrackTags unreadable;
     unreadable.isPlayable = false;
     session.applyTags({{a, unreadable}, reading(b, "B")});
     EXPECT_TRUE(session.analysisPlan().knownMusic.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lastPlan() && lastPlan()->knownMusic.isEmpty(); }, patienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastPlan() && lastPlan()->knownMusic.isEmpty(); }, tagLoadingPatienceMs));
     EXPECT_EQ(lastPlan()->background.size() + lastPlan()->next.size(), 1u);
 }

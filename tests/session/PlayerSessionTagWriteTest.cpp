@@ -10,6 +10,7 @@
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 #include "tests/support/Unprivileged.h"
 
@@ -19,15 +20,10 @@
 #include <gtest/gtest.h>
 
 using namespace moravel;
+using test::contents;
 using namespace moravel::test;
 
 namespace {
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct PlayerSessionTagWrite : ::testing::Test {
     SessionRig rig;
@@ -152,14 +148,14 @@ TEST_F(PlayerSessionTagWrite, theSameStarsAgainWriteNothing)
     const std::vector<QUrl> urls = start({{"a", AudioFormat::mp3}});
     s().rate(urls, 3);
     settle();
-    const QByteArray written = bytesOf(urls[0].toLocalFile());
+    const QByteArray written = contents(urls[0].toLocalFile());
     const size_t toastCount = toasts().size();
     const size_t steps = s().history().undoStack().size();
     const int saves = s().tagsSaved();
 
     s().rate(urls, 3);
     settle();
-    EXPECT_EQ(bytesOf(urls[0].toLocalFile()), written);
+    EXPECT_EQ(contents(urls[0].toLocalFile()), written);
     EXPECT_EQ(toasts().size(), toastCount);
     EXPECT_EQ(s().history().undoStack().size(), steps);
     EXPECT_EQ(s().tagsSaved(), saves) << "no pass was started";
@@ -279,7 +275,7 @@ TEST_F(PlayerSessionTagWrite, filesThatCannotBeWrittenAreReportedAndLeftOutOfThe
                                           {"other", AudioFormat::m4a}});
     const QUrl good = urls[0], locked = urls[1], other = urls[2];
     QFile::setPermissions(locked.toLocalFile(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QByteArray lockedBytes = bytesOf(locked.toLocalFile());
+    const QByteArray lockedBytes = contents(locked.toLocalFile());
     // Not audio a tag library can open, and a file gone since it was listed.
     const QString junkPath = rig.dir.write("junk.flac", QByteArray(4096, 'x'));
     const QUrl junk = QUrl::fromLocalFile(junkPath);
@@ -303,8 +299,8 @@ TEST_F(PlayerSessionTagWrite, filesThatCannotBeWrittenAreReportedAndLeftOutOfThe
     EXPECT_EQ(listedRating(locked), std::nullopt);
     EXPECT_EQ(listedRating(junk), std::nullopt);
     EXPECT_EQ(listedRating(gone), std::nullopt);
-    EXPECT_EQ(bytesOf(locked.toLocalFile()), lockedBytes);
-    EXPECT_EQ(bytesOf(junkPath), QByteArray(4096, 'x'));
+    EXPECT_EQ(contents(locked.toLocalFile()), lockedBytes);
+    EXPECT_EQ(contents(junkPath), QByteArray(4096, 'x'));
     EXPECT_FALSE(QFileInfo::exists(gone.toLocalFile()));
     const std::vector<TagEntry> *step = newestTagsStep(s().history().undoStack());
     ASSERT_TRUE(step);
@@ -324,7 +320,7 @@ TEST_F(PlayerSessionTagWrite, filesThatCannotBeWrittenAreReportedAndLeftOutOfThe
     EXPECT_EQ(shown().back(),
               "Couldn’t save the tags in one file / The file can’t be written, or isn’t one Moravel can tag / warning");
     EXPECT_EQ(s().history().undoStack().size(), 2u) << "a pass that wrote nothing records nothing";
-    EXPECT_EQ(bytesOf(locked.toLocalFile()), lockedBytes);
+    EXPECT_EQ(contents(locked.toLocalFile()), lockedBytes);
 
     // Undo where a file has gone meanwhile: what could be put back is, and only that goes on.
     undo(); // the key and BPM
@@ -347,14 +343,14 @@ TEST_F(PlayerSessionTagWrite, aRefusedFolderGrantWritesNothing)
     SessionRig sandboxed(true);
     PlayerSession &session = sandboxed.start();
     const QString path = taggableFile(sandboxed.dir, AudioFormat::flac, "Music/a");
-    const QByteArray before = bytesOf(path);
+    const QByteArray before = contents(path);
     loadTracks(session, {fileTrack(path, 0)});
     const QUrl url = QUrl::fromLocalFile(path);
     sandboxed.prompts.folders.push_back(std::nullopt); // the access prompt is declined
 
     session.rate({url}, 2);
     ASSERT_TRUE(waitForFileWork(session));
-    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(contents(path), before);
     EXPECT_EQ(session.track(url)->rating, std::nullopt) << "the list shows the old rating again";
     EXPECT_TRUE(session.history().undoStack().empty());
     ASSERT_EQ(session.toasts().toasts().size(), 1u);

@@ -29,8 +29,8 @@ KeyGuideView *guideOver(QWidget &window)
 }
 
 // The main window's part: the guide follows the session once the window is shown.
-struct Shown {
-    explicit Shown(SessionRig &rig)
+struct ShownKeyGuide {
+    explicit ShownKeyGuide(SessionRig &rig)
     {
         KeyGuideBinding::attach(&window, *rig.session, *rig.defaults);
         window.resize(800, 600);
@@ -56,7 +56,7 @@ TEST(KeyGuideView, opensAtTheFirstStartAndNotOnceClosed)
     SessionRig rig;
     rig.start();
     {
-        Shown shown(rig);
+        ShownKeyGuide shown(rig);
         KeyGuideView *guide = guideOver(shown.window);
         ASSERT_TRUE(guide);
         EXPECT_EQ(guide->width(), KeyGuideView::sheetWidth);
@@ -73,7 +73,7 @@ TEST(KeyGuideView, opensAtTheFirstStartAndNotOnceClosed)
 
     rig.start();
     EXPECT_FALSE(rig.session->isKeyGuideShown());
-    Shown again(rig);
+    ShownKeyGuide again(rig);
     EXPECT_FALSE(guideOver(again.window));
 }
 
@@ -95,7 +95,7 @@ TEST(KeyGuideView, theHelpCommandBringsItBackOnceAndClosingAnyWayIsRemembered)
     SessionRig rig;
     rig.writeSettings(R"({"hasSeenKeyGuide":true})");
     rig.start();
-    Shown shown(rig);
+    ShownKeyGuide shown(rig);
     EXPECT_FALSE(guideOver(shown.window));
 
     rig.session->setIsKeyGuideShown(true);
@@ -119,7 +119,7 @@ TEST(KeyGuideView, keyTextsFollowTheBindings)
 {
     SessionRig rig;
     rig.start();
-    Shown shown(rig);
+    ShownKeyGuide shown(rig);
     KeyGuideView *guide = guideOver(shown.window);
     ASSERT_TRUE(guide);
 
@@ -147,7 +147,7 @@ TEST(KeyGuideView, theKeysColumnFitsItsWidestTextWrittenOut)
 {
     SessionRig rig;
     rig.start();
-    Shown shown(rig);
+    ShownKeyGuide shown(rig);
     KeyGuideView *guide = guideOver(shown.window);
     ASSERT_TRUE(guide);
     const QFontMetrics metrics(Theme::mono11Medium());

@@ -31,7 +31,7 @@ public:
     int checks = 0;
 };
 
-struct Rig {
+struct UpdateChipRig {
     TempFolder dir;
     VirtualClock clock;
     FindingService *service = nullptr;
@@ -47,7 +47,7 @@ struct Rig {
 
 TEST(UpdateChip, showsOnlyWhileAnUpdateWaitsAndAClickRunsTheCheck)
 {
-    Rig rig;
+    UpdateChipRig rig;
     QWidget bar;
     auto *chip = new UpdateChip(rig.updater, &bar);
     bar.show();
@@ -69,7 +69,7 @@ TEST(UpdateChip, showsOnlyWhileAnUpdateWaitsAndAClickRunsTheCheck)
 
 TEST(UpdateChip, lightsUnderThePointer)
 {
-    Rig rig;
+    UpdateChipRig rig;
     rig.service->find(QString());
     UpdateChip chip(rig.updater);
     chip.resize(chip.sizeHint());
@@ -88,7 +88,7 @@ TEST(UpdateChip, lightsUnderThePointer)
 
 TEST(CheckForUpdatesCommand, theItemFollowsTheReminderAndWhetherACheckCanStart)
 {
-    Rig rig;
+    UpdateChipRig rig;
     QAction item;
     CheckForUpdatesCommand::follow(item, rig.updater);
     QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "core/commands/Command.h"
 #include "core/tags/RenamePattern.h"
 #include "session/PlayerSession.h"
+#include "tests/app/PictureBytes.h"
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/AudioFixtures.h"
@@ -26,15 +27,9 @@ using namespace moravel::test;
 
 namespace {
 
-QByteArray encoded(const char *format)
+QByteArray coverBytes(const char *format)
 {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor(30, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return test::encodedPicture(64, 48, format, QColor(30, 120, 200));
 }
 
 struct TagEditorSession : ::testing::Test {
@@ -166,7 +161,7 @@ TEST_F(TagEditorSession, aFileThatCannotBeWrittenKeepsItsEditPending)
 TEST_F(TagEditorSession, coversGoIntoTheFilesAsTheirBytesSay)
 {
     start({{"a", "A"}, {"b", "B"}});
-    const QByteArray jpeg = encoded("JPEG");
+    const QByteArray jpeg = coverBytes("JPEG");
     const QString named = rig.dir.write("cover.png", jpeg);
     bool took = false;
     editor->takeArtwork([named] { return CoverBytes::artworkData(QUrl::fromLocalFile(named)); }, [&](bool ok) { took = ok; });
@@ -180,7 +175,7 @@ TEST_F(TagEditorSession, coversGoIntoTheFilesAsTheirBytesSay)
     EXPECT_EQ(editor->shownArtwork().image, jpeg);
     EXPECT_EQ(editor->heldPictureCount(), 1);
 
-    const QString bmp = rig.dir.write("cover.bmp", encoded("BMP"));
+    const QString bmp = rig.dir.write("cover.bmp", coverBytes("BMP"));
     took = false;
     editor->takeArtwork([bmp] { return CoverBytes::artworkData(QUrl::fromLocalFile(bmp)); }, [&](bool ok) { took = ok; });
     ASSERT_TRUE(waitFor([&] { return took; }));

@@ -3,19 +3,18 @@
 #include <gtest/gtest.h>
 
 using namespace moravel;
-namespace R = WindowModeRules;
 
 TEST(WindowModeRules, compactGeometryKeepsTheTopRightCorner)
 {
     // A 1280 × 800 window whose area ends at x = 1500 (exclusive) and starts at y = 100, with
     // 52 points of title bar and toolbar above its content.
     const QRect window(220, 100, 1280, 800);
-    const QRect compact = R::compactGeometry(window, 52);
+    const QRect compact = WindowModeRules::compactGeometry(window, 52);
     EXPECT_EQ(compact, QRect(940, 100, 560, 164));
     EXPECT_EQ(compact.x() + compact.width(), window.x() + window.width());
     EXPECT_EQ(compact.top(), window.top());
-    EXPECT_EQ(R::compactHeight(0), 112);
-    EXPECT_EQ(R::compactHeight(40), 152);
+    EXPECT_EQ(WindowModeRules::compactHeight(0), 112);
+    EXPECT_EQ(WindowModeRules::compactHeight(40), 152);
 }
 
 TEST(WindowModeRules, framesAreKeptOnTheScreensThereAre)
@@ -43,6 +42,6 @@ TEST(WindowModeRules, framesAreKeptOnTheScreensThereAre)
         {{-5000, 0, 900, 600}, {}, {-5000, 0, 900, 600}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::clampToScreens(c.frame, c.screens), c.expected)
+        EXPECT_EQ(WindowModeRules::clampToScreens(c.frame, c.screens), c.expected)
             << c.frame.x() << "," << c.frame.y() << " " << c.frame.width() << "x" << c.frame.height();
 }

@@ -12,7 +12,7 @@ using MprisMapping::Request;
 
 namespace {
 
-NowPlayingInfo track(double elapsed = 30, double rate = 1, double duration = 120)
+NowPlayingInfo playingAt(double elapsed = 30, double rate = 1, double duration = 120)
 {
     return NowPlayingInfo{.url = QUrl::fromLocalFile("/music/a b/01 Intro.mp3"),
                           .title = "Intro",
@@ -35,17 +35,17 @@ TEST(MprisMapping, statusFollowsTheState)
 
 TEST(MprisMapping, aTrackWithoutArtistAlbumOrCoverShowsItsIdLengthAndTitleOnly)
 {
-    const QVariantMap map = MprisMapping::metadata(track(), QStringLiteral("file:///run/cover.png"));
+    const QVariantMap map = MprisMapping::metadata(playingAt(), QStringLiteral("file:///run/cover.png"));
     EXPECT_EQ(map.keys(), (QStringList{"mpris:length", "mpris:trackid", "xesam:title"}));
     EXPECT_EQ(map.value("xesam:title").toString(), "Intro");
     EXPECT_EQ(map.value("mpris:length").toLongLong(), 120'000'000);
-    EXPECT_EQ(map.value("mpris:trackid").value<QDBusObjectPath>(), MprisMapping::trackId(track().url));
+    EXPECT_EQ(map.value("mpris:trackid").value<QDBusObjectPath>(), MprisMapping::trackId(playingAt().url));
     EXPECT_TRUE(MprisMapping::metadata(std::nullopt, {}).isEmpty()) << "nothing loaded shows nothing";
 }
 
 TEST(MprisMapping, artistAlbumAndCoverWhenThereAreSome)
 {
-    NowPlayingInfo info = track();
+    NowPlayingInfo info = playingAt();
     info.artist = "Ada & “Co”";
     info.album = "";
     QImage cover(4, 4, QImage::Format_RGB32);
@@ -87,25 +87,25 @@ TEST(MprisMapping, thePositionMovesOnAtThePublishedRateUpToTheEnd)
         {30, 1, -1, 30},      // a clock that went back counts as no time
     };
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(MprisMapping::position(track(c.elapsed, c.rate), c.since), c.expected) << c.elapsed << " " << c.since;
+        EXPECT_DOUBLE_EQ(MprisMapping::position(playingAt(c.elapsed, c.rate), c.since), c.expected) << c.elapsed << " " << c.since;
     EXPECT_EQ(MprisMapping::position(std::nullopt, 3), 0);
 }
 
 TEST(MprisMapping, aJumpIsAnnouncedForTheSameTrackOnly)
 {
-    EXPECT_TRUE(MprisMapping::jumped(track(30), 30.2, track(60)));
-    EXPECT_TRUE(MprisMapping::jumped(track(30), 30.2, track(0)));
-    EXPECT_FALSE(MprisMapping::jumped(track(30), 30.2, track(30.3))) << "a pause where the ticker last was";
-    NowPlayingInfo other = track(0);
+    EXPECT_TRUE(MprisMapping::jumped(playingAt(30), 30.2, playingAt(60)));
+    EXPECT_TRUE(MprisMapping::jumped(playingAt(30), 30.2, playingAt(0)));
+    EXPECT_FALSE(MprisMapping::jumped(playingAt(30), 30.2, playingAt(30.3))) << "a pause where the ticker last was";
+    NowPlayingInfo other = playingAt(0);
     other.url = QUrl::fromLocalFile("/music/other.mp3");
-    EXPECT_FALSE(MprisMapping::jumped(track(30), 30, other)) << "a new track starts where it starts";
-    EXPECT_FALSE(MprisMapping::jumped(std::nullopt, 0, track(30)));
-    EXPECT_FALSE(MprisMapping::jumped(track(30), 30, std::nullopt));
+    EXPECT_FALSE(MprisMapping::jumped(playingAt(30), 30, other)) << "a new track starts where it starts";
+    EXPECT_FALSE(MprisMapping::jumped(std::nullopt, 0, playingAt(30)));
+    EXPECT_FALSE(MprisMapping::jumped(playingAt(30), 30, std::nullopt));
 }
 
 TEST(MprisMapping, setPositionIsForTheTrackShownOnly)
 {
-    const NowPlayingInfo shown = track();
+    const NowPlayingInfo shown = playingAt();
     EXPECT_EQ(MprisMapping::setPosition(shown, MprisMapping::trackId(shown.url), 30'000'000),
               (Request{RemoteCommand::changePlaybackPosition, 30.0}));
     EXPECT_EQ(MprisMapping::setPosition(shown, MprisMapping::trackId(QUrl::fromLocalFile("/x.mp3")), 30'000'000), std::nullopt);
@@ -118,7 +118,7 @@ TEST(MprisMapping, setPositionIsForTheTrackShownOnly)
 
 TEST(MprisMapping, seekMovesFromThePositionWithinTheTrackOrOnToTheNext)
 {
-    const NowPlayingInfo shown = track();
+    const NowPlayingInfo shown = playingAt();
     EXPECT_EQ(MprisMapping::seek(shown, 30, 10'000'000), (Request{RemoteCommand::changePlaybackPosition, 40.0}));
     EXPECT_EQ(MprisMapping::seek(shown, 30, -45'000'000), (Request{RemoteCommand::changePlaybackPosition, 0.0}));
     EXPECT_EQ(MprisMapping::seek(shown, 110, 10'000'000), (Request{RemoteCommand::changePlaybackPosition, 120.0}));

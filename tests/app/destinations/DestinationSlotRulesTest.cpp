@@ -9,7 +9,6 @@
 #include <limits>
 
 using namespace moravel;
-namespace R = DestinationSlotRules;
 using Resolution = DestinationSlot::Resolution;
 
 namespace {
@@ -59,22 +58,22 @@ std::vector<QString> titles(const std::vector<SlotMenuEntry> &entries)
 TEST(DestinationSlotRules, keysComeFromTheBindingsAndAnUnboundSlotIsNamedByItsNumber)
 {
     KeyBindings keys = KeyBindings::defaults();
-    EXPECT_EQ(R::keyText(keys, 0), QString("Ctrl+1"));
-    EXPECT_EQ(R::oppositeKeyText(keys, 8), QString("Ctrl+Shift+9"));
-    EXPECT_EQ(R::captionKeys(keys), QString("Ctrl+1–9"));
+    EXPECT_EQ(DestinationSlotRules::keyText(keys, 0), QString("Ctrl+1"));
+    EXPECT_EQ(DestinationSlotRules::oppositeKeyText(keys, 8), QString("Ctrl+Shift+9"));
+    EXPECT_EQ(DestinationSlotRules::captionKeys(keys), QString("Ctrl+1–9"));
 
     keys.unbind("send.3");
     DestinationSlotInputs slot3 = assigned(2);
-    slot3.keyText = R::keyText(keys, 2);
+    slot3.keyText = DestinationSlotRules::keyText(keys, 2);
     slot3.oppositeKeyText.reset();
     EXPECT_FALSE(slot3.keyText);
-    EXPECT_EQ(R::slotName(slot3), "Slot 3");
-    EXPECT_TRUE(R::helpText(slot3).endsWith("\nNo key sends here."));
-    EXPECT_EQ(R::renameTitle(slot3), "Rename Slot 3");
-    EXPECT_EQ(titles(R::menu(slot3)).back(), "Clear Slot 3");
+    EXPECT_EQ(DestinationSlotRules::slotName(slot3), "Slot 3");
+    EXPECT_TRUE(DestinationSlotRules::helpText(slot3).endsWith("\nNo key sends here."));
+    EXPECT_EQ(DestinationSlotRules::renameTitle(slot3), "Rename Slot 3");
+    EXPECT_EQ(titles(DestinationSlotRules::menu(slot3)).back(), "Clear Slot 3");
     slot3.slot.reset();
-    EXPECT_EQ(R::helpText(slot3), "Drop a folder here or click to choose one for Slot 3");
-    EXPECT_FALSE(R::captionKeys(keys)) << "the nine keys no longer run in order";
+    EXPECT_EQ(DestinationSlotRules::helpText(slot3), "Drop a folder here or click to choose one for Slot 3");
+    EXPECT_FALSE(DestinationSlotRules::captionKeys(keys)) << "the nine keys no longer run in order";
 }
 
 TEST(DestinationSlotRules, plainDigitKeysNameTheSlotsAndTheCaption)
@@ -84,12 +83,12 @@ TEST(DestinationSlotRules, plainDigitKeysNameTheSlotsAndTheCaption)
         keys.assign(digit(n), "send." + QString::number(n));
     keys.assign(digit(1, KeyModifiers::option()), "send.1.opposite");
     DestinationSlotInputs slot1 = assigned(0);
-    slot1.keyText = R::keyText(keys, 0);
-    slot1.oppositeKeyText = R::oppositeKeyText(keys, 0);
+    slot1.keyText = DestinationSlotRules::keyText(keys, 0);
+    slot1.oppositeKeyText = DestinationSlotRules::oppositeKeyText(keys, 0);
     EXPECT_EQ(slot1.keyText, QString("1"));
-    EXPECT_EQ(titles(R::menu(slot1)).back(), "Clear 1");
-    EXPECT_EQ(R::helpText(slot1), "/home/bob/Music/Crates\n1 sends here. Alt+1 does the opposite (copy).");
-    EXPECT_EQ(R::captionKeys(keys), QString("1–9"));
+    EXPECT_EQ(titles(DestinationSlotRules::menu(slot1)).back(), "Clear 1");
+    EXPECT_EQ(DestinationSlotRules::helpText(slot1), "/home/bob/Music/Crates\n1 sends here. Alt+1 does the opposite (copy).");
+    EXPECT_EQ(DestinationSlotRules::captionKeys(keys), QString("1–9"));
 }
 
 TEST(DestinationSlotRules, eachStateHasItsTextSymbolAndLook)
@@ -121,26 +120,26 @@ TEST(DestinationSlotRules, eachStateHasItsTextSymbolAndLook)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(R::detailText(row.in, home), QString::fromUtf8(row.detail));
-        EXPECT_EQ(R::symbolName(row.in), row.symbol);
-        EXPECT_EQ(R::modeWord(row.in), row.word);
-        EXPECT_EQ(R::labelColour(row.in), row.label);
-        EXPECT_EQ(R::isUnavailable(row.in), row.unavailable);
-        EXPECT_EQ(R::click(row.in), row.click);
-        EXPECT_EQ(R::keycapOpacity(row.in), row.unavailable ? 0.5 : 1.0);
-        EXPECT_EQ(R::modeColour(row.in), ThemeColour::inkMuted);
+        EXPECT_EQ(DestinationSlotRules::detailText(row.in, home), QString::fromUtf8(row.detail));
+        EXPECT_EQ(DestinationSlotRules::symbolName(row.in), row.symbol);
+        EXPECT_EQ(DestinationSlotRules::modeWord(row.in), row.word);
+        EXPECT_EQ(DestinationSlotRules::labelColour(row.in), row.label);
+        EXPECT_EQ(DestinationSlotRules::isUnavailable(row.in), row.unavailable);
+        EXPECT_EQ(DestinationSlotRules::click(row.in), row.click);
+        EXPECT_EQ(DestinationSlotRules::keycapOpacity(row.in), row.unavailable ? 0.5 : 1.0);
+        EXPECT_EQ(DestinationSlotRules::modeColour(row.in), ThemeColour::inkMuted);
         if (row.in.slot) {
-            EXPECT_EQ(R::dot(row.in), (SlotDot{false, row.unavailable ? 0.35 : 1.0}));
-            const SlotMenuEntry reveal = R::menu(row.in)[3];
+            EXPECT_EQ(DestinationSlotRules::dot(row.in), (SlotDot{false, row.unavailable ? 0.35 : 1.0}));
+            const SlotMenuEntry reveal = DestinationSlotRules::menu(row.in)[3];
             EXPECT_EQ(reveal.title, "Open Containing Folder");
             EXPECT_EQ(reveal.isEnabled, !row.unavailable);
         }
     }
-    EXPECT_EQ(R::dot(empty()), (SlotDot{true, 1.0}));
+    EXPECT_EQ(DestinationSlotRules::dot(empty()), (SlotDot{true, 1.0}));
     DestinationSlotInputs copying = assigned();
     copying.slot->mode = TransferMode::copy;
-    EXPECT_EQ(R::symbolName(copying), "doc.on.doc");
-    EXPECT_EQ(R::modeWord(copying), QString("Copy"));
+    EXPECT_EQ(DestinationSlotRules::symbolName(copying), "doc.on.doc");
+    EXPECT_EQ(DestinationSlotRules::modeWord(copying), QString("Copy"));
 }
 
 TEST(DestinationSlotRules, aDragOverTheSlotSaysWhatTheDropWillDo)
@@ -148,38 +147,38 @@ TEST(DestinationSlotRules, aDragOverTheSlotSaysWhatTheDropWillDo)
     DestinationSlotInputs full = assigned(2, Resolution::missing());
     full.isTargeted = true;
     full.isActive = true;
-    EXPECT_EQ(R::detailText(full, home), "Drop to replace");
-    EXPECT_EQ(R::detailColour(full), ThemeColour::accentInk);
-    EXPECT_EQ(R::detailElision(full), Qt::ElideRight);
-    EXPECT_EQ(R::fill(full), ThemeColour::accentSoft) << "the drag's fill wins over the highlight";
-    EXPECT_EQ(R::border(full), (SlotBorder{SlotBorder::Kind::solid, ThemeColour::accent, 1.5, 0}));
-    EXPECT_EQ(R::modeColour(full), ThemeColour::inkMuted) << "an unusable slot shows its symbol alone";
+    EXPECT_EQ(DestinationSlotRules::detailText(full, home), "Drop to replace");
+    EXPECT_EQ(DestinationSlotRules::detailColour(full), ThemeColour::accentInk);
+    EXPECT_EQ(DestinationSlotRules::detailElision(full), Qt::ElideRight);
+    EXPECT_EQ(DestinationSlotRules::fill(full), ThemeColour::accentSoft) << "the drag's fill wins over the highlight";
+    EXPECT_EQ(DestinationSlotRules::border(full), (SlotBorder{SlotBorder::Kind::solid, ThemeColour::accent, 1.5, 0}));
+    EXPECT_EQ(DestinationSlotRules::modeColour(full), ThemeColour::inkMuted) << "an unusable slot shows its symbol alone";
 
     DestinationSlotInputs ready = assigned(2, Resolution::available(QUrl::fromLocalFile("/x")));
     ready.isTargeted = true;
-    EXPECT_EQ(R::modeColour(ready), ThemeColour::accentInk);
+    EXPECT_EQ(DestinationSlotRules::modeColour(ready), ThemeColour::accentInk);
 
     DestinationSlotInputs free = empty();
     free.isTargeted = true;
-    EXPECT_EQ(R::detailText(free, home), "Drop to assign to this slot");
-    EXPECT_EQ(R::labelText(free), "Empty slot");
-    EXPECT_FALSE(R::labelIsSemibold(free));
+    EXPECT_EQ(DestinationSlotRules::detailText(free, home), "Drop to assign to this slot");
+    EXPECT_EQ(DestinationSlotRules::labelText(free), "Empty slot");
+    EXPECT_FALSE(DestinationSlotRules::labelIsSemibold(free));
 }
 
 TEST(DestinationSlotRules, fillAndBorderFollowDragHighlightAndPointer)
 {
     DestinationSlotInputs in = assigned();
-    EXPECT_FALSE(R::fill(in));
+    EXPECT_FALSE(DestinationSlotRules::fill(in));
     in.isHovered = true;
-    EXPECT_EQ(R::fill(in), ThemeColour::rowHover);
+    EXPECT_EQ(DestinationSlotRules::fill(in), ThemeColour::rowHover);
     in.isActive = true;
-    EXPECT_EQ(R::fill(in), ThemeColour::rowSelected);
-    EXPECT_EQ(R::border(in).kind, SlotBorder::Kind::none) << "an assigned slot has no border";
+    EXPECT_EQ(DestinationSlotRules::fill(in), ThemeColour::rowSelected);
+    EXPECT_EQ(DestinationSlotRules::border(in).kind, SlotBorder::Kind::none) << "an assigned slot has no border";
 
     DestinationSlotInputs free = empty();
-    EXPECT_EQ(R::border(free), (SlotBorder{SlotBorder::Kind::dashed, ThemeColour::line, 1, 3}));
+    EXPECT_EQ(DestinationSlotRules::border(free), (SlotBorder{SlotBorder::Kind::dashed, ThemeColour::line, 1, 3}));
     free.isHovered = true;
-    EXPECT_EQ(R::border(free), (SlotBorder{SlotBorder::Kind::dashed, ThemeColour::controlBorder, 1, 3}));
+    EXPECT_EQ(DestinationSlotRules::border(free), (SlotBorder{SlotBorder::Kind::dashed, ThemeColour::controlBorder, 1, 3}));
 }
 
 TEST(DestinationSlotRules, onlyTheHomeFolderAndWhatLiesBelowItIsShortened)
@@ -199,13 +198,13 @@ TEST(DestinationSlotRules, onlyTheHomeFolderAndWhatLiesBelowItIsShortened)
              Row{"/", "/srv/music", "~/srv/music"},
              Row{"", "/home/bob/Sets", "/home/bob/Sets"},
          }) {
-        EXPECT_EQ(R::shortenedPath(row.path, row.home), row.shown) << row.home << " " << row.path;
+        EXPECT_EQ(DestinationSlotRules::shortenedPath(row.path, row.home), row.shown) << row.home << " " << row.path;
     }
     // The tooltip keeps the whole path; the line under the label keeps its end in view.
-    EXPECT_TRUE(R::helpText(assigned()).startsWith("/home/bob/Music/Crates\n"));
-    EXPECT_EQ(R::detailElision(assigned()), Qt::ElideLeft);
-    EXPECT_EQ(R::detailElision(empty()), Qt::ElideRight);
-    EXPECT_EQ(R::detailElision(assigned(2, Resolution::needsAccess(QUrl::fromLocalFile("/x")))), Qt::ElideRight)
+    EXPECT_TRUE(DestinationSlotRules::helpText(assigned()).startsWith("/home/bob/Music/Crates\n"));
+    EXPECT_EQ(DestinationSlotRules::detailElision(assigned()), Qt::ElideLeft);
+    EXPECT_EQ(DestinationSlotRules::detailElision(empty()), Qt::ElideRight);
+    EXPECT_EQ(DestinationSlotRules::detailElision(assigned(2, Resolution::needsAccess(QUrl::fromLocalFile("/x")))), Qt::ElideRight)
         << "a sentence keeps its beginning";
 }
 
@@ -214,26 +213,26 @@ TEST(DestinationSlotRules, helpAndAccessibilityTexts)
     DestinationSlotInputs copying = assigned(4);
     copying.slot->mode = TransferMode::copy;
     copying.keyText.reset();
-    EXPECT_EQ(R::helpText(copying), "/home/bob/Music/Crates\nNo key sends here. Ctrl+Shift+5 does the opposite (move).");
+    EXPECT_EQ(DestinationSlotRules::helpText(copying), "/home/bob/Music/Crates\nNo key sends here. Ctrl+Shift+5 does the opposite (move).");
     copying.oppositeKeyText.reset();
-    EXPECT_EQ(R::helpText(copying), "/home/bob/Music/Crates\nNo key sends here.");
+    EXPECT_EQ(DestinationSlotRules::helpText(copying), "/home/bob/Music/Crates\nNo key sends here.");
 
-    EXPECT_EQ(R::accessibilityText(assigned(2, Resolution::driveNotConnected()), home),
+    EXPECT_EQ(DestinationSlotRules::accessibilityText(assigned(2, Resolution::driveNotConnected()), home),
               "Ctrl+3, Crates, Drive not connected");
-    EXPECT_EQ(R::accessibilityText(assigned(), home), "Ctrl+3, Crates, ~/Music/Crates");
-    EXPECT_EQ(R::accessibilityText(empty(0), home), "Ctrl+1 is empty. Drop a folder or click to choose");
+    EXPECT_EQ(DestinationSlotRules::accessibilityText(assigned(), home), "Ctrl+3, Crates, ~/Music/Crates");
+    EXPECT_EQ(DestinationSlotRules::accessibilityText(empty(0), home), "Ctrl+1 is empty. Drop a folder or click to choose");
 }
 
 TEST(DestinationSlotRules, menusOfAnEmptyAndOfAnAssignedSlot)
 {
-    const std::vector<SlotMenuEntry> free = R::menu(empty());
+    const std::vector<SlotMenuEntry> free = DestinationSlotRules::menu(empty());
     ASSERT_EQ(free.size(), 1u);
     EXPECT_EQ(free[0].title, "Choose Folder…");
     EXPECT_EQ(free[0].action, SlotMenuAction::chooseFolder);
 
     DestinationSlotInputs copying = assigned();
     copying.slot->mode = TransferMode::copy;
-    const std::vector<SlotMenuEntry> full = R::menu(copying);
+    const std::vector<SlotMenuEntry> full = DestinationSlotRules::menu(copying);
     EXPECT_EQ(titles(full), (std::vector<QString>{"Change Folder…", "Rename…", "Action", "Open Containing Folder", "—",
                                                   "Clear Ctrl+3"}));
     EXPECT_EQ(full[0].action, SlotMenuAction::chooseFolder);
@@ -251,16 +250,16 @@ TEST(DestinationSlotRules, menusOfAnEmptyAndOfAnAssignedSlot)
 TEST(DestinationSlotRules, renameOpensWithACustomLabelOnly)
 {
     DestinationSlotInputs in = assigned();
-    EXPECT_EQ(R::renameText(in), "") << "a label that follows the folder is not offered for editing";
+    EXPECT_EQ(DestinationSlotRules::renameText(in), "") << "a label that follows the folder is not offered for editing";
     in.slot->label = "Warm-up";
     in.slot->hasCustomLabel = true;
-    EXPECT_EQ(R::renameText(in), "Warm-up");
-    EXPECT_EQ(R::renameTitle(in), "Rename Ctrl+3");
+    EXPECT_EQ(DestinationSlotRules::renameText(in), "Warm-up");
+    EXPECT_EQ(DestinationSlotRules::renameTitle(in), "Rename Ctrl+3");
 }
 
 TEST(DestinationSlotRules, slotDragTextsAreReadStrictly)
 {
-    EXPECT_EQ(R::dragText(1), "moravel-slot:1");
+    EXPECT_EQ(DestinationSlotRules::dragText(1), "moravel-slot:1");
     constexpr int most = std::numeric_limits<int>::max();
     constexpr int least = std::numeric_limits<int>::min();
     struct Row {
@@ -286,7 +285,7 @@ TEST(DestinationSlotRules, slotDragTextsAreReadStrictly)
              Row{"Moravel-slot:4", std::nullopt},
              Row{"slot:4", std::nullopt},
          }) {
-        EXPECT_EQ(R::draggedSlot(QString::fromUtf8(row.text)), row.index) << row.text;
+        EXPECT_EQ(DestinationSlotRules::draggedSlot(QString::fromUtf8(row.text)), row.index) << row.text;
     }
 }
 
@@ -295,15 +294,15 @@ TEST(DestinationSlotRules, aDropLooksAtItsFirstItemOnly)
     const QUrl a = QUrl::fromLocalFile("/music/A");
     const QUrl b = QUrl::fromLocalFile("/music/B");
     using K = SlotDrop::Kind;
-    EXPECT_EQ(R::drop({}, std::nullopt, 2).kind, K::refused);
-    EXPECT_EQ(R::drop({a, b, QUrl::fromLocalFile("/music/C")}, std::nullopt, 2), (SlotDrop{K::folder, a, -1}));
-    EXPECT_EQ(R::drop({a}, QStringLiteral("moravel-slot:1"), 2).kind, K::folder) << "a file URL is taken as one";
-    EXPECT_EQ(R::drop({}, QStringLiteral("moravel-slot:1"), 4), (SlotDrop{K::swap, {}, 1}));
-    EXPECT_EQ(R::drop({}, QStringLiteral("moravel-slot:4"), 4).kind, K::nothing) << "a slot onto itself";
-    EXPECT_EQ(R::drop({}, QStringLiteral("moravel-slot:9"), 4).kind, K::nothing);
-    EXPECT_EQ(R::drop({}, QStringLiteral("moravel-slot:-1"), 4).kind, K::nothing);
-    EXPECT_EQ(R::drop({}, QStringLiteral("Crates"), 4).kind, K::nothing);
-    EXPECT_EQ(R::drop({QUrl("https://example.com/a")}, QStringLiteral("https://example.com/a"), 4).kind, K::nothing)
+    EXPECT_EQ(DestinationSlotRules::drop({}, std::nullopt, 2).kind, K::refused);
+    EXPECT_EQ(DestinationSlotRules::drop({a, b, QUrl::fromLocalFile("/music/C")}, std::nullopt, 2), (SlotDrop{K::folder, a, -1}));
+    EXPECT_EQ(DestinationSlotRules::drop({a}, QStringLiteral("moravel-slot:1"), 2).kind, K::folder) << "a file URL is taken as one";
+    EXPECT_EQ(DestinationSlotRules::drop({}, QStringLiteral("moravel-slot:1"), 4), (SlotDrop{K::swap, {}, 1}));
+    EXPECT_EQ(DestinationSlotRules::drop({}, QStringLiteral("moravel-slot:4"), 4).kind, K::nothing) << "a slot onto itself";
+    EXPECT_EQ(DestinationSlotRules::drop({}, QStringLiteral("moravel-slot:9"), 4).kind, K::nothing);
+    EXPECT_EQ(DestinationSlotRules::drop({}, QStringLiteral("moravel-slot:-1"), 4).kind, K::nothing);
+    EXPECT_EQ(DestinationSlotRules::drop({}, QStringLiteral("Crates"), 4).kind, K::nothing);
+    EXPECT_EQ(DestinationSlotRules::drop({QUrl("https://example.com/a")}, QStringLiteral("https://example.com/a"), 4).kind, K::nothing)
         << "a web link is no folder";
 }
 
@@ -316,8 +315,8 @@ TEST(DestinationSlotRules, theRowLaysOutKeyDotTextsAndIndicator)
     m.symbolSide = 16;
     m.modeWordWidth = 30;
     m.modeWordHeight = 14;
-    EXPECT_EQ(R::slotHeight(m), 40) << "texts of 29 points and the padding stay under the minimum";
-    const SlotGeometry g = R::slotGeometry(m, QSizeF(264, 40));
+    EXPECT_EQ(DestinationSlotRules::slotHeight(m), 40) << "texts of 29 points and the padding stay under the minimum";
+    const SlotGeometry g = DestinationSlotRules::slotGeometry(m, QSizeF(264, 40));
     EXPECT_EQ(g.keycap, QRectF(7, 11, 26, 18));
     EXPECT_EQ(g.dot, QRectF(41, 15, 10, 10));
     EXPECT_EQ(g.modeWord, QRectF(264 - 7 - 30, 13, 30, 14)) << "the word keeps to the right edge";
@@ -330,13 +329,13 @@ TEST(DestinationSlotRules, theRowLaysOutKeyDotTextsAndIndicator)
     m.modeWordWidth = 0;
     m.labelHeight = 24;
     m.detailHeight = 20;
-    EXPECT_EQ(R::slotHeight(m), 54);
-    const SlotGeometry bare = R::slotGeometry(m, QSizeF(264, 54));
+    EXPECT_EQ(DestinationSlotRules::slotHeight(m), 54);
+    const SlotGeometry bare = DestinationSlotRules::slotGeometry(m, QSizeF(264, 54));
     EXPECT_TRUE(bare.keycap.isEmpty());
     EXPECT_EQ(bare.dot.left(), 7);
     EXPECT_EQ(bare.symbol.right(), 264 - 7);
     EXPECT_TRUE(bare.modeWord.isEmpty());
-    EXPECT_EQ(R::slotGeometry(m, QSizeF(40, 54)).label.width(), 0) << "never a negative width";
+    EXPECT_EQ(DestinationSlotRules::slotGeometry(m, QSizeF(40, 54)).label.width(), 0) << "never a negative width";
 }
 
 TEST(DestinationSlotRules, theLegendsUndoTextTakesALineOfItsOwnWhenItDoesNotFitBeside)
@@ -351,7 +350,7 @@ TEST(DestinationSlotRules, theLegendsUndoTextTakesALineOfItsOwnWhenItDoesNotFitB
         {248, 260, 70, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::legendUndoWraps(c.width, c.leading, c.undo, 8), c.wraps) << c.leading;
+        EXPECT_EQ(DestinationSlotRules::legendUndoWraps(c.width, c.leading, c.undo, 8), c.wraps) << c.leading;
 }
 
 TEST(DestinationSlotRules, thePanelGrowsByWhatItsWidestKeycapTakesBeyondASignAndADigit)
@@ -368,18 +367,18 @@ TEST(DestinationSlotRules, thePanelGrowsByWhatItsWidestKeycapTakesBeyondASignAnd
         {126.5, 381}, // "Ctrl+Alt+Shift+9"
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::panelWidth(280, 26, c.widest), c.width) << c.widest;
+        EXPECT_EQ(DestinationSlotRules::panelWidth(280, 26, c.widest), c.width) << c.widest;
 }
 
 TEST(DestinationSlotRules, legendTexts)
 {
     KeyBindings keys = KeyBindings::defaults();
-    EXPECT_EQ(R::trashKeyText(keys), QString("Ctrl+Alt+Backspace"));
-    EXPECT_EQ(R::undoText(keys), "Undo Ctrl+Z");
-    EXPECT_EQ(R::legendAccessibilityText(R::trashKeyText(keys), R::undoText(keys)), "Ctrl+Alt+Backspace Trash, Undo Ctrl+Z");
+    EXPECT_EQ(DestinationSlotRules::trashKeyText(keys), QString("Ctrl+Alt+Backspace"));
+    EXPECT_EQ(DestinationSlotRules::undoText(keys), "Undo Ctrl+Z");
+    EXPECT_EQ(DestinationSlotRules::legendAccessibilityText(DestinationSlotRules::trashKeyText(keys), DestinationSlotRules::undoText(keys)), "Ctrl+Alt+Backspace Trash, Undo Ctrl+Z");
     keys.unbind("trash");
     keys.unbind("undo");
-    EXPECT_FALSE(R::trashKeyText(keys));
-    EXPECT_EQ(R::undoText(keys), "Undo");
-    EXPECT_EQ(R::legendAccessibilityText(std::nullopt, "Undo"), "Trash, Undo");
+    EXPECT_FALSE(DestinationSlotRules::trashKeyText(keys));
+    EXPECT_EQ(DestinationSlotRules::undoText(keys), "Undo");
+    EXPECT_EQ(DestinationSlotRules::legendAccessibilityText(std::nullopt, "Undo"), "Trash, Undo");
 }

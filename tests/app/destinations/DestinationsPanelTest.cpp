@@ -32,7 +32,7 @@
 
 using namespace moravel;
 using namespace moravel::test;
-using Kind = DestinationSlot::Resolution::Kind;
+using ResolutionKind = DestinationSlot::Resolution::Kind;
 
 namespace {
 
@@ -56,7 +56,7 @@ void settleDrops()
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<QMimeData> uriList(const QList<QUrl> &urls)
+std::unique_ptr<QMimeData> ownedUriList(const QList<QUrl> &urls)
 {
     auto data = std::make_unique<QMimeData>();
     data->setUrls(urls);
@@ -142,7 +142,7 @@ TEST_F(DestinationsPanelTest, aFolderDroppedOnSlot3IsStoredAndShown)
     const QString other = folder("Music/Other");
     bool targetedWhileOver = false;
     QString detailWhileOver;
-    const auto data = uriList({QUrl::fromLocalFile(crates), QUrl::fromLocalFile(other)});
+    const auto data = ownedUriList({QUrl::fromLocalFile(crates), QUrl::fromLocalFile(other)});
     ASSERT_TRUE(dragAndDrop(slot(2), *data, [&] {
         targetedWhileOver = slot(2).inputs().isTargeted;
         detailWhileOver = DestinationSlotRules::detailText(slot(2).inputs(), "/home/nobody");
@@ -160,14 +160,14 @@ TEST_F(DestinationsPanelTest, aFolderDroppedOnSlot3IsStoredAndShown)
     ASSERT_TRUE(slot(2).inputs().slot);
     EXPECT_EQ(slot(2).inputs().slot->label, "Music / Crates");
     ASSERT_TRUE(slot(2).inputs().state);
-    EXPECT_EQ(slot(2).inputs().state->kind, Kind::available);
+    EXPECT_EQ(slot(2).inputs().state->kind, ResolutionKind::available);
 }
 
 TEST_F(DestinationsPanelTest, dropsThatAreNoFolderChangeNothing)
 {
     const QString file = rig.dir.write("Music/track.mp3");
-    EXPECT_TRUE(slot(0).takeDrop(*uriList({QUrl::fromLocalFile(file)})));
-    EXPECT_TRUE(slot(0).takeDrop(*uriList({QUrl::fromLocalFile(rig.dir.path("gone"))})));
+    EXPECT_TRUE(slot(0).takeDrop(*ownedUriList({QUrl::fromLocalFile(file)})));
+    EXPECT_TRUE(slot(0).takeDrop(*ownedUriList({QUrl::fromLocalFile(rig.dir.path("gone"))})));
     EXPECT_TRUE(slot(0).takeDrop(*plainText("Crates")));
     EXPECT_TRUE(slot(0).takeDrop(*plainText("moravel-slot:12")));
     EXPECT_FALSE(slot(0).takeDrop(QMimeData())) << "nothing offered";
@@ -416,7 +416,7 @@ TEST(DestinationsPanelAccess, clickingASlotThatNeedsAccessAsksForItAndShowsTheFo
     ASSERT_EQ(rig.prompts.panels.size(), 1u);
     EXPECT_EQ(rig.prompts.panels[0].prompt, "Grant Access");
     ASSERT_TRUE(slot.inputs().state);
-    EXPECT_EQ(slot.inputs().state->kind, Kind::available);
+    EXPECT_EQ(slot.inputs().state->kind, ResolutionKind::available);
     EXPECT_EQ(DestinationSlotRules::detailText(slot.inputs(), "/nowhere"), keepers.toLocalFile());
     EXPECT_EQ(DestinationSlotRules::modeWord(slot.inputs()), QString("Move"));
 }

@@ -8,8 +8,10 @@
 #include "core/tracks/TrackFormat.h"
 #include "session/PlayerSession.h"
 #include "tests/app/BusClient.h"
+#include "tests/app/PictureBytes.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TagFixtures.h"
 
 #include <QBuffer>
@@ -25,31 +27,17 @@
 #include <memory>
 
 using namespace moravel;
+using test::filledPicture;
+using test::encodedPicture;
+using test::contents;
 using moravel::test::SessionRig;
 using moravel::test::spinUntil;
 
 namespace {
 
-QByteArray contents(const QString &path)
+QImage coverPicture(int width, int height)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-QByteArray encoded(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-QImage picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 60, 40));
-    return image;
+    return filledPicture(width, height, QColor(200, 60, 40));
 }
 
 class LightboxTest : public ::testing::Test {
@@ -121,7 +109,7 @@ protected:
 
 TEST_F(LightboxTest, showsTheAlbumArtistYearAndTheFactsOfTheEmbeddedPicture)
 {
-    const QByteArray jpeg = encoded(picture(1200, 1200), "JPEG");
+    const QByteArray jpeg = encodedPicture(coverPicture(1200, 1200), "JPEG");
     playCovered(jpeg, "image/jpeg", track("Late Hours", "Kess", "2024"));
     EXPECT_TRUE(box->showsPicture());
     EXPECT_TRUE(box->showsTrackBlock());
@@ -138,7 +126,7 @@ TEST_F(LightboxTest, showsTheAlbumArtistYearAndTheFactsOfTheEmbeddedPicture)
 
 TEST_F(LightboxTest, aSmallWindowShrinksThePictureAndKeepsEverythingInside)
 {
-    playCovered(encoded(picture(600, 300), "PNG"), "image/png", track("A", {}, {}));
+    playCovered(encodedPicture(coverPicture(600, 300), "PNG"), "image/png", track("A", {}, {}));
     box->resize(500, 400);
     const QRect r = box->pictureRect();
     EXPECT_LE(r.width(), 500 - 64);
@@ -149,7 +137,7 @@ TEST_F(LightboxTest, aSmallWindowShrinksThePictureAndKeepsEverythingInside)
 
 TEST_F(LightboxTest, withoutTheTrackInThePlaylistTheBlockGoesAndThePictureStays)
 {
-    playCovered(encoded(picture(10, 10), "PNG"), "image/png", track(std::nullopt, {}, {}));
+    playCovered(encodedPicture(coverPicture(10, 10), "PNG"), "image/png", track(std::nullopt, {}, {}));
     EXPECT_EQ(box->titleText(), "covered") << "the file name without a title tag";
     EXPECT_EQ(box->subtitleText(), "");
     s->setTracks({});
@@ -167,7 +155,7 @@ TEST_F(LightboxTest, withoutTheTrackInThePlaylistTheBlockGoesAndThePictureStays)
 
 TEST_F(LightboxTest, aClearedPictureTakesItsFactsAlongAndTheRestStays)
 {
-    playCovered(encoded(picture(10, 10), "PNG"), "image/png", track("A", "B", {}));
+    playCovered(encodedPicture(coverPicture(10, 10), "PNG"), "image/png", track("A", "B", {}));
     s->setArtwork(QImage());
     EXPECT_FALSE(box->showsPicture());
     EXPECT_EQ(box->factsText(), "");
@@ -179,7 +167,7 @@ TEST_F(LightboxTest, aClearedPictureTakesItsFactsAlongAndTheRestStays)
 
 TEST_F(LightboxTest, copyPutsThePictureOnTheClipboard)
 {
-    playCovered(encoded(picture(16, 12), "PNG"), "image/png", track("A", {}, {}));
+    playCovered(encodedPicture(coverPicture(16, 12), "PNG"), "image/png", track("A", {}, {}));
     box->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(16, 12));
     ASSERT_EQ(s->toasts().toasts().size(), 1u);
@@ -189,7 +177,7 @@ TEST_F(LightboxTest, copyPutsThePictureOnTheClipboard)
 
 TEST_F(LightboxTest, theSavedFileHoldsExactlyTheEmbeddedBytes)
 {
-    const QByteArray jpeg = encoded(picture(300, 300), "JPEG");
+    const QByteArray jpeg = encodedPicture(coverPicture(300, 300), "JPEG");
     const QUrl url = playCovered(jpeg, "image/jpeg", track("Late/Hours", {}, {}));
     const QByteArray embedded = test::pictures(url.toLocalFile()).at(0).data;
     ASSERT_EQ(*s->artworkData(), embedded);
@@ -217,7 +205,7 @@ TEST_F(LightboxTest, aPictureOfAnotherKindIsSavedWithItsOwnExtensionUnchanged)
     playCovered({}, nullptr, track("Gifs", {}, {}));
     const QByteArray gif("GIF89a\x08\0\x08\0\x80\0\0", 13);
     s->setArtworkData(gif);
-    s->setArtwork(picture(8, 8));
+    s->setArtwork(coverPicture(8, 8));
     EXPECT_FALSE(box->factsText().contains("embedded")) << box->factsText().toStdString();
     const QString target = rig.dir.path("g.gif");
     answers.push_back(target);
@@ -231,7 +219,7 @@ TEST_F(LightboxTest, aPictureOfAnotherKindIsSavedWithItsOwnExtensionUnchanged)
 
 TEST_F(LightboxTest, aSaveThatFailsSaysSoAndCancellingSaysNothing)
 {
-    playCovered(encoded(picture(10, 10), "PNG"), "image/png", track("A", {}, {}));
+    playCovered(encodedPicture(coverPicture(10, 10), "PNG"), "image/png", track("A", {}, {}));
     answers.push_back(std::nullopt);
     box->saveImage();
     EXPECT_TRUE(s->toasts().toasts().empty()) << "cancelled";
@@ -248,7 +236,7 @@ TEST_F(LightboxTest, aSaveThatFailsSaysSoAndCancellingSaysNothing)
 
 TEST_F(LightboxTest, aFileThatIsThereIsReplacedOnlyWhenTheUserAgreed)
 {
-    const QByteArray png = encoded(picture(10, 10), "PNG");
+    const QByteArray png = encodedPicture(coverPicture(10, 10), "PNG");
     playCovered(png, "image/png", track("A", {}, {}));
     const QString target = rig.dir.write("A.png", "someone else's picture");
     answers.push_back(target);
@@ -268,7 +256,7 @@ TEST_F(LightboxTest, aFileThatIsThereIsReplacedOnlyWhenTheUserAgreed)
 
 TEST_F(LightboxTest, aClickOnTheBackdropOrTheCloseButtonClosesItAndOneOnThePictureDoesNot)
 {
-    playCovered(encoded(picture(100, 100), "PNG"), "image/png", track("A", {}, {}));
+    playCovered(encodedPicture(coverPicture(100, 100), "PNG"), "image/png", track("A", {}, {}));
     s->setIsLightboxShown(true);
     // Each click goes to the widget under the pointer, as on the screen.
     auto clickAt = [&](QPoint at) {
@@ -287,7 +275,7 @@ TEST_F(LightboxTest, aClickOnTheBackdropOrTheCloseButtonClosesItAndOneOnThePictu
 
 TEST_F(LightboxTest, itsOwnToastStackShowsTheSessionsToasts)
 {
-    playCovered(encoded(picture(10, 10), "PNG"), "image/png", track("A", {}, {}));
+    playCovered(encodedPicture(coverPicture(10, 10), "PNG"), "image/png", track("A", {}, {}));
     box->copyImage();
     EXPECT_EQ(box->toastStack().cards().size(), 1u);
 }

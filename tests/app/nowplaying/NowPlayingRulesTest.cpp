@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 using namespace moravel;
-namespace R = NowPlayingRules;
 
 namespace {
 
@@ -27,9 +26,9 @@ Track loaded(const QString &path, std::optional<QString> artist, std::optional<Q
 
 TEST(NowPlayingRules, titleIsTheLoadedTracksOrNothingPlaying)
 {
-    EXPECT_EQ(R::title(std::nullopt), "Nothing playing");
-    EXPECT_EQ(R::title(loaded("/m/Crates/01 Intro.mp3", {}, {}, {})), "01 Intro");
-    EXPECT_EQ(R::title(loaded("/m/a.mp3", {}, {}, {}, QStringLiteral("Intro (Extended Mix)"))), "Intro (Extended Mix)");
+    EXPECT_EQ(NowPlayingRules::title(std::nullopt), "Nothing playing");
+    EXPECT_EQ(NowPlayingRules::title(loaded("/m/Crates/01 Intro.mp3", {}, {}, {})), "01 Intro");
+    EXPECT_EQ(NowPlayingRules::title(loaded("/m/a.mp3", {}, {}, {}, QStringLiteral("Intro (Extended Mix)"))), "Intro (Extended Mix)");
 }
 
 TEST(NowPlayingRules, subtitles)
@@ -57,14 +56,14 @@ TEST(NowPlayingRules, subtitles)
         {loaded("/m/x/a.mp3", "<b>A</b> & B", std::nullopt, std::nullopt), 3, "<b>A</b> & B"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::subtitle(c.track, c.count), c.line) << c.line.toStdString();
+        EXPECT_EQ(NowPlayingRules::subtitle(c.track, c.count), c.line) << c.line.toStdString();
 }
 
 TEST(NowPlayingRules, artistLineOfTheCompactPlayer)
 {
-    EXPECT_EQ(R::artistLine(std::nullopt), "");
-    EXPECT_EQ(R::artistLine(loaded("/m/a.mp3", std::nullopt, "B", {})), "");
-    EXPECT_EQ(R::artistLine(loaded("/m/a.mp3", "A", "B", {})), "A");
+    EXPECT_EQ(NowPlayingRules::artistLine(std::nullopt), "");
+    EXPECT_EQ(NowPlayingRules::artistLine(loaded("/m/a.mp3", std::nullopt, "B", {})), "");
+    EXPECT_EQ(NowPlayingRules::artistLine(loaded("/m/a.mp3", "A", "B", {})), "A");
 }
 
 TEST(NowPlayingRules, timeReadouts)
@@ -82,7 +81,7 @@ TEST(NowPlayingRules, timeReadouts)
         {-3, std::numeric_limits<double>::quiet_NaN(), "0:00 / 0:00"},
     };
     for (const Case &c : cases) {
-        const R::TimeTexts texts = R::time(c.position, c.length);
+        const NowPlayingRules::TimeTexts texts = NowPlayingRules::time(c.position, c.length);
         EXPECT_EQ(texts.whole(), c.text);
         EXPECT_FALSE(texts.position.contains('/')) << c.text;
         EXPECT_TRUE(texts.rest.startsWith(" / ")) << c.text;
@@ -91,14 +90,14 @@ TEST(NowPlayingRules, timeReadouts)
 
 TEST(NowPlayingRules, switchFaces)
 {
-    using F = R::SwitchFace;
-    EXPECT_EQ(R::repeatSwitch(RepeatMode::off), (F{"repeat", "Repeat is off (R)", false}));
-    EXPECT_EQ(R::repeatSwitch(RepeatMode::all), (F{"repeat", "Repeating all (R)", true}));
-    EXPECT_EQ(R::repeatSwitch(RepeatMode::one), (F{"repeat.1", "Repeating this track (R)", true}));
-    EXPECT_EQ(R::skimSwitch(false), (F{"forward", "Skim (K)", false}));
-    EXPECT_EQ(R::skimSwitch(true), (F{"forward", "Skimming (K)", true}));
-    EXPECT_EQ(R::shuffleSwitch(true), (F{"shuffle", "Shuffle (S)", true}));
-    EXPECT_EQ(R::shuffleSwitch(false), (F{"shuffle", "Shuffle (S)", false}));
+    using F = NowPlayingRules::SwitchFace;
+    EXPECT_EQ(NowPlayingRules::repeatSwitch(RepeatMode::off), (F{"repeat", "Repeat is off (R)", false}));
+    EXPECT_EQ(NowPlayingRules::repeatSwitch(RepeatMode::all), (F{"repeat", "Repeating all (R)", true}));
+    EXPECT_EQ(NowPlayingRules::repeatSwitch(RepeatMode::one), (F{"repeat.1", "Repeating this track (R)", true}));
+    EXPECT_EQ(NowPlayingRules::skimSwitch(false), (F{"forward", "Skim (K)", false}));
+    EXPECT_EQ(NowPlayingRules::skimSwitch(true), (F{"forward", "Skimming (K)", true}));
+    EXPECT_EQ(NowPlayingRules::shuffleSwitch(true), (F{"shuffle", "Shuffle (S)", true}));
+    EXPECT_EQ(NowPlayingRules::shuffleSwitch(false), (F{"shuffle", "Shuffle (S)", false}));
     EXPECT_EQ(ToolbarRules::groupingSwitch(true), (F{"square.stack", "Grouped by album", true}));
     EXPECT_EQ(ToolbarRules::groupingSwitch(false), (F{"square.stack", "Group by album", false}));
     EXPECT_EQ(ToolbarRules::destinationsSwitch(true), (F{"sidebar.right", QString::fromUtf16(u"Hide destinations (Ctrl+Shift+D)"), true}));
@@ -117,20 +116,20 @@ TEST(NowPlayingRules, speakerSymbols)
         {0.3f, true, "speaker.slash"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::speakerSymbol(c.volume, c.muted), c.symbol) << c.volume << " " << c.muted;
-    EXPECT_EQ(R::speakerLabel(true), "Unmute");
-    EXPECT_EQ(R::speakerLabel(false), "Mute");
-    EXPECT_EQ(R::sliderOpacity(true), 0.5);
-    EXPECT_EQ(R::sliderOpacity(false), 1.0);
+        EXPECT_EQ(NowPlayingRules::speakerSymbol(c.volume, c.muted), c.symbol) << c.volume << " " << c.muted;
+    EXPECT_EQ(NowPlayingRules::speakerLabel(true), "Unmute");
+    EXPECT_EQ(NowPlayingRules::speakerLabel(false), "Mute");
+    EXPECT_EQ(NowPlayingRules::sliderOpacity(true), 0.5);
+    EXPECT_EQ(NowPlayingRules::sliderOpacity(false), 1.0);
 }
 
 TEST(NowPlayingRules, coverTextsDependOnThePictureAlone)
 {
-    EXPECT_TRUE(R::coverEnabled(true, true));
-    EXPECT_FALSE(R::coverEnabled(true, false));
-    EXPECT_FALSE(R::coverEnabled(false, true));
-    EXPECT_EQ(R::coverHelp(true), "Click for a large view");
-    EXPECT_EQ(R::coverHelp(false), "");
-    EXPECT_EQ(R::coverAccessibleName(true), "Cover art. Click for a large view");
-    EXPECT_EQ(R::coverAccessibleName(false), "No cover art");
+    EXPECT_TRUE(NowPlayingRules::coverEnabled(true, true));
+    EXPECT_FALSE(NowPlayingRules::coverEnabled(true, false));
+    EXPECT_FALSE(NowPlayingRules::coverEnabled(false, true));
+    EXPECT_EQ(NowPlayingRules::coverHelp(true), "Click for a large view");
+    EXPECT_EQ(NowPlayingRules::coverHelp(false), "");
+    EXPECT_EQ(NowPlayingRules::coverAccessibleName(true), "Cover art. Click for a large view");
+    EXPECT_EQ(NowPlayingRules::coverAccessibleName(false), "No cover art");
 }

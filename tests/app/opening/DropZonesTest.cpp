@@ -72,7 +72,7 @@ bool drop(DropZone &zone, const QList<QUrl> &urls)
     return event.isAccepted();
 }
 
-const QList<QUrl> files = {QUrl::fromLocalFile("/music/Promos"), QUrl::fromLocalFile("/music/one.flac")};
+const QList<QUrl> droppedFiles = {QUrl::fromLocalFile("/music/Promos"), QUrl::fromLocalFile("/music/one.flac")};
 
 } // namespace
 
@@ -87,12 +87,12 @@ TEST(DropZones, anEmptyPlaylistHasOneZoneThatOpens)
     // The zone fills the overlay inside its inset.
     EXPECT_EQ(zone->geometry(), QRect(16, 16, 800 - 32, 500 - 32));
 
-    EXPECT_TRUE(drop(*zone, files));
+    EXPECT_TRUE(drop(*zone, droppedFiles));
     drops.optionHeld = true;
-    EXPECT_TRUE(drop(*zone, files));
+    EXPECT_TRUE(drop(*zone, droppedFiles));
     ASSERT_EQ(drops.calls.size(), 2u);
-    EXPECT_EQ(drops.calls[0], std::make_pair(files, OpenMode::replace));
-    EXPECT_EQ(drops.calls[1], std::make_pair(files, OpenMode::replace));
+    EXPECT_EQ(drops.calls[0], std::make_pair(droppedFiles, OpenMode::replace));
+    EXPECT_EQ(drops.calls[1], std::make_pair(droppedFiles, OpenMode::replace));
     EXPECT_EQ(overlay.zones.targeted(), std::nullopt);
 }
 
@@ -111,15 +111,15 @@ TEST(DropZones, withTracksAStripReplacesAndTheZoneBelowAdds)
     EXPECT_EQ(replace->geometry(), QRect(16, 16, 768, 64));
     EXPECT_EQ(add->geometry(), QRect(16, 16 + 64 + 12, 768, 500 - 32 - 64 - 12));
 
-    EXPECT_TRUE(drop(*add, files));
-    EXPECT_TRUE(drop(*replace, files));
+    EXPECT_TRUE(drop(*add, droppedFiles));
+    EXPECT_TRUE(drop(*replace, droppedFiles));
     drops.optionHeld = true;
-    EXPECT_TRUE(drop(*add, files));
-    EXPECT_TRUE(drop(*replace, files));
+    EXPECT_TRUE(drop(*add, droppedFiles));
+    EXPECT_TRUE(drop(*replace, droppedFiles));
     const std::vector<OpenMode> modes = {OpenMode::add, OpenMode::replace, OpenMode::replace, OpenMode::replace};
     ASSERT_EQ(drops.calls.size(), modes.size());
     for (std::size_t i = 0; i < modes.size(); ++i) {
-        EXPECT_EQ(drops.calls[i].first, files);
+        EXPECT_EQ(drops.calls[i].first, droppedFiles);
         EXPECT_EQ(drops.calls[i].second, modes[i]) << i;
     }
 }
@@ -133,8 +133,8 @@ TEST(DropZones, webAddressesAloneAreRefused)
     ASSERT_EQ(drops.calls.size(), 1u);
     EXPECT_TRUE(drops.calls[0].first.isEmpty());
     // Files among them are kept, in order.
-    EXPECT_TRUE(drop(*overlay.zone("Add to playlist"), {web[0], files[1], web[1], files[0]}));
-    EXPECT_EQ(drops.calls[1].first, (QList<QUrl>{files[1], files[0]}));
+    EXPECT_TRUE(drop(*overlay.zone("Add to playlist"), {web[0], droppedFiles[1], web[1], droppedFiles[0]}));
+    EXPECT_EQ(drops.calls[1].first, (QList<QUrl>{droppedFiles[1], droppedFiles[0]}));
 }
 
 TEST(DropZones, theZoneUnderThePointerIsMarkedUntilItIsLeft)
@@ -143,7 +143,7 @@ TEST(DropZones, theZoneUnderThePointerIsMarkedUntilItIsLeft)
     Overlay overlay(drops, false);
     DropZone *replace = overlay.zone("Replace playlist");
     DropZone *add = overlay.zone("Add to playlist");
-    std::unique_ptr<QMimeData> data(uriList(files));
+    std::unique_ptr<QMimeData> data(uriList(droppedFiles));
 
     enter(*add, *data);
     EXPECT_EQ(overlay.zones.targeted(), OpenMode::add);

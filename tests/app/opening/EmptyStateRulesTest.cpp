@@ -6,14 +6,13 @@
 
 using namespace moravel;
 using namespace moravel::test;
-namespace R = EmptyStateRules;
 
 namespace {
 
-std::vector<QString> keysOf(const std::vector<R::KeyRow> &rows)
+std::vector<QString> keysOf(const std::vector<EmptyStateRules::KeyRow> &rows)
 {
     std::vector<QString> keys;
-    for (const R::KeyRow &row : rows)
+    for (const EmptyStateRules::KeyRow &row : rows)
         keys.push_back(row.keys);
     return keys;
 }
@@ -22,7 +21,7 @@ std::vector<QString> keysOf(const std::vector<R::KeyRow> &rows)
 
 TEST(EmptyStateRules, keysToKnowWithTheDefaultBindings)
 {
-    const std::vector<R::KeyRow> expected = {
+    const std::vector<EmptyStateRules::KeyRow> expected = {
         {"Space", "Play or pause"},
         {"1–9", "Jump to 10% to 90% of the track"},
         {"← →", "Back or forward 10 seconds"},
@@ -32,7 +31,7 @@ TEST(EmptyStateRules, keysToKnowWithTheDefaultBindings)
         {"Ctrl+1–9", "Send to a destination folder"},
         {"Ctrl+Z", "Undo the last file action"},
     };
-    EXPECT_EQ(R::keyRows(KeyBindings::defaults()), expected);
+    EXPECT_EQ(EmptyStateRules::keyRows(KeyBindings::defaults()), expected);
 }
 
 TEST(EmptyStateRules, onlyTheTrashAndSendRowsFollowTheBindings)
@@ -44,19 +43,19 @@ TEST(EmptyStateRules, onlyTheTrashAndSendRowsFollowTheBindings)
     changed.assign({Key::characterKey("t"), control}, "trash");
     for (int n = 1; n <= 9; ++n)
         changed.assign({Key::characterKey(QString::number(n)), control | shift}, "send." + QString::number(n));
-    EXPECT_EQ(keysOf(R::keyRows(changed)),
+    EXPECT_EQ(keysOf(EmptyStateRules::keyRows(changed)),
               (std::vector<QString>{"Space", "1–9", "← →", "Alt+→", "Super+T", "Backspace", "Shift+Super+1–9", "Ctrl+Z"}));
 
     KeyBindings without = KeyBindings::defaults();
     without.unbind("trash");
-    EXPECT_EQ(keysOf(R::keyRows(without)), (std::vector<QString>{"Space", "1–9", "← →", "Alt+→", "Backspace", "Ctrl+1–9", "Ctrl+Z"}));
+    EXPECT_EQ(keysOf(EmptyStateRules::keyRows(without)), (std::vector<QString>{"Space", "1–9", "← →", "Alt+→", "Backspace", "Ctrl+1–9", "Ctrl+Z"}));
 
     // One send key out of the run: no single text says them all.
     KeyBindings broken = KeyBindings::defaults();
     broken.assign({Key::characterKey("5"), option}, "send.5");
-    EXPECT_EQ(keysOf(R::keyRows(broken)), (std::vector<QString>{"Space", "1–9", "← →", "Alt+→", "Ctrl+Alt+Backspace", "Backspace", "Ctrl+Z"}));
+    EXPECT_EQ(keysOf(EmptyStateRules::keyRows(broken)), (std::vector<QString>{"Space", "1–9", "← →", "Alt+→", "Ctrl+Alt+Backspace", "Backspace", "Ctrl+Z"}));
     broken.unbind("send.5");
-    EXPECT_EQ(R::keyRows(broken).size(), 7u);
+    EXPECT_EQ(EmptyStateRules::keyRows(broken).size(), 7u);
 }
 
 TEST(EmptyStateRules, accessExplanationNamesOneTwoOrThreeFolders)
@@ -76,59 +75,59 @@ TEST(EmptyStateRules, accessExplanationNamesOneTwoOrThreeFolders)
         {{{folder("/home/me/Music/Promos/")}, 0}, "Your playlist has 0 tracks in “Promos”" + tail},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::accessExplanation(c.request), c.expected);
+        EXPECT_EQ(EmptyStateRules::accessExplanation(c.request), c.expected);
 }
 
 TEST(EmptyStateRules, recentRowSaysTracksForAnyCountAndWhyItCannotOpen)
 {
-    EXPECT_EQ(R::recentRowLook(1, true), (R::RecentRowLook{"folder", ThemeColour::ink, "1 tracks", true}));
-    EXPECT_EQ(R::recentRowLook(1240, true), (R::RecentRowLook{"folder", ThemeColour::ink, "1240 tracks", true}));
-    EXPECT_EQ(R::recentRowLook(12, false),
-              (R::RecentRowLook{"externaldrive", ThemeColour::inkMuted, "Drive not connected", false}));
-    EXPECT_EQ(R::recentName("/media/me/Ext/Week 12"), "Week 12");
+    EXPECT_EQ(EmptyStateRules::recentRowLook(1, true), (EmptyStateRules::RecentRowLook{"folder", ThemeColour::ink, "1 tracks", true}));
+    EXPECT_EQ(EmptyStateRules::recentRowLook(1240, true), (EmptyStateRules::RecentRowLook{"folder", ThemeColour::ink, "1240 tracks", true}));
+    EXPECT_EQ(EmptyStateRules::recentRowLook(12, false),
+              (EmptyStateRules::RecentRowLook{"externaldrive", ThemeColour::inkMuted, "Drive not connected", false}));
+    EXPECT_EQ(EmptyStateRules::recentName("/media/me/Ext/Week 12"), "Week 12");
 }
 
 TEST(EmptyStateRules, whatTheLeftColumnShows)
 {
-    EXPECT_EQ(R::leftColumn(false), R::LeftColumn::drop);
-    EXPECT_EQ(R::leftColumn(true), R::LeftColumn::accessRequest);
-    EXPECT_TRUE(R::showsMessage(false, QString("No audio files in Promos")));
-    EXPECT_FALSE(R::showsMessage(true, QString("No audio files in Promos")));
-    EXPECT_FALSE(R::showsMessage(false, std::nullopt));
-    EXPECT_TRUE(R::opensFolder(false));
-    EXPECT_FALSE(R::opensFolder(true));
+    EXPECT_EQ(EmptyStateRules::leftColumn(false), EmptyStateRules::LeftColumn::drop);
+    EXPECT_EQ(EmptyStateRules::leftColumn(true), EmptyStateRules::LeftColumn::accessRequest);
+    EXPECT_TRUE(EmptyStateRules::showsMessage(false, QString("No audio files in Promos")));
+    EXPECT_FALSE(EmptyStateRules::showsMessage(true, QString("No audio files in Promos")));
+    EXPECT_FALSE(EmptyStateRules::showsMessage(false, std::nullopt));
+    EXPECT_TRUE(EmptyStateRules::opensFolder(false));
+    EXPECT_FALSE(EmptyStateRules::opensFolder(true));
 }
 
 TEST(EmptyStateRules, dropZonesAndTheirModes)
 {
-    const std::vector<R::DropZone> empty = R::dropZones(true);
+    const std::vector<EmptyStateRules::DropZone> empty = EmptyStateRules::dropZones(true);
     ASSERT_EQ(empty.size(), 1u);
-    EXPECT_EQ(empty[0], (R::DropZone{OpenMode::replace, "folder", "Drop to open", "Folders and audio files",
-                                     R::ZoneLayout::tall}));
-    const std::vector<R::DropZone> full = R::dropZones(false);
+    EXPECT_EQ(empty[0], (EmptyStateRules::DropZone{OpenMode::replace, "folder", "Drop to open", "Folders and audio files",
+                                     EmptyStateRules::ZoneLayout::tall}));
+    const std::vector<EmptyStateRules::DropZone> full = EmptyStateRules::dropZones(false);
     ASSERT_EQ(full.size(), 2u);
-    EXPECT_EQ(full[0], (R::DropZone{OpenMode::replace, "arrow.triangle.2.circlepath", "Replace playlist",
-                                    "Start again with only these", R::ZoneLayout::strip}));
-    EXPECT_EQ(full[1], (R::DropZone{OpenMode::add, "plus", "Add to playlist",
-                                    "After the tracks already here. Hold Alt to replace instead", R::ZoneLayout::tall}));
+    EXPECT_EQ(full[0], (EmptyStateRules::DropZone{OpenMode::replace, "arrow.triangle.2.circlepath", "Replace playlist",
+                                    "Start again with only these", EmptyStateRules::ZoneLayout::strip}));
+    EXPECT_EQ(full[1], (EmptyStateRules::DropZone{OpenMode::add, "plus", "Add to playlist",
+                                    "After the tracks already here. Hold Alt to replace instead", EmptyStateRules::ZoneLayout::tall}));
 
-    EXPECT_EQ(R::dropMode(OpenMode::add, false), OpenMode::add);
-    EXPECT_EQ(R::dropMode(OpenMode::add, true), OpenMode::replace);
-    EXPECT_EQ(R::dropMode(OpenMode::replace, false), OpenMode::replace);
-    EXPECT_EQ(R::dropMode(OpenMode::replace, true), OpenMode::replace);
+    EXPECT_EQ(EmptyStateRules::dropMode(OpenMode::add, false), OpenMode::add);
+    EXPECT_EQ(EmptyStateRules::dropMode(OpenMode::add, true), OpenMode::replace);
+    EXPECT_EQ(EmptyStateRules::dropMode(OpenMode::replace, false), OpenMode::replace);
+    EXPECT_EQ(EmptyStateRules::dropMode(OpenMode::replace, true), OpenMode::replace);
 }
 
 TEST(EmptyStateRules, leavingAZoneUnmarksOnlyThatZone)
 {
-    EXPECT_EQ(R::targetedAfterLeave(OpenMode::add, OpenMode::add), std::nullopt);
+    EXPECT_EQ(EmptyStateRules::targetedAfterLeave(OpenMode::add, OpenMode::add), std::nullopt);
     // The other zone was entered before this leave arrived.
-    EXPECT_EQ(R::targetedAfterLeave(OpenMode::replace, OpenMode::add), OpenMode::replace);
-    EXPECT_EQ(R::targetedAfterLeave(std::nullopt, OpenMode::add), std::nullopt);
+    EXPECT_EQ(EmptyStateRules::targetedAfterLeave(OpenMode::replace, OpenMode::add), OpenMode::replace);
+    EXPECT_EQ(EmptyStateRules::targetedAfterLeave(std::nullopt, OpenMode::add), std::nullopt);
 }
 
 TEST(EmptyStateRules, noMatchesQuotesTheFilterAsTyped)
 {
-    EXPECT_EQ(R::noMatchesText("deep"), "No tracks match “deep”");
-    EXPECT_EQ(R::noMatchesText("  deep  house "), "No tracks match “  deep  house ”");
-    EXPECT_EQ(R::noMatchesText("<b>x</b>"), "No tracks match “<b>x</b>”");
+    EXPECT_EQ(EmptyStateRules::noMatchesText("deep"), "No tracks match “deep”");
+    EXPECT_EQ(EmptyStateRules::noMatchesText("  deep  house "), "No tracks match “  deep  house ”");
+    EXPECT_EQ(EmptyStateRules::noMatchesText("<b>x</b>"), "No tracks match “<b>x</b>”");
 }

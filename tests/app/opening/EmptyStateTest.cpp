@@ -18,12 +18,11 @@
 
 using namespace moravel;
 using namespace moravel::test;
-namespace R = EmptyStateRules;
 
 namespace {
 
 // What the view asked of the session.
-struct Calls {
+struct EmptyStateCalls {
     int openPanels = 0;
     std::vector<std::pair<std::vector<QUrl>, OpenMode>> opens;
     int grants = 0;
@@ -37,8 +36,8 @@ struct Calls {
     }
 };
 
-struct Shown {
-    Shown(SessionRig &rig, Calls &calls, QSize size = {1100, 700})
+struct ShownEmptyState {
+    ShownEmptyState(SessionRig &rig, EmptyStateCalls &calls, QSize size = {1100, 700})
         : view(*rig.defaults, RecentFolderProbe::standardJudge(rig.folderAccess), calls.actions())
     {
         EmptyStateBinding::bind(*rig.session, view);
@@ -69,8 +68,8 @@ TEST(EmptyState, firstStartInvitesADropAndTeachesTheKeys)
 {
     SessionRig rig;
     rig.start();
-    Calls calls;
-    Shown shown(rig, calls);
+    EmptyStateCalls calls;
+    ShownEmptyState shown(rig, calls);
     EmptyState &view = shown.view;
 
     EXPECT_FALSE(view.showsAccessRequest());
@@ -79,7 +78,7 @@ TEST(EmptyState, firstStartInvitesADropAndTeachesTheKeys)
     EXPECT_TRUE(view.opensFolder());
     EXPECT_TRUE(view.includesSubfolders());
     EXPECT_TRUE(view.subfoldersSwitch()->isChecked());
-    EXPECT_EQ(view.keyRows(), R::keyRows(KeyBindings::defaults()));
+    EXPECT_EQ(view.keyRows(), EmptyStateRules::keyRows(KeyBindings::defaults()));
     EXPECT_EQ(view.keyRows().size(), 8u);
 
     QTest::mouseClick(view.openButton(), Qt::LeftButton);
@@ -91,37 +90,37 @@ TEST(EmptyState, keysFollowTheBindingsAsTheyChange)
     using namespace keys;
     SessionRig rig;
     rig.start();
-    Calls calls;
-    Shown shown(rig, calls);
+    EmptyStateCalls calls;
+    ShownEmptyState shown(rig, calls);
 
     KeyBindings bindings = rig.session->keyBindings();
     bindings.assign({Key::characterKey("t"), control}, "trash");
     rig.session->setKeyBindings(bindings);
     QApplication::processEvents();
-    EXPECT_EQ(shown.view.keyRows()[4], (R::KeyRow{"Super+T", "Move to Trash and play the next"}));
+    EXPECT_EQ(shown.view.keyRows()[4], (EmptyStateRules::KeyRow{"Super+T", "Move to Trash and play the next"}));
 
     bindings.unbind("trash");
     bindings.unbind("send.3");
     rig.session->setKeyBindings(bindings);
     QApplication::processEvents();
-    const std::vector<R::KeyRow> rows = shown.view.keyRows();
+    const std::vector<EmptyStateRules::KeyRow> rows = shown.view.keyRows();
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[4], (R::KeyRow{"Backspace", "Remove from the playlist (files stay)"}));
-    EXPECT_EQ(rows[5], (R::KeyRow{"Ctrl+Z", "Undo the last file action"}));
+    EXPECT_EQ(rows[4], (EmptyStateRules::KeyRow{"Backspace", "Remove from the playlist (files stay)"}));
+    EXPECT_EQ(rows[5], (EmptyStateRules::KeyRow{"Ctrl+Z", "Undo the last file action"}));
 }
 
 TEST(EmptyState, keysWrittenOutLeaveEveryDescriptionWhole)
 {
     SessionRig rig;
     rig.start();
-    Calls calls;
-    Shown shown(rig, calls);
+    EmptyStateCalls calls;
+    ShownEmptyState shown(rig, calls);
     // The session's bindings may arrive after the view was first made: the rows made before
     // them are hidden and wait for the event loop to delete them.
     QApplication::processEvents();
     // "Ctrl+Alt+Backspace" widens the keys' column of the 360-point right column.
     int descriptions = 0;
-    for (const R::KeyRow &row : shown.view.keyRows()) {
+    for (const EmptyStateRules::KeyRow &row : shown.view.keyRows()) {
         for (QLabel *label : shown.view.findChildren<QLabel *>()) {
             if (label->isHidden() || label->text() != row.description)
                 continue;
@@ -139,8 +138,8 @@ TEST(EmptyState, anAccessRequestTakesTheLeftColumnAndHidesTheMessage)
 {
     SessionRig rig;
     rig.start();
-    Calls calls;
-    Shown shown(rig, calls);
+    EmptyStateCalls calls;
+    ShownEmptyState shown(rig, calls);
     EmptyState &view = shown.view;
 
     rig.session->setMessage(QStringLiteral("No audio files in Promos"));
@@ -186,8 +185,8 @@ TEST(EmptyState, whileLoadingOnlyTheOpenButtonWaits)
     SessionRig rig;
     rig.start();
     rig.session->setRecentOpened({{rig.dir.makeFolder("Music/Promos"), 4}});
-    Calls calls;
-    Shown shown(rig, calls);
+    EmptyStateCalls calls;
+    ShownEmptyState shown(rig, calls);
     EmptyState &view = shown.view;
 
     rig.session->setIsLoading(true);
@@ -219,8 +218,8 @@ TEST(EmptyState, recentFoldersOpenWithOneClickUnlessTheirDriveIsGone)
     const QString promos = rig.dir.makeFolder("Music/Promos");
     const QString onDrive = drives.root + "/Archive/Sorted";
     rig.session->setRecentOpened({{promos, 1}, {onDrive, 230}});
-    Calls calls;
-    Shown shown(rig, calls);
+    EmptyStateCalls calls;
+    ShownEmptyState shown(rig, calls);
     EmptyState &view = shown.view;
 
     ASSERT_TRUE(view.showsRecentFolders());
@@ -277,15 +276,15 @@ TEST(EmptyState, columnsKeepTheirWidthsWhateverTheTexts)
     const QString longName = QString("A very long folder name that goes on ").repeated(4);
     rig.session->setRecentOpened({{rig.dir.makeFolder(longName.trimmed()), 12}});
     rig.session->setMessage(QString("Couldn’t read ") + QString("some folder with a long name ").repeated(20));
-    Calls calls;
+    EmptyStateCalls calls;
     for (const QSize size : {QSize(1200, 700), QSize(1440, 900), QSize(980, 600)}) {
-        Shown shown(rig, calls, size);
-        EXPECT_LE(shown.view.leftColumn()->width(), R::leftColumnMaxWidth);
-        EXPECT_EQ(shown.view.rightColumn()->width(), R::rightColumnWidth);
+        ShownEmptyState shown(rig, calls, size);
+        EXPECT_LE(shown.view.leftColumn()->width(), EmptyStateRules::leftColumnMaxWidth);
+        EXPECT_EQ(shown.view.rightColumn()->width(), EmptyStateRules::rightColumnWidth);
         ASSERT_EQ(shown.view.recentRows().size(), 1u);
         // The count keeps its place beside a long name.
         RecentFolderRow *row = shown.view.recentRows()[0];
-        EXPECT_LE(row->width(), R::rightColumnWidth);
+        EXPECT_LE(row->width(), EmptyStateRules::rightColumnWidth);
         EXPECT_EQ(row->detailText(), "12 tracks");
     }
 }

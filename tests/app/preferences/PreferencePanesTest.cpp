@@ -21,8 +21,7 @@ namespace moravel {
 namespace {
 
 namespace K = SettingKey;
-namespace R = PreferencesRules;
-using Owner = R::SettingOwner;
+using Owner = PreferencesRules::SettingOwner;
 
 class Panes : public ::testing::Test {
 protected:
@@ -64,7 +63,7 @@ TEST_F(Panes, everyRegisteredSettingHasAControlThatReadsAndWritesIt)
     for (const SettingDefault &entry : settingsDefaults()) {
         const QString &key = entry.key;
         SCOPED_TRACE(key.toStdString());
-        const std::optional<Owner> owner = R::ownerOf(key);
+        const std::optional<Owner> owner = PreferencesRules::ownerOf(key);
         ASSERT_TRUE(owner);
         if (*owner == Owner::waveformPane || *owner == Owner::mainWindow)
             continue;
@@ -253,7 +252,7 @@ TEST_F(Panes, theOutputMenuChoosesThroughTheSessionAndShowsWhatItPlaysOn)
 {
     std::vector<OutputDevice> devices{{1, "hw:0", "Speakers"}, {2, "usb-dac", "USB DAC"}};
     QString playingOn;
-    std::vector<R::OutputChoice> chosen;
+    std::vector<PreferencesRules::OutputChoice> chosen;
     std::function<void()> outputChanged;
     services.systemDefaultDevice = [&] { return std::optional<OutputDevice>(devices.front()); };
     services.outputDevices = [&] { return devices; };
@@ -262,10 +261,10 @@ TEST_F(Panes, theOutputMenuChoosesThroughTheSessionAndShowsWhatItPlaysOn)
         outputChanged = std::move(onChange);
         return QMetaObject::Connection();
     };
-    services.chooseOutput = [&](const R::OutputChoice &choice) {
+    services.chooseOutput = [&](const PreferencesRules::OutputChoice &choice) {
         chosen.push_back(choice);
         // The session switches to what is still there.
-        if (choice.kind == R::OutputChoice::Kind::device)
+        if (choice.kind == PreferencesRules::OutputChoice::Kind::device)
             playingOn = choice.device.uid;
     };
     auto pane = make(Owner::playbackPane);
@@ -284,12 +283,12 @@ TEST_F(Panes, theOutputMenuChoosesThroughTheSessionAndShowsWhatItPlaysOn)
     // where the sound still goes.
     devices.erase(devices.begin());
     emit menu->activated(1);
-    EXPECT_EQ(chosen.back().kind, R::OutputChoice::Kind::vanished);
+    EXPECT_EQ(chosen.back().kind, PreferencesRules::OutputChoice::Kind::vanished);
     EXPECT_EQ(chosen.back().device.name, "Speakers");
     EXPECT_EQ(menu->currentText(), "USB DAC");
 
     emit menu->activated(0);
-    EXPECT_EQ(chosen.back().kind, R::OutputChoice::Kind::systemDefault);
+    EXPECT_EQ(chosen.back().kind, PreferencesRules::OutputChoice::Kind::systemDefault);
 
     // A change of device made elsewhere.
     playingOn.clear();

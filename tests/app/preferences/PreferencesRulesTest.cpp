@@ -10,19 +10,17 @@
 namespace moravel {
 namespace {
 
-namespace R = PreferencesRules;
-
 TEST(PreferencesRules, sectionsAreTheSidebarsRowsInOrderAndAreFoundByTheirExactTitle)
 {
     QStringList titles;
-    for (SettingsSection section : R::allSections) {
-        titles << R::title(section);
-        EXPECT_EQ(R::sectionTitled(R::title(section)), section);
+    for (SettingsSection section : PreferencesRules::allSections) {
+        titles << PreferencesRules::title(section);
+        EXPECT_EQ(PreferencesRules::sectionTitled(PreferencesRules::title(section)), section);
     }
     EXPECT_EQ(titles, (QStringList{"General", "Playback", "Convert", "Waveform and cache", "Keyboard", "Appearance"}));
-    EXPECT_EQ(R::sectionTitled("general"), std::nullopt);
-    EXPECT_EQ(R::sectionTitled("Waveform"), std::nullopt);
-    EXPECT_EQ(R::sectionTitled(""), std::nullopt);
+    EXPECT_EQ(PreferencesRules::sectionTitled("general"), std::nullopt);
+    EXPECT_EQ(PreferencesRules::sectionTitled("Waveform"), std::nullopt);
+    EXPECT_EQ(PreferencesRules::sectionTitled(""), std::nullopt);
 }
 
 TEST(PreferencesRules, theChosenRowKeepsItsFillUnderThePointer)
@@ -40,7 +38,7 @@ TEST(PreferencesRules, theChosenRowKeepsItsFillUnderThePointer)
         {false, false, QColor(Qt::transparent), Theme::inkMuted(), false},
     };
     for (const Case &c : cases) {
-        const R::SidebarLook look = R::sidebarLook(c.isOn, c.isHovered);
+        const PreferencesRules::SidebarLook look = PreferencesRules::sidebarLook(c.isOn, c.isHovered);
         EXPECT_EQ(look.fill, c.fill) << c.isOn << c.isHovered;
         EXPECT_EQ(look.ink, c.ink) << c.isOn << c.isHovered;
         EXPECT_EQ(look.isSemibold, c.semibold);
@@ -61,7 +59,7 @@ TEST(PreferencesRules, theWindowNeverGetsSmallerThanItsIdealSizeUnlessTheScreenI
         {{}, {1040, 720}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::minimumSize(c.available), c.minimum) << c.available.width() << "×" << c.available.height();
+        EXPECT_EQ(PreferencesRules::minimumSize(c.available), c.minimum) << c.available.width() << "×" << c.available.height();
 }
 
 TEST(PreferencesRules, theHeardCountIsGroupedInTheUsersLocale)
@@ -81,28 +79,28 @@ TEST(PreferencesRules, theHeardCountIsGroupedInTheUsersLocale)
         {1204, german, "1.204 tracks heard"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::heardCountText(c.count, c.locale), c.text);
+        EXPECT_EQ(PreferencesRules::heardCountText(c.count, c.locale), c.text);
 }
 
 TEST(PreferencesRules, theOutputMenuStartsWithTheSystemDefaultNamedWhenTheSystemNamesOne)
 {
     const std::vector<OutputDevice> devices{{1, "hw:0", "Speakers"}, {2, "usb-dac", "USB DAC"}};
-    EXPECT_EQ(R::outputEntries(devices[0], devices),
-              (std::vector<R::OutputEntry>{{"", "System default (Speakers)"}, {"hw:0", "Speakers"}, {"usb-dac", "USB DAC"}}));
-    EXPECT_EQ(R::outputEntries(std::nullopt, {}), (std::vector<R::OutputEntry>{{"", "System default"}}));
+    EXPECT_EQ(PreferencesRules::outputEntries(devices[0], devices),
+              (std::vector<PreferencesRules::OutputEntry>{{"", "System default (Speakers)"}, {"hw:0", "Speakers"}, {"usb-dac", "USB DAC"}}));
+    EXPECT_EQ(PreferencesRules::outputEntries(std::nullopt, {}), (std::vector<PreferencesRules::OutputEntry>{{"", "System default"}}));
 }
 
 TEST(PreferencesRules, aDeviceGoneSinceTheMenuWasBuiltIsNotMistakenForAnother)
 {
     // Ids count the list's positions, so a device that went may leave its id to another.
     const std::vector<OutputDevice> now{{1, "usb-dac", "USB DAC"}};
-    using Kind = R::OutputChoice::Kind;
+    using Kind = PreferencesRules::OutputChoice::Kind;
 
-    EXPECT_EQ(R::outputChoice("", "System default", now).kind, Kind::systemDefault);
-    const R::OutputChoice found = R::outputChoice("usb-dac", "USB DAC", now);
+    EXPECT_EQ(PreferencesRules::outputChoice("", "System default", now).kind, Kind::systemDefault);
+    const PreferencesRules::OutputChoice found = PreferencesRules::outputChoice("usb-dac", "USB DAC", now);
     EXPECT_EQ(found.kind, Kind::device);
     EXPECT_EQ(found.device, now[0]);
-    const R::OutputChoice gone = R::outputChoice("hw:0", "Speakers", now);
+    const PreferencesRules::OutputChoice gone = PreferencesRules::outputChoice("hw:0", "Speakers", now);
     EXPECT_EQ(gone.kind, Kind::vanished);
     EXPECT_EQ(gone.device.name, "Speakers");
     EXPECT_EQ(gone.device.uid, "hw:0");
@@ -112,9 +110,9 @@ TEST(PreferencesRules, theStartPointsAndSkimLengthsReadAsTheMenusShowThem)
 {
     std::vector<std::pair<int, QString>> starts{{0, "The beginning"}, {10, "10 %"}, {20, "20 %"},
                                                 {25, "25 %"},         {33, "33 %"}, {50, "50 %"}};
-    EXPECT_EQ(R::startPointEntries(), starts);
+    EXPECT_EQ(PreferencesRules::startPointEntries(), starts);
     std::vector<std::pair<double, QString>> skims{{5.0, "5 s"}, {8.0, "8 s"}, {12.0, "12 s"}};
-    EXPECT_EQ(R::skimLengthOptions(), skims);
+    EXPECT_EQ(PreferencesRules::skimLengthOptions(), skims);
 }
 
 class ConvertPane : public ::testing::Test {
@@ -125,7 +123,7 @@ protected:
 
 TEST_F(ConvertPane, storesNothingUntilAnEditChangesTheSettings)
 {
-    R::ConvertPaneState state(defaults);
+    PreferencesRules::ConvertPaneState state(defaults);
     EXPECT_EQ(state.settings(), ConvertSettings::standard());
     state.edit(ConvertSettings::standard());
     EXPECT_FALSE(defaults.hasStoredValue(SettingKey::convertSettings)) << "the standard, as shown, is not written back";
@@ -139,7 +137,7 @@ TEST_F(ConvertPane, storesNothingUntilAnEditChangesTheSettings)
 
 TEST_F(ConvertPane, settingsStoredByAConversionAreShownAndNeverOverwrittenWithOlderOnes)
 {
-    R::ConvertPaneState state(defaults);
+    PreferencesRules::ConvertPaneState state(defaults);
     ConvertSettings fromSheet = ConvertSettings::standard();
     fromSheet.format = ConvertFormat::wav;
     fromSheet.deleteOriginal = true;
@@ -162,8 +160,8 @@ TEST_F(ConvertPane, settingsStoredByAConversionAreShownAndNeverOverwrittenWithOl
 TEST(PreferencesRules, everyRegisteredSettingHasAnOwner)
 {
     for (const SettingDefault &entry : settingsDefaults())
-        EXPECT_TRUE(R::ownerOf(entry.key).has_value()) << entry.key.toStdString();
-    EXPECT_EQ(R::ownerOf("noSuchSetting"), std::nullopt);
+        EXPECT_TRUE(PreferencesRules::ownerOf(entry.key).has_value()) << entry.key.toStdString();
+    EXPECT_EQ(PreferencesRules::ownerOf("noSuchSetting"), std::nullopt);
 }
 
 } // namespace

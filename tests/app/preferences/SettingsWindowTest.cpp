@@ -25,7 +25,6 @@ namespace moravel {
 namespace {
 
 namespace K = SettingKey;
-namespace R = PreferencesRules;
 
 // A window over panes that are labels named after their section, counting what it made.
 struct CountingPanes {
@@ -34,7 +33,7 @@ struct CountingPanes {
     {
         return [this](SettingsSection section) {
             made.push_back(section);
-            return new QLabel(R::title(section));
+            return new QLabel(PreferencesRules::title(section));
         };
     }
 };
@@ -84,7 +83,7 @@ TEST(SettingsWindow, aClickAnywhereInTheRowChoosesAndOnlyThePaneGrows)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.pane()->width() == window.width() - 200 - 1; }));
     // A screen smaller than the ideal size holds the whole window.
     const QSize available = window.screen()->availableGeometry().size();
-    EXPECT_EQ(window.minimumSize(), R::minimumSize(available));
+    EXPECT_EQ(window.minimumSize(), PreferencesRules::minimumSize(available));
     EXPECT_LE(window.width(), std::max(available.width(), 1040));
     EXPECT_EQ(keyboard->parentWidget()->width(), 200);
 
@@ -92,7 +91,7 @@ TEST(SettingsWindow, aClickAnywhereInTheRowChoosesAndOnlyThePaneGrows)
     SidebarItem *playback = window.sidebarItems()[1];
     test::hoverOver(*playback);
     EXPECT_TRUE(playback->isHovered());
-    EXPECT_EQ(R::sidebarLook(playback->isOn(), playback->isHovered()).fill, Theme::rowHover());
+    EXPECT_EQ(PreferencesRules::sidebarLook(playback->isOn(), playback->isHovered()).fill, Theme::rowHover());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(playback, &leave);
     EXPECT_FALSE(playback->isHovered());
@@ -135,7 +134,7 @@ TEST_F(PanesOverSession, aDeviceThatJustVanishedIsAFailedSwitchThatKeepsTheRemem
     const OutputDevice device = OutputDevices::list().front();
     s.selectOutput(device);
     PreferencesServices panes = services();
-    panes.chooseOutput(R::outputChoice("usb-dac-gone", "USB DAC", OutputDevices::list()));
+    panes.chooseOutput(PreferencesRules::outputChoice("usb-dac-gone", "USB DAC", OutputDevices::list()));
     EXPECT_EQ(s.outputDevice(), device);
     EXPECT_EQ(rig.settingsObject().value("outputDevice").toString(), device.uid);
     ASSERT_EQ(s.toasts().toasts().size(), 1u);

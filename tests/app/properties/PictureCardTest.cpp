@@ -5,6 +5,8 @@
 #include "app/properties/PictureCardRules.h"
 #include "core/tracks/TrackFormat.h"
 #include "tests/app/BusClient.h"
+#include "tests/app/PictureBytes.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 
 #include <QBuffer>
@@ -17,20 +19,11 @@
 #include <deque>
 
 using namespace moravel;
+using test::encodedPicture;
+using test::contents;
 using moravel::test::spinUntil;
 
 namespace {
-
-QByteArray encoded(int width, int height, const char *format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 120, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 // Every byte of a literal but its closing zero, the zeros inside kept.
 template <std::size_t N> QByteArray literalBytes(const char (&text)[N])
@@ -38,13 +31,7 @@ template <std::size_t N> QByteArray literalBytes(const char (&text)[N])
     return QByteArray(text, qsizetype(N - 1));
 }
 
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-struct Toast {
+struct ToastShown {
     QString title;
     QString detail;
     bool isWarning;
@@ -69,7 +56,7 @@ protected:
     }
 
     test::TempFolder dir;
-    std::vector<Toast> toasts;
+    std::vector<ToastShown> toasts;
     std::vector<std::pair<QString, QString>> proposals;
     std::deque<std::optional<PictureFile::Target>> answers;
 };
@@ -78,12 +65,12 @@ protected:
 
 TEST(PictureCardRules, factsOfAPictureByWhatItsBytesAre)
 {
-    const QByteArray jpeg = encoded(1200, 1200, "JPEG");
+    const QByteArray jpeg = encodedPicture(1200, 1200, "JPEG");
     EXPECT_EQ(PictureCardRules::factLines(PictureCardRules::decoded(jpeg), jpeg),
               (QStringList{"1200 × 1200", "JPEG", TrackFormat::size(jpeg.size())}));
-    const QByteArray png = encoded(30, 20, "PNG");
+    const QByteArray png = encodedPicture(30, 20, "PNG");
     EXPECT_EQ(PictureCardRules::factLines(PictureCardRules::decoded(png), png)[1], "PNG");
-    const QByteArray bmp = encoded(3, 3, "BMP");
+    const QByteArray bmp = encodedPicture(3, 3, "BMP");
     EXPECT_EQ(PictureCardRules::kindName(bmp), "BMP");
     EXPECT_EQ(PictureCardRules::kindName(QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16)), "WebP");
     EXPECT_EQ(PictureCardRules::kindName(QByteArray("\xFF", 1)), "Image") << "shorter than the JPEG prefix";
@@ -94,7 +81,7 @@ TEST(PictureCardRules, factsOfAPictureByWhatItsBytesAre)
 
 TEST_F(PictureCardTest, copyPutsTheDecodedPictureOnTheClipboardAndSaysSo)
 {
-    const auto c = card(encoded(16, 12, "PNG"));
+    const auto c = card(encodedPicture(16, 12, "PNG"));
     EXPECT_EQ(c->titleText(), "Late Hours");
     c->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(16, 12));
@@ -129,11 +116,11 @@ TEST_F(PictureCardTest, savedPicturesAreTheStoredBytesUnderTheirOwnExtension)
         QByteArray data;
         QString proposed;
     } cases[] = {
-        {encoded(20, 20, "JPEG"), "AC-DC Live.jpg"},
-        {encoded(20, 20, "PNG"), "AC-DC Live.png"},
+        {encodedPicture(20, 20, "JPEG"), "AC-DC Live.jpg"},
+        {encodedPicture(20, 20, "PNG"), "AC-DC Live.png"},
         {literalBytes("GIF89a\x02\0\x02\0\x80\0\0\xFF\xFF\xFF\0\0\0!\xF9\x04\0\0\0\0\0,\0\0\0\0\x02\0\x02\0\0\x02\x02\x84\x51\0;"),
          "AC-DC Live.gif"},
-        {encoded(4, 4, "BMP"), "AC-DC Live.bmp"},
+        {encodedPicture(4, 4, "BMP"), "AC-DC Live.bmp"},
         {literalBytes("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0"), "AC-DC Live.webp"},
     };
     for (const Case &c : cases) {
@@ -156,7 +143,7 @@ TEST_F(PictureCardTest, savedPicturesAreTheStoredBytesUnderTheirOwnExtension)
 
 TEST_F(PictureCardTest, aSaveNeverReplacesSilentlyAndAFailureWarns)
 {
-    const QByteArray png = encoded(8, 8, "PNG");
+    const QByteArray png = encodedPicture(8, 8, "PNG");
     const auto c = card(png);
     answers.push_back(std::nullopt);
     c->saveImage();

@@ -3,32 +3,26 @@
 #include "app/properties/PropertiesRules.h"
 
 #include "core/tracks/TrackFormat.h"
+#include "tests/app/PictureBytes.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace moravel;
-using namespace moravel::PropertiesRules;
+using test::encodedPicture;
+
+// Inside the namespace under test rather than using it: test files are compiled several to a
+// unit, and a using-directive would carry its names into the files after this one.
+namespace moravel::PropertiesRules {
 
 namespace {
 
-Track track(const QString &name, std::optional<QString> artist = {}, std::optional<QString> title = {},
+Track trackNamed(const QString &name, std::optional<QString> artist = {}, std::optional<QString> title = {},
             std::optional<QString> album = {})
 {
     Track t(QUrl::fromLocalFile("/music/" + name), 0, std::move(artist), std::move(title));
     t.album = std::move(album);
     return t;
-}
-
-QByteArray encoded(int width, int height, const char *format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 80, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 } // namespace
@@ -44,7 +38,7 @@ TEST(PropertiesRules, tabsAreKnownByTheirExactTitles)
 
 TEST(PropertiesRules, shownTracksSkipFilesNoLongerInThePlaylist)
 {
-    const Track a = track("a.mp3"), c = track("c.mp3");
+    const Track a = trackNamed("a.mp3"), c = trackNamed("c.mp3");
     const auto lookup = [&](const QUrl &url) -> std::optional<Track> {
         if (url == a.url)
             return a;
@@ -68,10 +62,10 @@ TEST(PropertiesRules, theHeaderNamesNoneOneOrSeveralTracks)
     const QString note = "Fields they share show their value. Mixed ones stay as they are unless you type in them.";
     const std::vector<Case> cases = {
         {{}, "No track", "", "music.note", false},
-        {{track("x.flac", "Ana", "Dawn", "Blue")}, "Dawn", "Ana · Blue", "music.note", true},
-        {{track("x.flac", std::nullopt, "Dawn", "Blue")}, "Dawn", "Blue", "music.note", true},
-        {{track("Late Hours.flac")}, "Late Hours", "", "music.note", true},
-        {{track("a.flac"), track("b.flac"), track("c.flac")}, "3 tracks", note, "square.stack", false},
+        {{trackNamed("x.flac", "Ana", "Dawn", "Blue")}, "Dawn", "Ana · Blue", "music.note", true},
+        {{trackNamed("x.flac", std::nullopt, "Dawn", "Blue")}, "Dawn", "Blue", "music.note", true},
+        {{trackNamed("Late Hours.flac")}, "Late Hours", "", "music.note", true},
+        {{trackNamed("a.flac"), trackNamed("b.flac"), trackNamed("c.flac")}, "3 tracks", note, "square.stack", false},
     };
     for (const Case &c : cases) {
         const Header h = header(c.shown);
@@ -168,10 +162,10 @@ TEST(PropertiesRules, theCoverStatusFollowsThePendingChangeFirst)
 
 TEST(PropertiesRules, coverFactsGiveTheSizeTheKindAndTheBytes)
 {
-    const QByteArray jpeg = encoded(1200, 1200, "JPEG");
+    const QByteArray jpeg = encodedPicture(1200, 1200, "JPEG", QColor(200, 80, 40));
     EXPECT_EQ(coverFacts(QImage::fromData(jpeg), jpeg),
               (QStringList{"1200 × 1200", "JPEG", TrackFormat::size(jpeg.size())}));
-    const QByteArray png = encoded(3, 2, "PNG");
+    const QByteArray png = encodedPicture(3, 2, "PNG", QColor(200, 80, 40));
     EXPECT_EQ(coverFacts(QImage::fromData(png), png).mid(0, 2), (QStringList{"3 × 2", "PNG"}));
     // Bytes that are no image still tell their label and size.
     const QByteArray junk("GIF89a-not-really");
@@ -199,9 +193,9 @@ TEST(PropertiesRules, coverButtonsAndTheProposedName)
         EXPECT_EQ(b.removeTitle, c.removeTitle);
         EXPECT_EQ(b.showsSave, c.save);
     }
-    EXPECT_EQ(coverName({track("x.flac", "A", "Dawn", "Blue")}), "Blue");
-    EXPECT_EQ(coverName({track("x.flac", "A", "Dawn")}), "Dawn");
-    EXPECT_EQ(coverName({track("a.flac"), track("b.flac"), track("c.flac")}), "Cover");
+    EXPECT_EQ(coverName({trackNamed("x.flac", "A", "Dawn", "Blue")}), "Blue");
+    EXPECT_EQ(coverName({trackNamed("x.flac", "A", "Dawn")}), "Dawn");
+    EXPECT_EQ(coverName({trackNamed("a.flac"), trackNamed("b.flac"), trackNamed("c.flac")}), "Cover");
 }
 
 TEST(PropertiesRules, thePictureListShowsForOneFileWithSeveralPicturesAndNoPendingCover)
@@ -217,3 +211,5 @@ TEST(PropertiesRules, thePictureListShowsForOneFileWithSeveralPicturesAndNoPendi
     EXPECT_FALSE(showsPictureList(1, two, ArtworkChange::replace("x")));
     EXPECT_FALSE(showsPictureList(1, two, ArtworkChange::remove()));
 }
+
+} // namespace moravel::PropertiesRules

@@ -10,6 +10,7 @@
 #include "app/properties/SpectrumView.h"
 #include "app/tageditor/TagEditor.h"
 #include "tests/app/BusClient.h"
+#include "tests/app/PictureBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include <QBuffer>
@@ -22,21 +23,11 @@
 #include <stdexcept>
 
 using namespace moravel;
+using test::encodedPicture;
 using moravel::test::spinUntil;
 using moravel::test::TempFolder;
 
 namespace {
-
-QByteArray encoded(int width, int height, const char *format, QColor colour = QColor(40, 120, 200))
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 struct Toasted {
     QString title, detail;
@@ -295,8 +286,8 @@ TEST_F(PropertiesViewFixture, theTabsShowOneTrackOrSayTheyShowOneAtATime)
 
 TEST_F(PropertiesViewFixture, differentCoversCanBeRemovedTogether)
 {
-    const QUrl a = add("a.mp3", {}, encoded(8, 8, "PNG", Qt::red));
-    const QUrl b = add("b.mp3", {}, encoded(8, 8, "PNG", Qt::blue));
+    const QUrl a = add("a.mp3", {}, encodedPicture(8, 8, "PNG", Qt::red));
+    const QUrl b = add("b.mp3", {}, encodedPicture(8, 8, "PNG", Qt::blue));
     make();
     load({a, b});
     ArtworkTab &tab = *view->artworkTab();
@@ -328,7 +319,7 @@ TEST_F(PropertiesViewFixture, aDroppedImageBecomesTheCoverAsItsBytesSay)
     EXPECT_EQ(editor->artworkChange(), std::nullopt) << "a text file is no cover";
 
     // A PNG named as a JPEG stays the PNG it is, byte for byte; it is taken after the text file.
-    const QByteArray png = encoded(30, 20, "PNG");
+    const QByteArray png = encodedPicture(30, 20, "PNG");
     const QString named = dir.write("cover.jpg", png);
     take([&] { tab.dropFiles({QUrl::fromLocalFile(text), QUrl::fromLocalFile(named)}); });
     ASSERT_TRUE(editor->artworkChange());
@@ -339,7 +330,7 @@ TEST_F(PropertiesViewFixture, aDroppedImageBecomesTheCoverAsItsBytesSay)
     EXPECT_TRUE(view->thumbnailShowsImage());
 
     // Any other image becomes a JPEG.
-    const QString bmp = dir.write("cover.bmp", encoded(16, 16, "BMP"));
+    const QString bmp = dir.write("cover.bmp", encodedPicture(16, 16, "BMP"));
     take([&] { tab.dropFiles({QUrl::fromLocalFile(bmp)}); });
     EXPECT_EQ(tab.facts().value(1), "JPEG");
 }
@@ -367,7 +358,7 @@ TEST_F(PropertiesViewFixture, chooseAndPasteTellWhenTheyFindNoImage)
     EXPECT_EQ(toasts[1].detail, "Copy an image or an image file first");
     EXPECT_FALSE(toasts[1].warning);
 
-    const QByteArray png = encoded(5, 5, "PNG");
+    const QByteArray png = encodedPicture(5, 5, "PNG");
     clipboard.setData("image/png", png);
     take([&] { tab.pasteImage(); });
     ASSERT_TRUE(editor->artworkChange());
@@ -376,7 +367,7 @@ TEST_F(PropertiesViewFixture, chooseAndPasteTellWhenTheyFindNoImage)
 
 TEST_F(PropertiesViewFixture, saveImageWritesTheShownCoverUnderTheAlbumsNameAndNeverOverAFile)
 {
-    const QByteArray png = encoded(12, 12, "PNG");
+    const QByteArray png = encodedPicture(12, 12, "PNG");
     const QUrl a = add("a.mp3", {{TagField::title, "Dawn"}, {TagField::album, "Blue/Green"}}, png);
     make();
     load({a});
@@ -412,11 +403,11 @@ TEST_F(PropertiesViewFixture, saveImageWritesTheShownCoverUnderTheAlbumsNameAndN
 
 TEST_F(PropertiesViewFixture, aFileWithSeveralPicturesListsThemUntilACoverIsPending)
 {
-    const QUrl a = add("a.mp3", {{TagField::title, "A"}}, encoded(4, 4, "PNG"));
+    const QUrl a = add("a.mp3", {{TagField::title, "A"}}, encodedPicture(4, 4, "PNG"));
     make();
     load({a});
     TrackProperties read;
-    read.pictures = {{"Front cover", encoded(4, 4, "PNG")}, {"Back cover", encoded(6, 6, "JPEG")}};
+    read.pictures = {{"Front cover", encodedPicture(4, 4, "PNG")}, {"Back cover", encodedPicture(6, 6, "JPEG")}};
     ASSERT_EQ(readings.size(), 1u);
     readings[0].done(read);
     view->setTab(PropertiesView::Tab::artwork);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 using namespace moravel;
-using namespace moravel::SpectrumRules;
+
+// Inside the namespace under test rather than using it: test files are compiled several to a
+// unit, and a using-directive would carry its names into the files after this one.
+namespace moravel::SpectrumRules {
 
 namespace {
 
-Track track(std::optional<double> cutoff = {}, std::optional<bool> lossless = {}, std::optional<double> sampleRate = 44100)
+Track measuredTrack(std::optional<double> cutoff = {}, std::optional<bool> lossless = {}, std::optional<double> sampleRate = 44100)
 {
     Track t(QUrl::fromLocalFile("/music/Night Drive.flac"), 0);
     t.cutoff = cutoff;
@@ -59,16 +62,16 @@ TEST(SpectrumRules, theVerdictPrefersTheQualityMessageThenTheCutoff)
         QString verdict;
     } cases[] = {
         // A lossless file whose highs stop at 16 kHz: the quality message.
-        {track({}, true), 16000, 44100, "Highs stop at 16.0 kHz, like a 128 kbps MP3. It may be the master."},
+        {measuredTrack({}, true), 16000, 44100, "Highs stop at 16.0 kHz, like a 128 kbps MP3. It may be the master."},
         // The same cutoff on a file of unknown kind: only where the sound stops.
-        {track(), 16000, 44100, "Nothing above 16.0 kHz"},
-        {track(), 21500, 48000, "Nothing above 21.5 kHz"},
+        {measuredTrack(), 16000, 44100, "Nothing above 16.0 kHz"},
+        {measuredTrack(), 21500, 48000, "Nothing above 21.5 kHz"},
         // The track's own cutoff wins over the spectrogram's.
-        {track(19500), 16000, 44100, "Nothing above 19.5 kHz"},
-        {track(16500, true), 21000, 44100, "Highs stop at 16.5 kHz, like a 128 kbps MP3. It may be the master."},
+        {measuredTrack(19500), 16000, 44100, "Nothing above 19.5 kHz"},
+        {measuredTrack(16500, true), 21000, 44100, "Highs stop at 16.5 kHz, like a 128 kbps MP3. It may be the master."},
         // At or above half the rate, or none at all: the top is reached.
-        {track(), 22050, 44100, "Sound reaches the top of the range"},
-        {track(), std::nullopt, 44100, "Sound reaches the top of the range"},
+        {measuredTrack(), 22050, 44100, "Sound reaches the top of the range"},
+        {measuredTrack(), std::nullopt, 44100, "Sound reaches the top of the range"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(verdictText(c.track, c.spectrogramCutoff, c.sampleRate), c.verdict) << c.verdict.toStdString();
@@ -76,11 +79,11 @@ TEST(SpectrumRules, theVerdictPrefersTheQualityMessageThenTheCutoff)
 
 TEST(SpectrumRules, theCutoffLineIsDangerOnlyForACutShortFile)
 {
-    EXPECT_EQ(cutoffLine(track(), 16000, 44100), (CutoffLine{1 - 16000 / 22050.0, ThemeColour::inkMuted}));
-    EXPECT_EQ(cutoffLine(track({}, true), 16000, 44100), (CutoffLine{1 - 16000 / 22050.0, ThemeColour::danger}));
-    EXPECT_EQ(cutoffLine(track(11025), 16000, 44100), (CutoffLine{0.5, ThemeColour::inkMuted})) << "the track's own cutoff";
-    EXPECT_EQ(cutoffLine(track(), 22050, 44100), std::nullopt) << "exactly half the rate";
-    EXPECT_EQ(cutoffLine(track(), std::nullopt, 44100), std::nullopt);
+    EXPECT_EQ(cutoffLine(measuredTrack(), 16000, 44100), (CutoffLine{1 - 16000 / 22050.0, ThemeColour::inkMuted}));
+    EXPECT_EQ(cutoffLine(measuredTrack({}, true), 16000, 44100), (CutoffLine{1 - 16000 / 22050.0, ThemeColour::danger}));
+    EXPECT_EQ(cutoffLine(measuredTrack(11025), 16000, 44100), (CutoffLine{0.5, ThemeColour::inkMuted})) << "the track's own cutoff";
+    EXPECT_EQ(cutoffLine(measuredTrack(), 22050, 44100), std::nullopt) << "exactly half the rate";
+    EXPECT_EQ(cutoffLine(measuredTrack(), std::nullopt, 44100), std::nullopt);
 }
 
 TEST(SpectrumRules, timeLabelsAreQuartersOfTheDuration)
@@ -122,5 +125,7 @@ TEST(SpectrumRules, theLegendRunsThroughThePaletteAndTheLabelNamesTheTrack)
         const Spectrogram::Colour &c = Spectrogram::palette()[size_t(i * 51)];
         EXPECT_EQ(colours[size_t(i)], QColor(c[0], c[1], c[2])) << i;
     }
-    EXPECT_EQ(accessibleLabel(track(), "Nothing above 16 kHz"), "Spectrum of Night Drive. Nothing above 16 kHz");
+    EXPECT_EQ(accessibleLabel(measuredTrack(), "Nothing above 16 kHz"), "Spectrum of Night Drive. Nothing above 16 kHz");
 }
+
+} // namespace moravel::SpectrumRules

@@ -35,7 +35,7 @@ QString lowPassedFlac(const test::TempFolder &dir, const QString &name)
     return flac;
 }
 
-Track trackOf(const QString &path)
+Track trackAt(const QString &path)
 {
     Track t(QUrl::fromLocalFile(path), 0);
     return t;
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(SpectrumViewTest, aLowPassedFlacShowsItsSpectrumTicksTimesAndVerdict)
 {
-    Track track = trackOf(lowPassedFlac(dir, "lowpass"));
+    Track track = trackAt(lowPassedFlac(dir, "lowpass"));
     track.isLossless = true;
     track.sampleRate = 44100;
     showBuilt(track);
@@ -103,7 +103,7 @@ TEST_F(SpectrumViewTest, aLowPassedFlacShowsItsSpectrumTicksTimesAndVerdict)
 TEST_F(SpectrumViewTest, aFileAt40kHzHasNoTickAtItsTop)
 {
     const QString path = test::writeSoundFile(dir.path("forty.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 40000, 1, 1.0);
-    showBuilt(trackOf(path));
+    showBuilt(trackAt(path));
     ASSERT_EQ(view.loader().phase(), Phase::ready);
     EXPECT_EQ(view.loader().ready()->spectrogram.sampleRate, 40000);
     std::vector<QString> labels;
@@ -118,7 +118,7 @@ TEST_F(SpectrumViewTest, aTextFileNamedMp3ShowsTheFailedText)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("These are my notes, not a song.\n");
     text.close();
-    showBuilt(trackOf(text.fileName()));
+    showBuilt(trackAt(text.fileName()));
     EXPECT_EQ(view.loader().phase(), Phase::failed);
     EXPECT_EQ(view.accessibleName(), "Moravel can’t read this file’s audio");
     EXPECT_EQ(view.verdict(), "");
@@ -151,12 +151,12 @@ TEST_F(SpectrumViewTest, switchingTracksMidBuildShowsOnlyTheSecond)
         return Spectrogram::make(url, SpectrumRules::mostColumns, SpectrumRules::parts, stop);
     });
     held.resize(640, 420);
-    held.setTrack(trackOf(first), 0);
+    held.setTrack(trackAt(first), 0);
     held.show();
     clock.advance(0.2);
     ASSERT_TRUE(spinUntil([&] { return *started == 1; }));
 
-    held.setTrack(trackOf(second), 0);
+    held.setTrack(trackAt(second), 0);
     clock.advance(0.2);
     release.set_value();
     ASSERT_TRUE(spinUntil([&] { return held.loader().phase() != Phase::loading; }));
@@ -172,7 +172,7 @@ TEST_F(SpectrumViewTest, switchingTracksMidBuildShowsOnlyTheSecond)
 TEST_F(SpectrumViewTest, hidingStopsTheTaskAndNoTrackShowsNothing)
 {
     const QString path = test::writeSoundFile(dir.path("a.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 0.5);
-    view.setTrack(trackOf(path), 0);
+    view.setTrack(trackAt(path), 0);
     EXPECT_EQ(view.loader().key(), std::nullopt) << "nothing is built before the view shows";
     view.show();
     EXPECT_EQ(view.loader().key()->url, QUrl::fromLocalFile(path));

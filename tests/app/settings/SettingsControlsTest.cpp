@@ -18,7 +18,6 @@
 
 using namespace moravel;
 using namespace moravel::test;
-namespace R = SettingsControlRules;
 
 TEST(NumberField, commitsClampedWholeNumbersAndKeepsTheOldValueForAnythingElse)
 {
@@ -46,20 +45,20 @@ TEST(NumberField, commitsClampedWholeNumbersAndKeepsTheOldValueForAnythingElse)
         {"1.5", old},
     };
     for (const Case &k : cases)
-        EXPECT_EQ(R::committedNumber(k.typed, old, range, c), k.stored) << k.typed.toStdString();
-    EXPECT_EQ(R::committedNumber("007", 0, IntegerRange{0, 10}, c), 7);
+        EXPECT_EQ(SettingsControlRules::committedNumber(k.typed, old, range, c), k.stored) << k.typed.toStdString();
+    EXPECT_EQ(SettingsControlRules::committedNumber("007", 0, IntegerRange{0, 10}, c), 7);
     // The lower bound first: under a range whose bounds cross, a low number gives the lower.
-    EXPECT_EQ(R::committedNumber("5", 0, IntegerRange{10, 1}, c), 10);
+    EXPECT_EQ(SettingsControlRules::committedNumber("5", 0, IntegerRange{10, 1}, c), 10);
 }
 
 TEST(NumberField, showsWholeNumbersWithoutGrouping)
 {
     for (const char *name : {"C", "en_US", "de_DE", "fr_FR"}) {
         const QLocale locale(QString::fromLatin1(name));
-        EXPECT_EQ(R::numberText(12000, locale), "12000") << name;
-        EXPECT_EQ(R::numberText(-3, locale), locale.toString(-3)) << name;
+        EXPECT_EQ(SettingsControlRules::numberText(12000, locale), "12000") << name;
+        EXPECT_EQ(SettingsControlRules::numberText(-3, locale), locale.toString(-3)) << name;
         // And reads what it shows.
-        EXPECT_EQ(R::committedNumber(R::numberText(123456, locale), 0, IntegerRange{0, 1000000}, locale), 123456) << name;
+        EXPECT_EQ(SettingsControlRules::committedNumber(SettingsControlRules::numberText(123456, locale), 0, IntegerRange{0, 1000000}, locale), 123456) << name;
     }
 }
 
@@ -135,14 +134,14 @@ TEST(StoredNumbers, readAsTheDefaultWhenNotFiniteOrOutOfRange)
     for (const Case &c : cases) {
         defaults.set("cacheLimitMB", c.stored);
         defaults.set("skimLength", c.stored);
-        EXPECT_EQ(R::integerSetting(defaults, "cacheLimitMB", 2048, range), c.integer) << c.stored.toVariant().toString().toStdString();
-        EXPECT_EQ(R::numberSetting(defaults, "skimLength", 8.0, 1, 60), c.number) << c.stored.toVariant().toString().toStdString();
+        EXPECT_EQ(SettingsControlRules::integerSetting(defaults, "cacheLimitMB", 2048, range), c.integer) << c.stored.toVariant().toString().toStdString();
+        EXPECT_EQ(SettingsControlRules::numberSetting(defaults, "skimLength", 8.0, 1, 60), c.number) << c.stored.toVariant().toString().toStdString();
     }
     // Infinity and NaN cannot be stored as JSON numbers, and read as nothing stored.
     defaults.set("skimLength", std::numeric_limits<double>::infinity());
-    EXPECT_EQ(R::numberSetting(defaults, "skimLength", 8.0, 1, 60), 8.0);
+    EXPECT_EQ(SettingsControlRules::numberSetting(defaults, "skimLength", 8.0, 1, 60), 8.0);
     defaults.set("skimLength", std::nan(""));
-    EXPECT_EQ(R::numberSetting(defaults, "skimLength", 8.0, 1, 60), 8.0);
+    EXPECT_EQ(SettingsControlRules::numberSetting(defaults, "skimLength", 8.0, 1, 60), 8.0);
 }
 
 TEST(SegmentedPicker, showsEveryOptionEqualToTheSelectionAsChosen)
@@ -160,7 +159,7 @@ TEST(SegmentedPicker, showsEveryOptionEqualToTheSelectionAsChosen)
         {{}, "a", {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::selectedSegments(c.options, c.selection), c.chosen);
+        EXPECT_EQ(SettingsControlRules::selectedSegments(c.options, c.selection), c.chosen);
 }
 
 TEST(SegmentedPicker, aClickStoresTheSegmentsValueEvenWhenChosen)
@@ -197,7 +196,7 @@ TEST(SettingToggle, theWholeRowStoresTheNegationUnlessDisabled)
     toggle.resize(toggle.sizeHint());
     toggle.show();
     // The switch, the gap and the label all take the click.
-    for (int x : {4, int(R::switchWidth) + 3, toggle.width() - 4})
+    for (int x : {4, int(SettingsControlRules::switchWidth) + 3, toggle.width() - 4})
         QTest::mouseClick(&toggle, Qt::LeftButton, {}, QPoint(x, toggle.height() / 2));
     EXPECT_EQ(stores, 3);
     EXPECT_TRUE(on);
@@ -218,8 +217,8 @@ TEST(SettingToggle, theWholeRowStoresTheNegationUnlessDisabled)
 TEST(SettingToggle, looksOnOffAndDisabled)
 {
     Theme::applyScheme(ColourScheme::light);
-    const R::ToggleLook off = R::toggleLook(0, true);
-    const R::ToggleLook on = R::toggleLook(1, true);
+    const SettingsControlRules::ToggleLook off = SettingsControlRules::toggleLook(0, true);
+    const SettingsControlRules::ToggleLook on = SettingsControlRules::toggleLook(1, true);
     EXPECT_EQ(off.trackFill, Theme::line());
     EXPECT_EQ(off.trackBorder, Theme::controlBorder());
     EXPECT_EQ(off.knobFill, Theme::inkMuted());
@@ -229,11 +228,11 @@ TEST(SettingToggle, looksOnOffAndDisabled)
     EXPECT_EQ(on.knobFill, Theme::surfaceRaised());
     EXPECT_EQ(on.knobX, 28 - 1 - 12);
     EXPECT_EQ(on.labelInk, Theme::ink());
-    EXPECT_EQ(R::toggleLook(1, false).labelInk, Theme::inkFaint());
-    EXPECT_EQ(R::toggleLook(0.5, true).knobX, 8) << "halfway while it slides";
+    EXPECT_EQ(SettingsControlRules::toggleLook(1, false).labelInk, Theme::inkFaint());
+    EXPECT_EQ(SettingsControlRules::toggleLook(0.5, true).knobX, 8) << "halfway while it slides";
 
-    const R::SegmentLook chosen = R::segmentLook(true);
-    const R::SegmentLook other = R::segmentLook(false);
+    const SettingsControlRules::SegmentLook chosen = SettingsControlRules::segmentLook(true);
+    const SettingsControlRules::SegmentLook other = SettingsControlRules::segmentLook(false);
     EXPECT_TRUE(chosen.isSemibold);
     EXPECT_EQ(chosen.fill, Theme::surfaceRaised());
     EXPECT_EQ(chosen.border, Theme::controlBorder());

@@ -12,6 +12,8 @@
 #include "core/tags/TagFile.h"
 #include "platform/UserDefaults.h"
 #include "session/SettingsDefaults.h"
+#include "tests/app/ControlTestSupport.h"
+#include "tests/app/TrackTableTestSupport.h"
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/AudioFixtures.h"
@@ -23,17 +25,11 @@
 
 using namespace moravel;
 using namespace moravel::test;
-namespace R = AnalyzeSheetRules;
 using Mode = MusicTagOptions::Mode;
 
 namespace {
 
-QUrl file(const QString &name)
-{
-    return QUrl::fromLocalFile("/music/" + name);
-}
-
-MusicFacts facts(std::optional<double> bpm, double bpmConfidence, std::optional<QString> key, double keyConfidence)
+MusicFacts measuredFacts(std::optional<double> bpm, double bpmConfidence, std::optional<QString> key, double keyConfidence)
 {
     MusicFacts f;
     f.bpm = bpm;
@@ -43,16 +39,16 @@ MusicFacts facts(std::optional<double> bpm, double bpmConfidence, std::optional<
     return f;
 }
 
-Track trackOf(const QString &name, std::optional<MusicFacts> measured = std::nullopt)
+Track measuredTrack(const QString &name, std::optional<MusicFacts> measured = std::nullopt)
 {
     Track track;
-    track.url = file(name);
+    track.url = trackUrl(name);
     track.title = name;
     track.measured = std::move(measured);
     return track;
 }
 
-EditableTags tagsOf(std::optional<QString> bpm, std::optional<QString> key)
+EditableTags musicTagsOf(std::optional<QString> bpm, std::optional<QString> key)
 {
     EditableTags tags;
     if (bpm)
@@ -63,9 +59,9 @@ EditableTags tagsOf(std::optional<QString> bpm, std::optional<QString> key)
 }
 
 // The state of a sheet with one track, its file's tags read and its measuring over.
-R::State oneTrack(const Track &track, const std::optional<EditableTags> &tags, MusicTagOptions options)
+AnalyzeSheetRules::State oneTrack(const Track &track, const std::optional<EditableTags> &tags, MusicTagOptions options)
 {
-    R::State state;
+    AnalyzeSheetRules::State state;
     state.tracks = {track};
     if (tags)
         state.tags.insert(track.url, *tags);
@@ -84,26 +80,20 @@ MusicTagOptions optionsOf(Mode mode, KeyNotation notation = KeyNotation::musical
     return options;
 }
 
-QString writes(const R::State &state)
+QString writes(const AnalyzeSheetRules::State &state)
 {
-    const auto planned = R::plannedChanges(state);
-    return planned.empty() ? QString() : R::writesText(planned.front().second);
-}
-
-qreal opacityOf(QWidget *widget)
-{
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
+    const auto planned = AnalyzeSheetRules::plannedChanges(state);
+    return planned.empty() ? QString() : AnalyzeSheetRules::writesText(planned.front().second);
 }
 
 } // namespace
 
 TEST(AnalyzeSheetRules, plansWhatTheModeNotationAndConfidenceAsk)
 {
-    Track fromName = trackOf("126 intro.mp3", facts(std::nullopt, 0, std::nullopt, 0));
+    Track fromName = measuredTrack("126 intro.mp3", measuredFacts(std::nullopt, 0, std::nullopt, 0));
     fromName.bpm = 126;
     fromName.bpmSource = MusicInfoSource::fileName;
-    Track fromComment = trackOf("b.mp3");
+    Track fromComment = measuredTrack("b.mp3");
     fromComment.key = "Am";
     fromComment.keySource = MusicInfoSource::comment;
     struct Case {
@@ -114,96 +104,96 @@ TEST(AnalyzeSheetRules, plansWhatTheModeNotationAndConfidenceAsk)
         QString writes;
     };
     const std::vector<Case> cases = {
-        {"a comma reads as a point, under 0.05 apart", trackOf("a", facts(128.02, 0.9, std::nullopt, 0)),
-         tagsOf("128,0", std::nullopt), optionsOf(Mode::replace), ""},
-        {"0.4 apart is rewritten", trackOf("a", facts(128.4, 0.9, std::nullopt, 0)), tagsOf("128,0", std::nullopt),
+        {"a comma reads as a point, under 0.05 apart", measuredTrack("a", measuredFacts(128.02, 0.9, std::nullopt, 0)),
+         musicTagsOf("128,0", std::nullopt), optionsOf(Mode::replace), ""},
+        {"0.4 apart is rewritten", measuredTrack("a", measuredFacts(128.4, 0.9, std::nullopt, 0)), musicTagsOf("128,0", std::nullopt),
          optionsOf(Mode::replace), "128.4"},
-        {"the same key in another notation stays", trackOf("a", facts(std::nullopt, 0, "8A", 0.9)),
-         tagsOf(std::nullopt, "Am"), optionsOf(Mode::replace, KeyNotation::camelot), ""},
-        {"another key is rewritten", trackOf("a", facts(std::nullopt, 0, "8A", 0.9)), tagsOf(std::nullopt, "Bm"),
+        {"the same key in another notation stays", measuredTrack("a", measuredFacts(std::nullopt, 0, "8A", 0.9)),
+         musicTagsOf(std::nullopt, "Am"), optionsOf(Mode::replace, KeyNotation::camelot), ""},
+        {"another key is rewritten", measuredTrack("a", measuredFacts(std::nullopt, 0, "8A", 0.9)), musicTagsOf(std::nullopt, "Bm"),
          optionsOf(Mode::replace, KeyNotation::camelot), "8A"},
-        {"open key", trackOf("a", facts(std::nullopt, 0, "8A", 0.9)), tagsOf(std::nullopt, std::nullopt),
+        {"open key", measuredTrack("a", measuredFacts(std::nullopt, 0, "8A", 0.9)), musicTagsOf(std::nullopt, std::nullopt),
          optionsOf(Mode::fillEmpty, KeyNotation::openKey), "1m"},
-        {"musical, both", trackOf("a", facts(124, 0.5, "8B", 0.9)), tagsOf(std::nullopt, std::nullopt),
+        {"musical, both", measuredTrack("a", measuredFacts(124, 0.5, "8B", 0.9)), musicTagsOf(std::nullopt, std::nullopt),
          optionsOf(Mode::fillEmpty), "124 · C"},
-        {"fill empty leaves what is there", trackOf("a", facts(124, 0.5, "8B", 0.9)), tagsOf("90", "Dm"),
+        {"fill empty leaves what is there", measuredTrack("a", measuredFacts(124, 0.5, "8B", 0.9)), musicTagsOf("90", "Dm"),
          optionsOf(Mode::fillEmpty), ""},
-        {"a failed measurement still writes the name's tempo", fromName, tagsOf(std::nullopt, std::nullopt),
+        {"a failed measurement still writes the name's tempo", fromName, musicTagsOf(std::nullopt, std::nullopt),
          optionsOf(Mode::fillEmpty), "126"},
-        {"the comment's key in the chosen notation", fromComment, tagsOf(std::nullopt, std::nullopt),
+        {"the comment's key in the chosen notation", fromComment, musicTagsOf(std::nullopt, std::nullopt),
          optionsOf(Mode::fillEmpty, KeyNotation::camelot), "8A"},
-        {"0.25 and 0.6 are sure", trackOf("a", facts(120, 0.25, "8A", 0.6)), tagsOf(std::nullopt, std::nullopt),
+        {"0.25 and 0.6 are sure", measuredTrack("a", measuredFacts(120, 0.25, "8A", 0.6)), musicTagsOf(std::nullopt, std::nullopt),
          optionsOf(Mode::fillEmpty, KeyNotation::camelot, true), "120 · 8A"},
-        {"0.24 and 0.59 are left out when skipping", trackOf("a", facts(120, 0.24, "8A", 0.59)),
-         tagsOf(std::nullopt, std::nullopt), optionsOf(Mode::fillEmpty, KeyNotation::camelot, true), ""},
-        {"and used when not", trackOf("a", facts(120, 0.24, "8A", 0.59)), tagsOf(std::nullopt, std::nullopt),
+        {"0.24 and 0.59 are left out when skipping", measuredTrack("a", measuredFacts(120, 0.24, "8A", 0.59)),
+         musicTagsOf(std::nullopt, std::nullopt), optionsOf(Mode::fillEmpty, KeyNotation::camelot, true), ""},
+        {"and used when not", measuredTrack("a", measuredFacts(120, 0.24, "8A", 0.59)), musicTagsOf(std::nullopt, std::nullopt),
          optionsOf(Mode::fillEmpty, KeyNotation::camelot, false), "120 · 8A"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(writes(oneTrack(c.track, c.tags, c.options)), c.writes) << c.what;
 
     // A file that could not be read gets nothing, whatever there is to write.
-    const Track unreadable = trackOf("a", facts(120, 0.9, "8A", 0.9));
-    EXPECT_TRUE(R::plannedChanges(oneTrack(unreadable, std::nullopt, optionsOf(Mode::replace))).empty());
+    const Track unreadable = measuredTrack("a", measuredFacts(120, 0.9, "8A", 0.9));
+    EXPECT_TRUE(AnalyzeSheetRules::plannedChanges(oneTrack(unreadable, std::nullopt, optionsOf(Mode::replace))).empty());
     // Any stored notation but the three names writes musical keys.
-    EXPECT_EQ(R::notation("camelot"), KeyNotation::camelot);
-    EXPECT_EQ(R::notation("openKey"), KeyNotation::openKey);
-    EXPECT_EQ(R::notation("Camelot"), KeyNotation::musical);
-    EXPECT_EQ(R::notation(""), KeyNotation::musical);
+    EXPECT_EQ(AnalyzeSheetRules::notation("camelot"), KeyNotation::camelot);
+    EXPECT_EQ(AnalyzeSheetRules::notation("openKey"), KeyNotation::openKey);
+    EXPECT_EQ(AnalyzeSheetRules::notation("Camelot"), KeyNotation::musical);
+    EXPECT_EQ(AnalyzeSheetRules::notation(""), KeyNotation::musical);
 }
 
 TEST(AnalyzeSheetRules, theFooterCountsFinishedAndPlannedTracks)
 {
-    R::State state;
-    state.tracks = {trackOf("a", facts(120, 0.9, "8A", 0.9)), trackOf("b"), trackOf("c")};
-    state.failedMeasures = {file("c")};
-    EXPECT_EQ(R::statusText(state, 0), "Analyzing 2 of 3…");
-    EXPECT_FALSE(R::canWrite(state, 2)) << "never while measuring";
+    AnalyzeSheetRules::State state;
+    state.tracks = {measuredTrack("a", measuredFacts(120, 0.9, "8A", 0.9)), measuredTrack("b"), measuredTrack("c")};
+    state.failedMeasures = {trackUrl("c")};
+    EXPECT_EQ(AnalyzeSheetRules::statusText(state, 0), "Analyzing 2 of 3…");
+    EXPECT_FALSE(AnalyzeSheetRules::canWrite(state, 2)) << "never while measuring";
     state.isMeasuring = false;
-    EXPECT_EQ(R::statusText(state, 0), "Nothing to write");
-    EXPECT_EQ(R::statusText(state, 2), "Writes to 2 of 3 tracks");
-    EXPECT_TRUE(R::canWrite(state, 2));
-    EXPECT_FALSE(R::canWrite(state, 0));
-    EXPECT_EQ(R::statusText(R::State{}, 0), "Analyzing 0 of 0…");
+    EXPECT_EQ(AnalyzeSheetRules::statusText(state, 0), "Nothing to write");
+    EXPECT_EQ(AnalyzeSheetRules::statusText(state, 2), "Writes to 2 of 3 tracks");
+    EXPECT_TRUE(AnalyzeSheetRules::canWrite(state, 2));
+    EXPECT_FALSE(AnalyzeSheetRules::canWrite(state, 0));
+    EXPECT_EQ(AnalyzeSheetRules::statusText(AnalyzeSheetRules::State{}, 0), "Analyzing 0 of 0…");
 
     const std::vector<std::pair<size_t, QString>> titles = {{0, "Write"}, {1, "Write"}, {2, "Write to 2 tracks"},
                                                             {12, "Write to 12 tracks"}};
     for (const auto &[count, title] : titles)
-        EXPECT_EQ(R::writeTitle(count), title);
+        EXPECT_EQ(AnalyzeSheetRules::writeTitle(count), title);
 }
 
 TEST(AnalyzeSheetRules, cellsShowTheTracksOwnValuesWhatWasMeasuredAndWhereValuesCameFrom)
 {
-    Track own = trackOf("a");
+    Track own = measuredTrack("a");
     own.bpm = 126;
     own.key = "Am";
-    EXPECT_EQ(R::nowText(own), "126 · 8A");
+    EXPECT_EQ(AnalyzeSheetRules::nowText(own), "126 · 8A");
     own.key = "something";
-    EXPECT_EQ(R::nowText(own), "126 · something");
+    EXPECT_EQ(AnalyzeSheetRules::nowText(own), "126 · something");
     own.bpm.reset();
-    EXPECT_EQ(R::nowText(own), "something");
-    EXPECT_EQ(R::nowText(trackOf("b", facts(120, 1, "8A", 1))), "") << "never the measured values";
+    EXPECT_EQ(AnalyzeSheetRules::nowText(own), "something");
+    EXPECT_EQ(AnalyzeSheetRules::nowText(measuredTrack("b", measuredFacts(120, 1, "8A", 1))), "") << "never the measured values";
 
     struct Case {
         std::optional<MusicFacts> measured;
         bool failed;
-        R::MeasuredCell::Kind kind;
+        AnalyzeSheetRules::MeasuredCell::Kind kind;
         QString bpm, key, text, tooltip;
         bool bpmFaint, keyFaint;
     };
-    using K = R::MeasuredCell::Kind;
+    using K = AnalyzeSheetRules::MeasuredCell::Kind;
     const std::vector<Case> cases = {
-        {facts(128, 0.9, "8A", 0.9), false, K::values, "128", "8A", "", "Measured by Moravel", false, false},
-        {facts(127.46, 0.1, "3B", 0.9), false, K::values, "127.5", "3B", "", "The faint value is low confidence", true, false},
-        {facts(std::nullopt, 0, "3B", 0.59), false, K::values, "", "3B", "", "The faint value is low confidence", true, true},
-        {facts(std::nullopt, 0, std::nullopt, 0), false, K::notMeasured, "", "", "Not measured",
+        {measuredFacts(128, 0.9, "8A", 0.9), false, K::values, "128", "8A", "", "Measured by Moravel", false, false},
+        {measuredFacts(127.46, 0.1, "3B", 0.9), false, K::values, "127.5", "3B", "", "The faint value is low confidence", true, false},
+        {measuredFacts(std::nullopt, 0, "3B", 0.59), false, K::values, "", "3B", "", "The faint value is low confidence", true, true},
+        {measuredFacts(std::nullopt, 0, std::nullopt, 0), false, K::notMeasured, "", "", "Not measured",
          "Too long or too quiet to measure", true, true},
         {std::nullopt, true, K::cantRead, "", "", "Can’t read", "", false, false},
         {std::nullopt, false, K::pending, "", "", "", "", false, false},
     };
     for (const Case &c : cases) {
-        const Track track = trackOf("t", c.measured);
-        const R::MeasuredCell cell = R::measuredCell(track, c.failed ? QSet<QUrl>{track.url} : QSet<QUrl>{});
+        const Track track = measuredTrack("t", c.measured);
+        const AnalyzeSheetRules::MeasuredCell cell = AnalyzeSheetRules::measuredCell(track, c.failed ? QSet<QUrl>{track.url} : QSet<QUrl>{});
         SCOPED_TRACE(c.text.toStdString() + c.bpm.toStdString() + c.key.toStdString());
         EXPECT_EQ(cell.kind, c.kind);
         EXPECT_EQ(cell.bpm, c.bpm);
@@ -217,26 +207,26 @@ TEST(AnalyzeSheetRules, cellsShowTheTracksOwnValuesWhatWasMeasuredAndWhereValues
         }
     }
 
-    Track sourced = trackOf("s");
+    Track sourced = measuredTrack("s");
     sourced.bpmSource = MusicInfoSource::fileName;
     sourced.keySource = MusicInfoSource::comment;
-    R::State state;
+    AnalyzeSheetRules::State state;
     state.tracks = {sourced};
-    EXPECT_EQ(R::sourceHelp(sourced, state), "") << "before the tags are read";
+    EXPECT_EQ(AnalyzeSheetRules::sourceHelp(sourced, state), "") << "before the tags are read";
     state.isTagsLoaded = true;
-    EXPECT_EQ(R::sourceHelp(sourced, state), "Moravel can’t tag this file");
+    EXPECT_EQ(AnalyzeSheetRules::sourceHelp(sourced, state), "Moravel can’t tag this file");
     state.tags.insert(sourced.url, EditableTags{});
-    EXPECT_EQ(R::sourceHelp(sourced, state), "BPM from the file name, Key from the comment");
+    EXPECT_EQ(AnalyzeSheetRules::sourceHelp(sourced, state), "BPM from the file name, Key from the comment");
     sourced.bpmSource = MusicInfoSource::tag;
     sourced.keySource = MusicInfoSource::title;
-    EXPECT_EQ(R::sourceHelp(sourced, state), "Key from the title");
+    EXPECT_EQ(AnalyzeSheetRules::sourceHelp(sourced, state), "Key from the title");
     sourced.keySource.reset();
-    EXPECT_EQ(R::sourceHelp(sourced, state), "");
+    EXPECT_EQ(AnalyzeSheetRules::sourceHelp(sourced, state), "");
 }
 
 namespace {
 
-struct Calls {
+struct AnalyzeCalls {
     std::vector<QString> notations;
     std::vector<bool> skips;
     std::vector<std::vector<QUrl>> reads;
@@ -270,13 +260,13 @@ struct Calls {
 
 TEST(AnalyzeSheet, readsThenMeasuresWhatIsNotMeasuredThenWritesWhatIsPlanned)
 {
-    Calls calls;
+    AnalyzeCalls calls;
     QWidget window;
     window.show();
-    const std::vector<QUrl> ids = {file("a"), file("b"), file("gone")};
+    const std::vector<QUrl> ids = {trackUrl("a"), trackUrl("b"), trackUrl("gone")};
     AnalyzeSheet sheet(ids, "camelot", true, calls.callbacks(), &window);
-    Track measured = trackOf("a", facts(124, 0.9, "8A", 0.9));
-    Track named = trackOf("b");
+    Track measured = measuredTrack("a", measuredFacts(124, 0.9, "8A", 0.9));
+    Track named = measuredTrack("b");
     named.bpm = 126;
     named.bpmSource = MusicInfoSource::fileName;
     sheet.setTracks({measured, named}, {});
@@ -284,13 +274,13 @@ TEST(AnalyzeSheet, readsThenMeasuresWhatIsNotMeasuredThenWritesWhatIsPlanned)
     sheet.open();
     EXPECT_EQ(sheet.width(), AnalyzeSheet::sheetWidth) << "the options wrap rather than widen the sheet";
     ASSERT_EQ(calls.reads.size(), 1u);
-    EXPECT_EQ(calls.reads[0], (std::vector<QUrl>{file("a"), file("b")}));
+    EXPECT_EQ(calls.reads[0], (std::vector<QUrl>{trackUrl("a"), trackUrl("b")}));
     EXPECT_TRUE(calls.measures.empty()) << "the tags first";
     EXPECT_EQ(sheet.statusLabel()->text(), "Analyzing 1 of 2…");
 
-    sheet.tagsRead({{file("a"), EditableTags{}}, {file("b"), EditableTags{}}});
+    sheet.tagsRead({{trackUrl("a"), EditableTags{}}, {trackUrl("b"), EditableTags{}}});
     ASSERT_EQ(calls.measures.size(), 1u);
-    EXPECT_EQ(calls.measures[0], std::vector<QUrl>{file("b")}) << "what was measured before is not measured again";
+    EXPECT_EQ(calls.measures[0], std::vector<QUrl>{trackUrl("b")}) << "what was measured before is not measured again";
     // Fill-empty already plans both, but Write waits for the measuring.
     EXPECT_EQ(sheet.planned().size(), 2u);
     EXPECT_FALSE(sheet.writeButton()->isEnabled());
@@ -311,7 +301,7 @@ TEST(AnalyzeSheet, readsThenMeasuresWhatIsNotMeasuredThenWritesWhatIsPlanned)
     }
 
     // A result arrives, then the measuring ends.
-    named.measured = facts(std::nullopt, 0, "5B", 0.9);
+    named.measured = measuredFacts(std::nullopt, 0, "5B", 0.9);
     sheet.setTracks({measured, named}, {});
     EXPECT_EQ(sheet.statusLabel()->text(), "Analyzing 2 of 2…");
     calls.measureDone();
@@ -334,7 +324,7 @@ TEST(AnalyzeSheet, readsThenMeasuresWhatIsNotMeasuredThenWritesWhatIsPlanned)
     QTest::keyClick(&sheet, Qt::Key_Return);
     ASSERT_EQ(calls.writes.size(), 1u);
     ASSERT_EQ(calls.writes[0].size(), 2u);
-    EXPECT_EQ(calls.writes[0][0].first, file("a"));
+    EXPECT_EQ(calls.writes[0][0].first, trackUrl("a"));
     EXPECT_EQ(calls.writes[0][0].second.fields.at(TagField::key), "Am");
     EXPECT_FALSE(sheet.isVisible());
 }
@@ -342,14 +332,14 @@ TEST(AnalyzeSheet, readsThenMeasuresWhatIsNotMeasuredThenWritesWhatIsPlanned)
 TEST(AnalyzeSheet, closingStopsReadingAndMeasuringAndWritesNothing)
 {
     for (const bool afterReading : {false, true}) {
-        Calls calls;
+        AnalyzeCalls calls;
         QWidget window;
         window.show();
-        AnalyzeSheet sheet({file("a")}, "musical", true, calls.callbacks(), &window);
-        sheet.setTracks({trackOf("a")}, {});
+        AnalyzeSheet sheet({trackUrl("a")}, "musical", true, calls.callbacks(), &window);
+        sheet.setTracks({measuredTrack("a")}, {});
         sheet.open();
         if (afterReading)
-            sheet.tagsRead({{file("a"), EditableTags{}}});
+            sheet.tagsRead({{trackUrl("a"), EditableTags{}}});
         QTest::keyClick(&sheet, Qt::Key_Escape);
         EXPECT_FALSE(sheet.isVisible());
         ASSERT_TRUE(calls.readStop);
@@ -364,10 +354,10 @@ TEST(AnalyzeSheet, closingStopsReadingAndMeasuringAndWritesNothing)
 
 TEST(AnalyzeSheet, anEmptyJobHasNothingToWrite)
 {
-    Calls calls;
+    AnalyzeCalls calls;
     QWidget window;
     window.show();
-    AnalyzeSheet sheet({file("gone")}, "openKey", false, calls.callbacks(), &window);
+    AnalyzeSheet sheet({trackUrl("gone")}, "openKey", false, calls.callbacks(), &window);
     sheet.setTracks({}, {});
     sheet.open();
     EXPECT_EQ(sheet.statusLabel()->text(), "Analyzing 0 of 0…");

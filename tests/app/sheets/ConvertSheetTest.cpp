@@ -21,12 +21,11 @@
 
 using namespace moravel;
 using namespace moravel::test;
-namespace R = ConvertSheetRules;
-using Kind = ConvertOptionsRules::RowKind;
+using RowKind = ConvertOptionsRules::RowKind;
 
 namespace {
 
-Track trackOf(const QString &name, std::optional<bool> isLossless)
+Track trackOfQuality(const QString &name, std::optional<bool> isLossless)
 {
     Track track;
     track.url = QUrl::fromLocalFile("/music/" + name);
@@ -34,7 +33,7 @@ Track trackOf(const QString &name, std::optional<bool> isLossless)
     return track;
 }
 
-ConvertSettings settingsOf(ConvertFormat format, MP3Mode mode = MP3Mode::cbr, qint64 number = 0)
+ConvertSettings sheetSettingsOf(ConvertFormat format, MP3Mode mode = MP3Mode::cbr, qint64 number = 0)
 {
     ConvertSettings settings;
     settings.format = format;
@@ -46,7 +45,7 @@ ConvertSettings settingsOf(ConvertFormat format, MP3Mode mode = MP3Mode::cbr, qi
     return settings;
 }
 
-struct Calls {
+struct ConvertCalls {
     ConvertSettings stored = ConvertSettings::standard();
     int loads = 0;
     std::vector<ConvertSettings> saves;
@@ -98,29 +97,29 @@ TEST(ConvertSheetRules, titlesAndSubtitlesFollowTheCountAndTheSettings)
         QString title;
     };
     const std::vector<Case> cases = {
-        {1, settingsOf(ConvertFormat::flac), "Convert to FLAC"},
-        {1, settingsOf(ConvertFormat::wav), "Convert to WAV"},
-        {0, settingsOf(ConvertFormat::aiff), "Convert to AIFF"},
-        {2, settingsOf(ConvertFormat::flac), "Convert 2 to FLAC"},
-        {12, settingsOf(ConvertFormat::mp3, MP3Mode::vbr, 2), "Convert 12 to MP3 VBR 2"},
-        {3, settingsOf(ConvertFormat::mp3, MP3Mode::cbr, 192), "Convert 3 to MP3 192"},
+        {1, sheetSettingsOf(ConvertFormat::flac), "Convert to FLAC"},
+        {1, sheetSettingsOf(ConvertFormat::wav), "Convert to WAV"},
+        {0, sheetSettingsOf(ConvertFormat::aiff), "Convert to AIFF"},
+        {2, sheetSettingsOf(ConvertFormat::flac), "Convert 2 to FLAC"},
+        {12, sheetSettingsOf(ConvertFormat::mp3, MP3Mode::vbr, 2), "Convert 12 to MP3 VBR 2"},
+        {3, sheetSettingsOf(ConvertFormat::mp3, MP3Mode::cbr, 192), "Convert 3 to MP3 192"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::convertTitle(c.count, c.settings), c.title) << c.count;
+        EXPECT_EQ(ConvertSheetRules::convertTitle(c.count, c.settings), c.title) << c.count;
 
-    EXPECT_EQ(R::subtitle(1), "The new file goes beside the original. A name that’s taken gets “ (2)”.");
-    EXPECT_EQ(R::subtitle(2), "2 tracks. Each new file goes beside its original. A name that’s taken gets “ (2)”.");
-    EXPECT_EQ(R::subtitle(0), "0 tracks. Each new file goes beside its original. A name that’s taken gets “ (2)”.");
+    EXPECT_EQ(ConvertSheetRules::subtitle(1), "The new file goes beside the original. A name that’s taken gets “ (2)”.");
+    EXPECT_EQ(ConvertSheetRules::subtitle(2), "2 tracks. Each new file goes beside its original. A name that’s taken gets “ (2)”.");
+    EXPECT_EQ(ConvertSheetRules::subtitle(0), "0 tracks. Each new file goes beside its original. A name that’s taken gets “ (2)”.");
 }
 
 TEST(ConvertSheetRules, lossyTracksAreCountedAndNamedForTheTarget)
 {
-    const std::vector<Track> tracks = {trackOf("a.flac", true), trackOf("b.mp3", false), trackOf("c.wav", true),
-                                       trackOf("d.m4a", std::nullopt)};
-    EXPECT_EQ(R::lossyCount(tracks), 2) << "not yet known counts as lossy";
-    EXPECT_EQ(R::convertStep(tracks), R::ConvertStep::confirmLossy);
-    EXPECT_EQ(R::convertStep({tracks[0], tracks[2]}), R::ConvertStep::convert);
-    EXPECT_EQ(R::convertStep({}), R::ConvertStep::none);
+    const std::vector<Track> tracks = {trackOfQuality("a.flac", true), trackOfQuality("b.mp3", false), trackOfQuality("c.wav", true),
+                                       trackOfQuality("d.m4a", std::nullopt)};
+    EXPECT_EQ(ConvertSheetRules::lossyCount(tracks), 2) << "not yet known counts as lossy";
+    EXPECT_EQ(ConvertSheetRules::convertStep(tracks), ConvertSheetRules::ConvertStep::confirmLossy);
+    EXPECT_EQ(ConvertSheetRules::convertStep({tracks[0], tracks[2]}), ConvertSheetRules::ConvertStep::convert);
+    EXPECT_EQ(ConvertSheetRules::convertStep({}), ConvertSheetRules::ConvertStep::none);
 
     struct Case {
         int count;
@@ -135,31 +134,31 @@ TEST(ConvertSheetRules, lossyTracksAreCountedAndNamedForTheTarget)
          "1 track is lossy. Converting it to another lossy format won’t bring back what compression left out."},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(R::lossyMessage(c.count, c.format), c.message);
+        EXPECT_EQ(ConvertSheetRules::lossyMessage(c.count, c.format), c.message);
 }
 
 TEST(ConvertSheet, convertStoresThenClosesThenStartsWithEveryURLOfTheJob)
 {
-    Calls calls;
-    calls.stored = settingsOf(ConvertFormat::flac);
-    const std::vector<QUrl> ids = {trackOf("a.wav", true).url, trackOf("gone.wav", true).url, trackOf("b.aiff", true).url};
+    ConvertCalls calls;
+    calls.stored = sheetSettingsOf(ConvertFormat::flac);
+    const std::vector<QUrl> ids = {trackOfQuality("a.wav", true).url, trackOfQuality("gone.wav", true).url, trackOfQuality("b.aiff", true).url};
     QWidget window;
     window.show();
     auto *sheet = new ConvertSheet(ids, calls.callbacks(), &window);
     QPointer<ConvertSheet> alive(sheet);
-    sheet->setTracks({trackOf("a.wav", true), trackOf("b.aiff", true)});
+    sheet->setTracks({trackOfQuality("a.wav", true), trackOfQuality("b.aiff", true)});
     sheet->open();
     EXPECT_EQ(sheet->width(), ConvertSheet::sheetWidth);
     // The labels take only the room they need, so that the widest picker fits beside them.
-    for (Kind kind : {Kind::format, Kind::bitDepth, Kind::sampleRate}) {
+    for (RowKind kind : {RowKind::format, RowKind::bitDepth, RowKind::sampleRate}) {
         QWidget *picker = sheet->form()->picker(kind);
         EXPECT_LE(picker->mapTo(sheet->form(), QPoint(picker->width(), 0)).x(), sheet->form()->width()) << int(kind);
     }
     EXPECT_EQ(sheet->convertButton()->text(), "Convert 2 to FLAC");
-    EXPECT_EQ(sheet->subtitleLabel()->text(), R::subtitle(2));
+    EXPECT_EQ(sheet->subtitleLabel()->text(), ConvertSheetRules::subtitle(2));
 
     // The format changes the title at once; nothing is stored while editing.
-    QTest::mouseClick(sheet->form()->picker(Kind::format)->segments()[3], Qt::LeftButton);
+    QTest::mouseClick(sheet->form()->picker(RowKind::format)->segments()[3], Qt::LeftButton);
     EXPECT_EQ(sheet->convertButton()->text(), "Convert 2 to MP3 320");
     EXPECT_TRUE(calls.saves.empty());
 
@@ -177,14 +176,14 @@ TEST(ConvertSheet, convertStoresThenClosesThenStartsWithEveryURLOfTheJob)
 
 TEST(ConvertSheet, lossyTracksAskFirstAndTheAlertsCancelKeepsTheEdits)
 {
-    Calls calls;
+    ConvertCalls calls;
     QWidget window;
     window.show();
-    const std::vector<QUrl> ids = {trackOf("a.mp3", false).url, trackOf("b.flac", true).url};
+    const std::vector<QUrl> ids = {trackOfQuality("a.mp3", false).url, trackOfQuality("b.flac", true).url};
     ConvertSheet sheet(ids, calls.callbacks(), &window);
-    sheet.setTracks({trackOf("a.mp3", false), trackOf("b.flac", true)});
+    sheet.setTracks({trackOfQuality("a.mp3", false), trackOfQuality("b.flac", true)});
     sheet.open();
-    QTest::mouseClick(sheet.form()->picker(Kind::format)->segments()[1], Qt::LeftButton); // WAV
+    QTest::mouseClick(sheet.form()->picker(RowKind::format)->segments()[1], Qt::LeftButton); // WAV
 
     QTest::mouseClick(sheet.convertButton(), Qt::LeftButton);
     QMessageBox *alert = waitForAlert(sheet);
@@ -216,15 +215,15 @@ TEST(ConvertSheet, lossyTracksAskFirstAndTheAlertsCancelKeepsTheEdits)
 
 TEST(ConvertSheet, cancelStoresNothingAndTheNextShowingStartsFromTheStoredSettings)
 {
-    Calls calls;
-    calls.stored = settingsOf(ConvertFormat::aiff);
+    ConvertCalls calls;
+    calls.stored = sheetSettingsOf(ConvertFormat::aiff);
     QWidget window;
     window.show();
-    ConvertSheet sheet({trackOf("a.wav", true).url}, calls.callbacks(), &window);
-    sheet.setTracks({trackOf("a.wav", true)});
+    ConvertSheet sheet({trackOfQuality("a.wav", true).url}, calls.callbacks(), &window);
+    sheet.setTracks({trackOfQuality("a.wav", true)});
     sheet.open();
     EXPECT_EQ(sheet.convertButton()->text(), "Convert to AIFF");
-    QTest::mouseClick(sheet.form()->picker(Kind::format)->segments()[2], Qt::LeftButton);
+    QTest::mouseClick(sheet.form()->picker(RowKind::format)->segments()[2], Qt::LeftButton);
     EXPECT_EQ(sheet.convertButton()->text(), "Convert to FLAC");
     QTest::keyClick(&sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet.isVisible());
@@ -238,7 +237,7 @@ TEST(ConvertSheet, cancelStoresNothingAndTheNextShowingStartsFromTheStoredSettin
     // With every track gone there is nothing to convert.
     sheet.setTracks({});
     EXPECT_FALSE(sheet.convertButton()->isEnabled());
-    EXPECT_EQ(sheet.subtitleLabel()->text(), R::subtitle(0));
+    EXPECT_EQ(sheet.subtitleLabel()->text(), ConvertSheetRules::subtitle(0));
     sheet.startConvert();
     EXPECT_TRUE(calls.converts.empty());
     EXPECT_EQ(sheet.lossyAlert(), nullptr);
@@ -281,7 +280,7 @@ TEST_F(ConvertSheetOverSession, aWAVBecomesAFLACBesideItAndTheSettingsAreStoredO
     // Opened and cancelled: nothing stored.
     ConvertSheet *first = openConvertSheet(&window, *session, *rig.defaults, ids);
     QPointer<ConvertSheet> firstAlive(first);
-    QTest::mouseClick(first->form()->picker(Kind::format)->segments()[1], Qt::LeftButton); // WAV
+    QTest::mouseClick(first->form()->picker(RowKind::format)->segments()[1], Qt::LeftButton); // WAV
     QTest::mouseClick(first->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return firstAlive.isNull(); }, 5000)) << "the sheet went";
     EXPECT_FALSE(rig.defaults->hasStoredValue("convertSettings"));

@@ -7,7 +7,7 @@ using namespace moravel;
 
 namespace {
 
-QUrl file(const QString &name)
+QUrl inboxUrl(const QString &name)
 {
     return QUrl::fromLocalFile("/music/Inbox/" + name);
 }
@@ -33,18 +33,18 @@ std::vector<QString> secondLines(const RenamePreview::Preview &preview)
 TEST(RenamePreview, eachFileGetsItsNewNameOrTheReasonItKeepsIts)
 {
     const QHash<QUrl, EditableTags> tags = {
-        {file("01.mp3"), tagsOf({{TagField::artist, "Ann"}, {TagField::title, "One"}})},
-        {file("Ann - Two.mp3"), tagsOf({{TagField::artist, "Ann"}, {TagField::title, "Two"}})},
-        {file("ann - three.mp3"), tagsOf({{TagField::artist, "Ann"}, {TagField::title, "Three"}})},
-        {file("04.flac"), tagsOf({{TagField::title, "Four"}})},
-        {file("05.wav"), {}},
-        {file("06.mp3"), tagsOf({{TagField::artist, "Bo"}, {TagField::title, "???"}})},
-        {file("07.mp3"), tagsOf({{TagField::artist, "Bo"}, {TagField::title, "Seven"}, {TagField::bpm, "127,6"}})},
-        {file("08.mp3"), tagsOf({{TagField::artist, ""}, {TagField::title, "Eight"}})},
+        {inboxUrl("01.mp3"), tagsOf({{TagField::artist, "Ann"}, {TagField::title, "One"}})},
+        {inboxUrl("Ann - Two.mp3"), tagsOf({{TagField::artist, "Ann"}, {TagField::title, "Two"}})},
+        {inboxUrl("ann - three.mp3"), tagsOf({{TagField::artist, "Ann"}, {TagField::title, "Three"}})},
+        {inboxUrl("04.flac"), tagsOf({{TagField::title, "Four"}})},
+        {inboxUrl("05.wav"), {}},
+        {inboxUrl("06.mp3"), tagsOf({{TagField::artist, "Bo"}, {TagField::title, "???"}})},
+        {inboxUrl("07.mp3"), tagsOf({{TagField::artist, "Bo"}, {TagField::title, "Seven"}, {TagField::bpm, "127,6"}})},
+        {inboxUrl("08.mp3"), tagsOf({{TagField::artist, ""}, {TagField::title, "Eight"}})},
     };
-    const std::vector<QUrl> tracks = {file("01.mp3"),  file("Ann - Two.mp3"), file("ann - three.mp3"),
-                                      file("04.flac"), file("05.wav"),        file("06.mp3"),
-                                      file("07.mp3"),  file("08.mp3"),        file("unreadable.ogg")};
+    const std::vector<QUrl> tracks = {inboxUrl("01.mp3"),  inboxUrl("Ann - Two.mp3"), inboxUrl("ann - three.mp3"),
+                                      inboxUrl("04.flac"), inboxUrl("05.wav"),        inboxUrl("06.mp3"),
+                                      inboxUrl("07.mp3"),  inboxUrl("08.mp3"),        inboxUrl("unreadable.ogg")};
     struct Case {
         QString pattern;
         std::vector<QString> lines;
@@ -109,12 +109,12 @@ TEST(RenamePreview, countsSummarisesAndTitlesTheButton)
     }
 
     const QHash<QUrl, EditableTags> tags = {
-        {file("a.mp3"), tagsOf({{TagField::artist, "A"}, {TagField::title, "B"}})},
-        {file("A - B.mp3"), tagsOf({{TagField::artist, "A"}, {TagField::title, "B"}})},
-        {file("c.mp3"), tagsOf({{TagField::artist, "C"}, {TagField::title, "D"}})},
+        {inboxUrl("a.mp3"), tagsOf({{TagField::artist, "A"}, {TagField::title, "B"}})},
+        {inboxUrl("A - B.mp3"), tagsOf({{TagField::artist, "A"}, {TagField::title, "B"}})},
+        {inboxUrl("c.mp3"), tagsOf({{TagField::artist, "C"}, {TagField::title, "D"}})},
     };
     const RenamePreview::Preview preview =
-        RenamePreview::make({file("a.mp3"), file("A - B.mp3"), file("c.mp3")}, "{artist} - {title}", tags, true);
+        RenamePreview::make({inboxUrl("a.mp3"), inboxUrl("A - B.mp3"), inboxUrl("c.mp3")}, "{artist} - {title}", tags, true);
     EXPECT_EQ(preview.renameCount, 2);
     EXPECT_EQ(preview.summary, "2 of 3 renamed, 1 keep their names");
     EXPECT_EQ(preview.buttonTitle, "Rename 2 files");
@@ -125,7 +125,7 @@ TEST(RenamePreview, countsSummarisesAndTitlesTheButton)
 TEST(RenamePreview, whileReadingNothingIsNamedWhateverThePattern)
 {
     for (const QString pattern : {"{artist} - {title}", "", "plain"}) {
-        const RenamePreview::Preview preview = RenamePreview::make({file("a.mp3"), file("b.mp3")}, pattern, {}, false);
+        const RenamePreview::Preview preview = RenamePreview::make({inboxUrl("a.mp3"), inboxUrl("b.mp3")}, pattern, {}, false);
         ASSERT_EQ(preview.rows.size(), 2u);
         for (const RenamePreview::Row &row : preview.rows) {
             EXPECT_FALSE(row.name);
@@ -149,11 +149,11 @@ TEST(RenamePreview, showsTheNameTheRenameMakes)
     const EditableTags tags =
         tagsOf({{TagField::artist, "Zoë"}, {TagField::title, "Night/Day"}, {TagField::key, "A minor"}, {TagField::bpm, "124.4"}});
     for (const QString name : {"x.MP3", "Zoe\u0308 - Night-Day [8A] 124.MP3", "noext"}) {
-        const QUrl url = file(name);
+        const QUrl url = inboxUrl(name);
         const RenamePreview::Preview preview = RenamePreview::make({url}, pattern.text, {{url, tags}}, true);
         EXPECT_EQ(preview.rows.at(0).name, pattern.newFileName(url, tags)) << name.toStdString();
     }
-    EXPECT_EQ(RenamePreview::make({file("x.MP3")}, pattern.text, {{file("x.MP3"), tags}}, true).rows[0].name,
+    EXPECT_EQ(RenamePreview::make({inboxUrl("x.MP3")}, pattern.text, {{inboxUrl("x.MP3"), tags}}, true).rows[0].name,
               "Zoë - Night-Day [8A] 124.MP3");
 }
 

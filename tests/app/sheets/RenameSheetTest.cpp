@@ -8,6 +8,8 @@
 #include "app/sheets/RenameSheet.h"
 #include "app/sheets/RenameTagReading.h"
 #include "session/SettingsDefaults.h"
+#include "tests/app/ControlTestSupport.h"
+#include "tests/app/TrackTableTestSupport.h"
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/AudioFixtures.h"
@@ -26,19 +28,14 @@ using namespace moravel::test;
 
 namespace {
 
-QUrl file(const QString &name)
-{
-    return QUrl::fromLocalFile("/music/" + name);
-}
-
-EditableTags tagsOf(const QString &artist, const QString &title)
+EditableTags artistAndTitle(const QString &artist, const QString &title)
 {
     EditableTags tags;
     tags.values = {{TagField::artist, artist}, {TagField::title, title}};
     return tags;
 }
 
-struct Calls {
+struct RenameCalls {
     std::vector<QString> stored;
     std::vector<std::tuple<std::vector<QUrl>, QString, QHash<QUrl, EditableTags>>> renames;
     std::vector<std::vector<QUrl>> reads;
@@ -54,12 +51,6 @@ struct Calls {
         return c;
     }
 };
-
-qreal opacityOf(QWidget *widget)
-{
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(widget->graphicsEffect());
-    return effect ? effect->opacity() : 1.0;
-}
 
 } // namespace
 
@@ -88,14 +79,14 @@ TEST(TokenChip, eachTokenItsChipInOrderWithItsTooltip)
 
 TEST(RenameSheet, readsOnceShownThenPreviewsAsThePatternChanges)
 {
-    Calls calls;
-    const std::vector<QUrl> ids = {file("a.mp3"), file("gone.mp3"), file("b.mp3")};
+    RenameCalls calls;
+    const std::vector<QUrl> ids = {trackUrl("a.mp3"), trackUrl("gone.mp3"), trackUrl("b.mp3")};
     RenameSheet sheet(ids, "{artist}", calls.callbacks());
-    sheet.setTracks({file("a.mp3"), file("b.mp3")});
+    sheet.setTracks({trackUrl("a.mp3"), trackUrl("b.mp3")});
     EXPECT_TRUE(calls.reads.empty()) << "nothing is read before the sheet shows";
     sheet.show();
     ASSERT_EQ(calls.reads.size(), 1u);
-    EXPECT_EQ(calls.reads[0], (std::vector<QUrl>{file("a.mp3"), file("b.mp3")}));
+    EXPECT_EQ(calls.reads[0], (std::vector<QUrl>{trackUrl("a.mp3"), trackUrl("b.mp3")}));
 
     // While reading: rows with empty second lines, no summary, a disabled "Rename".
     EXPECT_TRUE(sheet.previewList()->preview().isReading);
@@ -105,7 +96,7 @@ TEST(RenameSheet, readsOnceShownThenPreviewsAsThePatternChanges)
     EXPECT_FALSE(sheet.renameButton()->isEnabled());
     EXPECT_EQ(opacityOf(sheet.renameButton()), 0.5);
 
-    sheet.tagsRead({{file("a.mp3"), tagsOf("Ann", "One")}, {file("b.mp3"), tagsOf("Bo", "Two")}});
+    sheet.tagsRead({{trackUrl("a.mp3"), artistAndTitle("Ann", "One")}, {trackUrl("b.mp3"), artistAndTitle("Bo", "Two")}});
     EXPECT_FALSE(sheet.previewList()->preview().isReading);
     EXPECT_EQ(sheet.summaryLabel()->text(), "2 of 2 renamed");
     EXPECT_EQ(sheet.renameButton()->text(), "Rename 2 files");
@@ -128,7 +119,7 @@ TEST(RenameSheet, readsOnceShownThenPreviewsAsThePatternChanges)
     EXPECT_EQ(sheet.previewList()->preview().rows[1].name, "Bo xTwo.mp3");
 
     // A file that leaves the playlist leaves the preview.
-    sheet.setTracks({file("b.mp3")});
+    sheet.setTracks({trackUrl("b.mp3")});
     EXPECT_EQ(sheet.summaryLabel()->text(), "1 of 1 renamed");
     EXPECT_EQ(sheet.renameButton()->text(), "Rename");
 
@@ -143,12 +134,12 @@ TEST(RenameSheet, readsOnceShownThenPreviewsAsThePatternChanges)
 
 TEST(RenameSheet, renameHandsOverTheJobAndCloses)
 {
-    Calls calls;
-    const std::vector<QUrl> ids = {file("a.mp3"), file("gone.mp3")};
+    RenameCalls calls;
+    const std::vector<QUrl> ids = {trackUrl("a.mp3"), trackUrl("gone.mp3")};
     RenameSheet sheet(ids, "{artist} - {title}", calls.callbacks());
-    sheet.setTracks({file("a.mp3")});
+    sheet.setTracks({trackUrl("a.mp3")});
     sheet.show();
-    const QHash<QUrl, EditableTags> tags = {{file("a.mp3"), tagsOf("Ann", "One")}};
+    const QHash<QUrl, EditableTags> tags = {{trackUrl("a.mp3"), artistAndTitle("Ann", "One")}};
     sheet.tagsRead(tags);
     sheet.patternField()->setFocus();
     QTest::keyClick(sheet.patternField(), Qt::Key_Return);
@@ -159,9 +150,9 @@ TEST(RenameSheet, renameHandsOverTheJobAndCloses)
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
 
-    Calls cancelled;
+    RenameCalls cancelled;
     RenameSheet other(ids, "{artist}", cancelled.callbacks());
-    other.setTracks({file("a.mp3")});
+    other.setTracks({trackUrl("a.mp3")});
     other.show();
     other.tagsRead(tags);
     QTest::mouseClick(other.cancelButton(), Qt::LeftButton);

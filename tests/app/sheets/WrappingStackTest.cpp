@@ -1,6 +1,7 @@
 // The flow layout's geometry as tables of frames, and the layout on real widgets, left to
 // right and right to left.
 #include "app/sheets/WrappingStack.h"
+#include "tests/support/NonFinite.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -8,10 +9,9 @@
 #include <limits>
 
 using namespace moravel;
+using test::infinity;
 
 namespace {
-
-constexpr qreal inf = std::numeric_limits<qreal>::infinity();
 
 std::vector<QSizeF> widths(std::initializer_list<qreal> list, qreal height = 20)
 {
@@ -43,7 +43,7 @@ TEST(WrappingStack, flowsChipsOfManyWidthsIntoRows)
         std::vector<QRectF> frames;
     };
     const std::vector<Case> cases = {
-        {"unbounded: one row", chips, inf,
+        {"unbounded: one row", chips, infinity,
          {{0, 0, 64, 20}, {68, 0, 50, 20}, {122, 0, 50, 20}, {176, 0, 99, 20}, {279, 0, 43, 20}, {326, 0, 50, 20},
           {380, 0, 36, 20}, {420, 0, 36, 20}, {460, 0, 57, 20}}},
         {"the sheet's 520: the last chip ends on 517", chips, 520,
@@ -86,7 +86,7 @@ TEST(WrappingStack, sizesToWhatItIsOffered)
     const std::vector<Case> cases = {
         {"unbounded: the sum and the spacing, the tallest child", sizes, std::nullopt, {40 + 4 + 30 + 4 + 50, 20}},
         {"a wide proposal comes back as it is", sizes, 500, {500, 20}},
-        {"infinity comes back as infinity", sizes, inf, {inf, 20}},
+        {"infinity comes back as infinity", sizes, infinity, {infinity, 20}},
         {"wrapped in two rows", sizes, 80, {80, 20 + 4 + 20}},
         {"zero: one row each, zero wide", sizes, 0, {0, 20 + 4 + 16 + 4 + 20}},
         {"no children, a proposal", {}, 120, {120, 0}},

@@ -8,7 +8,7 @@ namespace moravel {
 namespace {
 
 using namespace test::keys;
-using Kind = ShortcutRules::KeyDecision::Kind;
+using DecisionKind = ShortcutRules::KeyDecision::Kind;
 
 QStringList ids(const std::vector<BindableAction> &actions)
 {
@@ -53,7 +53,7 @@ struct KeyCase {
     const char *what;
     int qtKey;
     Qt::KeyboardModifiers modifiers;
-    Kind kind;
+    DecisionKind kind;
     // The stroke's text when assigned, the message when refused.
     const char *result;
     quint32 scanCode = 0;
@@ -65,53 +65,53 @@ TEST(ShortcutRecording, decidesWhatOneKeyDownDoes)
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, alt = Qt::AltModifier, sh = Qt::ShiftModifier,
                                 super = Qt::MetaModifier, no = Qt::NoModifier;
     const KeyCase cases[] = {
-        {"plain Esc cancels", Qt::Key_Escape, no, Kind::cancel, ""},
-        {"Shift+Esc is a stroke", Qt::Key_Escape, sh, Kind::assign, "Shift+Esc"},
-        {"a function key makes no stroke", Qt::Key_F5, no, Kind::cancel, ""},
-        {"a dead key makes no stroke", Qt::Key_Dead_Acute, no, Kind::cancel, ""},
-        {"Shift alone waits for the key", Qt::Key_Shift, sh, Kind::wait, ""},
-        {"Ctrl alone waits", Qt::Key_Control, ctrl, Kind::wait, ""},
-        {"Caps Lock waits", Qt::Key_CapsLock, no, Kind::wait, ""},
-        {"AltGr waits", Qt::Key_AltGr, no, Kind::wait, ""},
-        {"Alt after Shift (the Meta symbol) waits", Qt::Key_Meta, sh, Kind::wait, "", 64, 0xffe7},
-        {"a letter", Qt::Key_K, no, Kind::assign, "K"},
-        {"Tab", Qt::Key_Tab, no, Kind::assign, "Tab"},
-        {"Return", Qt::Key_Return, no, Kind::assign, "Return"},
-        {"Ctrl+Return", Qt::Key_Return, ctrl, Kind::assign, "Ctrl+Return"},
-        {"Ctrl+Alt+Q is free", Qt::Key_Q, ctrl | alt, Kind::assign, "Ctrl+Alt+Q"},
-        {"the Trash key stays free", Qt::Key_Backspace, ctrl | alt, Kind::assign, "Ctrl+Alt+Backspace"},
-        {"Ctrl with an arrow", Qt::Key_Left, ctrl, Kind::assign, "Ctrl+←"},
-        {"Shift with the 2 key keeps the digit", Qt::Key_At, sh, Kind::assign, "Shift+2", 11},
-        {"Ctrl+Q", Qt::Key_Q, ctrl, Kind::refuse, "Ctrl+Q belongs to the desktop or the menus. Pick another."},
-        {"Ctrl+Shift+Q", Qt::Key_Q, ctrl | sh, Kind::refuse,
+        {"plain Esc cancels", Qt::Key_Escape, no, DecisionKind::cancel, ""},
+        {"Shift+Esc is a stroke", Qt::Key_Escape, sh, DecisionKind::assign, "Shift+Esc"},
+        {"a function key makes no stroke", Qt::Key_F5, no, DecisionKind::cancel, ""},
+        {"a dead key makes no stroke", Qt::Key_Dead_Acute, no, DecisionKind::cancel, ""},
+        {"Shift alone waits for the key", Qt::Key_Shift, sh, DecisionKind::wait, ""},
+        {"Ctrl alone waits", Qt::Key_Control, ctrl, DecisionKind::wait, ""},
+        {"Caps Lock waits", Qt::Key_CapsLock, no, DecisionKind::wait, ""},
+        {"AltGr waits", Qt::Key_AltGr, no, DecisionKind::wait, ""},
+        {"Alt after Shift (the Meta symbol) waits", Qt::Key_Meta, sh, DecisionKind::wait, "", 64, 0xffe7},
+        {"a letter", Qt::Key_K, no, DecisionKind::assign, "K"},
+        {"Tab", Qt::Key_Tab, no, DecisionKind::assign, "Tab"},
+        {"Return", Qt::Key_Return, no, DecisionKind::assign, "Return"},
+        {"Ctrl+Return", Qt::Key_Return, ctrl, DecisionKind::assign, "Ctrl+Return"},
+        {"Ctrl+Alt+Q is free", Qt::Key_Q, ctrl | alt, DecisionKind::assign, "Ctrl+Alt+Q"},
+        {"the Trash key stays free", Qt::Key_Backspace, ctrl | alt, DecisionKind::assign, "Ctrl+Alt+Backspace"},
+        {"Ctrl with an arrow", Qt::Key_Left, ctrl, DecisionKind::assign, "Ctrl+←"},
+        {"Shift with the 2 key keeps the digit", Qt::Key_At, sh, DecisionKind::assign, "Shift+2", 11},
+        {"Ctrl+Q", Qt::Key_Q, ctrl, DecisionKind::refuse, "Ctrl+Q belongs to the desktop or the menus. Pick another."},
+        {"Ctrl+Shift+Q", Qt::Key_Q, ctrl | sh, DecisionKind::refuse,
          "Ctrl+Shift+Q belongs to the desktop or the menus. Pick another."},
-        {"Ctrl+Space", Qt::Key_Space, ctrl | alt | sh, Kind::refuse,
+        {"Ctrl+Space", Qt::Key_Space, ctrl | alt | sh, DecisionKind::refuse,
          "Ctrl+Alt+Shift+Space belongs to the desktop or the menus. Pick another."},
-        {"Alt+Tab", Qt::Key_Tab, alt, Kind::refuse, "Alt+Tab switches windows on the desktop. Pick another."},
-        {"Alt+Shift+Tab", Qt::Key_Backtab, alt | sh, Kind::refuse,
+        {"Alt+Tab", Qt::Key_Tab, alt, DecisionKind::refuse, "Alt+Tab switches windows on the desktop. Pick another."},
+        {"Alt+Shift+Tab", Qt::Key_Backtab, alt | sh, DecisionKind::refuse,
          "Alt+Shift+Tab switches windows on the desktop. Pick another."},
-        {"Alt+F4", Qt::Key_F4, alt, Kind::refuse, "Alt+F4 closes windows on the desktop. Pick another."},
-        {"Ctrl+Alt+Delete", Qt::Key_Delete, ctrl | alt, Kind::refuse,
+        {"Alt+F4", Qt::Key_F4, alt, DecisionKind::refuse, "Alt+F4 closes windows on the desktop. Pick another."},
+        {"Ctrl+Alt+Delete", Qt::Key_Delete, ctrl | alt, DecisionKind::refuse,
          "Ctrl+Alt+Delete opens the desktop’s log-out dialog. Pick another."},
-        {"Ctrl+Alt+arrow", Qt::Key_Right, ctrl | alt, Kind::refuse,
+        {"Ctrl+Alt+arrow", Qt::Key_Right, ctrl | alt, DecisionKind::refuse,
          "Ctrl+Alt+→ switches workspaces on the desktop. Pick another."},
-        {"Super alone", Qt::Key_Super_L, no, Kind::refuse,
+        {"Super alone", Qt::Key_Super_L, no, DecisionKind::refuse,
          "Super belongs to the desktop, which keeps the Super key. Pick another."},
-        {"the Super key as X names it", Qt::Key_Meta, no, Kind::refuse,
+        {"the Super key as X names it", Qt::Key_Meta, no, DecisionKind::refuse,
          "Super belongs to the desktop, which keeps the Super key. Pick another.", 133, 0xffeb},
-        {"Super with a key", Qt::Key_K, super, Kind::refuse,
+        {"Super with a key", Qt::Key_K, super, DecisionKind::refuse,
          "Super+K belongs to the desktop, which keeps the Super key. Pick another."},
-        {"Print", Qt::Key_Print, no, Kind::refuse, "Print takes screenshots on the desktop. Pick another."},
-        {"Shift+Print", Qt::Key_Print, sh, Kind::refuse, "Shift+Print takes screenshots on the desktop. Pick another."},
+        {"Print", Qt::Key_Print, no, DecisionKind::refuse, "Print takes screenshots on the desktop. Pick another."},
+        {"Shift+Print", Qt::Key_Print, sh, DecisionKind::refuse, "Shift+Print takes screenshots on the desktop. Pick another."},
     };
     for (const KeyCase &c : cases) {
         const ShortcutRules::KeyDecision decision =
             ShortcutRules::decide({c.qtKey, c.scanCode, c.modifiers, c.keysym}, KeyEvents::Positions::xkb);
         EXPECT_EQ(decision.kind, c.kind) << c.what;
-        if (c.kind == Kind::assign) {
+        if (c.kind == DecisionKind::assign) {
             ASSERT_TRUE(decision.stroke) << c.what;
             EXPECT_EQ(text(decision.stroke->displayText()), c.result) << c.what;
-        } else if (c.kind == Kind::refuse) {
+        } else if (c.kind == DecisionKind::refuse) {
             EXPECT_EQ(text(decision.refusal), c.result) << c.what;
             EXPECT_FALSE(decision.stroke) << c.what;
         }

@@ -33,8 +33,8 @@ const QString skimID = QStringLiteral("skim");
 
 // A main window with a menu item on Ctrl+K (a Qt shortcut), the keyboard host over it, and the
 // editor's model with answers the test scripts.
-struct Rig {
-    Rig()
+struct ShortcutsRig {
+    ShortcutsRig()
     {
         auto *central = new QWidget;
         auto *layout = new QVBoxLayout(central);
@@ -132,7 +132,7 @@ struct Rig {
 
 TEST(ShortcutsRecording, theRecordedStrokeNeverAlsoRunsTheMenuItemOrTheKeyboardHost)
 {
-    Rig rig;
+    ShortcutsRig rig;
     // Without a recording the keys work as usual: the host takes the stroke first, and without
     // the host the menu item runs on its own shortcut.
     rig.press(Qt::Key_K, Qt::ControlModifier);
@@ -188,7 +188,7 @@ TEST(ShortcutsRecording, synthesizedKeysAreRefusedAssignedOrCancelled)
          nullptr},
     };
     for (const Case &c : cases) {
-        Rig rig;
+        ShortcutsRig rig;
         rig.model->startRecording(filterID);
         rig.press(c.key, c.modifiers);
         EXPECT_FALSE(rig.model->recording()) << c.what;
@@ -214,7 +214,7 @@ TEST(ShortcutsRecording, synthesizedKeysAreRefusedAssignedOrCancelled)
 
 TEST(ShortcutsRecording, aTakenStrokeIsSharedAndShowsTheConflictOnBothRows)
 {
-    Rig rig;
+    ShortcutsRig rig;
     rig.model->startRecording(filterID);
     rig.press(Qt::Key_S);
     EXPECT_EQ(rig.only(filterID), (KeyStroke{ch(u"s"), none}));
@@ -237,7 +237,7 @@ TEST(ShortcutsRecording, capsLockNeverChangesTheRecordedStroke)
 {
     std::vector<KeyBindings> results;
     for (const QString &typed : {QStringLiteral("k"), QStringLiteral("K")}) {
-        Rig rig;
+        ShortcutsRig rig;
         rig.model->startRecording(filterID);
         // Qt reports no modifier for Caps Lock; only the typed character differs.
         QTest::sendKeyEvent(QTest::Press, rig.main.windowHandle(), Qt::Key_K, typed, Qt::NoModifier);
@@ -248,7 +248,7 @@ TEST(ShortcutsRecording, capsLockNeverChangesTheRecordedStroke)
     EXPECT_EQ(results[0].strokes(filterID), std::vector<KeyStroke>({KeyStroke{ch(u"k"), none}}));
 
     // Esc with Caps Lock on is Esc alone, so it cancels.
-    Rig rig;
+    ShortcutsRig rig;
     rig.model->startRecording(filterID);
     rig.press(Qt::Key_CapsLock);
     EXPECT_TRUE(rig.model->recording()) << "Caps Lock alone is no stroke";
@@ -259,7 +259,7 @@ TEST(ShortcutsRecording, capsLockNeverChangesTheRecordedStroke)
 
 TEST(ShortcutsRecording, escapeDoesNotCloseADialogAndTheSecondRowTakesTheRecordingOver)
 {
-    Rig rig;
+    ShortcutsRig rig;
     QDialog dialog(&rig.main);
     auto *layout = new QVBoxLayout(&dialog);
     auto *ok = new QPushButton(QStringLiteral("OK"));
@@ -289,7 +289,7 @@ TEST(ShortcutsRecording, escapeDoesNotCloseADialogAndTheSecondRowTakesTheRecordi
 
 TEST(ShortcutsEditing, clearAndRestoreDefaultsWhichAsksOnlyWhenTheUserChangedSomething)
 {
-    Rig rig;
+    ShortcutsRig rig;
     rig.model->clear(filterID);
     EXPECT_TRUE(rig.model->bindings().keys.contains(filterID));
     EXPECT_TRUE(rig.model->bindings().strokes(filterID).empty());
@@ -323,7 +323,7 @@ TEST(ShortcutsEditing, clearAndRestoreDefaultsWhichAsksOnlyWhenTheUserChangedSom
 
 TEST(ShortcutsFiles, exportWritesCompactJsonWithOnlyKeysAndImportReadsItBack)
 {
-    Rig rig;
+    ShortcutsRig rig;
     const QString path = rig.dir.path(QStringLiteral("Moravel shortcuts.json"));
     rig.exportAnswers.push_back(path);
     rig.model->exportShortcuts();
@@ -362,7 +362,7 @@ TEST(ShortcutsFiles, exportWritesCompactJsonWithOnlyKeysAndImportReadsItBack)
 TEST(ShortcutsFiles, aBadOrOversizedFileChangesNothingAndWarns)
 {
     test::TempFolder dir;
-    const QByteArray good = Rig::startBindings().encoded();
+    const QByteArray good = ShortcutsRig::startBindings().encoded();
     QByteArray unknownKey = good;
     unknownKey.replace("char:f", "hyper");
     // Valid bindings padded with blanks past the limit.
@@ -379,7 +379,7 @@ TEST(ShortcutsFiles, aBadOrOversizedFileChangesNothingAndWarns)
         {"missing.json", QByteArray()},
     };
     for (const Case &c : cases) {
-        Rig rig;
+        ShortcutsRig rig;
         const QString name = QString::fromUtf8(c.name);
         QString path = dir.path(name);
         if (!c.bytes)
@@ -395,12 +395,12 @@ TEST(ShortcutsFiles, aBadOrOversizedFileChangesNothingAndWarns)
     }
     // Just under the limit the same bindings read well.
     const QByteArray fits = good + QByteArray(ShortcutsFile::maximumSize - good.size(), ' ');
-    EXPECT_EQ(ShortcutsFile::read(dir.write(QStringLiteral("fits.json"), fits)), Rig::startBindings());
+    EXPECT_EQ(ShortcutsFile::read(dir.write(QStringLiteral("fits.json"), fits)), ShortcutsRig::startBindings());
 }
 
 TEST(ShortcutsFiles, anExportReplacesAFileWholeOrWarns)
 {
-    Rig rig;
+    ShortcutsRig rig;
     const QString old = rig.dir.write(QStringLiteral("old.json"), QByteArray(4096, 'x'));
     rig.exportAnswers.push_back(old);
     rig.exportAnswers.push_back(rig.dir.path(QStringLiteral("gone/new.json")));

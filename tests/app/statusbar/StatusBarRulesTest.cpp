@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 using namespace moravel;
-namespace R = StatusBarRules;
 
 namespace {
 
@@ -17,23 +16,23 @@ QString u(const char16_t *text)
 
 TEST(StatusBarRules, waveformProgress)
 {
-    EXPECT_DOUBLE_EQ(R::progressFill(12, 40), 14.4);
-    EXPECT_DOUBLE_EQ(R::progressFill(0, 1), 0);
-    EXPECT_DOUBLE_EQ(R::progressFill(0, 0), 0);
-    EXPECT_EQ(R::progressText(12, 40), "Waveforms ready for 12 of 40");
-    EXPECT_EQ(R::progressText(0, 1), "Waveforms ready for 0 of 1");
-    EXPECT_EQ(R::progressText(40, 40), "Waveforms ready");
-    EXPECT_FALSE(R::analysisComplete(39, 40));
-    EXPECT_TRUE(R::analysisComplete(40, 40));
-    EXPECT_FALSE(R::showsPlaylistItems(0));
-    EXPECT_TRUE(R::showsPlaylistItems(1));
+    EXPECT_DOUBLE_EQ(StatusBarRules::progressFill(12, 40), 14.4);
+    EXPECT_DOUBLE_EQ(StatusBarRules::progressFill(0, 1), 0);
+    EXPECT_DOUBLE_EQ(StatusBarRules::progressFill(0, 0), 0);
+    EXPECT_EQ(StatusBarRules::progressText(12, 40), "Waveforms ready for 12 of 40");
+    EXPECT_EQ(StatusBarRules::progressText(0, 1), "Waveforms ready for 0 of 1");
+    EXPECT_EQ(StatusBarRules::progressText(40, 40), "Waveforms ready");
+    EXPECT_FALSE(StatusBarRules::analysisComplete(39, 40));
+    EXPECT_TRUE(StatusBarRules::analysisComplete(40, 40));
+    EXPECT_FALSE(StatusBarRules::showsPlaylistItems(0));
+    EXPECT_TRUE(StatusBarRules::showsPlaylistItems(1));
 }
 
 TEST(StatusBarRules, keyHintsFollowOnlyTheTrashAndSendKeys)
 {
-    using H = R::KeyHint;
+    using H = StatusBarRules::KeyHint;
     const KeyBindings defaults = KeyBindings::defaults();
-    std::vector<H> hints = R::keyHints(defaults);
+    std::vector<H> hints = StatusBarRules::keyHints(defaults);
     ASSERT_EQ(hints.size(), 6u);
     EXPECT_EQ(hints[0], (H{u(u"Alt+\u2192"), "next"}));
     EXPECT_EQ(hints[1], (H{u(u"1\u20139"), "jump"}));
@@ -46,7 +45,7 @@ TEST(StatusBarRules, keyHintsFollowOnlyTheTrashAndSendKeys)
     KeyBindings unbound = defaults;
     unbound.keys["trash"] = {};
     unbound.keys["send.3"] = {};
-    hints = R::keyHints(unbound);
+    hints = StatusBarRules::keyHints(unbound);
     std::vector<QString> labels;
     for (const H &hint : hints)
         labels.push_back(hint.label);
@@ -56,7 +55,7 @@ TEST(StatusBarRules, keyHintsFollowOnlyTheTrashAndSendKeys)
     KeyBindings moved = defaults;
     moved.keys["next"] = {};
     moved.keys["undo"] = {};
-    EXPECT_EQ(R::keyHints(moved), R::keyHints(defaults));
+    EXPECT_EQ(StatusBarRules::keyHints(moved), StatusBarRules::keyHints(defaults));
 }
 
 TEST(StatusBarRules, theHintsThatDoNotFitGoFromTheStart)

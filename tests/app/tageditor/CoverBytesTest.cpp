@@ -3,6 +3,7 @@
 // nothing read past the size limit.
 #include "app/tageditor/CoverBytes.h"
 
+#include "tests/app/PictureBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include <QBuffer>
@@ -16,15 +17,9 @@ using namespace moravel::test;
 
 namespace {
 
-QByteArray encoded(const char *format, int width = 40, int height = 30)
+QByteArray encodedCover(const char *format, int width = 40, int height = 30)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 90));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return test::encodedPicture(width, height, format, QColor(200, 40, 90));
 }
 
 bool isJpeg(const std::optional<QByteArray> &bytes)
@@ -42,7 +37,7 @@ QSize sizeOf(const QByteArray &bytes)
 TEST(CoverBytes, imageFilesAreKnownByTheirBytes)
 {
     TempFolder dir;
-    const QByteArray jpeg = encoded("JPEG"), png = encoded("PNG"), bmp = encoded("BMP");
+    const QByteArray jpeg = encodedCover("JPEG"), png = encodedCover("PNG"), bmp = encodedCover("BMP");
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -102,7 +97,7 @@ TEST(CoverBytes, aFileOverTheLimitIsNotRead)
 TEST(CoverBytes, theClipboardIsTriedFileThenPngThenImage)
 {
     TempFolder dir;
-    const QByteArray jpeg = encoded("JPEG"), png = encoded("PNG");
+    const QByteArray jpeg = encodedCover("JPEG"), png = encodedCover("PNG");
     const QString jpegFile = dir.write("copied.jpg", jpeg);
     const QString textFile = dir.write("notes.png", "just text");
     QImage image(12, 8, QImage::Format_RGB32);

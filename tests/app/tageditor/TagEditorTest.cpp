@@ -20,7 +20,7 @@ namespace {
 
 using Outcome = TagFileSave::Outcome;
 
-QUrl file(const QString &name)
+QUrl flacUrl(const QString &name)
 {
     return QUrl::fromLocalFile("/music/" + name + ".flac");
 }
@@ -135,9 +135,9 @@ TEST_F(TagEditorTest, sameAndMixedValuesAsTheFilesHoldThem)
     };
     for (const Case &c : cases) {
         files.clear();
-        files[file("a")] = c.first ? tags({{TagField::title, *c.first}}) : tags({});
-        files[file("b")] = c.second ? tags({{TagField::title, *c.second}}) : tags({});
-        loadNow({file("a"), file("b")});
+        files[flacUrl("a")] = c.first ? tags({{TagField::title, *c.first}}) : tags({});
+        files[flacUrl("b")] = c.second ? tags({{TagField::title, *c.second}}) : tags({});
+        loadNow({flacUrl("a"), flacUrl("b")});
         EXPECT_EQ(editor.text(TagField::title), c.shown) << c.what;
         EXPECT_EQ(editor.isMixed(TagField::title), c.mixed) << c.what;
     }
@@ -145,13 +145,13 @@ TEST_F(TagEditorTest, sameAndMixedValuesAsTheFilesHoldThem)
 
 TEST_F(TagEditorTest, coversMergeByTheirBytes)
 {
-    files[file("a")] = tags({}, picture('x'));
-    files[file("b")] = tags({}, picture('x'));
-    loadNow({file("a"), file("b")});
+    files[flacUrl("a")] = tags({}, picture('x'));
+    files[flacUrl("b")] = tags({}, picture('x'));
+    loadNow({flacUrl("a"), flacUrl("b")});
     EXPECT_EQ(editor.shownArtwork(), (TagEditor::ShownArtwork{picture('x'), false}));
 
-    files[file("b")] = tags({});
-    loadNow({file("a"), file("b")});
+    files[flacUrl("b")] = tags({});
+    loadNow({flacUrl("a"), flacUrl("b")});
     EXPECT_EQ(editor.shownArtwork(), (TagEditor::ShownArtwork{std::nullopt, true}));
 
     editor.setArtworkChange(ArtworkChange::replace(picture('n')));
@@ -162,9 +162,9 @@ TEST_F(TagEditorTest, coversMergeByTheirBytes)
 
 TEST_F(TagEditorTest, whatTypingComesTo)
 {
-    files[file("a")] = tags({{TagField::title, "A"}, {TagField::artist, "X"}});
-    files[file("b")] = tags({{TagField::title, "A"}, {TagField::artist, "Y"}});
-    loadNow({file("a"), file("b")});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}, {TagField::artist, "X"}});
+    files[flacUrl("b")] = tags({{TagField::title, "A"}, {TagField::artist, "Y"}});
+    loadNow({flacUrl("a"), flacUrl("b")});
 
     // The shared value again, with spaces round it: no change, though the field shows them.
     editor.setText(TagField::title, " A ");
@@ -189,10 +189,10 @@ TEST_F(TagEditorTest, whatTypingComesTo)
 
 TEST_F(TagEditorTest, aSaveWritesTheReadableFilesOnceAndReloadsThem)
 {
-    files[file("a")] = tags({{TagField::title, "Old"}});
-    files[file("b")] = tags({{TagField::title, "Old"}});
-    loadNow({file("a"), file("gone"), file("b")});
-    ASSERT_EQ(editor.unreadable(), std::vector<QUrl>{file("gone")});
+    files[flacUrl("a")] = tags({{TagField::title, "Old"}});
+    files[flacUrl("b")] = tags({{TagField::title, "Old"}});
+    loadNow({flacUrl("a"), flacUrl("gone"), flacUrl("b")});
+    ASSERT_EQ(editor.unreadable(), std::vector<QUrl>{flacUrl("gone")});
 
     editor.setText(TagField::title, "New ");
     bool done = false;
@@ -200,7 +200,7 @@ TEST_F(TagEditorTest, aSaveWritesTheReadableFilesOnceAndReloadsThem)
     editor.save(saver());
     ASSERT_EQ(saves.size(), 1u) << "a second save while one runs does nothing";
     EXPECT_TRUE(editor.isSaving());
-    EXPECT_EQ(saves.front().urls, (std::vector<QUrl>{file("a"), file("b")})) << "never the unreadable one";
+    EXPECT_EQ(saves.front().urls, (std::vector<QUrl>{flacUrl("a"), flacUrl("b")})) << "never the unreadable one";
     EXPECT_EQ(saves.front().changes.fields, (std::map<TagField, QString>{{TagField::title, "New"}}));
 
     answer();
@@ -216,7 +216,7 @@ TEST_F(TagEditorTest, aSaveWritesTheReadableFilesOnceAndReloadsThem)
 TEST_F(TagEditorTest, aSaveThatWroteNothingKeepsTheEdits)
 {
     // Every file unreadable: the save passes no file, and whatever answers, nothing reloads.
-    loadNow({file("gone")});
+    loadNow({flacUrl("gone")});
     editor.setText(TagField::title, "T");
     editor.save(saver());
     ASSERT_EQ(saves.size(), 1u);
@@ -226,30 +226,30 @@ TEST_F(TagEditorTest, aSaveThatWroteNothingKeepsTheEdits)
     EXPECT_EQ(editor.edits().at(TagField::title), "T");
 
     // Every file failed: the same.
-    files[file("a")] = tags({});
-    loadNow({file("a")});
+    files[flacUrl("a")] = tags({});
+    loadNow({flacUrl("a")});
     editor.setText(TagField::title, "T");
     editor.save(saver());
-    answer({file("a")});
+    answer({flacUrl("a")});
     EXPECT_TRUE(readings.empty());
     EXPECT_TRUE(editor.hasChanges());
 }
 
 TEST_F(TagEditorTest, filesThatFailedKeepTheirEditsPendingWhileTheWrittenOnesReload)
 {
-    files[file("a")] = tags({{TagField::title, "Old"}, {TagField::genre, "House"}});
-    files[file("b")] = tags({{TagField::title, "Old"}, {TagField::genre, "House"}});
-    files[file("c")] = tags({{TagField::title, "Old"}, {TagField::genre, "House"}});
-    loadNow({file("a"), file("b"), file("c")});
+    files[flacUrl("a")] = tags({{TagField::title, "Old"}, {TagField::genre, "House"}});
+    files[flacUrl("b")] = tags({{TagField::title, "Old"}, {TagField::genre, "House"}});
+    files[flacUrl("c")] = tags({{TagField::title, "Old"}, {TagField::genre, "House"}});
+    loadNow({flacUrl("a"), flacUrl("b"), flacUrl("c")});
     editor.setText(TagField::title, "New");
     editor.setArtworkChange(ArtworkChange::replace(picture('n')));
     editor.save(saver());
-    answer({file("c")});
+    answer({flacUrl("c")});
     read();
 
     // a and b hold the new values; c does not, and the edits meant for it are still there.
-    EXPECT_EQ(editor.originals().value(file("a")).value(TagField::title), "New");
-    EXPECT_EQ(editor.originals().value(file("c")).value(TagField::title), "Old");
+    EXPECT_EQ(editor.originals().value(flacUrl("a")).value(TagField::title), "New");
+    EXPECT_EQ(editor.originals().value(flacUrl("c")).value(TagField::title), "Old");
     EXPECT_EQ(editor.text(TagField::title), "New");
     ASSERT_TRUE(editor.artworkChange());
     EXPECT_EQ(editor.artworkChange()->image, picture('n'));
@@ -261,19 +261,19 @@ TEST_F(TagEditorTest, filesThatFailedKeepTheirEditsPendingWhileTheWrittenOnesRel
     ASSERT_EQ(saves.size(), 1u);
     answer();
     read();
-    EXPECT_EQ(editor.originals().value(file("c")).value(TagField::title), "New");
-    EXPECT_EQ(editor.originals().value(file("c")).artwork, picture('n'));
+    EXPECT_EQ(editor.originals().value(flacUrl("c")).value(TagField::title), "New");
+    EXPECT_EQ(editor.originals().value(flacUrl("c")).artwork, picture('n'));
     EXPECT_FALSE(editor.hasChanges());
 }
 
 TEST_F(TagEditorTest, pendingEditsAfterAPartialFailureCanBeReverted)
 {
-    files[file("a")] = tags({{TagField::title, "Old"}});
-    files[file("b")] = tags({{TagField::title, "Old"}});
-    loadNow({file("a"), file("b")});
+    files[flacUrl("a")] = tags({{TagField::title, "Old"}});
+    files[flacUrl("b")] = tags({{TagField::title, "Old"}});
+    loadNow({flacUrl("a"), flacUrl("b")});
     editor.setText(TagField::title, "New");
     editor.save(saver());
-    answer({file("b")});
+    answer({flacUrl("b")});
     read();
     ASSERT_TRUE(editor.hasChanges());
     editor.revert();
@@ -283,14 +283,14 @@ TEST_F(TagEditorTest, pendingEditsAfterAPartialFailureCanBeReverted)
 
 TEST_F(TagEditorTest, aFileThatAlreadyHeldTheValuesCountsAsTaken)
 {
-    files[file("a")] = tags({{TagField::title, "Old"}});
-    loadNow({file("a")});
+    files[flacUrl("a")] = tags({{TagField::title, "Old"}});
+    loadNow({flacUrl("a")});
     editor.setText(TagField::title, "New");
     editor.save(saver());
     Call call = std::move(saves.front());
     saves.clear();
-    files[file("a")] = tags({{TagField::title, "New"}});
-    call.done({{file("a"), Outcome::alreadyHeld, {}, std::nullopt}});
+    files[flacUrl("a")] = tags({{TagField::title, "New"}});
+    call.done({{flacUrl("a"), Outcome::alreadyHeld, {}, std::nullopt}});
     ASSERT_EQ(readings.size(), 1u);
     read();
     EXPECT_FALSE(editor.hasChanges());
@@ -298,18 +298,18 @@ TEST_F(TagEditorTest, aFileThatAlreadyHeldTheValuesCountsAsTaken)
 
 TEST_F(TagEditorTest, onlyTheNewestLoadApplies)
 {
-    files[file("a")] = tags({{TagField::title, "A"}});
-    files[file("b")] = tags({{TagField::title, "B"}});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}});
+    files[flacUrl("b")] = tags({{TagField::title, "B"}});
     QSignalSpy loading(&editor, &TagEditor::isLoadingChanged);
-    editor.load({file("a")});
-    editor.load({file("b")});
+    editor.load({flacUrl("a")});
+    editor.load({flacUrl("b")});
     EXPECT_TRUE(editor.isLoading());
 
     read(1); // the newer ends first
     EXPECT_FALSE(editor.isLoading());
-    EXPECT_EQ(editor.urls(), std::vector<QUrl>{file("b")});
+    EXPECT_EQ(editor.urls(), std::vector<QUrl>{flacUrl("b")});
     read(0); // the older ends last and changes nothing
-    EXPECT_EQ(editor.urls(), std::vector<QUrl>{file("b")});
+    EXPECT_EQ(editor.urls(), std::vector<QUrl>{flacUrl("b")});
     EXPECT_FALSE(editor.isLoading());
     EXPECT_EQ(loading.count(), 2);
 
@@ -317,15 +317,15 @@ TEST_F(TagEditorTest, onlyTheNewestLoadApplies)
     editor.setText(TagField::title, "T");
     editor.save(saver());
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves.front().urls, std::vector<QUrl>{file("b")});
+    EXPECT_EQ(saves.front().urls, std::vector<QUrl>{flacUrl("b")});
 }
 
 TEST_F(TagEditorTest, anOlderLoadEndingFirstDoesNotEndTheLoadingState)
 {
-    files[file("a")] = tags({{TagField::title, "A"}});
-    files[file("b")] = tags({{TagField::title, "B"}});
-    editor.load({file("a")});
-    editor.load({file("b")});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}});
+    files[flacUrl("b")] = tags({{TagField::title, "B"}});
+    editor.load({flacUrl("a")});
+    editor.load({flacUrl("b")});
     read(0);
     EXPECT_TRUE(editor.isLoading());
     EXPECT_TRUE(editor.urls().empty());
@@ -336,21 +336,21 @@ TEST_F(TagEditorTest, anOlderLoadEndingFirstDoesNotEndTheLoadingState)
 
 TEST_F(TagEditorTest, aCancelledLoadChangesNothingAndStopsShowingThatItLoads)
 {
-    files[file("a")] = tags({{TagField::title, "A"}});
-    files[file("b")] = tags({{TagField::title, "B"}});
-    loadNow({file("a")});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}});
+    files[flacUrl("b")] = tags({{TagField::title, "B"}});
+    loadNow({flacUrl("a")});
     bool settled = false;
-    const int number = editor.load({file("b")}, [&] { settled = true; });
+    const int number = editor.load({flacUrl("b")}, [&] { settled = true; });
     editor.cancelLoad(number);
     EXPECT_FALSE(editor.isLoading());
     EXPECT_TRUE(settled);
     read();
-    EXPECT_EQ(editor.urls(), std::vector<QUrl>{file("a")});
+    EXPECT_EQ(editor.urls(), std::vector<QUrl>{flacUrl("a")});
     EXPECT_FALSE(editor.isLoading());
 
     // A cancelled older load leaves the newer one showing that it loads.
-    const int older = editor.load({file("a")});
-    editor.load({file("b")});
+    const int older = editor.load({flacUrl("a")});
+    editor.load({flacUrl("b")});
     editor.cancelLoad(older);
     EXPECT_TRUE(editor.isLoading());
 }
@@ -358,9 +358,9 @@ TEST_F(TagEditorTest, aCancelledLoadChangesNothingAndStopsShowingThatItLoads)
 TEST_F(TagEditorTest, aNewLoadAsksTheOlderReadingToStop)
 {
     for (int i = 0; i < 5; ++i)
-        files[file(QString::number(i))] = tags({});
-    editor.load({file("0"), file("1"), file("2"), file("3"), file("4")});
-    editor.load({file("0")});
+        files[flacUrl(QString::number(i))] = tags({});
+    editor.load({flacUrl("0"), flacUrl("1"), flacUrl("2"), flacUrl("3"), flacUrl("4")});
+    editor.load({flacUrl("0")});
     read(0);
     EXPECT_EQ(reads, 0) << "the overtaken reading stopped before its first file";
     read(0);
@@ -369,8 +369,8 @@ TEST_F(TagEditorTest, aNewLoadAsksTheOlderReadingToStop)
 
 TEST_F(TagEditorTest, editsMadeWhileLoadingGoWhenTheLoadEnds)
 {
-    files[file("a")] = tags({{TagField::title, "A"}});
-    editor.load({file("a")});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}});
+    editor.load({flacUrl("a")});
     editor.setText(TagField::title, "typed");
     read();
     EXPECT_TRUE(editor.edits().empty());
@@ -379,14 +379,14 @@ TEST_F(TagEditorTest, editsMadeWhileLoadingGoWhenTheLoadEnds)
 
 TEST_F(TagEditorTest, aReloadThatFindsTheSameValuesAnnouncesOnlyTheLoading)
 {
-    files[file("a")] = tags({{TagField::title, "A"}}, picture('x'));
-    files[file("b")] = tags({{TagField::title, "A"}}, picture('x'));
-    loadNow({file("a"), file("b")});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}}, picture('x'));
+    files[flacUrl("b")] = tags({{TagField::title, "A"}}, picture('x'));
+    loadNow({flacUrl("a"), flacUrl("b")});
     QSignalSpy urls(&editor, &TagEditor::urlsChanged), originals(&editor, &TagEditor::originalsChanged),
         sheet(&editor, &TagEditor::sheetChanged), unreadable(&editor, &TagEditor::unreadableChanged),
         edits(&editor, &TagEditor::editsChanged), artwork(&editor, &TagEditor::artworkChangeChanged),
         loading(&editor, &TagEditor::isLoadingChanged);
-    loadNow({file("a"), file("b")});
+    loadNow({flacUrl("a"), flacUrl("b")});
     EXPECT_EQ(loading.count(), 2);
     EXPECT_EQ(urls.count() + originals.count() + sheet.count() + unreadable.count() + edits.count() + artwork.count(), 0);
 
@@ -400,7 +400,7 @@ TEST_F(TagEditorTest, eachDistinctPictureIsHeldOnce)
 {
     std::vector<QUrl> urls;
     for (int i = 0; i < 300; ++i) {
-        urls.push_back(file(QString::number(i)));
+        urls.push_back(flacUrl(QString::number(i)));
         files[urls.back()] = tags({}, picture(i < 200 ? 'x' : 'y', 50'000));
     }
     loadNow(urls);
@@ -428,49 +428,49 @@ TEST_F(TagEditorTest, picturesOfTheSameSizeAndDifferentBytesStayApart)
 {
     QByteArray first = picture('x'), second = picture('x');
     second[999] = 'z';
-    files[file("a")] = tags({}, first);
-    files[file("b")] = tags({}, second);
-    loadNow({file("a"), file("b")});
+    files[flacUrl("a")] = tags({}, first);
+    files[flacUrl("b")] = tags({}, second);
+    loadNow({flacUrl("a"), flacUrl("b")});
     EXPECT_EQ(editor.heldPictureCount(), 2);
     EXPECT_TRUE(editor.sheet().artwork.isMixed);
-    EXPECT_EQ(editor.originals().value(file("b")).artwork, second);
+    EXPECT_EQ(editor.originals().value(flacUrl("b")).artwork, second);
 }
 
 TEST_F(TagEditorTest, renamedFilesAreFollowed)
 {
-    files[file("a")] = tags({{TagField::title, "A"}});
-    files[file("b")] = tags({{TagField::title, "A"}});
-    loadNow({file("a"), file("gone"), file("b")});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}});
+    files[flacUrl("b")] = tags({{TagField::title, "A"}});
+    loadNow({flacUrl("a"), flacUrl("gone"), flacUrl("b")});
     editor.setText(TagField::title, "New");
 
     QSignalSpy urls(&editor, &TagEditor::urlsChanged);
-    editor.followURLs({{file("a"), file("a2")}, {file("gone"), file("gone2")}});
+    editor.followURLs({{flacUrl("a"), flacUrl("a2")}, {flacUrl("gone"), flacUrl("gone2")}});
     EXPECT_EQ(urls.count(), 1);
-    EXPECT_EQ(editor.urls(), (std::vector<QUrl>{file("a2"), file("gone2"), file("b")}));
-    EXPECT_EQ(editor.unreadable(), std::vector<QUrl>{file("gone2")});
-    EXPECT_EQ(editor.originals().value(file("a2")).value(TagField::title), "A");
-    EXPECT_FALSE(editor.originals().contains(file("a")));
+    EXPECT_EQ(editor.urls(), (std::vector<QUrl>{flacUrl("a2"), flacUrl("gone2"), flacUrl("b")}));
+    EXPECT_EQ(editor.unreadable(), std::vector<QUrl>{flacUrl("gone2")});
+    EXPECT_EQ(editor.originals().value(flacUrl("a2")).value(TagField::title), "A");
+    EXPECT_FALSE(editor.originals().contains(flacUrl("a")));
     EXPECT_EQ(editor.edits().at(TagField::title), "New") << "the edits stay";
 
     editor.save(saver());
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves.front().urls, (std::vector<QUrl>{file("a2"), file("b")}));
+    EXPECT_EQ(saves.front().urls, (std::vector<QUrl>{flacUrl("a2"), flacUrl("b")}));
 }
 
 TEST_F(TagEditorTest, aFileRenamedWhileItIsReadArrivesUnderItsNewURL)
 {
-    files[file("a")] = tags({{TagField::title, "A"}});
-    editor.load({file("a")});
-    editor.followURLs({{file("a"), file("a2")}});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}});
+    editor.load({flacUrl("a")});
+    editor.followURLs({{flacUrl("a"), flacUrl("a2")}});
     read();
-    EXPECT_EQ(editor.urls(), std::vector<QUrl>{file("a2")});
-    EXPECT_TRUE(editor.originals().contains(file("a2")));
+    EXPECT_EQ(editor.urls(), std::vector<QUrl>{flacUrl("a2")});
+    EXPECT_TRUE(editor.originals().contains(flacUrl("a2")));
 }
 
 TEST_F(TagEditorTest, aLoadOfNoFilesGivesTheStateOfANewEditor)
 {
-    files[file("a")] = tags({{TagField::title, "A"}}, picture('x'));
-    loadNow({file("a")});
+    files[flacUrl("a")] = tags({{TagField::title, "A"}}, picture('x'));
+    loadNow({flacUrl("a")});
     editor.setText(TagField::genre, "G");
     loadNow({});
     EXPECT_TRUE(editor.urls().empty());
@@ -501,7 +501,7 @@ TEST(TagEditorThread, readsOnItsOwnThreadAndGoesAwayWhileReading)
     std::atomic<int> reads = 0;
     std::vector<QUrl> urls;
     for (int i = 0; i < 50; ++i)
-        urls.push_back(file(QString::number(i)));
+        urls.push_back(flacUrl(QString::number(i)));
     {
         TagEditor editor([&](const QUrl &) {
             ++reads;

@@ -18,8 +18,8 @@ using namespace moravel::test;
 namespace {
 
 // The toolbar in an active window, as the main window shows it.
-struct Shown {
-    explicit Shown(PlayerSession &session, WindowToolbar::Actions actions = {})
+struct ShownToolbar {
+    explicit ShownToolbar(PlayerSession &session, WindowToolbar::Actions actions = {})
         : toolbar(new WindowToolbar(std::move(actions), &window))
     {
         ToolbarBinding::bind(session, *toolbar);
@@ -41,7 +41,7 @@ TEST(WindowToolbar, typingRefiltersOncePerCharacter)
     SessionRig rig;
     PlayerSession &s = rig.start();
     loadPlaylist(s, someTracks(30));
-    Shown shown(s);
+    ShownToolbar shown(s);
     QSignalSpy writes(&s, &PlayerSession::filterTextChanged);
     QSignalSpy rebuilds(&s, &PlayerSession::orderChanged);
     shown.field()->setFocus();
@@ -58,7 +58,7 @@ TEST(WindowToolbar, escapeClearsAndLeavesReturnKeepsAndLeaves)
     SessionRig rig;
     PlayerSession &s = rig.start();
     loadPlaylist(s, someTracks(30));
-    Shown shown(s);
+    ShownToolbar shown(s);
     FocusableTextField *field = shown.field();
 
     field->setFocus();
@@ -88,7 +88,7 @@ TEST(WindowToolbar, clearButtonShowsForAnyCharacter)
     SessionRig rig;
     PlayerSession &s = rig.start();
     loadPlaylist(s, someTracks(3));
-    Shown shown(s);
+    ShownToolbar shown(s);
     QAbstractButton *clear = shown.toolbar->filter()->clearButton();
     EXPECT_FALSE(clear->isVisible());
     s.setFilterText(QStringLiteral(" "));
@@ -107,7 +107,7 @@ TEST(WindowToolbar, fieldIsDisabledWithAnEmptyPlaylist)
     SessionRig rig;
     PlayerSession &s = rig.start();
     s.setFilterText(QStringLiteral("kept"));
-    Shown shown(s);
+    ShownToolbar shown(s);
     EXPECT_FALSE(shown.toolbar->filter()->isEnabled());
     EXPECT_FALSE(shown.toolbar->filter()->clearButton()->isEnabled());
     EXPECT_EQ(shown.field()->text(), "kept");
@@ -122,7 +122,7 @@ TEST(WindowToolbar, eachFocusRequestFocusesTheFieldOnce)
     loadPlaylist(s, someTracks(3));
     // A request made before the field: served already.
     s.setFilterFocusRequest(5);
-    Shown shown(s);
+    ShownToolbar shown(s);
     EXPECT_FALSE(shown.field()->hasFocus());
     EXPECT_EQ(shown.field()->lastRequest(), 5);
 
@@ -150,7 +150,7 @@ TEST(WindowToolbar, buttonsShowAndFlipTheSession)
     loadPlaylist(s, someTracks(3));
     int themeToggles = 0;
     int settingsOpened = 0;
-    Shown shown(s, {.toggleAppearance = [&] { ++themeToggles; }, .openSettings = [&] { ++settingsOpened; }});
+    ShownToolbar shown(s, {.toggleAppearance = [&] { ++themeToggles; }, .openSettings = [&] { ++settingsOpened; }});
     WindowToolbar &t = *shown.toolbar;
 
     ASSERT_TRUE(s.groupsByAlbum());
@@ -189,7 +189,7 @@ TEST(WindowToolbar, theFilterTextTakesTheInkOfANewScheme)
     SessionRig rig;
     PlayerSession &s = rig.start();
     loadPlaylist(s, someTracks(3));
-    Shown shown(s);
+    ShownToolbar shown(s);
     const ColourScheme before = Theme::scheme();
     for (const ColourScheme scheme : {ColourScheme::light, ColourScheme::dark}) {
         Theme::applyScheme(scheme);

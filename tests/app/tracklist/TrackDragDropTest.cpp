@@ -15,7 +15,7 @@ namespace {
 
 // Albums A (4 tracks), B (3) and C (2), one row per cover: A is rows 0–4 (header 0), B rows
 // 5–8 (header 5), C rows 9–11 (header 9); 12 rows.
-struct Grouped {
+struct GroupedForDrag {
     VisibleList list = [] {
         VisibleList l = VisibleList::of(9);
         l.groupBy({4, 3, 2});
@@ -23,7 +23,7 @@ struct Grouped {
     }();
     TrackTableState state;
 
-    explicit Grouped(std::optional<double> coverWidth = std::nullopt) { state.update(list.value(), {coverWidth, {}}); }
+    explicit GroupedForDrag(std::optional<double> coverWidth = std::nullopt) { state.update(list.value(), {coverWidth, {}}); }
 
     std::vector<QUrl> tracksAt(std::initializer_list<int> rows) const
     {
@@ -36,7 +36,7 @@ struct Grouped {
 
 TEST(TrackDragDropTest, aDragTakesTheSelectionWhenItStartsOnIt)
 {
-    const Grouped g;
+    const GroupedForDrag g;
     const std::vector<int> selected{2, 3, 7};
     EXPECT_EQ(TrackDragDrop::draggedTracks(g.state, 3, selected), g.tracksAt({2, 3, 7}));
     EXPECT_EQ(TrackDragDrop::draggedTracks(g.state, 6, selected), g.tracksAt({6}));
@@ -61,7 +61,7 @@ TEST(TrackDragDropTest, theDropPlaceIsTheNearestGapBetweenRows)
 
 TEST(TrackDragDropTest, dropsKeepOtherAlbumsWhole)
 {
-    const Grouped g;
+    const GroupedForDrag g;
     struct Case {
         const char *what;
         std::vector<QUrl> dragged;
@@ -92,7 +92,7 @@ TEST(TrackDragDropTest, fillerRowsBelongToTheirAlbum)
 {
     // Six rows per cover: B is header 6, tracks 7–9, filler 10–11; C header 12, tracks 13–14,
     // fillers 15–17.
-    const Grouped g(144.0);
+    const GroupedForDrag g(144.0);
     ASSERT_EQ(g.state.rows().rowsPerCover, 6);
     ASSERT_EQ(g.state.entries().size(), 18u);
     EXPECT_EQ(TrackDragDrop::dropRow(g.state, 16, g.tracksAt({1})), 18);
@@ -103,7 +103,7 @@ TEST(TrackDragDropTest, fillerRowsBelongToTheirAlbum)
 
 TEST(TrackDragDropTest, droppedTracksGoBeforeTheFirstTrackBelowTheLine)
 {
-    const Grouped g;
+    const GroupedForDrag g;
     EXPECT_EQ(TrackDragDrop::insertionTrack(g.state, 0), g.list.url(0));
     EXPECT_EQ(TrackDragDrop::insertionTrack(g.state, 5), g.list.url(4)) << "a header row passes to its first track";
     EXPECT_EQ(TrackDragDrop::insertionTrack(g.state, 11), g.list.url(8));

@@ -9,7 +9,7 @@
 using namespace moravel;
 using moravel::test::VisibleList;
 using Entry = TrackMenus::Entry;
-using Kind = TrackMenuAction::Kind;
+using ActionKind = TrackMenuAction::Kind;
 using Resolution = DestinationSlot::Resolution;
 
 namespace {
@@ -75,14 +75,14 @@ TEST(TrackMenusTest, eachCommandCarriesItsActionAndSymbol)
         QString symbol;
     };
     const Case cases[] = {
-        {"Play the First", TrackMenuAction::plain(Kind::play), "play.fill"},
-        {"Open Containing Folder", TrackMenuAction::plain(Kind::reveal), "folder"},
-        {"Remove 2 Tracks from Playlist", TrackMenuAction::plain(Kind::removeFromPlaylist), ""},
-        {"Move 2 Tracks to Trash", TrackMenuAction::plain(Kind::trash), "trash"},
+        {"Play the First", TrackMenuAction::plain(ActionKind::play), "play.fill"},
+        {"Open Containing Folder", TrackMenuAction::plain(ActionKind::reveal), "folder"},
+        {"Remove 2 Tracks from Playlist", TrackMenuAction::plain(ActionKind::removeFromPlaylist), ""},
+        {"Move 2 Tracks to Trash", TrackMenuAction::plain(ActionKind::trash), "trash"},
         {"Mark 2 Tracks as Not Heard", TrackMenuAction::markHeard(false), ""},
-        {"Analyze Key and BPM…", TrackMenuAction::plain(Kind::analyzeMusic), ""},
-        {"Rename from Tags…", TrackMenuAction::plain(Kind::renameFromTags), ""},
-        {"Properties…", TrackMenuAction::plain(Kind::properties), ""},
+        {"Analyze Key and BPM…", TrackMenuAction::plain(ActionKind::analyzeMusic), ""},
+        {"Rename from Tags…", TrackMenuAction::plain(ActionKind::renameFromTags), ""},
+        {"Properties…", TrackMenuAction::plain(ActionKind::properties), ""},
     };
     for (const Case &c : cases) {
         const Entry &e = titled(menu, c.title);
@@ -99,9 +99,9 @@ TEST(TrackMenusTest, eachCommandCarriesItsActionAndSymbol)
     }
     const Entry &convert = titled(menu, "Convert 2 Tracks to");
     EXPECT_EQ(titles(convert.submenu), (std::vector<QString>{"FLAC", "—", "Options…"}));
-    EXPECT_EQ(convert.submenu[0].action, TrackMenuAction::plain(Kind::convertLast));
+    EXPECT_EQ(convert.submenu[0].action, TrackMenuAction::plain(ActionKind::convertLast));
     EXPECT_EQ(convert.submenu[0].toolTip, "Last settings used");
-    EXPECT_EQ(convert.submenu[2].action, TrackMenuAction::plain(Kind::convertOptions));
+    EXPECT_EQ(convert.submenu[2].action, TrackMenuAction::plain(ActionKind::convertOptions));
 }
 
 TEST(TrackMenusTest, theKeysShownAreTheUsersOwn)

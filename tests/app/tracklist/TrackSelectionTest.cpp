@@ -11,7 +11,7 @@ using moravel::test::VisibleList;
 
 namespace {
 
-using Rows = std::vector<int>;
+using RowNumbers = std::vector<int>;
 const auto plain = SelectionClick::plain;
 const auto toggle = SelectionClick::toggle;
 const auto extend = SelectionClick::extend;
@@ -20,7 +20,7 @@ const auto extendAdding = SelectionClick::extendAdding;
 // Two albums at five rows per cover (a 120-point cover over 24-point rows):
 //   0 header A   1 t0   2 t1   3 filler   4 filler
 //   5 header B   6 t2   7 t3   8 t4   9 t5   10 t6   11 t7
-struct Grouped {
+struct GroupedForSelection {
     VisibleList list = [] {
         VisibleList l = VisibleList::of(8);
         l.groupBy({2, 6});
@@ -51,8 +51,8 @@ TEST(TrackSelection, whatAClickProposes)
         SelectionClick click;
         int row;
         std::optional<int> anchor;
-        Rows selected;
-        Rows proposed;
+        RowNumbers selected;
+        RowNumbers proposed;
     };
     const Case cases[] = {
         {"a plain click: the row alone", plain, 4, 1, {1, 2}, {4}},
@@ -75,12 +75,12 @@ TEST(TrackSelection, whatAClickProposes)
 
 TEST(TrackSelection, headerFillerAndCoverClicksPickWholeAlbums)
 {
-    const Grouped g;
+    const GroupedForSelection g;
     const TrackTableRows &rows = g.state.rows();
     ASSERT_EQ(rows.entries.size(), 12u);
     struct Case {
         const char *what;
-        Rows proposed;
+        RowNumbers proposed;
         bool cover;
         TrackSelection::Resolved resolved;
     };
@@ -102,7 +102,7 @@ TEST(TrackSelection, headerFillerAndCoverClicksPickWholeAlbums)
     const VisibleList flat = VisibleList::of(5);
     TrackTableState state;
     state.update(flat.value(), {});
-    EXPECT_EQ(TrackSelection::resolve(state.rows(), Rows{3}, true), (TrackSelection::Resolved{{3}, false}));
+    EXPECT_EQ(TrackSelection::resolve(state.rows(), RowNumbers{3}, true), (TrackSelection::Resolved{{3}, false}));
 }
 
 TEST(TrackSelection, aPressOnASelectedRowSettlesOnRelease)
@@ -116,12 +116,12 @@ TEST(TrackSelection, aPressOnASelectedRowSettlesOnRelease)
 
 TEST(TrackSelection, theCursorIsTheClickedTrackWhenSelected)
 {
-    const Grouped g;
+    const GroupedForSelection g;
     const auto url = [&](size_t track) { return std::optional<QUrl>(g.list.url(track)); };
     struct Case {
         const char *what;
         std::optional<int> clicked;
-        Rows selected;
+        RowNumbers selected;
         std::optional<QUrl> cursor;
     };
     const Case cases[] = {
@@ -137,13 +137,13 @@ TEST(TrackSelection, theCursorIsTheClickedTrackWhenSelected)
 
 TEST(TrackSelection, shiftRangesStartAtTheLastPlainOrCtrlClick)
 {
-    const Grouped g;
+    const GroupedForSelection g;
     const std::optional<QUrl> before = g.list.url(0);
     struct Case {
         const char *what;
         SelectionClick click;
         int row;
-        Rows selected;
+        RowNumbers selected;
         std::optional<QUrl> anchor;
     };
     const Case cases[] = {
@@ -159,7 +159,7 @@ TEST(TrackSelection, shiftRangesStartAtTheLastPlainOrCtrlClick)
 
 TEST(TrackSelection, doubleClicksPlayATrackOrAnAlbum)
 {
-    const Grouped g;
+    const GroupedForSelection g;
     using D = TrackSelection::DoubleClick;
     EXPECT_EQ(TrackSelection::doubleClick(g.state, 7, false), (D{g.list.url(3), std::nullopt}));
     EXPECT_EQ(TrackSelection::doubleClick(g.state, 7, true), (D{std::nullopt, 1}));
@@ -171,7 +171,7 @@ TEST(TrackSelection, doubleClicksPlayATrackOrAnAlbum)
 
 TEST(TrackSelection, aStarClickSetsThatManyOrClearsTheSameRating)
 {
-    Grouped g;
+    GroupedForSelection g;
     g.list.playlist[3].rating = 4;
     TrackTableState state;
     state.update(g.list.value(), {120.0, std::nullopt});

@@ -9,7 +9,7 @@ using moravel::test::VisibleList;
 
 namespace {
 
-using Kind = TrackTableEntry::Kind;
+using EntryKind = TrackTableEntry::Kind;
 
 std::vector<Track> visibleTracks(const VisibleList &list)
 {
@@ -59,9 +59,9 @@ TEST(TrackTableRows, shortAlbumsAreLengthenedToTheirCover)
     const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), list.groups, 5);
     // An album of two takes five rows; one of six takes seven and no fillers.
     const std::vector<TrackTableEntry> expected = {
-        {Kind::header, 0, 0, -1}, {Kind::track, 0, 1, 0},  {Kind::track, 0, 2, 1},  {Kind::filler, 0, 3, -1},
-        {Kind::filler, 0, 4, -1}, {Kind::header, 1, 0, -1}, {Kind::track, 1, 1, 2},  {Kind::track, 1, 2, 3},
-        {Kind::track, 1, 3, 4},   {Kind::track, 1, 4, 5},   {Kind::track, 1, 5, 6},  {Kind::track, 1, 6, 7},
+        {EntryKind::header, 0, 0, -1}, {EntryKind::track, 0, 1, 0},  {EntryKind::track, 0, 2, 1},  {EntryKind::filler, 0, 3, -1},
+        {EntryKind::filler, 0, 4, -1}, {EntryKind::header, 1, 0, -1}, {EntryKind::track, 1, 1, 2},  {EntryKind::track, 1, 2, 3},
+        {EntryKind::track, 1, 3, 4},   {EntryKind::track, 1, 4, 5},   {EntryKind::track, 1, 5, 6},  {EntryKind::track, 1, 6, 7},
     };
     EXPECT_EQ(rows.entries, expected);
     EXPECT_EQ(rows.rowsPerCover, 5);
@@ -78,7 +78,7 @@ TEST(TrackTableRows, anUngroupedListHasOneRowPerTrack)
     const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), {}, 5);
     ASSERT_EQ(rows.entries.size(), 3u);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(rows.entries[size_t(i)], (TrackTableEntry{Kind::track, -1, 0, i}));
+        EXPECT_EQ(rows.entries[size_t(i)], (TrackTableEntry{EntryKind::track, -1, 0, i}));
     EXPECT_TRUE(rows.rowsByGroup.empty());
 }
 
@@ -110,7 +110,7 @@ TEST(TrackTableRows, albumsThatAreNotRunsOfTheListLeaveItUngrouped)
     list.groupBy({2, 2}); // one track more than the list holds
     const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), list.groups, 5);
     EXPECT_EQ(rows.entries.size(), 3u);
-    EXPECT_EQ(rows.entries[0].kind, Kind::track);
+    EXPECT_EQ(rows.entries[0].kind, EntryKind::track);
 }
 
 TEST(TrackTableRows, sameLayoutAsksForTheSameURLsAndAlbums)

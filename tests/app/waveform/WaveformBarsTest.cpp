@@ -16,7 +16,10 @@
 #include <map>
 
 using namespace moravel;
-using namespace moravel::WaveformBars;
+
+// Inside the namespace under test rather than using it: test files are compiled several to a
+// unit, and a using-directive would carry its names into the files after this one.
+namespace moravel::WaveformBars {
 
 namespace {
 
@@ -372,3 +375,5 @@ TEST(WaveformBars, customColourMattersOnlyToTheColorStyle)
         EXPECT_EQ(same, style != WaveformStyle::color) << WaveformStyles::rawValue(style).toStdString();
     }
 }
+
+} // namespace moravel::WaveformBars

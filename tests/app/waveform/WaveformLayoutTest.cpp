@@ -1,6 +1,7 @@
 // Where the waveform view's parts go and what its texts say. Frames are in the view's own
 // space: origin bottom-left, y up.
 #include "app/waveform/WaveformLayout.h"
+#include "tests/support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,12 @@
 #include <limits>
 
 using namespace moravel;
-using namespace moravel::WaveformLayout;
+using test::infinity;
+using test::notANumber;
+
+// Inside the namespace under test rather than using it: test files are compiled several to a
+// unit, and a using-directive would carry its names into the files after this one.
+namespace moravel::WaveformLayout {
 
 namespace {
 
@@ -20,9 +26,6 @@ Waveform filledUpTo(int columns)
     return w;
 }
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
-
 } // namespace
 
 TEST(WaveformLayout, playheadSplitsPlayedFromUpcoming)
@@ -33,7 +36,7 @@ TEST(WaveformLayout, playheadSplitsPlayedFromUpcoming)
         double x; // the boundary
     } cases[] = {
         {0.25, 200}, {-0.5, 0}, {1.7, 800}, {0, 0}, {1, 800},
-        {notANumber, 0}, {inf, 0}, {-inf, 0}, // not a finite number: counts as 0
+        {notANumber, 0}, {infinity, 0}, {-infinity, 0}, // not a finite number: counts as 0
     };
     for (const auto &c : cases) {
         const Playhead p = playhead(size, c.progress, true);
@@ -192,3 +195,5 @@ TEST(WaveformLayout, onlyWhatChangedIsRedone)
     next.hasTrack = false;
     EXPECT_TRUE(update(current, next).rebuild) << "the played copy goes";
 }
+
+} // namespace moravel::WaveformLayout

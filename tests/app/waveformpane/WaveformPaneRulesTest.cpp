@@ -9,11 +9,14 @@
 #include <numbers>
 
 using namespace moravel;
-using namespace moravel::WaveformPaneRules;
+
+// Inside the namespace under test rather than using it: test files are compiled several to a
+// unit, and a using-directive would carry its names into the files after this one.
+namespace moravel::WaveformPaneRules {
 
 namespace {
 
-using R = WaveformReadout;
+using Readout = WaveformReadout;
 
 WaveformLook lookOf(WaveformStyle style, WaveformColor colour, HexColour custom = WaveformColors::defaultCustom())
 {
@@ -34,7 +37,7 @@ TEST(WaveformPaneRules, nothingStoredGivesTheDefaultLook)
     EXPECT_EQ(shown.colour, WaveformColor::blue);
     EXPECT_FALSE(shown.half);
     EXPECT_EQ(shown.custom, *HexColour::parse(u"#ED5CBF")) << "the stored text, read back";
-    EXPECT_EQ(parseReadouts(defaults.readouts), (std::array<R, 4>{R::quality, R::year, R::album, R::timeLeft}));
+    EXPECT_EQ(parseReadouts(defaults.readouts), (std::array<Readout, 4>{Readout::quality, Readout::year, Readout::album, Readout::timeLeft}));
     EXPECT_EQ(defaults.customColour, WaveformColors::defaultCustom().hexText());
     EXPECT_EQ(heightText(defaults.height), "112 pt");
 }
@@ -146,17 +149,17 @@ TEST(WaveformPaneRules, readoutsReadAsExactlyFourCorners)
 {
     struct Case {
         const char *text;
-        std::array<R, 4> corners;
+        std::array<Readout, 4> corners;
     };
     const Case cases[] = {
-        {"", {R::nothing, R::nothing, R::nothing, R::nothing}},
-        {"year", {R::year, R::nothing, R::nothing, R::nothing}},
-        {"title,,artist", {R::title, R::artist, R::nothing, R::nothing}},
-        {",title,artist,", {R::title, R::artist, R::nothing, R::nothing}},
-        {"Year,album", {R::nothing, R::album, R::nothing, R::nothing}},
-        {" year,album", {R::nothing, R::album, R::nothing, R::nothing}},
-        {"genre,format,loudness,bpmAndKey,year,album", {R::genre, R::format, R::loudness, R::bpmAndKey}},
-        {"quality,year,album,timeLeft", {R::quality, R::year, R::album, R::timeLeft}},
+        {"", {Readout::nothing, Readout::nothing, Readout::nothing, Readout::nothing}},
+        {"year", {Readout::year, Readout::nothing, Readout::nothing, Readout::nothing}},
+        {"title,,artist", {Readout::title, Readout::artist, Readout::nothing, Readout::nothing}},
+        {",title,artist,", {Readout::title, Readout::artist, Readout::nothing, Readout::nothing}},
+        {"Year,album", {Readout::nothing, Readout::album, Readout::nothing, Readout::nothing}},
+        {" year,album", {Readout::nothing, Readout::album, Readout::nothing, Readout::nothing}},
+        {"genre,format,loudness,bpmAndKey,year,album", {Readout::genre, Readout::format, Readout::loudness, Readout::bpmAndKey}},
+        {"quality,year,album,timeLeft", {Readout::quality, Readout::year, Readout::album, Readout::timeLeft}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseReadouts(QString(c.text)), c.corners) << c.text;
@@ -169,12 +172,12 @@ TEST(WaveformPaneRules, readoutsWriteBackAsTheyRead)
               "quality,year,album,timeLeft");
     const auto &all = WaveformReadouts::allCases;
     for (size_t i = 0; i < all.size(); ++i) {
-        const std::array<R, 4> corners{all[i], all[(i + 5) % all.size()], all[(i + 7) % all.size()],
+        const std::array<Readout, 4> corners{all[i], all[(i + 5) % all.size()], all[(i + 7) % all.size()],
                                        all[(i + 11) % all.size()]};
         EXPECT_EQ(parseReadouts(joinReadouts({corners.begin(), corners.end()})), corners) << i;
     }
-    EXPECT_EQ(withCorner(QString("year"), 1, R::artist), "year,artist,nothing,nothing");
-    EXPECT_EQ(withCorner(QString("bogus,album"), 3, R::loudness), "nothing,album,nothing,loudness");
+    EXPECT_EQ(withCorner(QString("year"), 1, Readout::artist), "year,artist,nothing,nothing");
+    EXPECT_EQ(withCorner(QString("bogus,album"), 3, Readout::loudness), "nothing,album,nothing,loudness");
 }
 
 TEST(WaveformPaneRules, theSampleWaveformFollowsItsRecipe)
@@ -212,7 +215,7 @@ TEST(WaveformPaneRules, withNothingLoadedThePreviewShowsTheSample)
 {
     const WaveformLook look = lookOf(WaveformStyle::color, WaveformColor::green);
     const WaveformWellView inputs =
-        previewInputs({}, look, {R::title, R::loudness, R::elapsedAndTotal, R::nothing});
+        previewInputs({}, look, {Readout::title, Readout::loudness, Readout::elapsedAndTotal, Readout::nothing});
     EXPECT_TRUE(inputs.hasTrack);
     EXPECT_EQ(inputs.look, look);
     EXPECT_DOUBLE_EQ(inputs.progress, 0.4);
@@ -220,9 +223,9 @@ TEST(WaveformPaneRules, withNothingLoadedThePreviewShowsTheSample)
     ASSERT_TRUE(inputs.waveform);
     EXPECT_EQ(*inputs.waveform, sampleWaveform());
     const Track sample = sampleTrack();
-    EXPECT_EQ(inputs.readouts[0], WaveformReadouts::text(R::title, sample, -9.2, 123.6, 309));
-    EXPECT_EQ(inputs.readouts[1], WaveformReadouts::text(R::loudness, sample, -9.2, 123.6, 309));
-    EXPECT_EQ(inputs.readouts[2], WaveformReadouts::text(R::elapsedAndTotal, sample, -9.2, 123.6, 309));
+    EXPECT_EQ(inputs.readouts[0], WaveformReadouts::text(Readout::title, sample, -9.2, 123.6, 309));
+    EXPECT_EQ(inputs.readouts[1], WaveformReadouts::text(Readout::loudness, sample, -9.2, 123.6, 309));
+    EXPECT_EQ(inputs.readouts[2], WaveformReadouts::text(Readout::elapsedAndTotal, sample, -9.2, 123.6, 309));
     EXPECT_EQ(inputs.readouts[3], std::nullopt);
     EXPECT_EQ(inputs.readouts[0], QString("Saltwater (Extended Mix)"));
     ASSERT_TRUE(inputs.onSeek);
@@ -241,7 +244,7 @@ TEST(WaveformPaneRules, theSampleTrackIsTaggedLikeARealRelease)
     EXPECT_EQ(sample.bitrate, 320);
     EXPECT_EQ(sample.sampleRate, 44100);
     EXPECT_FALSE(sample.duration || sample.size || sample.dateAdded || sample.isLossless);
-    EXPECT_EQ(previewInputs({}, WaveformLook(), {R::quality, R::bpmAndKey, R::nothing, R::nothing}).readouts[0],
+    EXPECT_EQ(previewInputs({}, WaveformLook(), {Readout::quality, Readout::bpmAndKey, Readout::nothing, Readout::nothing}).readouts[0],
               QString("320 kbps · 44.1 kHz"));
 }
 
@@ -252,13 +255,15 @@ TEST(WaveformPaneRules, aLoadedTrackShowsAsItPlays)
     source.duration = 200;
     source.currentTime = 50;
     source.loudness = -12;
-    const WaveformWellView playing = previewInputs(source, WaveformLook(), {R::artist, R::loudness, R::nothing, R::nothing});
+    const WaveformWellView playing = previewInputs(source, WaveformLook(), {Readout::artist, Readout::loudness, Readout::nothing, Readout::nothing});
     EXPECT_TRUE(playing.hasTrack);
     EXPECT_FALSE(playing.waveform) << "not analysed yet";
     EXPECT_DOUBLE_EQ(playing.progress, 0.25);
     EXPECT_EQ(playing.readouts[0], QString("Amy"));
-    EXPECT_EQ(playing.readouts[1], WaveformReadouts::text(R::loudness, *source.loaded, -12, 50, 200));
+    EXPECT_EQ(playing.readouts[1], WaveformReadouts::text(Readout::loudness, *source.loaded, -12, 50, 200));
 
     source.duration = 0;
     EXPECT_DOUBLE_EQ(previewInputs(source, WaveformLook(), {}).progress, 0.4);
 }
+
+} // namespace moravel::WaveformPaneRules

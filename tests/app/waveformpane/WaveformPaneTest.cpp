@@ -14,6 +14,7 @@
 #include "core/analysis/WaveformCache.h"
 #include "platform/UserDefaults.h"
 #include "session/PlayerSession.h"
+#include "tests/app/SettingsControlsTestSupport.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/Unprivileged.h"
 
@@ -95,14 +96,6 @@ SegmentedPicker<T> &pickerLabelled(QWidget &root, const QString &label)
         if (picker->accessibleName() == label)
             return *static_cast<SegmentedPicker<T> *>(picker);
     throw std::runtime_error("no picker " + label.toStdString());
-}
-
-QAbstractButton &segmentTitled(SegmentedPickerBase &picker, const QString &title)
-{
-    for (QAbstractButton *segment : picker.segments())
-        if (segment->text() == title)
-            return *segment;
-    throw std::runtime_error("no segment " + title.toStdString());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "core/commands/KeyBindings.h"
 #include "core/playback/AudioPlayer.h"
 #include "session/SettingsDefaults.h"
+#include "tests/app/SettingsControlsTestSupport.h"
 #include "tests/app/WindowRig.h"
 #include "tests/support/KeyShorthand.h"
 
@@ -32,15 +33,8 @@ namespace moravel {
 namespace {
 
 namespace K = SettingKey;
+using test::segmentTitled;
 using namespace test::keys;
-
-QAbstractButton &segmentTitled(SegmentedPickerBase &picker, const QString &title)
-{
-    for (QAbstractButton *segment : picker.segments())
-        if (segment->text() == title)
-            return *segment;
-    throw std::runtime_error("no segment " + title.toStdString());
-}
 
 SegmentedPickerBase &pickerLabelled(QWidget &root, const QString &label)
 {

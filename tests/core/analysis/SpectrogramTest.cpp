@@ -36,9 +36,9 @@ struct FakeFile {
     std::atomic<int> failedReads{0};
 };
 
-class FakeSource : public Spectrogram::Source {
+class FakeFileSource : public Spectrogram::Source {
 public:
-    explicit FakeSource(FakeFile &file) : m_file(file) { ++m_file.opens; }
+    explicit FakeFileSource(FakeFile &file) : m_file(file) { ++m_file.opens; }
 
     std::int64_t length() const override { return m_file.length; }
     double sampleRate() const override { return m_file.sampleRate; }
@@ -61,7 +61,7 @@ public:
         m_position += n;
         return n;
     }
-    std::unique_ptr<AudioSource> openAnother() const override { return std::make_unique<FakeSource>(m_file); }
+    std::unique_ptr<AudioSource> openAnother() const override { return std::make_unique<FakeFileSource>(m_file); }
 
 private:
     FakeFile &m_file;
@@ -70,7 +70,7 @@ private:
 
 Spectrogram make(FakeFile &file, int columns, int parts, std::stop_token stop = {})
 {
-    return Spectrogram::make(std::make_unique<FakeSource>(file), columns, parts, stop);
+    return Spectrogram::make(std::make_unique<FakeFileSource>(file), columns, parts, stop);
 }
 
 std::uint8_t level(const Spectrogram &s, int column, int k)

@@ -26,7 +26,6 @@ namespace Analyzer = moravel::WaveformAnalyzer;
 
 namespace {
 
-constexpr int columns = Waveform::columnCount;
 
 // Music-like material with something in every band: a low tone, a mid tone and noise.
 float material(std::int64_t frame, int channel)
@@ -56,7 +55,7 @@ Waveform analyze(const QString &path, int lanes, bool music = false)
 int filledCount(const Waveform &w) { return int(std::count(w.filled.begin(), w.filled.end(), true)); }
 
 // A reader of made-up samples that can fail reads or end early, for what real files rarely do.
-class FakeSource : public Analyzer::Source {
+class PlannedSource : public Analyzer::Source {
 public:
     struct Plan {
         std::int64_t length = 44100;
@@ -72,7 +71,7 @@ public:
         std::set<std::int64_t> failed;
     };
 
-    explicit FakeSource(std::shared_ptr<Plan> plan) : m_plan(std::move(plan)) {}
+    explicit PlannedSource(std::shared_ptr<Plan> plan) : m_plan(std::move(plan)) {}
 
     std::int64_t length() const override { return m_plan->length; }
     int channelCount() const override { return m_plan->channels; }
@@ -99,7 +98,7 @@ public:
     {
         if (m_plan->anotherFails)
             throw AudioFileError(AudioFileError::Kind::cannotOpen, "fake");
-        return std::make_unique<FakeSource>(m_plan);
+        return std::make_unique<PlannedSource>(m_plan);
     }
 
 private:
@@ -107,12 +106,12 @@ private:
     std::int64_t m_position = 0;
 };
 
-Waveform analyzeFake(const std::shared_ptr<FakeSource::Plan> &plan, int lanes = 1, bool music = false)
+Waveform analyzeFake(const std::shared_ptr<PlannedSource::Plan> &plan, int lanes = 1, bool music = false)
 {
     Analyzer::Options options;
     options.lanes = lanes;
     options.measuresMusic = music;
-    return Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl::fromLocalFile("/fake.wav"), options);
+    return Analyzer::analyze(std::make_unique<PlannedSource>(plan), QUrl::fromLocalFile("/fake.wav"), options);
 }
 
 } // namespace
@@ -147,7 +146,7 @@ TEST(WaveformAnalyzer, laneCountDoesNotChangeColumnExtremes)
     EXPECT_EQ(one.mins, three.mins);
     EXPECT_EQ(one.maxs, three.maxs);
     for (int c = 0; c < 2; ++c) {
-        for (int i = 0; i < columns; ++i)
+        for (int i = 0; i < Waveform::columnCount; ++i)
             ASSERT_NEAR(one.rms[size_t(c)][size_t(i)], four.rms[size_t(c)][size_t(i)], 1e-5f) << c << ' ' << i;
     }
     ASSERT_TRUE(one.samplePeak);
@@ -235,7 +234,7 @@ TEST(WaveformAnalyzer, aFileWithoutFramesIsEmpty)
         EXPECT_EQ(e.url(), QUrl::fromLocalFile(path));
     }
     // The platform's reader never reports a file without channels; a stand-in does.
-    auto plan = std::make_shared<FakeSource::Plan>();
+    auto plan = std::make_shared<PlannedSource::Plan>();
     plan->channels = 0;
     EXPECT_THROW(analyzeFake(plan), Analyzer::AnalysisError);
 }
@@ -261,7 +260,7 @@ TEST(WaveformAnalyzer, tempoAndKeyOnlyForFilesOfAtMostHalfAnHour)
 
 TEST(WaveformAnalyzer, aFailedReadLeavesItsFramesSilent)
 {
-    auto plan = std::make_shared<FakeSource::Plan>();
+    auto plan = std::make_shared<PlannedSource::Plan>();
     plan->length = 4 * Analyzer::blockFrames;
     plan->failOnceAt = {Analyzer::blockFrames};
     const Waveform w = analyzeFake(plan);
@@ -275,7 +274,7 @@ TEST(WaveformAnalyzer, aFailedReadLeavesItsFramesSilent)
 
 TEST(WaveformAnalyzer, theNinthFailedReadOfALaneEndsTheAnalysis)
 {
-    auto plan = std::make_shared<FakeSource::Plan>();
+    auto plan = std::make_shared<PlannedSource::Plan>();
     plan->length = 20 * Analyzer::blockFrames;
     for (int b = 2; b < 10; ++b)
         plan->alwaysFailAt.insert(b * Analyzer::blockFrames);
@@ -287,7 +286,7 @@ TEST(WaveformAnalyzer, theNinthFailedReadOfALaneEndsTheAnalysis)
 
 TEST(WaveformAnalyzer, aFileThatEndsEarlyClosesItsColumnsSilent)
 {
-    auto plan = std::make_shared<FakeSource::Plan>();
+    auto plan = std::make_shared<PlannedSource::Plan>();
     plan->length = 3 * Analyzer::blockFrames;
     plan->deliversUpTo = Analyzer::blockFrames + 100;
     const Waveform w = analyzeFake(plan, 2);
@@ -298,7 +297,7 @@ TEST(WaveformAnalyzer, aFileThatEndsEarlyClosesItsColumnsSilent)
 
 TEST(WaveformAnalyzer, aLaneThatCannotOpenFailsTheAnalysis)
 {
-    auto plan = std::make_shared<FakeSource::Plan>();
+    auto plan = std::make_shared<PlannedSource::Plan>();
     plan->anotherFails = true;
     EXPECT_NO_THROW(analyzeFake(plan, 1)) << "one lane reads through the first reader";
     EXPECT_THROW(analyzeFake(plan, 4), AudioFileError);
@@ -306,7 +305,7 @@ TEST(WaveformAnalyzer, aLaneThatCannotOpenFailsTheAnalysis)
 
 TEST(WaveformAnalyzer, copiesArriveAtMostOncePerIntervalAndOnlyGrow)
 {
-    auto plan = std::make_shared<FakeSource::Plan>();
+    auto plan = std::make_shared<PlannedSource::Plan>();
     plan->length = 30 * Analyzer::blockFrames;
     const auto interval = std::chrono::milliseconds(20);
 
@@ -319,7 +318,7 @@ TEST(WaveformAnalyzer, copiesArriveAtMostOncePerIntervalAndOnlyGrow)
     options.clock = [&] { return std::chrono::nanoseconds(clock.load()); };
     options.pace = [&] { clock += std::chrono::nanoseconds(std::chrono::milliseconds(5)).count(); };
     options.onProgress = [&](const Waveform &w) { copies.emplace_back(options.clock(), w); };
-    const Waveform final = Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options);
+    const Waveform final = Analyzer::analyze(std::make_unique<PlannedSource>(plan), QUrl(), options);
 
     ASSERT_GE(copies.size(), 2u);
     EXPECT_GE(copies.front().first, interval);
@@ -342,7 +341,7 @@ TEST(WaveformAnalyzer, copiesArriveAtMostOncePerIntervalAndOnlyGrow)
 TEST(WaveformAnalyzer, noCopyHasEveryColumnFilled)
 {
     for (int lanes : {1, 4}) {
-        auto plan = std::make_shared<FakeSource::Plan>();
+        auto plan = std::make_shared<PlannedSource::Plan>();
         plan->length = 12 * Analyzer::blockFrames;
         std::mutex mutex;
         std::vector<int> filled;
@@ -353,31 +352,31 @@ TEST(WaveformAnalyzer, noCopyHasEveryColumnFilled)
             std::lock_guard lock(mutex);
             filled.push_back(filledCount(w));
         };
-        const Waveform final = Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options);
+        const Waveform final = Analyzer::analyze(std::make_unique<PlannedSource>(plan), QUrl(), options);
         EXPECT_TRUE(final.isComplete()) << lanes;
         ASSERT_FALSE(filled.empty()) << lanes;
         for (int count : filled)
-            EXPECT_LT(count, columns) << lanes << " lanes";
+            EXPECT_LT(count, Waveform::columnCount) << lanes << " lanes";
     }
 }
 
 TEST(WaveformAnalyzer, stopsWhenCancelled)
 {
-    auto plan = std::make_shared<FakeSource::Plan>();
+    auto plan = std::make_shared<PlannedSource::Plan>();
     plan->length = 100 * Analyzer::blockFrames;
     std::stop_source stop;
     Analyzer::Options options;
     options.lanes = 4;
     options.stop = stop.get_token();
     options.pace = [&] { stop.request_stop(); };
-    EXPECT_THROW(Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options), Cancelled);
+    EXPECT_THROW(Analyzer::analyze(std::make_unique<PlannedSource>(plan), QUrl(), options), Cancelled);
     EXPECT_LE(plan->reads.load(), 8) << "each lane reads at most one more block";
 
     stop = std::stop_source();
     stop.request_stop();
     options.stop = stop.get_token();
     plan->reads = 0;
-    EXPECT_THROW(Analyzer::analyze(std::make_unique<FakeSource>(plan), QUrl(), options), Cancelled);
+    EXPECT_THROW(Analyzer::analyze(std::make_unique<PlannedSource>(plan), QUrl(), options), Cancelled);
     EXPECT_EQ(plan->reads.load(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/SystemError.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
+#include "tests/support/UtcMoment.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,27 @@
 #include <sys/stat.h>
 
 using namespace moravel;
+using test::utcMoment;
 using moravel::test::TempFolder;
 
 namespace {
-
-constexpr int columns = Waveform::columnCount;
 
 const QString fpA = QString(64, 'a');
 const QString fpB = QString(64, 'b');
 const QString fpC = QString(64, 'c');
 
-QDateTime at(double secondsSince1970) { return QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000), Qt::UTC); }
-
 Waveform sampleWaveform(int channels = 2, float level = 0.5f)
 {
     Waveform w(channels);
-    w.filled.assign(columns, true);
+    w.filled.assign(Waveform::columnCount, true);
     for (int c = 0; c < channels; ++c) {
-        for (int i = 0; i < columns; ++i) {
+        for (int i = 0; i < Waveform::columnCount; ++i) {
             w.mins[size_t(c)][size_t(i)] = -level * float(i % 7) / 6;
             w.maxs[size_t(c)][size_t(i)] = level * float(i % 5) / 4;
             w.rms[size_t(c)][size_t(i)] = level / 3;
         }
     }
-    for (int i = 0; i < columns; ++i)
+    for (int i = 0; i < Waveform::columnCount; ++i)
         w.bands[size_t(i)] = {level / 4, level / 8, 0};
     w.loudness = -9.25;
     w.samplePeak = 0.1f;
@@ -92,7 +90,7 @@ TEST(WaveformCache, freshFileGetsTheTablesAndColumnsInOrder)
         const double indexed = scalar(cache, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                              "AND tbl_name = 'waveform' AND sql LIKE '%(lastPlayed)%'");
         EXPECT_EQ(indexed, 1);
-        cache.store(sampleWaveform(), fpA, at(100));
+        cache.store(sampleWaveform(), fpA, utcMoment(100));
     }
     WaveformCache again(location);
     EXPECT_EQ(again.database().appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4"}))
@@ -127,7 +125,7 @@ TEST(WaveformCache, storedWaveformsReadBackWithTheirLevels)
     WaveformCache cache;
     Waveform original = sampleWaveform();
     original.music = MusicFacts{128, 0.9, CamelotKey{8, CamelotKey::Mode::a}, 0.8, {}};
-    cache.store(original, fpA, at(1000.5));
+    cache.store(original, fpA, utcMoment(1000.5));
 
     const auto read = cache.waveform(fpA);
     ASSERT_TRUE(read);
@@ -151,7 +149,7 @@ TEST(WaveformCache, storedWaveformsReadBackWithTheirLevels)
     unmeasured.loudness.reset();
     unmeasured.samplePeak.reset();
     unmeasured.cutoff.reset();
-    cache.store(unmeasured, fpA, at(2000));
+    cache.store(unmeasured, fpA, utcMoment(2000));
     const auto replaced = cache.waveform(fpA);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced->channels, 1);
@@ -163,8 +161,8 @@ TEST(WaveformCache, storedWaveformsReadBackWithTheirLevels)
 TEST(WaveformCache, rowsOfAnotherFormatOrUndecodableBytesAreInvisible)
 {
     WaveformCache cache;
-    cache.store(sampleWaveform(), fpA, at(100));
-    cache.store(sampleWaveform(), fpB, at(100));
+    cache.store(sampleWaveform(), fpA, utcMoment(100));
+    cache.store(sampleWaveform(), fpB, utcMoment(100));
     execute(cache, "UPDATE waveform SET format = 3 WHERE fingerprint = '" + fpA.toStdString() + "'");
     execute(cache, "UPDATE waveform SET data = x'0102' WHERE fingerprint = '" + fpB.toStdString() + "'");
     EXPECT_FALSE(cache.waveform(fpA));
@@ -179,7 +177,7 @@ TEST(WaveformCache, rowsOfAnotherFormatOrUndecodableBytesAreInvisible)
     EXPECT_FALSE(cache.waveform(fpB));
 
     // The next prune deletes the old format, however recently it was played.
-    EXPECT_EQ(cache.trim(1'000'000'000, at(100), 1e9), 1);
+    EXPECT_EQ(cache.trim(1'000'000'000, utcMoment(100), 1e9), 1);
     EXPECT_EQ(cache.stats().count, 1);
 }
 
@@ -209,9 +207,9 @@ TEST(WaveformCache, musicFactsReadBackWithoutPitchClasses)
 TEST(WaveformCache, touchRekeyAndRemoveAddressOneFingerprint)
 {
     WaveformCache cache;
-    cache.store(sampleWaveform(), fpA, at(100));
+    cache.store(sampleWaveform(), fpA, utcMoment(100));
     cache.storeMusic(fpA, MusicFacts{120, 1, std::nullopt, 0, {}});
-    cache.touch(fpA, at(500));
+    cache.touch(fpA, utcMoment(500));
     EXPECT_EQ(scalar(cache, "SELECT lastPlayed FROM waveform"), 500);
     EXPECT_EQ(scalar(cache, "SELECT created FROM waveform"), 100);
 
@@ -222,7 +220,7 @@ TEST(WaveformCache, touchRekeyAndRemoveAddressOneFingerprint)
     EXPECT_EQ(cache.music(fpB)->bpm, 120);
 
     // Onto a fingerprint that has rows: both keep theirs.
-    cache.store(sampleWaveform(1), fpC, at(100));
+    cache.store(sampleWaveform(1), fpC, utcMoment(100));
     cache.storeMusic(fpC, MusicFacts{80, 1, std::nullopt, 0, {}});
     cache.rekey(fpB, fpC);
     EXPECT_EQ(cache.waveform(fpB)->channels, 2);
@@ -242,24 +240,24 @@ TEST(WaveformCache, trimDropsOldRowsThenTheLeastRecentlyPlayedOverBudget)
     EXPECT_EQ(cache.stats(), (WaveformCache::Stats{0, 0}));
     // Rows of 10, 20 and 30 bytes, played in that order.
     for (const auto &[fp, bytes, played] : {std::tuple{fpA, 10, 100.0}, std::tuple{fpB, 20, 200.0}, std::tuple{fpC, 30, 300.0}}) {
-        cache.store(sampleWaveform(), fp, at(played));
+        cache.store(sampleWaveform(), fp, utcMoment(played));
         cache.storeMusic(fp, MusicFacts{});
         execute(cache, "UPDATE waveform SET bytes = " + std::to_string(bytes) + " WHERE fingerprint = '" + fp.toStdString() + "'");
     }
     EXPECT_EQ(cache.stats(), (WaveformCache::Stats{3, 60}));
 
-    EXPECT_EQ(cache.trim(1000, at(300), 1000), 0) << "within budget and age";
-    EXPECT_EQ(cache.trim(35, at(300), 1000), 2);
+    EXPECT_EQ(cache.trim(1000, utcMoment(300), 1000), 0) << "within budget and age";
+    EXPECT_EQ(cache.trim(35, utcMoment(300), 1000), 2);
     EXPECT_FALSE(cache.contains(fpA));
     EXPECT_FALSE(cache.contains(fpB));
     EXPECT_TRUE(cache.contains(fpC));
     EXPECT_FALSE(cache.music(fpA)) << "no music row outlives its waveform";
     EXPECT_TRUE(cache.music(fpC));
 
-    cache.store(sampleWaveform(), fpA, at(100));
-    EXPECT_EQ(cache.trim(1'000'000, at(350), 100), 1) << "played more than 100 s ago";
+    cache.store(sampleWaveform(), fpA, utcMoment(100));
+    EXPECT_EQ(cache.trim(1'000'000, utcMoment(350), 100), 1) << "played more than 100 s ago";
     EXPECT_TRUE(cache.contains(fpC));
-    EXPECT_EQ(cache.trim(0, at(350), 1e9), 1) << "a budget of 0 leaves nothing";
+    EXPECT_EQ(cache.trim(0, utcMoment(350), 1e9), 1) << "a budget of 0 leaves nothing";
     EXPECT_EQ(cache.stats(), (WaveformCache::Stats{0, 0}));
     EXPECT_EQ(scalar(cache, "SELECT COUNT(*) FROM music"), 0);
 }
@@ -269,14 +267,14 @@ TEST(WaveformCache, copyAllIntoReplacesEqualFingerprintsAndKeepsTheRest)
     TempFolder dir;
     WaveformCache memory;
     WaveformCache disk(QUrl::fromLocalFile(dir.path("waveforms.sqlite")));
-    memory.store(sampleWaveform(2), fpA, at(100));
-    memory.touch(fpA, at(250));
+    memory.store(sampleWaveform(2), fpA, utcMoment(100));
+    memory.touch(fpA, utcMoment(250));
     memory.storeMusic(fpA, MusicFacts{100, 0.5, CamelotKey{3, CamelotKey::Mode::a}, 0.9, {}});
     Waveform quiet = sampleWaveform(1);
     quiet.loudness.reset();
-    memory.store(quiet, fpB, at(150));
-    disk.store(sampleWaveform(1), fpA, at(900));
-    disk.store(sampleWaveform(2), fpC, at(900));
+    memory.store(quiet, fpB, utcMoment(150));
+    disk.store(sampleWaveform(1), fpA, utcMoment(900));
+    disk.store(sampleWaveform(2), fpC, utcMoment(900));
 
     memory.copyAllInto(disk);
     EXPECT_EQ(disk.stats().count, 3);
@@ -294,8 +292,8 @@ TEST(WaveformCache, aFailedCopyWritesNothing)
 {
     WaveformCache source;
     WaveformCache destination;
-    source.store(sampleWaveform(), fpA, at(100));
-    source.store(sampleWaveform(), fpB, at(100));
+    source.store(sampleWaveform(), fpA, utcMoment(100));
+    source.store(sampleWaveform(), fpB, utcMoment(100));
     source.storeMusic(fpA, MusicFacts{});
     // A destination that refuses one of the rows.
     execute(destination, "CREATE TRIGGER refuse BEFORE INSERT ON waveform WHEN NEW.fingerprint = '"
@@ -308,7 +306,7 @@ TEST(WaveformCache, aFailedCopyWritesNothing)
 TEST(WaveformCache, clearEmptiesBothTables)
 {
     WaveformCache cache;
-    cache.store(sampleWaveform(), fpA, at(100));
+    cache.store(sampleWaveform(), fpA, utcMoment(100));
     cache.storeMusic(fpA, MusicFacts{});
     cache.clear();
     EXPECT_EQ(cache.stats(), (WaveformCache::Stats{0, 0}));
@@ -361,8 +359,8 @@ TEST(WaveformCache, aForeignDatabaseDoesNotOpenOrFailsItsCallsCleanly)
     WaveformCache cache(QUrl::fromLocalFile(claimed));
     EXPECT_THROW(cache.waveform(fpA), DatabaseError);
     EXPECT_THROW(cache.music(fpA), DatabaseError);
-    EXPECT_THROW(cache.store(sampleWaveform(), fpA, at(1)), DatabaseError);
-    EXPECT_THROW(cache.trim(0, at(1), 1), DatabaseError);
+    EXPECT_THROW(cache.store(sampleWaveform(), fpA, utcMoment(1)), DatabaseError);
+    EXPECT_THROW(cache.trim(0, utcMoment(1), 1), DatabaseError);
     EXPECT_THROW(WaveformCache().copyAllInto(cache), DatabaseError);
     EXPECT_THROW(cache.copyAllInto(*std::make_unique<WaveformCache>()), DatabaseError);
 }
@@ -398,7 +396,7 @@ TEST(WaveformCache, aReadOnlyFileServesReadsAndRefusesWrites)
     const QString path = folder + "/waveforms.sqlite";
     {
         WaveformCache cache(QUrl::fromLocalFile(path));
-        cache.store(sampleWaveform(), fpA, at(100));
+        cache.store(sampleWaveform(), fpA, utcMoment(100));
     }
     test::shareWithOthers(dir.path());
     ASSERT_EQ(chmod(QFile::encodeName(path).constData(), 0444), 0);
@@ -408,7 +406,7 @@ TEST(WaveformCache, aReadOnlyFileServesReadsAndRefusesWrites)
             WaveformCache cache(QUrl::fromLocalFile(path));
             QByteArray outcome = cache.contains(fpA) ? "read;" : "missing;";
             try {
-                cache.store(sampleWaveform(), fpB, at(100));
+                cache.store(sampleWaveform(), fpB, utcMoment(100));
                 outcome += "written";
             } catch (const DatabaseError &) {
                 outcome += "refused";

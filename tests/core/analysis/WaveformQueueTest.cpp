@@ -4,6 +4,7 @@
 #include "core/files/Fingerprint.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UtcMoment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 
 using namespace moravel;
+using test::utcMoment;
 using moravel::test::TempFolder;
 using namespace std::chrono_literals;
 
@@ -83,8 +85,6 @@ std::vector<QUrl> factUrls(WaveformQueue &queue)
     return urls;
 }
 
-QDateTime at(double seconds) { return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000), Qt::UTC); }
-
 double lastPlayed(WaveformCache &cache, const QString &fingerprint)
 {
     return cache.database().read([&](SQLite::Database &db) {
@@ -140,7 +140,7 @@ TEST(WaveformQueue, aCachedTrackIsServedWithoutDecoding)
     waveform.loudness = -11;
     waveform.cutoff = 19000;
     const MusicFacts music{124, 0.8, CamelotKey{5, CamelotKey::Mode::b}, 0.7, {}};
-    cache->store(waveform, fingerprint, at(100));
+    cache->store(waveform, fingerprint, utcMoment(100));
     cache->storeMusic(fingerprint, music);
 
     WaveformQueue queue(cache, 30ms, true);
@@ -240,7 +240,7 @@ TEST(WaveformQueue, aPlayingTrackComesBackFromTheCache)
     queue.schedule(a, {}, {}, true, {});
     EXPECT_EQ(next(queue.ready()), a);
     const QString fingerprint = Fingerprint::of(a);
-    cache->touch(fingerprint, at(100));
+    cache->touch(fingerprint, utcMoment(100));
 
     queue.schedule(b, {}, {}, true, {});
     EXPECT_EQ(next(queue.ready()), b);

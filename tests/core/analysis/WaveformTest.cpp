@@ -10,13 +10,12 @@ using namespace moravel;
 
 namespace {
 
-constexpr int columns = Waveform::columnCount;
 
 // A stereo waveform whose loudest value is 0.5, with one column of known values.
 Waveform halfPeakWaveform()
 {
     Waveform w(2);
-    w.filled.assign(columns, true);
+    w.filled.assign(Waveform::columnCount, true);
     w.mins[0][10] = -0.5f;
     w.maxs[1][10] = 0.25f;
     w.rms[0][10] = 0.1f;
@@ -33,11 +32,11 @@ TEST(Waveform, anEmptyWaveformHasNothingFilledAndEncodesToZeros)
 {
     const Waveform w(2);
     EXPECT_EQ(w.mins.size(), 2u);
-    EXPECT_EQ(w.rms[1].size(), size_t(columns));
+    EXPECT_EQ(w.rms[1].size(), size_t(Waveform::columnCount));
     EXPECT_FALSE(w.isComplete());
     EXPECT_EQ(w.progress(), 0.0);
     EXPECT_EQ(w.peak(), 0.0f);
-    EXPECT_EQ(w.encoded(), QByteArray(9 * columns, '\0'));
+    EXPECT_EQ(w.encoded(), QByteArray(9 * Waveform::columnCount, '\0'));
     EXPECT_EQ(Waveform(1).encoded().size(), 24576);
 }
 
@@ -90,7 +89,7 @@ TEST(Waveform, storedFormDecodesBackWithItsRounding)
 
 TEST(Waveform, theLowestSignedByteDecodesBeyondFullScale)
 {
-    QByteArray bytes(6 * columns, '\0');
+    QByteArray bytes(6 * Waveform::columnCount, '\0');
     bytes[0] = char(-128);
     const auto w = Waveform::decoded(bytes, 1);
     ASSERT_TRUE(w);
@@ -112,12 +111,12 @@ TEST(Waveform, malformedStoredFormsDecodeToNothing)
 TEST(Waveform, nonFiniteValuesStillEncodeToTheFullLength)
 {
     Waveform w(1);
-    w.filled.assign(columns, true);
+    w.filled.assign(Waveform::columnCount, true);
     w.maxs[0][0] = 0.5f;
     w.rms[0][1] = std::numeric_limits<float>::quiet_NaN();
     w.bands[2].high = std::numeric_limits<float>::infinity();
     const QByteArray bytes = w.encoded();
-    ASSERT_EQ(bytes.size(), 6 * columns);
+    ASSERT_EQ(bytes.size(), 6 * Waveform::columnCount);
     EXPECT_EQ(unsignedByte(bytes, 8192 + 1), 0);
     EXPECT_EQ(unsignedByte(bytes, 12288 + 8192 + 2), 255);
 }

@@ -1,12 +1,13 @@
 #include "core/commands/KeyGuide.h"
+#include "tests/support/Readable.h"
 
 #include <gtest/gtest.h>
 
 using namespace moravel;
+using test::readable;
 
 namespace {
 using Key = KeyStroke::Key;
-std::string str(const QString &text) { return text.toStdString(); }
 
 const KeyGuide::Row &row(const char *title)
 {
@@ -47,11 +48,11 @@ TEST(KeyGuide, sectionsRowsAndTheirKeysWithTheDefaultBindings)
         for (const auto &r : section.rows) {
             ASSERT_LT(i, std::size(expected));
             const Expected &e = expected[i++];
-            EXPECT_EQ(str(section.title), e.section);
-            EXPECT_EQ(str(r.title), e.title);
+            EXPECT_EQ(readable(section.title), e.section);
+            EXPECT_EQ(readable(r.title), e.title);
             EXPECT_EQ(r.ids, e.ids) << e.title;
             EXPECT_EQ(r.isRun, e.isRun) << e.title;
-            EXPECT_EQ(str(KeyGuide::keysText(r, KeyBindings::defaults())), e.keys) << e.title;
+            EXPECT_EQ(readable(KeyGuide::keysText(r, KeyBindings::defaults())), e.keys) << e.title;
         }
     }
     EXPECT_EQ(i, std::size(expected));
@@ -81,8 +82,8 @@ TEST(KeyGuide, keysFollowTheCurrentBindings)
             b.unbind(QString::fromUtf8(id));
         for (const auto &[id, stroke] : c.assign)
             b.assign(stroke, QString::fromUtf8(id));
-        EXPECT_EQ(str(KeyGuide::keysText(row(c.rowTitle), b)), c.keys) << c.rowTitle;
+        EXPECT_EQ(readable(KeyGuide::keysText(row(c.rowTitle), b)), c.keys) << c.rowTitle;
     }
     // An id with no entry at all counts like an empty one.
-    EXPECT_EQ(str(KeyGuide::keysText(row("Undo"), KeyBindings{})), "Not set");
+    EXPECT_EQ(readable(KeyGuide::keysText(row("Undo"), KeyBindings{})), "Not set");
 }

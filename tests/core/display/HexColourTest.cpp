@@ -1,15 +1,13 @@
 #include "core/display/HexColour.h"
+#include "tests/support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace moravel;
-
-namespace {
-const double infinity = std::numeric_limits<double>::infinity();
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
-} // namespace
+using test::infinity;
+using test::notANumber;
 
 TEST(HexColour, parsesSixHexDigitsAfterOneOptionalHash)
 {

@@ -4,6 +4,7 @@
 #include "core/bridge/Mp3Encoder.h"
 #include "core/playback/AudioSource.h"
 #include "tests/support/MusicSignals.h"
+#include "tests/support/NonFinite.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +17,11 @@
 #include <memory>
 
 using namespace moravel;
+using test::infinity;
+using test::notANumber;
 using Verdict = QualityCheck::Verdict;
 
 namespace {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
 
 Track measuredTrack(std::optional<bool> lossless, std::optional<int> bitrate, std::optional<double> sampleRate,
                     std::optional<double> cutoff)

@@ -16,9 +16,9 @@ using moravel::test::TempFolder;
 
 namespace {
 
-constexpr int rate = 48000; // the disk driver's rate
+constexpr int driverRate = 48000; // the disk driver's rate
 constexpr int patience = 30000; // ms: a safety net, never the thing measured
-constexpr float level = 0.5f;
+constexpr float trackLevel = 0.5f;
 
 // The left channel of what the driver wrote.
 std::vector<float> leftChannel(const QString &path)
@@ -43,7 +43,7 @@ TEST(AudioPlayerRealTime, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilenc
     const QString out = dir.path("out.raw");
     test::DiskAudioOutput disk(QFile::encodeName(out));
     // Long enough that even a slow run never reaches the end.
-    const QString track = test::writeLevelWav(dir.path("level.wav"), rate, 2, 20 * rate, level);
+    const QString track = test::writeLevelWav(dir.path("level.wav"), driverRate, 2, 20 * driverRate, trackLevel);
     {
         AudioPlayer player;
         ASSERT_FALSE(test::loadNow(player, QUrl::fromLocalFile(track)));
@@ -60,7 +60,7 @@ TEST(AudioPlayerRealTime, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilenc
                 size_t silent = 0;
                 while (silent < left.size() && left[left.size() - 1 - silent] == 0.0f)
                     ++silent;
-                return silent >= size_t(rate / 10) && silent < left.size();
+                return silent >= size_t(driverRate / 10) && silent < left.size();
             },
             patience));
     }
@@ -69,7 +69,7 @@ TEST(AudioPlayerRealTime, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilenc
     while (first < left.size() && left[first] == 0.0f)
         ++first;
     ASSERT_LT(first, left.size());
-    EXPECT_EQ(left[first], level) << "the first frame of the track is heard at full level";
+    EXPECT_EQ(left[first], trackLevel) << "the first frame of the track is heard at full level";
 
     // The seek: the two nodes sum on the equal-power curve, at most √2 times the level (a step
     // of one fade ahead of the other adds a little), never twice it.
@@ -77,7 +77,7 @@ TEST(AudioPlayerRealTime, startsAtFullLevelCrossfadesASeekAndFadesAPauseToSilenc
     float peak = 0;
     for (size_t i = first; i < left.size(); ++i) {
         peak = std::max(peak, left[i]);
-        if (left[i] >= level - 1e-4f)
+        if (left[i] >= trackLevel - 1e-4f)
             lastFull = i;
     }
     EXPECT_LT(peak, 0.75f) << "both nodes at full level at once";
@@ -98,7 +98,7 @@ TEST(AudioPlayerRealTime, aDeviceThatFailsWhilePlayingLeavesThePlayerPausedAndUs
 {
     TempFolder dir;
     test::DiskAudioOutput disk("/dev/full"); // every write fails, as an unplugged device does
-    const QString track = test::writeLevelWav(dir.path("level.wav"), rate, 2, rate, level);
+    const QString track = test::writeLevelWav(dir.path("level.wav"), driverRate, 2, driverRate, trackLevel);
     AudioPlayer player;
     int finished = 0;
     player.onFinished = [&] { ++finished; };

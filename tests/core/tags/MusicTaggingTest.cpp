@@ -38,7 +38,7 @@ MusicTagOptions options(Mode mode, KeyNotation notation = KeyNotation::camelot, 
     return MusicTagOptions{mode, notation, skipsLowConfidence};
 }
 
-using Fields = std::map<TagField, QString>;
+using TagFieldValues = std::map<TagField, QString>;
 
 } // namespace
 
@@ -46,11 +46,11 @@ TEST(MusicTagging, replaceWritesOnlyWhatDiffersFromTheMeasurement)
 {
     struct Case {
         const char *what;
-        Fields current;
+        TagFieldValues current;
         std::optional<double> bpm;
         std::optional<CamelotKey> key;
         KeyNotation notation;
-        Fields expected;
+        TagFieldValues expected;
     } cases[] = {
         {"same tempo within 0.05", {{TagField::bpm, "128"}}, 128.02, std::nullopt, KeyNotation::camelot, {}},
         {"tempo off by more", {{TagField::bpm, "128"}}, 128.06, std::nullopt, KeyNotation::camelot, {{TagField::bpm, "128.1"}}},
@@ -89,8 +89,8 @@ TEST(MusicTagging, fillEmptyKeepsWhatTheTagsSay)
     struct Case {
         const char *what;
         Track track;
-        Fields current;
-        Fields expected;
+        TagFieldValues current;
+        TagFieldValues expected;
     } cases[] = {
         {"hints fill empty tags without a measurement", hinted, {}, {{TagField::bpm, "126"}, {TagField::key, "8A"}}},
         {"the track's own values win over the measurement", hintedAndMeasured, {{TagField::key, " "}, {TagField::bpm, "\t"}},
@@ -109,13 +109,13 @@ TEST(MusicTagging, lowConfidenceMeasurementsAreSkippedOnlyWhenAsked)
 {
     const Track track = measuredTrack(128, CamelotKey{8, A}, 0.2, 0.7);
     EXPECT_EQ(MusicTagging::changes(track, {}, options(Mode::replace, KeyNotation::camelot, true)).fields,
-              (Fields{{TagField::key, "8A"}}));
+              (TagFieldValues{{TagField::key, "8A"}}));
     EXPECT_EQ(MusicTagging::changes(track, {}, options(Mode::replace, KeyNotation::camelot, false)).fields,
-              (Fields{{TagField::bpm, "128"}, {TagField::key, "8A"}}));
+              (TagFieldValues{{TagField::bpm, "128"}, {TagField::key, "8A"}}));
 
     const Track weakKey = measuredTrack(128, CamelotKey{8, A}, 0.25, 0.59);
     EXPECT_EQ(MusicTagging::changes(weakKey, {}, options(Mode::fillEmpty, KeyNotation::camelot, true)).fields,
-              (Fields{{TagField::bpm, "128"}}));
+              (TagFieldValues{{TagField::bpm, "128"}}));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Track unknown = measuredTrack(128, CamelotKey{8, A}, nan, nan);
@@ -145,7 +145,7 @@ TEST(MusicTagging, tempoTagsReadTheSameInEveryLocale)
     const test::LocaleScope german("de_DE.UTF-8");
     EXPECT_TRUE(MusicTagging::changes(measuredTrack(127.5, std::nullopt), {{TagField::bpm, "127.5"}}, options(Mode::replace)).isEmpty());
     EXPECT_EQ(MusicTagging::changes(measuredTrack(127.46, std::nullopt), {}, options(Mode::replace)).fields,
-              (Fields{{TagField::bpm, "127.5"}}));
+              (TagFieldValues{{TagField::bpm, "127.5"}}));
 }
 
 TEST(MusicTagOptions, storedModeNames)

@@ -1,5 +1,6 @@
 #include "core/tags/PictureFile.h"
 
+#include "tests/support/FileTree.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/Thrown.h"
 
@@ -11,11 +12,17 @@
 #include <cerrno>
 
 using namespace moravel;
-using namespace moravel::PictureFile;
+using test::contents;
+using test::entries;
+
+// Inside the namespace under test rather than using it: test files are compiled several to a
+// unit, and a using-directive would carry its names into the files after this one.
+namespace moravel::PictureFile {
 
 namespace {
 
-QByteArray bytes(std::initializer_list<unsigned char> head, qsizetype size = 0)
+// The bytes `head`, padded to `size` when shorter.
+QByteArray bytesStartingWith(std::initializer_list<unsigned char> head, qsizetype size = 0)
 {
     QByteArray data;
     for (unsigned char b : head)
@@ -23,18 +30,6 @@ QByteArray bytes(std::initializer_list<unsigned char> head, qsizetype size = 0)
     if (data.size() < size)
         data.append(size - data.size(), 'x');
     return data;
-}
-
-QByteArray contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-// Everything in the folder, hidden names included.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -46,9 +41,9 @@ TEST(PictureFile, theKindIsToldByTheFirstBytes)
         std::optional<Kind> kind;
         QString extension;
     } cases[] = {
-        {bytes({0xFF, 0xD8, 0xFF, 0xE0}), Kind::jpeg, "jpg"},
-        {bytes({0xFF, 0xD8}), Kind::jpeg, "jpg"},
-        {bytes({0x89, 0x50, 0x4E, 0x47, 0x0D}), Kind::png, "png"},
+        {bytesStartingWith({0xFF, 0xD8, 0xFF, 0xE0}), Kind::jpeg, "jpg"},
+        {bytesStartingWith({0xFF, 0xD8}), Kind::jpeg, "jpg"},
+        {bytesStartingWith({0x89, 0x50, 0x4E, 0x47, 0x0D}), Kind::png, "png"},
         {QByteArray("GIF87a"), Kind::gif, "gif"},
         {QByteArray("GIF89a\x01\0", 8), Kind::gif, "gif"},
         {QByteArray("BM\x36\0\0\0", 6), Kind::bmp, "bmp"},
@@ -58,8 +53,8 @@ TEST(PictureFile, theKindIsToldByTheFirstBytes)
         // Near misses: no kind, offered as JPEG.
         {QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), std::nullopt, "jpg"},
         {QByteArray("RIFF\x10\0\0\0WEB", 11), std::nullopt, "jpg"},
-        {bytes({0x89, 0x50, 0x4E}), std::nullopt, "jpg"},
-        {bytes({0xFF}), std::nullopt, "jpg"},
+        {bytesStartingWith({0x89, 0x50, 0x4E}), std::nullopt, "jpg"},
+        {bytesStartingWith({0xFF}), std::nullopt, "jpg"},
         {QByteArray("B"), std::nullopt, "jpg"},
         {QByteArray(), std::nullopt, "jpg"},
     };
@@ -95,7 +90,7 @@ TEST(PictureFile, aTagBecomesOneCleanFileName)
     };
     for (const Case &c : cases)
         EXPECT_EQ(cleanedName(c.name), c.cleaned) << c.name.toStdString();
-    EXPECT_EQ(proposedName(" Late/Hours ", saveType(bytes({0x89, 0x50, 0x4E, 0x47}))), "Late-Hours.png");
+    EXPECT_EQ(proposedName(" Late/Hours ", saveType(bytesStartingWith({0x89, 0x50, 0x4E, 0x47}))), "Late-Hours.png");
     EXPECT_EQ(proposedName("", saveType(QByteArray("GIF89a"))), "Cover.gif");
 }
 
@@ -133,3 +128,5 @@ TEST(PictureFile, aFolderThatCannotTakeTheFileFailsCleanly)
     EXPECT_NE(test::systemErrorOf([&] { save("x", {dir.path("taken.png"), true}); }), 0) << "a folder is never replaced";
     EXPECT_EQ(entries(dir.path()), QStringList{"taken.png"});
 }
+
+} // namespace moravel::PictureFile

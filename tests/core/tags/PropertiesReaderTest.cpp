@@ -20,7 +20,7 @@ using namespace moravel;
 using AudioCodecs::fourCC;
 using Item = AssetMetadata::Item;
 using Field = TrackProperties::Field;
-using Fields = std::vector<Field>;
+using ShownFields = std::vector<Field>;
 
 namespace {
 
@@ -51,7 +51,7 @@ Item picture(const QString &identifier, std::optional<QByteArray> data, bool com
     return item;
 }
 
-struct FakeSource : PropertiesReader::Source {
+struct FakePropertiesSource : PropertiesReader::Source {
     std::optional<std::vector<Item>> items = std::vector<Item>{};
     std::optional<FileFacts> facts;
     std::optional<AudioFile> file;
@@ -65,19 +65,19 @@ struct FakeSource : PropertiesReader::Source {
     std::optional<MP3Header::Stream> mp3Stream() override { return stream; }
 };
 
-TrackProperties readFake(FakeSource &source, const QString &path = "/music/set/track.mp3")
+TrackProperties readFake(FakePropertiesSource &source, const QString &path = "/music/set/track.mp3")
 {
     return PropertiesReader::readFrom(source, QUrl::fromLocalFile(path));
 }
 
-Fields tagsOf(std::vector<Item> items)
+ShownFields shownTagsOf(std::vector<Item> items)
 {
-    FakeSource source;
+    FakePropertiesSource source;
     source.items = std::move(items);
     return readFake(source).tags;
 }
 
-std::vector<QString> namesOf(const Fields &fields)
+std::vector<QString> namesOf(const ShownFields &fields)
 {
     std::vector<QString> names;
     for (const Field &f : fields)
@@ -97,7 +97,7 @@ AssetMetadata::StreamDescription description(const char (&format)[5], std::uint3
 
 TEST(PropertiesReader, listsKnownTagsInTheirOrderThenOtherTagsByName)
 {
-    const Fields tags = tagsOf({
+    const ShownFields tags = shownTagsOf({
         text("id3/TPE1", "Artist"),
         text("id3/TIT2", "Title"),
         text("id3/TBPM", "128"),
@@ -105,12 +105,12 @@ TEST(PropertiesReader, listsKnownTagsInTheirOrderThenOtherTagsByName)
         text("id3/TXXX", "CAT-001", "catalog"),
         text("id3/COMM", "Great tune", "description"),
     });
-    EXPECT_EQ(tags, (Fields{{"Artist", "Artist"}, {"Title", "Title"}, {"BPM", "128"}, {"Comment", "Great tune"},
+    EXPECT_EQ(tags, (ShownFields{{"Artist", "Artist"}, {"Title", "Title"}, {"BPM", "128"}, {"Comment", "Great tune"},
                             {"CATALOG", "CAT-001"}, {"LABEL", "Dance Label"}}));
 
     // Fed in reverse order, known rows still follow the table; unlisted known labels come after
     // the listed ones, and all others by code point, after canonical composition.
-    const Fields shuffled = tagsOf({
+    const ShownFields shuffled = shownTagsOf({
         text("id3/TIT1", "Group"),
         text("id3/TPE3", "Conductor"),
         text("id3/TCOP", "(c) 2024"),
@@ -137,13 +137,13 @@ TEST(PropertiesReader, listsKnownTagsInTheirOrderThenOtherTagsByName)
 
 TEST(PropertiesReader, labelsUserTextsByTheirDescription)
 {
-    const Fields tags = tagsOf({
+    const ShownFields tags = shownTagsOf({
         text("id3/TXXX", "a", ""),
         text("id3/TXXX", "b"),
         text("itlk/com.apple.iTunes.----", "c", "stra\u00DFe"),
         text("id3/TXXX", "d", "Stra\u00DFe"),
     });
-    EXPECT_EQ(tags, (Fields{{"CUSTOM", "a"}, {"CUSTOM", "b"}, {"STRASSE", "c"}, {"STRASSE", "d"}}));
+    EXPECT_EQ(tags, (ShownFields{{"CUSTOM", "a"}, {"CUSTOM", "b"}, {"STRASSE", "c"}, {"STRASSE", "d"}}));
 }
 
 TEST(PropertiesReader, keepsTheFirstOfAKnownLabelAndEachDistinctValueOfOthers)
@@ -151,7 +151,7 @@ TEST(PropertiesReader, keepsTheFirstOfAKnownLabelAndEachDistinctValueOfOthers)
     struct Row {
         const char *what;
         std::vector<Item> items;
-        Fields tags;
+        ShownFields tags;
     };
     const Row rows[] = {
         {"comments joined", {text("id3/COMM", "Great tune"), text("id3/COMM", "Promo only")}, {{"Comment", "Great tune; Promo only"}}},
@@ -174,12 +174,12 @@ TEST(PropertiesReader, keepsTheFirstOfAKnownLabelAndEachDistinctValueOfOthers)
         {"no value", {[] { Item i; i.identifier = "id3/TIT2"; return i; }()}, {}},
     };
     for (const Row &row : rows)
-        EXPECT_EQ(tagsOf(row.items), row.tags) << row.what;
+        EXPECT_EQ(shownTagsOf(row.items), row.tags) << row.what;
 }
 
 TEST(PropertiesReader, givesEveryPictureAsFrontCover)
 {
-    FakeSource source;
+    FakePropertiesSource source;
     source.items = std::vector<Item>{
         picture("id3/APIC", QByteArray("front")),
         picture("id3/APIC", QByteArray("back")),
@@ -191,47 +191,47 @@ TEST(PropertiesReader, givesEveryPictureAsFrontCover)
     const TrackProperties properties = readFake(source);
     EXPECT_EQ(properties.pictures, (std::vector<TrackProperties::Picture>{
                                        {"Front cover", "front"}, {"Front cover", "back"}, {"Front cover", ""}, {"Front cover", "xiph"}}));
-    EXPECT_EQ(properties.tags, (Fields{{"Title", "Song"}}));
+    EXPECT_EQ(properties.tags, (ShownFields{{"Title", "Song"}}));
 }
 
 TEST(PropertiesReader, takesTheEncoderFromTheFirstEncoderItem)
 {
     test::LocaleScope locale("C");
-    FakeSource source;
+    FakePropertiesSource source;
     source.items = std::vector<Item>{text("id3/TSSE", "LAME 3.100 -V0"), text("id3/TENC", "Studio"), text("itsk/%A9too", "Later")};
     const TrackProperties properties = readFake(source);
-    EXPECT_EQ(properties.tags, (Fields{{"Encoded by", "Studio"}, {"Encoder settings", "LAME 3.100 -V0"}}));
+    EXPECT_EQ(properties.tags, (ShownFields{{"Encoded by", "Studio"}, {"Encoder settings", "LAME 3.100 -V0"}}));
     // Without an audio track, the encoder is the only audio row.
-    EXPECT_EQ(properties.audio, (Fields{{"Encoder", "LAME 3.100 -V0"}}));
+    EXPECT_EQ(properties.audio, (ShownFields{{"Encoder", "LAME 3.100 -V0"}}));
 
     source.items = std::vector<Item>{text("id3/TENC", "Studio"), text("id3/TSSE", "LAME")};
     source.file = PropertiesReader::Source::AudioFile{44100, 2, 441000};
     EXPECT_EQ(readFake(source).audio,
-              (Fields{{"Duration", "0:10.000 (441000 samples)"}, {"Sample rate", "44100 Hz"}, {"Channels", "2 (stereo)"},
+              (ShownFields{{"Duration", "0:10.000 (441000 samples)"}, {"Sample rate", "44100 Hz"}, {"Channels", "2 (stereo)"},
                       {"Encoder", "Studio"}}));
 }
 
 TEST(PropertiesReader, describesTheAudioStream)
 {
     test::LocaleScope locale("en_US.UTF-8");
-    FakeSource source;
+    FakePropertiesSource source;
     source.file = PropertiesReader::Source::AudioFile{44100, 2, 9043878};
     source.track = AssetMetadata::AudioTrack{1411200.0f, description("lpcm", 12, 16)};
     EXPECT_EQ(readFake(source, "/music/a.wav").audio,
-              (Fields{{"Duration", "3:25.077 (9,043,878 samples)"}, {"Sample rate", "44100 Hz"}, {"Channels", "2 (stereo)"},
+              (ShownFields{{"Duration", "3:25.077 (9,043,878 samples)"}, {"Sample rate", "44100 Hz"}, {"Channels", "2 (stereo)"},
                       {"Bitrate", "1411 kbps"}, {"Codec", "PCM (WAV)"}, {"Encoding", "Lossless"}, {"Bit depth", "16 bit"}}));
 
     source.file = PropertiesReader::Source::AudioFile{48000, 1, 48000};
     source.track = AssetMetadata::AudioTrack{256000.0f, description("aac ")};
     EXPECT_EQ(readFake(source, "/music/a.m4a").audio,
-              (Fields{{"Duration", "0:01.000 (48,000 samples)"}, {"Sample rate", "48000 Hz"}, {"Channels", "1 (mono)"},
+              (ShownFields{{"Duration", "0:01.000 (48,000 samples)"}, {"Sample rate", "48000 Hz"}, {"Channels", "1 (mono)"},
                       {"Bitrate", "256 kbps"}, {"Codec", "AAC"}, {"Encoding", "Lossy"}}));
 
     // A stream without a description: no codec rows.
     source.file = PropertiesReader::Source::AudioFile{22050.5, 6, 22050};
     source.track = AssetMetadata::AudioTrack{128000.0f, std::nullopt};
     EXPECT_EQ(readFake(source, "/music/a.mp3").audio,
-              (Fields{{"Duration", "0:01.000 (22,050 samples)"}, {"Sample rate", "22050 Hz"}, {"Channels", "6"},
+              (ShownFields{{"Duration", "0:01.000 (22,050 samples)"}, {"Sample rate", "22050 Hz"}, {"Channels", "6"},
                       {"Bitrate", "128 kbps"}}));
 
     // A file that cannot be opened for decoding still has its stream's rows, but no duration.
@@ -239,12 +239,12 @@ TEST(PropertiesReader, describesTheAudioStream)
     source.track = AssetMetadata::AudioTrack{std::nullopt, description("flac", 3)};
     source.facts = PropertiesReader::Source::FileFacts{7'000'000, std::nullopt, std::nullopt};
     EXPECT_EQ(readFake(source, "/music/a.flac").audio,
-              (Fields{{"Codec", "FLAC"}, {"Encoding", "Lossless"}, {"Bit depth", "24 bit"}}));
+              (ShownFields{{"Codec", "FLAC"}, {"Encoding", "Lossless"}, {"Bit depth", "24 bit"}}));
 
     // No sample rate: no duration, but the channels.
     source.file = PropertiesReader::Source::AudioFile{0, 2, 1000};
     source.track.reset();
-    EXPECT_EQ(readFake(source).audio, (Fields{{"Channels", "2 (stereo)"}}));
+    EXPECT_EQ(readFake(source).audio, (ShownFields{{"Channels", "2 (stereo)"}}));
 }
 
 TEST(PropertiesReader, findsTheBitrateByTheFirstRuleThatGivesOne)
@@ -278,7 +278,7 @@ TEST(PropertiesReader, findsTheBitrateByTheFirstRuleThatGivesOne)
         {"nothing", std::nullopt, std::nullopt, std::nullopt, 60, description("aac "), std::nullopt},
     };
     for (const Row &row : rows) {
-        FakeSource source;
+        FakePropertiesSource source;
         source.file = PropertiesReader::Source::AudioFile{1000, 2, std::int64_t(row.seconds * 1000)};
         source.track = AssetMetadata::AudioTrack{row.dataRate, row.description};
         source.stream = row.stream;
@@ -317,9 +317,9 @@ TEST(PropertiesReader, namesCodecsByFormatOrExtension)
         EXPECT_EQ(PropertiesReader::codecName(row.format, row.extension), row.name) << row.name.toStdString();
 
     // The extension is the file's own, and a file without one has none.
-    FakeSource source;
+    FakePropertiesSource source;
     source.track = AssetMetadata::AudioTrack{std::nullopt, description("ac-3")};
-    EXPECT_EQ(readFake(source, "/music/noextension").audio, (Fields{{"Codec", ""}, {"Encoding", "Lossy"}}));
+    EXPECT_EQ(readFake(source, "/music/noextension").audio, (ShownFields{{"Codec", ""}, {"Encoding", "Lossy"}}));
 }
 
 TEST(PropertiesReader, writesDurationsToTheMillisecond)
@@ -340,19 +340,19 @@ TEST(PropertiesReader, givesThePlaceSizeAndDatesOfTheFile)
     test::LocaleScope locale("en_US.UTF-8");
     const QDateTime modified(QDate(2024, 3, 5), QTime(15, 4, 5));
     const QDateTime created(QDate(2023, 11, 20), QTime(9, 30, 0));
-    FakeSource source;
+    FakePropertiesSource source;
     source.facts = PropertiesReader::Source::FileFacts{5'234'567, created, modified};
     EXPECT_EQ(readFake(source, "/music/set/track.mp3").location,
-              (Fields{{"File name", "track.mp3"}, {"Folder", "/music/set"}, {"File size", "5.2 MB (5,234,567 bytes)"},
+              (ShownFields{{"File name", "track.mp3"}, {"Folder", "/music/set"}, {"File size", "5.2 MB (5,234,567 bytes)"},
                       {"Modified", "Mar 5, 2024 3:04:05 PM"}, {"Created", "Nov 20, 2023 9:30:00 AM"}}));
 
     source.facts = PropertiesReader::Source::FileFacts{512, std::nullopt, modified};
     EXPECT_EQ(readFake(source, "/track.mp3").location,
-              (Fields{{"File name", "track.mp3"}, {"Folder", "/"}, {"File size", "512 bytes (512 bytes)"},
+              (ShownFields{{"File name", "track.mp3"}, {"Folder", "/"}, {"File size", "512 bytes (512 bytes)"},
                       {"Modified", "Mar 5, 2024 3:04:05 PM"}}));
 
     source.facts.reset();
-    EXPECT_EQ(readFake(source, "/music/a b/x.flac").location, (Fields{{"File name", "x.flac"}, {"Folder", "/music/a b"}}));
+    EXPECT_EQ(readFake(source, "/music/a b/x.flac").location, (ShownFields{{"File name", "x.flac"}, {"Folder", "/music/a b"}}));
 }
 
 TEST(PropertiesReader, writesDatesInTheLocaleAbbreviatedForm)
@@ -378,13 +378,13 @@ TEST(PropertiesReader, readsAWaveFile)
     EXPECT_TRUE(properties.tags.empty());
     EXPECT_TRUE(properties.pictures.empty());
     EXPECT_EQ(properties.audio,
-              (Fields{{"Duration", "0:00.300 (13,230 samples)"}, {"Sample rate", "44100 Hz"}, {"Channels", "2 (stereo)"},
+              (ShownFields{{"Duration", "0:00.300 (13,230 samples)"}, {"Sample rate", "44100 Hz"}, {"Channels", "2 (stereo)"},
                       {"Bitrate", "1411 kbps"}, {"Codec", "PCM (WAV)"}, {"Encoding", "Lossless"}, {"Bit depth", "16 bit"}}));
 
     const qint64 size = QFile(path).size();
     const std::optional<FileStatus> status = FileStatus::of(path);
     ASSERT_TRUE(status);
-    Fields location{{"File name", "tone.wav"},
+    ShownFields location{{"File name", "tone.wav"},
                     {"Folder", folder.path()},
                     {"File size", QString("%1 KB (%2 bytes)").arg((size + 500) / 1000).arg(QLocale().toString(size))},
                     {"Modified", PropertiesReader::dateText(status->modified, QLocale())}};
@@ -441,7 +441,7 @@ TEST(PropertiesReader, readsTheTagsAndPicturesOfAnMP3)
 
     const TrackProperties properties = PropertiesReader::read(QUrl::fromLocalFile(path));
     EXPECT_EQ(properties.tags,
-              (Fields{{"Artist", "Artist"}, {"Title", "Title"}, {"BPM", "128"}, {"Comment", "Great tune; Promo only"},
+              (ShownFields{{"Artist", "Artist"}, {"Title", "Title"}, {"BPM", "128"}, {"Comment", "Great tune; Promo only"},
                       {"Encoded by", "Studio"}, {"Encoder settings", "LAME 3.100"}, {"CATALOG", "CAT-001"}, {"LABEL", "Dance Label"}}));
     EXPECT_EQ(properties.pictures,
               (std::vector<TrackProperties::Picture>{{"Front cover", "front"}, {"Front cover", "back"}}));

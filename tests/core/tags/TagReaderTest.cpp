@@ -51,7 +51,7 @@ EditableTags bridgeTags(std::map<TagField, QString> values)
 }
 
 // Answers what it was given and notes what it was asked.
-class FakeSource : public TagReader::Source {
+class FakeTagSource : public TagReader::Source {
 public:
     std::optional<std::vector<Item>> items;
     std::optional<EditableTags> bridge;
@@ -130,7 +130,7 @@ void PrintTo(const TagValues &v, std::ostream *out)
 TagValues readValues(std::vector<Item> items, std::optional<EditableTags> bridge = std::nullopt,
                      const QString &fileStem = QStringLiteral("untitled"))
 {
-    FakeSource source;
+    FakeTagSource source;
     source.items = std::move(items);
     source.bridge = std::move(bridge);
     return values(TagReader::readFrom(source, fileStem));
@@ -287,7 +287,7 @@ TEST(TagReader, bitrateRulesInOrder)
         {"nothing known", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 60, false, std::nullopt, true},
     };
     for (const Case &c : cases) {
-        FakeSource source;
+        FakeTagSource source;
         source.track = audioTrack(c.isLossless ? "flac" : "aac ", c.dataRate);
         source.seconds = c.seconds;
         source.stream = c.stream;
@@ -299,11 +299,11 @@ TEST(TagReader, bitrateRulesInOrder)
     }
 
     // Without a duration, no rate can be worked out from bytes.
-    FakeSource unknownLength;
+    FakeTagSource unknownLength;
     unknownLength.track = audioTrack("lpcm");
     unknownLength.size = 7'000'000;
     unknownLength.audioBytes = 4'000'000;
-    unknownLength.file = FakeSource::AudioFile{44100, 0};
+    unknownLength.file = FakeTagSource::AudioFile{44100, 0};
     EXPECT_EQ(TagReader::readFrom(unknownLength, "x").bitrate, std::nullopt);
 }
 
@@ -325,7 +325,7 @@ TEST(TagReader, variableBitrate)
         {"opus", constant, false},    {"opus", unknown, true},         {".mp3", unknown, std::nullopt},
     };
     for (const Case &c : cases) {
-        FakeSource source;
+        FakeTagSource source;
         source.track = audioTrack(c.format);
         source.seconds = 10;
         source.stream = c.stream;
@@ -335,7 +335,7 @@ TEST(TagReader, variableBitrate)
 
 TEST(TagReader, streamFacts)
 {
-    FakeSource flac;
+    FakeTagSource flac;
     flac.track = audioTrack("flac", 900'000.f, 96000, 3, 0);
     flac.seconds = 12.5;
     const TrackTags read = TagReader::readFrom(flac, "x");
@@ -347,10 +347,10 @@ TEST(TagReader, streamFacts)
     EXPECT_TRUE(read.isPlayable);
 
     // No stream description: nothing is known of the codec.
-    FakeSource bare;
+    FakeTagSource bare;
     bare.track = AssetMetadata::AudioTrack{std::nullopt, std::nullopt};
     bare.seconds = 3;
-    bare.file = FakeSource::AudioFile{22050, 66150};
+    bare.file = FakeTagSource::AudioFile{22050, 66150};
     const TrackTags unknown = TagReader::readFrom(bare, "x");
     EXPECT_EQ(unknown.isLossless, std::nullopt);
     EXPECT_EQ(unknown.bitDepth, std::nullopt);
@@ -363,23 +363,23 @@ TEST(TagReader, theFileIsOpenedForDecodingOnlyWhenLengthOrRateIsMissing)
         const char *what;
         std::optional<double> seconds;
         bool hasTrack;
-        std::optional<FakeSource::AudioFile> file;
+        std::optional<FakeTagSource::AudioFile> file;
         bool opens;
         std::optional<double> duration;
         std::optional<double> sampleRate;
         bool isPlayable;
     } cases[] = {
         {"both known", 2.0, true, std::nullopt, false, 2.0, 44100, true},
-        {"no duration", std::nullopt, true, FakeSource::AudioFile{48000, 96000}, true, 2.0, 44100, true},
-        {"no rate", 3.0, false, FakeSource::AudioFile{48000, 96000}, true, 3.0, 48000, true},
-        {"neither", std::nullopt, false, FakeSource::AudioFile{48000, 24000}, true, 0.5, 48000, true},
-        {"a rate of 0 gives no duration", std::nullopt, false, FakeSource::AudioFile{0, 24000}, true, std::nullopt,
+        {"no duration", std::nullopt, true, FakeTagSource::AudioFile{48000, 96000}, true, 2.0, 44100, true},
+        {"no rate", 3.0, false, FakeTagSource::AudioFile{48000, 96000}, true, 3.0, 48000, true},
+        {"neither", std::nullopt, false, FakeTagSource::AudioFile{48000, 24000}, true, 0.5, 48000, true},
+        {"a rate of 0 gives no duration", std::nullopt, false, FakeTagSource::AudioFile{0, 24000}, true, std::nullopt,
          0.0, true},
         {"a file that cannot be opened", std::nullopt, true, std::nullopt, true, std::nullopt, 44100, false},
         {"a zero duration counts as missing", 0.0, true, std::nullopt, true, std::nullopt, 44100, false},
     };
     for (const Case &c : cases) {
-        FakeSource source;
+        FakeTagSource source;
         source.seconds = c.seconds;
         if (c.hasTrack)
             source.track = audioTrack("lpcm", 1'411'200.f, 44100, 12, 16);
@@ -394,7 +394,7 @@ TEST(TagReader, theFileIsOpenedForDecodingOnlyWhenLengthOrRateIsMissing)
 
 TEST(TagReader, aFileThatGivesNothingIsUnplayableWithOnlyItsNameHints)
 {
-    FakeSource nothing;
+    FakeTagSource nothing;
     TrackTags expected;
     expected.key = "8A";
     expected.keySource = MusicInfoSource::fileName;

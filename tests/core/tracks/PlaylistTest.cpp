@@ -1,4 +1,5 @@
 #include "core/tracks/Playlist.h"
+#include "tests/support/TrackNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 
 using namespace moravel;
+using test::nameOf;
 
 namespace {
 
@@ -50,11 +52,6 @@ QString described(const std::vector<Track> &list)
     for (const Track &track : list)
         items << track.fileStem() + ':' + QString::number(track.folderIndex);
     return items.join(' ');
-}
-
-QString nameOf(const std::optional<Track> &track)
-{
-    return track ? track->fileStem() : QStringLiteral("none");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/tracks/SkimPlan.h"
 #include "core/tracks/StartPoint.h"
+#include "tests/support/NonFinite.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,10 @@
 #include <limits>
 
 using namespace moravel;
+using test::infinity;
+using test::notANumber;
 
 namespace {
-const double infinity = std::numeric_limits<double>::infinity();
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
 using Step = SkimPlan::Step;
 } // namespace
 

@@ -2,12 +2,14 @@
 
 #include "core/base/TextFolding.h"
 #include "tests/support/Readable.h"
+#include "tests/support/TrackNames.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 using namespace moravel;
+using test::stems;
 using test::readable;
 
 namespace {
@@ -16,13 +18,6 @@ Track named(const QString &file, int index = 0)
     return Track(QUrl::fromLocalFile("/music/" + file), index);
 }
 
-QStringList stems(const std::vector<Track> &tracks)
-{
-    QStringList names;
-    for (const Track &t : tracks)
-        names << t.fileStem();
-    return names;
-}
 } // namespace
 
 TEST(TrackFilter, wordsMatchAnyValueIgnoringCaseAndAccents)

@@ -1,6 +1,7 @@
 #include "core/tracks/TrackFormat.h"
 
 #include "tests/support/LocaleScope.h"
+#include "tests/support/NonFinite.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -9,11 +10,8 @@
 #include <limits>
 
 using namespace moravel;
-
-namespace {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-} // namespace
+using test::infinity;
+using test::notANumber;
 
 TEST(TrackFormat, times)
 {

@@ -1,10 +1,12 @@
 #include "core/tracks/TrackNavigator.h"
+#include "tests/support/TrackNames.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
 using namespace moravel;
+using test::nameOf;
 
 namespace {
 // Rows a to e; the ones named in `unplayable` are marked so.
@@ -25,11 +27,6 @@ std::optional<QUrl> at(const char *name)
     if (!name)
         return std::nullopt;
     return QUrl::fromLocalFile(QString("/m/%1.mp3").arg(name));
-}
-
-QString nameOf(const std::optional<Track> &t)
-{
-    return t ? t->fileStem() : QString("none");
 }
 
 // A list as a visible order over a store that holds its tracks the other way round, with a

@@ -3,8 +3,10 @@
 #include "core/base/Text.h"
 #include "core/tracks/FolderScanner.h"
 #include "tests/support/LocaleScope.h"
+#include "tests/support/NonFinite.h"
 #include "tests/support/Readable.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TrackNames.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +16,14 @@
 #include <random>
 
 using namespace moravel;
+using test::stems;
+using test::infinity;
+using test::notANumber;
 using test::LocaleScope;
 using test::TempFolder;
 using test::readable;
 
 namespace {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double infinity = std::numeric_limits<double>::infinity();
-
-QStringList stems(const std::vector<Track> &tracks)
-{
-    QStringList names;
-    for (const Track &t : tracks)
-        names << t.fileStem();
-    return names;
-}
 
 // A folder of real files, scanned into tracks in folder order; `tag` then sets their tags
 // the way a tag reading would.

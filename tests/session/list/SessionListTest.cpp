@@ -12,11 +12,6 @@ using moravel::test::taggedTrack;
 
 namespace {
 
-QUrl url(const QString &path)
-{
-    return QUrl::fromLocalFile(path);
-}
-
 struct SessionListTest : ::testing::Test {
     test::TempFolder dir;
     UserDefaults defaults{dir.path("settings.json")};
@@ -63,27 +58,27 @@ TEST_F(SessionListTest, aRebuildTellsThePartsAboveBeforeAndAfterTheNewOrder)
 TEST_F(SessionListTest, replacedURLsMoveTheTracksAndTheSelectionAndAreHandedOnOnce)
 {
     load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
-    list.setSelectedIDs({url("/m/1.mp3"), url("/m/3.mp3")});
-    list.setSelectedID(url("/m/3.mp3"));
+    list.setSelectedIDs({QUrl::fromLocalFile("/m/1.mp3"), QUrl::fromLocalFile("/m/3.mp3")});
+    list.setSelectedID(QUrl::fromLocalFile("/m/3.mp3"));
     std::vector<QHash<QUrl, QUrl>> handed;
     QObject::connect(&list, &SessionList::urlsReplaced, [&](const QHash<QUrl, QUrl> &map) {
         // By then the list follows the new URLs.
-        EXPECT_TRUE(list.track(url("/m/three.mp3")));
+        EXPECT_TRUE(list.track(QUrl::fromLocalFile("/m/three.mp3")));
         handed.push_back(map);
     });
     QSignalSpy rebuilt(&list, &SessionList::orderRebuilt);
     QSignalSpy saved(&list, &SessionList::playlistAssigned);
 
     // A later pair of the same old URL wins.
-    list.replaceURLs({{url("/m/3.mp3"), url("/m/x.mp3")}, {url("/m/3.mp3"), url("/m/three.mp3")}});
+    list.replaceURLs({{QUrl::fromLocalFile("/m/3.mp3"), QUrl::fromLocalFile("/m/x.mp3")}, {QUrl::fromLocalFile("/m/3.mp3"), QUrl::fromLocalFile("/m/three.mp3")}});
 
     ASSERT_EQ(handed.size(), 1u);
-    EXPECT_EQ(handed[0], (QHash<QUrl, QUrl>{{url("/m/3.mp3"), url("/m/three.mp3")}}));
+    EXPECT_EQ(handed[0], (QHash<QUrl, QUrl>{{QUrl::fromLocalFile("/m/3.mp3"), QUrl::fromLocalFile("/m/three.mp3")}}));
     EXPECT_EQ(visible(), QStringList({"/m/1.mp3", "/m/2.mp3", "/m/three.mp3"}));
-    EXPECT_FALSE(list.track(url("/m/3.mp3")));
-    EXPECT_EQ(list.track(url("/m/three.mp3"))->folderIndex, 2) << "the track keeps its place";
-    EXPECT_EQ(list.selectedIDs(), (QSet<QUrl>{url("/m/1.mp3"), url("/m/three.mp3")}));
-    EXPECT_EQ(list.selectedID(), url("/m/three.mp3"));
+    EXPECT_FALSE(list.track(QUrl::fromLocalFile("/m/3.mp3")));
+    EXPECT_EQ(list.track(QUrl::fromLocalFile("/m/three.mp3"))->folderIndex, 2) << "the track keeps its place";
+    EXPECT_EQ(list.selectedIDs(), (QSet<QUrl>{QUrl::fromLocalFile("/m/1.mp3"), QUrl::fromLocalFile("/m/three.mp3")}));
+    EXPECT_EQ(list.selectedID(), QUrl::fromLocalFile("/m/three.mp3"));
     EXPECT_EQ(rebuilt.count(), 1);
     EXPECT_GE(saved.count(), 1);
 }
@@ -91,15 +86,15 @@ TEST_F(SessionListTest, replacedURLsMoveTheTracksAndTheSelectionAndAreHandedOnOn
 TEST_F(SessionListTest, erasedTracksLeaveTheIndexAndTheSelectionWhileTheRestAreStillFound)
 {
     load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3"});
-    list.setSelectedIDs({url("/m/2.mp3"), url("/m/4.mp3")});
-    list.setSelectedID(url("/m/2.mp3"));
+    list.setSelectedIDs({QUrl::fromLocalFile("/m/2.mp3"), QUrl::fromLocalFile("/m/4.mp3")});
+    list.setSelectedID(QUrl::fromLocalFile("/m/2.mp3"));
 
-    list.eraseTracks({url("/m/2.mp3"), url("/m/3.mp3")});
+    list.eraseTracks({QUrl::fromLocalFile("/m/2.mp3"), QUrl::fromLocalFile("/m/3.mp3")});
 
     ASSERT_EQ(list.tracks().size(), 2u);
-    EXPECT_EQ(list.playlistPosition(url("/m/4.mp3")), TrackIndex(1)) << "found where it moved up to";
-    EXPECT_FALSE(list.track(url("/m/2.mp3")));
-    EXPECT_EQ(list.selectedIDs(), QSet<QUrl>{url("/m/4.mp3")});
+    EXPECT_EQ(list.playlistPosition(QUrl::fromLocalFile("/m/4.mp3")), TrackIndex(1)) << "found where it moved up to";
+    EXPECT_FALSE(list.track(QUrl::fromLocalFile("/m/2.mp3")));
+    EXPECT_EQ(list.selectedIDs(), QSet<QUrl>{QUrl::fromLocalFile("/m/4.mp3")});
     EXPECT_EQ(list.selectedID(), std::nullopt);
     EXPECT_TRUE(list.order().empty()) << "no position past the end until the list is rebuilt";
     list.refreshOrder();

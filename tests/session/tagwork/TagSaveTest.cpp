@@ -7,12 +7,14 @@
 #include "tests/session/SessionFiles.h"
 #include "tests/session/SessionRig.h"
 #include "tests/support/AudioFixtures.h"
+#include "tests/support/FileTree.h"
 #include "tests/support/Unprivileged.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 using namespace moravel;
+using test::contents;
 using namespace moravel::test;
 
 namespace {
@@ -26,12 +28,6 @@ TagChanges title(const QString &text)
     TagChanges changes;
     changes.fields[TagField::title] = text;
     return changes;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList shown(PlayerSession &session)
@@ -68,7 +64,7 @@ TEST(SessionTagSave, eachFileSaysWhetherItWasWrittenHeldTheValuesOrFailedAndWhy)
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
     const QString junk = rig.dir.write("junk.flac", QByteArray(4096, 'x'));
     loadTracks(s, {fileTrack(fresh, 0), fileTrack(held, 1), fileTrack(locked, 2), fileTrack(junk, 3)});
-    const QByteArray heldBytes = bytesOf(held);
+    const QByteArray heldBytes = contents(held);
 
     // In the order given, which is not the list's.
     const std::vector<TagFileSave> saved = save(s, title("Night Drive"),
@@ -81,7 +77,7 @@ TEST(SessionTagSave, eachFileSaysWhetherItWasWrittenHeldTheValuesOrFailedAndWhy)
                          {QUrl::fromLocalFile(fresh), Outcome::written, {}, std::nullopt},
                      }));
     EXPECT_EQ(TagFile::read(QUrl::fromLocalFile(fresh), false).value(TagField::title), QString("Night Drive"));
-    EXPECT_EQ(bytesOf(held), heldBytes) << "a file that held the values is not written";
+    EXPECT_EQ(contents(held), heldBytes) << "a file that held the values is not written";
     ASSERT_EQ(s.history().undoStack().size(), 1u);
     const auto *step = s.history().undoStack().back().as<UndoStep::Tags>();
     ASSERT_TRUE(step);
