@@ -111,7 +111,7 @@ TEST_F(SessionListTest, mergedTagsShareTheTextsTheyHaveInCommon)
         tags.title = "Song " + name;
         tags.album = QString("Spring") + QString(" Tides"); // made anew for each reading
         tags.artist = name == "3" ? QString("Other") : QString("Ana") + QString(" Vale");
-        readings.push_back({url("/m/" + name + ".mp3"), tags});
+        readings.push_back({QUrl::fromLocalFile("/m/" + name + ".mp3"), tags});
     }
     list.mergeTags({readings[0]});
     list.mergeTags({readings[1], readings[2]});
