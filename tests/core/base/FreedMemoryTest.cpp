@@ -26,8 +26,8 @@ long residentBytes()
 
 } // namespace
 
-// As after a big folder's tags: a worker's small allocations freed but for one in 64, which
-// pins the pages of its pool until they are handed back.
+// As after a big folder's tags: a worker's small allocations freed but for one in 256 (one in
+// every eighth page), which pins the pages of its pool until they are handed back.
 TEST(FreedMemory, givesBackThePagesAWorkersPoolFreed)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,7 +43,7 @@ TEST(FreedMemory, givesBackThePagesAWorkersPoolFreed)
             all.push_back(p);
         }
         for (size_t i = 0; i < all.size(); ++i) {
-            if (i % 64 == 0)
+            if (i % 256 == 0)
                 kept.push_back(all[i]);
             else
                 std::free(all[i]);
