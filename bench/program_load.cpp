@@ -2,9 +2,9 @@
 // order and grouped by album: from its start to the end of the last tenth of a second in which it
 // was busy (over a quarter of a core, leaving out the cover lookups, which look again at a folder
 // with no picture 2 and 4 seconds later) before two quiet seconds, with every tag on screen (the
-// analysis and autoplay are off so that nothing else keeps it busy), its processor time, and its
-// resident memory then; and, once idle, its processor use and wake-ups over ten seconds with
-// nothing playing. The figures include the program's start (about a second under Xvfb).
+// analysis and autoplay are off so that nothing else keeps it busy); and, once idle, its processor
+// time and resident memory, and its processor use and wake-ups over ten seconds with nothing
+// playing. The figures include the program's start (about a second under Xvfb).
 //
 // Reference in the same run: the same files' tags read by 8 threads through the program's own
 // reader, as the tag loading reads them, without a window.
@@ -151,7 +151,6 @@ qint64 childNamed(qint64 parent, const QString &name)
 
 struct Run {
     double seconds = 0; // from the start to the last processor time of the load
-    long residentKB = 0; // then
     ProcessFigures idle; // once idle
     double idleCpuPercent = 0;
     double idleWakeUpsPerSecond = 0;
@@ -233,7 +232,6 @@ std::optional<Run> runProgram(const QString &program, const QString &folder, boo
         if (!loaded && now->cpuSeconds > 0.2 && Bench::secondsSince(std::max(lastBusy, lastTagsBusy)) > 2.0) {
             loaded = true;
             run.seconds = std::chrono::duration<double>(lastBusy - start).count();
-            run.residentKB = now->residentKB;
         }
         if (loaded && Bench::secondsSince(std::max(lastBusy, lastCoverBusy)) > 3.0) {
             run.idle = *now;
@@ -306,7 +304,7 @@ int main(int argc, char **argv)
                 continue;
             }
             std::printf("%-14s %14.2f %12.2f %12.0f %16.2f %16.1f\n", grouped ? "by album" : "folder order", run->seconds,
-                        run->idle.cpuSeconds, double(run->residentKB) / 1024, run->idleCpuPercent,
+                        run->idle.cpuSeconds, double(run->idle.residentKB) / 1024, run->idleCpuPercent,
                         run->idleWakeUpsPerSecond);
         }
         QDir(folder).removeRecursively();
