@@ -2,6 +2,7 @@
 #include "core/tags/TagReader.h"
 #include "core/tags/TrackRating.h"
 #include "platform/AudioFileReader.h"
+#include "platform/Leftovers.h"
 #include "platform/LocalPath.h"
 #include "platform/SystemError.h"
 #include "tests/support/AudioFixtures.h"
@@ -247,6 +248,27 @@ TEST(TagFile, ratingLeavesOtherOwnersFramesAlone)
     // Without a frame of our own, the others' frames tell.
     EXPECT_EQ(TagFile::rating(url), 5);
     EXPECT_EQ(id3v2MajorVersion(path), 4);
+}
+
+// A copy made without a name takes a hidden one just before it replaces the file: a kill
+// between the two leaves it there, and the next start looks only in folders written down.
+TEST(TagFile, theFolderOfAHiddenCopyIsWrittenDownForTheNextStart)
+{
+    TempFolder folder;
+    const QString path = taggableFile(folder, AudioFormat::mp3);
+    const QString journal = folder.path("state/leftovers.journal");
+    Leftovers::setJournal(journal);
+    TagFile::write({{{TagField::title, "Written"}}, std::nullopt}, QUrl::fromLocalFile(path));
+    Leftovers::setJournal({});
+    QFile written(journal);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    // One line per item: kind, run, percent-encoded path.
+    const QByteArray folderLine = "\t" + LocalPath::encode(QFileInfo(path).absolutePath()).toPercentEncoding("/") + "\n";
+    bool noted = false;
+    for (const QByteArray &line : written.readAll().split('\n'))
+        noted = noted || (line.startsWith("folder\t") && (line + "\n").endsWith(folderLine));
+    EXPECT_TRUE(noted) << "the folder is not written down";
+    EXPECT_EQ(TagFile::read(QUrl::fromLocalFile(path), false).value(TagField::title), "Written");
 }
 
 TEST(TagFile, textsAreWrittenTrimmedAndEmptyTextsErase)
