@@ -39,8 +39,9 @@ using Files = std::map<QString, QByteArray>; // relative path → bytes
 QByteArray pattern(qint64 size, char seed)
 {
     QByteArray bytes(size, '\0');
+    char *out = bytes.data(); // once: indexing checks for sharing byte by byte
     for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char(seed + i % 97);
+        out[i] = char(seed + i % 97);
     return bytes;
 }
 

@@ -19,8 +19,9 @@ namespace {
 QByteArray pattern(qint64 size)
 {
     QByteArray bytes(size, '\0');
+    char *out = bytes.data(); // once: indexing checks for sharing byte by byte
     for (qint64 i = 0; i < size; ++i)
-        bytes[i] = char((i * 7 + 3) % 251);
+        out[i] = char((i * 7 + 3) % 251);
     return bytes;
 }
 
