@@ -22,7 +22,7 @@
 
 namespace moravel {
 
-namespace R = NowPlayingRules;
+namespace NPR = NowPlayingRules;
 
 namespace {
 
@@ -38,7 +38,7 @@ QFont compactTitleFont()
 CompactPlayer::CompactPlayer(const UserDefaults &defaults, QWidget *well, QWidget *parent)
     : QWidget(parent)
     , m_bands(new QVBoxLayout(this))
-    , m_cover(new CoverArt(R::compactCoverSize, {}))
+    , m_cover(new CoverArt(NPR::compactCoverSize, {}))
     , m_title(new TrackTitle(compactTitleFont()))
     , m_artist(new OneLineText(Theme::system11(), ThemeColour::inkMuted))
     , m_previous(new TransportButton(QStringLiteral("backward.end.fill"),
@@ -114,17 +114,17 @@ void CompactPlayer::setWell(QWidget *well)
 
 void CompactPlayer::setTrack(const NowPlayingRules::LoadedTrack &loaded)
 {
-    m_title->setTitle(R::title(loaded.track));
-    m_artist->setText(R::artistLine(loaded.track));
+    m_title->setTitle(NPR::title(loaded.track));
+    m_artist->setText(NPR::artistLine(loaded.track));
 }
 
 void CompactPlayer::setTransport(const NowPlayingRules::Transport &transport)
 {
-    const bool loaded = R::transportEnabled(transport.playingID);
+    const bool loaded = NPR::transportEnabled(transport.playingID);
     m_previous->setEnabled(loaded);
     m_next->setEnabled(loaded);
     m_play->setPlaying(transport.isPlaying);
-    m_play->setEnabled(R::playEnabled(transport.visibleCount));
+    m_play->setEnabled(NPR::playEnabled(transport.visibleCount));
 }
 
 void CompactPlayer::paintEvent(QPaintEvent *event)

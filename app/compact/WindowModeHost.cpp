@@ -10,7 +10,7 @@
 
 namespace moravel {
 
-namespace R = WindowModeRules;
+namespace WMR = WindowModeRules;
 
 WindowModeHost::WindowModeHost(QWidget *window, QWidget *content)
     : QObject(window)
@@ -53,7 +53,7 @@ QRect WindowModeHost::onScreens(const QRect &geometry) const
     const QRect inside = m_window->geometry();
     const QMargins margins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
                            frame.bottom() - inside.bottom());
-    return R::clampToScreens(geometry + margins, screens) - margins;
+    return WMR::clampToScreens(geometry + margins, screens) - margins;
 }
 
 void WindowModeHost::setStaysOnTop(bool onTop)
@@ -77,10 +77,10 @@ void WindowModeHost::enterCompact()
 void WindowModeHost::fit()
 {
     const int chrome = m_window->height() - m_content->height();
-    const int height = R::compactHeight(chrome);
-    m_window->setMinimumSize(R::compactWidth, height);
+    const int height = WMR::compactHeight(chrome);
+    m_window->setMinimumSize(WMR::compactWidth, height);
     m_window->setMaximumSize(QWIDGETSIZE_MAX, height);
-    const QRect target = onScreens(R::compactGeometry(m_window->geometry(), chrome));
+    const QRect target = onScreens(WMR::compactGeometry(m_window->geometry(), chrome));
     if (target != m_window->geometry())
         m_window->setGeometry(target);
 }
@@ -88,7 +88,7 @@ void WindowModeHost::fit()
 void WindowModeHost::leaveCompact()
 {
     setStaysOnTop(false);
-    m_window->setMinimumSize(R::fullMinimumSize);
+    m_window->setMinimumSize(WMR::fullMinimumSize);
     m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (m_saved)
         m_window->setGeometry(onScreens(*m_saved));

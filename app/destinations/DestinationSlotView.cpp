@@ -33,7 +33,7 @@
 
 namespace moravel {
 
-namespace R = DestinationSlotRules;
+namespace DSR = DestinationSlotRules;
 
 namespace {
 
@@ -42,7 +42,7 @@ constexpr int preferredWidth = 264;
 
 const QFont &labelFont(const DestinationSlotInputs &inputs)
 {
-    return R::labelIsSemibold(inputs) ? Theme::system12Semibold() : Theme::system12();
+    return DSR::labelIsSemibold(inputs) ? Theme::system12Semibold() : Theme::system12();
 }
 
 qreal lineHeight(const QFont &font)
@@ -55,7 +55,7 @@ qreal lineHeight(const QFont &font)
 QPainterPath roundedInside(const QRectF &rect, qreal inset)
 {
     QPainterPath path;
-    const qreal radius = qMax<qreal>(0, R::cornerRadius - inset);
+    const qreal radius = qMax<qreal>(0, DSR::cornerRadius - inset);
     path.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius, radius);
     return path;
 }
@@ -71,7 +71,7 @@ DestinationSlotView::DestinationSlotView(int index, QString homePath, QWidget *p
     setAcceptDrops(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_activeFade->setDuration(R::activeFadeMs);
+    m_activeFade->setDuration(DSR::activeFadeMs);
     m_activeFade->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_activeFade, &QVariantAnimation::valueChanged, this, [this](const QVariant &level) {
         m_activeLevel = level.toReal();
@@ -114,9 +114,9 @@ void DestinationSlotView::setReducesMotion(bool reduces)
 void DestinationSlotView::inputsChanged()
 {
     // Paths and labels are the user's: the tooltip shows them as typed, never as markup.
-    PlainToolTip::set(*this, R::helpText(m_inputs));
-    setAccessibleName(R::accessibilityText(m_inputs, m_homePath));
-    setMinimumHeight(int(std::ceil(R::slotHeight(measures()))));
+    PlainToolTip::set(*this, DSR::helpText(m_inputs));
+    setAccessibleName(DSR::accessibilityText(m_inputs, m_homePath));
+    setMinimumHeight(int(std::ceil(DSR::slotHeight(measures()))));
     updateGeometry();
     update();
 }
@@ -128,8 +128,8 @@ SlotMeasures DestinationSlotView::measures() const
         m.keycap = QSizeF(Keycap::sizeFor(*m_inputs.keyText, false));
     m.labelHeight = lineHeight(labelFont(m_inputs));
     m.detailHeight = lineHeight(Theme::system11());
-    m.symbolSide = Symbols::extent(R::symbolPointSize);
-    if (const std::optional<QString> word = R::modeWord(m_inputs)) {
+    m.symbolSide = Symbols::extent(DSR::symbolPointSize);
+    if (const std::optional<QString> word = DSR::modeWord(m_inputs)) {
         m.modeWordWidth = std::ceil(QFontMetricsF(Theme::system11()).horizontalAdvance(*word));
         m.modeWordHeight = lineHeight(Theme::system11());
     }
@@ -138,12 +138,12 @@ SlotMeasures DestinationSlotView::measures() const
 
 QSize DestinationSlotView::sizeHint() const
 {
-    return {preferredWidth, int(std::ceil(R::slotHeight(measures())))};
+    return {preferredWidth, int(std::ceil(DSR::slotHeight(measures())))};
 }
 
 QSize DestinationSlotView::minimumSizeHint() const
 {
-    return {0, int(std::ceil(R::slotHeight(measures())))};
+    return {0, int(std::ceil(DSR::slotHeight(measures())))};
 }
 
 void DestinationSlotView::paintEvent(QPaintEvent *)
@@ -157,7 +157,7 @@ void DestinationSlotView::paintEvent(QPaintEvent *)
     DestinationSlotInputs unlit = m_inputs;
     unlit.isActive = false;
     std::optional<QColor> fill;
-    if (const std::optional<ThemeColour> base = R::fill(unlit))
+    if (const std::optional<ThemeColour> base = DSR::fill(unlit))
         fill = Theme::colour(*base);
     if (!m_inputs.isTargeted && m_activeLevel > 0) {
         const QColor &lit = Theme::rowSelected();
@@ -166,7 +166,7 @@ void DestinationSlotView::paintEvent(QPaintEvent *)
     if (fill)
         painter.fillPath(roundedInside(bounds, 0), *fill);
 
-    const SlotBorder border = R::border(m_inputs);
+    const SlotBorder border = DSR::border(m_inputs);
     if (border.kind != SlotBorder::Kind::none) {
         QPen pen(Theme::colour(border.colour), border.width);
         if (border.kind == SlotBorder::Kind::dashed)
@@ -176,15 +176,15 @@ void DestinationSlotView::paintEvent(QPaintEvent *)
         painter.drawPath(roundedInside(bounds, border.width / 2));
     }
 
-    const SlotGeometry g = R::slotGeometry(measures(), bounds.size());
+    const SlotGeometry g = DSR::slotGeometry(measures(), bounds.size());
 
     if (m_inputs.keyText) {
-        painter.setOpacity(R::keycapOpacity(m_inputs));
+        painter.setOpacity(DSR::keycapOpacity(m_inputs));
         Keycap::paint(painter, g.keycap, *m_inputs.keyText, false);
         painter.setOpacity(1);
     }
 
-    const SlotDot dot = R::dot(m_inputs);
+    const SlotDot dot = DSR::dot(m_inputs);
     if (dot.isRing) {
         constexpr qreal ringWidth = 1.5;
         QPen pen(Theme::controlBorder(), ringWidth);
@@ -201,19 +201,19 @@ void DestinationSlotView::paintEvent(QPaintEvent *)
 
     const QFont &label = labelFont(m_inputs);
     painter.setFont(label);
-    painter.setPen(Theme::colour(R::labelColour(m_inputs)));
+    painter.setPen(Theme::colour(DSR::labelColour(m_inputs)));
     painter.drawText(g.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetricsF(label).elidedText(R::labelText(m_inputs), Qt::ElideRight, g.label.width()));
+                     QFontMetricsF(label).elidedText(DSR::labelText(m_inputs), Qt::ElideRight, g.label.width()));
 
     painter.setFont(Theme::system11());
-    painter.setPen(Theme::colour(R::detailColour(m_inputs)));
+    painter.setPen(Theme::colour(DSR::detailColour(m_inputs)));
     painter.drawText(g.detail, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(Theme::system11())
-                         .elidedText(R::detailText(m_inputs, m_homePath), R::detailElision(m_inputs), g.detail.width()));
+                         .elidedText(DSR::detailText(m_inputs, m_homePath), DSR::detailElision(m_inputs), g.detail.width()));
 
-    const QColor &mode = Theme::colour(R::modeColour(m_inputs));
-    Symbols::paint(painter, g.symbol, R::symbolName(m_inputs), R::symbolPointSize, mode);
-    if (const std::optional<QString> word = R::modeWord(m_inputs)) {
+    const QColor &mode = Theme::colour(DSR::modeColour(m_inputs));
+    Symbols::paint(painter, g.symbol, DSR::symbolName(m_inputs), DSR::symbolPointSize, mode);
+    if (const std::optional<QString> word = DSR::modeWord(m_inputs)) {
         painter.setPen(mode);
         painter.drawText(g.modeWord, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *word);
     }
@@ -294,7 +294,7 @@ void DestinationSlotView::mouseReleaseEvent(QMouseEvent *event)
 
 void DestinationSlotView::runClick()
 {
-    switch (R::click(m_inputs)) {
+    switch (DSR::click(m_inputs)) {
     case SlotClick::chooseFolder:
         if (m_callbacks.chooseFolder)
             m_callbacks.chooseFolder(index());
@@ -313,7 +313,7 @@ void DestinationSlotView::startDrag()
     const QPoint hotSpot = m_pressedAt.value_or(QPoint());
     m_pressedAt.reset();
     auto *data = new QMimeData;
-    data->setText(R::dragText(index()));
+    data->setText(DSR::dragText(index()));
     auto *drag = new QDrag(this);
     drag->setMimeData(data);
     drag->setPixmap(grab());
@@ -342,7 +342,7 @@ std::unique_ptr<QMenu> DestinationSlotView::makeMenu()
         connect(action, &QAction::triggered, this, [this, what] { runMenuAction(what); });
         return action;
     };
-    for (const SlotMenuEntry &entry : R::menu(m_inputs)) {
+    for (const SlotMenuEntry &entry : DSR::menu(m_inputs)) {
         switch (entry.kind) {
         case SlotMenuEntry::Kind::item:
             add(*menu, entry);
@@ -399,16 +399,16 @@ void DestinationSlotView::openRenameAlert()
 {
     if (m_renameAlert)
         return;
-    m_newLabel = R::renameText(m_inputs);
+    m_newLabel = DSR::renameText(m_inputs);
 
     auto *alert = new QDialog(window());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setWindowTitle(R::renameTitle(m_inputs));
+    alert->setWindowTitle(DSR::renameTitle(m_inputs));
     auto *layout = new QVBoxLayout(alert);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(8);
-    auto *title = new ThemedLabel(R::renameTitle(m_inputs), Theme::systemFont(13, QFont::DemiBold), ThemeColour::ink);
+    auto *title = new ThemedLabel(DSR::renameTitle(m_inputs), Theme::systemFont(13, QFont::DemiBold), ThemeColour::ink);
     layout->addWidget(title);
     auto *message = new ThemedLabel(QStringLiteral("Leave it empty to use the folder's name."), Theme::system12(),
                                     ThemeColour::inkMuted);
@@ -447,7 +447,7 @@ void DestinationSlotView::openRenameAlert()
 bool DestinationSlotView::takeDrop(const QMimeData &data)
 {
     const std::optional<QString> text = data.hasText() ? std::optional<QString>(data.text()) : std::nullopt;
-    const SlotDrop drop = R::drop(data.urls(), text, index());
+    const SlotDrop drop = DSR::drop(data.urls(), text, index());
     switch (drop.kind) {
     case SlotDrop::Kind::refused:
         return false;

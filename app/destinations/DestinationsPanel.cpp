@@ -20,7 +20,7 @@
 
 namespace moravel {
 
-namespace R = DestinationSlotRules;
+namespace DSR = DestinationSlotRules;
 
 namespace {
 
@@ -57,7 +57,7 @@ void DestinationsLegend::setTexts(std::optional<QString> trashKey, QString undo)
         return;
     m_trashKey = std::move(trashKey);
     m_undo = std::move(undo);
-    setAccessibleName(R::legendAccessibilityText(m_trashKey, m_undo));
+    setAccessibleName(DSR::legendAccessibilityText(m_trashKey, m_undo));
     updateGeometry();
     update();
 }
@@ -81,7 +81,7 @@ qreal DestinationsLegend::lineHeight() const
 
 bool DestinationsLegend::undoWraps(int width) const
 {
-    return R::legendUndoWraps(width, leadingWidth(), QFontMetricsF(Theme::system11()).horizontalAdvance(m_undo),
+    return DSR::legendUndoWraps(width, leadingWidth(), QFontMetricsF(Theme::system11()).horizontalAdvance(m_undo),
                               legendSpacing);
 }
 
@@ -144,7 +144,7 @@ DestinationsPanel::DestinationsPanel(QWidget *parent)
     , m_captionKeys(new Keycap(QString(), true))
     , m_scroll(new QScrollArea)
     , m_legend(new DestinationsLegend)
-    , m_help(new ThemedLabel(R::panelHelpText(), Theme::system11(), ThemeColour::inkMuted))
+    , m_help(new ThemedLabel(DSR::panelHelpText(), Theme::system11(), ThemeColour::inkMuted))
 {
     setObjectName(QStringLiteral("DestinationsPanel"));
     auto *column = new QVBoxLayout(this);
@@ -218,20 +218,20 @@ DestinationSlotInputs DestinationsPanel::slotInputs(const DestinationsValue &val
     if (index >= 0 && size_t(index) < states.size())
         inputs.state = states[size_t(index)];
     inputs.isActive = value.activeSlot == index;
-    inputs.keyText = R::keyText(value.keys, index);
-    inputs.oppositeKeyText = R::oppositeKeyText(value.keys, index);
+    inputs.keyText = DSR::keyText(value.keys, index);
+    inputs.oppositeKeyText = DSR::oppositeKeyText(value.keys, index);
     return inputs;
 }
 
 void DestinationsPanel::setValue(const DestinationsValue &value)
 {
     const KeyBindings &keys = value.keys;
-    const std::optional<QString> sendKeys = R::captionKeys(keys);
+    const std::optional<QString> sendKeys = DSR::captionKeys(keys);
     m_captionKeys->setText(sendKeys.value_or(QString()));
     m_captionKeys->setVisible(sendKeys.has_value());
     for (int i = 0; i < Destinations::slotCount; ++i)
         m_slots[size_t(i)]->setInputs(slotInputs(value, i));
-    m_legend->setTexts(R::trashKeyText(keys), R::undoText(keys));
+    m_legend->setTexts(DSR::trashKeyText(keys), DSR::undoText(keys));
     applyWidth();
 }
 
@@ -252,7 +252,7 @@ void DestinationsPanel::applyWidth()
     }
     // Two digits are about as wide as a modifier sign and a digit.
     const qreal laidOut = Keycap::sizeFor(QStringLiteral("99"), false).width();
-    setFixedWidth(R::panelWidth(m_baseWidth, laidOut, widest));
+    setFixedWidth(DSR::panelWidth(m_baseWidth, laidOut, widest));
 }
 
 void DestinationsPanel::paintEvent(QPaintEvent *)

@@ -18,15 +18,20 @@ OneLineText::OneLineText(const QFont &font, ThemeColour colour, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+QString OneLineText::oneLine(QString text)
+{
+    for (QChar &c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return text;
+}
+
 void OneLineText::setText(const QString &text)
 {
     if (text == m_text)
         return;
     m_text = text;
-    m_shown = LocalPath::shown(text);
-    for (QChar &c : m_shown)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
+    m_shown = oneLine(LocalPath::shown(text));
     setAccessibleName(m_shown);
     updateGeometry();
     update();

@@ -20,6 +20,9 @@ public:
     void setText(const QString &text);
     const QString &text() const { return m_text; }
 
+    // `text` with its line breaks as spaces: a tag may hold them, a line of text may not.
+    static QString oneLine(QString text);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -1,6 +1,7 @@
 #include "app/look/ToastView.h"
 
 #include "app/look/Keycap.h"
+#include "app/look/OneLineText.h"
 #include "app/look/Symbols.h"
 #include "app/look/Theme.h"
 
@@ -54,16 +55,6 @@ QSizeF layOut(QTextLayout &layout, std::optional<qreal> width)
     }
     layout.endLayout();
     return {widest, y};
-}
-
-// A one-line form of a text: line breaks become spaces.
-QString oneLine(QString text)
-{
-    for (QChar &c : text) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return text;
 }
 
 // Three box blurs over the alpha channel come close to a Gaussian of the same radius.
@@ -230,7 +221,7 @@ void ToastView::measure()
     m_titleLayout.setText(titleText(m_toast.title));
     m_titleLayout.setFont(Theme::system12Semibold());
     measures.titleWidth = int(std::ceil(layOut(m_titleLayout, std::nullopt).width()));
-    measures.detailWidth = m_toast.detail ? detail.horizontalAdvance(oneLine(*m_toast.detail)) : 0;
+    measures.detailWidth = m_toast.detail ? detail.horizontalAdvance(OneLineText::oneLine(*m_toast.detail)) : 0;
     measures.undoWidth = undoWidth;
     const int cardWidth = L::cardWidth(L::contentWidth(measures));
     m_columnWidth = L::columnWidth(cardWidth, undoWidth);
@@ -285,7 +276,7 @@ QString ToastView::shownDetail() const
 {
     if (!m_toast.detail)
         return {};
-    return QFontMetrics(Theme::system11()).elidedText(oneLine(*m_toast.detail), Qt::ElideMiddle, m_columnWidth);
+    return QFontMetrics(Theme::system11()).elidedText(OneLineText::oneLine(*m_toast.detail), Qt::ElideMiddle, m_columnWidth);
 }
 
 qreal ToastView::progressFillWidth() const

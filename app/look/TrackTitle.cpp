@@ -1,5 +1,6 @@
 #include "app/look/TrackTitle.h"
 
+#include "app/look/OneLineText.h"
 #include "core/tracks/TrackFormat.h"
 #include "platform/LocalPath.h"
 
@@ -9,19 +10,6 @@
 #include <cmath>
 
 namespace moravel {
-
-namespace {
-
-// A tag may hold line breaks; the title stays on one line.
-QString oneLine(QString text)
-{
-    for (QChar &c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    return text;
-}
-
-} // namespace
 
 TrackTitle::TrackTitle(const QFont &font, QWidget *parent)
     : QWidget(parent)
@@ -44,8 +32,8 @@ void TrackTitle::setTitle(const QString &title)
         return;
     m_title = title;
     const TrackFormat::TitleParts parts = TrackFormat::titleParts(title);
-    m_main = oneLine(parts.version ? parts.mainTitle + QLatin1Char(' ') : parts.mainTitle);
-    m_version = oneLine(parts.version.value_or(QString()));
+    m_main = OneLineText::oneLine(parts.version ? parts.mainTitle + QLatin1Char(' ') : parts.mainTitle);
+    m_version = OneLineText::oneLine(parts.version.value_or(QString()));
     setAccessibleName(LocalPath::shown(title));
     updateGeometry();
     update();

@@ -20,7 +20,7 @@
 
 namespace moravel {
 
-namespace R = NowPlayingRules;
+namespace NPR = NowPlayingRules;
 
 namespace {
 
@@ -45,7 +45,7 @@ public:
 
 NowPlayingHeader::NowPlayingHeader(const UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
-    , m_cover(new CoverArt(R::headerCoverSize, [this] {
+    , m_cover(new CoverArt(NPR::headerCoverSize, [this] {
         if (m_callbacks.openLightbox)
             m_callbacks.openLightbox();
     }))
@@ -63,7 +63,7 @@ NowPlayingHeader::NowPlayingHeader(const UserDefaults &defaults, QWidget *parent
 {
     setObjectName(QStringLiteral("NowPlayingHeader"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedHeight(R::headerHeight);
+    setFixedHeight(NPR::headerHeight);
 
     auto *bands = new QHBoxLayout(this);
     bands->setContentsMargins(8, 0, 20, 0);
@@ -122,17 +122,17 @@ void NowPlayingHeader::setArtwork(const QImage &artwork)
 
 void NowPlayingHeader::setTrack(const NowPlayingRules::LoadedTrack &loaded)
 {
-    m_title->setTitle(R::title(loaded.track));
-    m_subtitle->setText(R::subtitle(loaded.track, loaded.playlistCount));
+    m_title->setTitle(NPR::title(loaded.track));
+    m_subtitle->setText(NPR::subtitle(loaded.track, loaded.playlistCount));
 }
 
 void NowPlayingHeader::setTransport(const NowPlayingRules::Transport &transport)
 {
-    const bool loaded = R::transportEnabled(transport.playingID);
+    const bool loaded = NPR::transportEnabled(transport.playingID);
     m_previous->setEnabled(loaded);
     m_next->setEnabled(loaded);
     m_play->setPlaying(transport.isPlaying);
-    m_play->setEnabled(R::playEnabled(transport.visibleCount));
+    m_play->setEnabled(NPR::playEnabled(transport.visibleCount));
 }
 
 void NowPlayingHeader::paintEvent(QPaintEvent *event)

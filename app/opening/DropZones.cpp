@@ -17,7 +17,7 @@
 
 namespace moravel {
 
-namespace R = EmptyStateRules;
+namespace ESR = EmptyStateRules;
 
 DropZones::DropZones(OnDrop onDrop, QWidget *parent, OptionHeld optionHeld)
     : QWidget(parent)
@@ -28,8 +28,8 @@ DropZones::DropZones(OnDrop onDrop, QWidget *parent, OptionHeld optionHeld)
         // Read at the moment of the drop, from the keyboard itself.
         m_optionHeld = [] { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier); };
     auto *stack = new QVBoxLayout(this);
-    stack->setContentsMargins(R::zoneInset, R::zoneInset, R::zoneInset, R::zoneInset);
-    stack->setSpacing(R::zoneSpacing);
+    stack->setContentsMargins(ESR::zoneInset, ESR::zoneInset, ESR::zoneInset, ESR::zoneInset);
+    stack->setSpacing(ESR::zoneSpacing);
     rebuild();
 }
 
@@ -51,11 +51,11 @@ void DropZones::rebuild()
         }
         delete item;
     }
-    for (const R::DropZone &zone : R::dropZones(m_isEmpty)) {
+    for (const ESR::DropZone &zone : ESR::dropZones(m_isEmpty)) {
         auto *view = new DropZone(*this, zone, this);
-        if (zone.layout == R::ZoneLayout::strip)
-            view->setFixedHeight(R::stripHeight);
-        static_cast<QVBoxLayout *>(stack)->addWidget(view, zone.layout == R::ZoneLayout::strip ? 0 : 1);
+        if (zone.layout == ESR::ZoneLayout::strip)
+            view->setFixedHeight(ESR::stripHeight);
+        static_cast<QVBoxLayout *>(stack)->addWidget(view, zone.layout == ESR::ZoneLayout::strip ? 0 : 1);
     }
 }
 
@@ -82,7 +82,7 @@ void DropZones::dropped(const QList<QUrl> &urls, OpenMode zoneMode)
 {
     const QList<QUrl> files = DropRules::droppedFiles(urls);
     setTargeted(std::nullopt);
-    const OpenMode mode = R::dropMode(zoneMode, m_optionHeld());
+    const OpenMode mode = ESR::dropMode(zoneMode, m_optionHeld());
     if (m_onDrop)
         m_onDrop(files, mode);
 }
@@ -93,7 +93,7 @@ void DropZones::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Theme::overlayBg());
 }
 
-DropZone::DropZone(DropZones &owner, const R::DropZone &zone, QWidget *parent)
+DropZone::DropZone(DropZones &owner, const ESR::DropZone &zone, QWidget *parent)
     : QWidget(parent)
     , m_owner(owner)
     , m_zone(zone)
@@ -102,7 +102,7 @@ DropZone::DropZone(DropZones &owner, const R::DropZone &zone, QWidget *parent)
     m_symbol = new SymbolImage(zone.symbol, 16, ThemeColour::inkMuted, this);
     m_title = new ThemedLabel(zone.title, Theme::system15Semibold(), ThemeColour::ink, this);
     m_detail = new ThemedLabel(zone.detail, Theme::system11(), ThemeColour::inkMuted, this);
-    QBoxLayout *content = zone.layout == R::ZoneLayout::tall ? static_cast<QBoxLayout *>(new QVBoxLayout(this))
+    QBoxLayout *content = zone.layout == ESR::ZoneLayout::tall ? static_cast<QBoxLayout *>(new QVBoxLayout(this))
                                                              : static_cast<QBoxLayout *>(new QHBoxLayout(this));
     content->setSpacing(8);
     content->addStretch(1);
@@ -144,10 +144,10 @@ void DropZone::paintEvent(QPaintEvent *)
     // The border lies inside the edge: inset by half its width.
     const qreal lineWidth = highlighted ? 1.5 : 1.0;
     const QRectF edge = QRectF(rect()).adjusted(lineWidth / 2, lineWidth / 2, -lineWidth / 2, -lineWidth / 2);
-    const qreal radius = R::zoneCornerRadius - lineWidth / 2;
+    const qreal radius = ESR::zoneCornerRadius - lineWidth / 2;
     painter.setPen(Qt::NoPen);
     painter.setBrush(highlighted ? Theme::accentSoft() : Theme::surfaceRaised());
-    painter.drawRoundedRect(QRectF(rect()), R::zoneCornerRadius, R::zoneCornerRadius);
+    painter.drawRoundedRect(QRectF(rect()), ESR::zoneCornerRadius, ESR::zoneCornerRadius);
 
     QPen pen(highlighted ? Theme::accent() : Theme::controlBorder(), lineWidth);
     pen.setCapStyle(Qt::FlatCap);
@@ -178,7 +178,7 @@ void DropZone::dragMoveEvent(QDragMoveEvent *event)
 
 void DropZone::dragLeaveEvent(QDragLeaveEvent *event)
 {
-    m_owner.setTargeted(R::targetedAfterLeave(m_owner.targeted(), m_zone.mode));
+    m_owner.setTargeted(ESR::targetedAfterLeave(m_owner.targeted(), m_zone.mode));
     QWidget::dragLeaveEvent(event);
 }
 

@@ -20,7 +20,7 @@
 
 namespace moravel {
 
-namespace R = EmptyStateRules;
+namespace ESR = EmptyStateRules;
 
 namespace {
 
@@ -37,7 +37,7 @@ protected:
 SymbolImage *folderTile(QWidget *parent)
 {
     auto *tile = new SymbolImage(QStringLiteral("folder"), 16, ThemeColour::inkMuted, parent);
-    tile->setTile(R::folderTileSide, 6, ThemeColour::surfaceRaised);
+    tile->setTile(ESR::folderTileSide, 6, ThemeColour::surfaceRaised);
     return tile;
 }
 
@@ -70,12 +70,12 @@ EmptyState::EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, E
 
     auto *surface = new Surface;
     auto *row = new QHBoxLayout(surface);
-    row->setContentsMargins(R::margin, R::margin, R::margin, R::margin);
+    row->setContentsMargins(ESR::margin, ESR::margin, ESR::margin, ESR::margin);
     row->setSpacing(0);
 
     // ---- left: the drop invitation or the access request
     m_left = new QWidget(surface);
-    m_left->setMaximumWidth(R::leftColumnMaxWidth);
+    m_left->setMaximumWidth(ESR::leftColumnMaxWidth);
     auto *left = new QVBoxLayout(m_left);
     left->setContentsMargins(0, 0, 0, 0);
 
@@ -84,8 +84,8 @@ EmptyState::EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, E
     drop->setContentsMargins(0, 0, 0, 0);
     drop->setSpacing(12);
     drop->addWidget(folderTile(m_drop), 0, Qt::AlignLeft);
-    drop->addWidget(new ThemedLabel(R::dropTitle, Theme::system20Semibold(), ThemeColour::ink, m_drop));
-    auto *text = new ThemedLabel(R::dropText, Theme::system13(), ThemeColour::inkMuted, m_drop);
+    drop->addWidget(new ThemedLabel(ESR::dropTitle, Theme::system20Semibold(), ThemeColour::ink, m_drop));
+    auto *text = new ThemedLabel(ESR::dropText, Theme::system13(), ThemeColour::inkMuted, m_drop);
     text->setWordWrap(true);
     drop->addWidget(text);
 
@@ -94,15 +94,15 @@ EmptyState::EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, E
     // 8 extra points above the row.
     controlsRow->setContentsMargins(0, 8, 0, 0);
     controlsRow->setSpacing(16);
-    m_openButton = new PrimaryButton(R::openTitle, controls);
+    m_openButton = new PrimaryButton(ESR::openTitle, controls);
     m_openButton->setSymbol(QStringLiteral("folder"));
-    m_openButton->setKeycap(R::openKeys);
+    m_openButton->setKeycap(ESR::openKeys);
     connect(m_openButton, &QAbstractButton::clicked, this, [this] {
         if (m_actions.showOpenPanel)
             m_actions.showOpenPanel();
     });
     controlsRow->addWidget(m_openButton, 0, Qt::AlignVCenter);
-    m_subfolders = new ToggleSwitch(R::includeSubfoldersTitle, controls);
+    m_subfolders = new ToggleSwitch(ESR::includeSubfoldersTitle, controls);
     connect(m_subfolders, &QAbstractButton::toggled, this, [this](bool on) {
         if (on != includesSubfolders())
             m_defaults.set(SettingKey::includeSubfolders, on);
@@ -138,7 +138,7 @@ EmptyState::EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, E
 
     // ---- right: recent folders and the keys to know
     m_right = new QWidget(surface);
-    m_right->setFixedWidth(R::rightColumnWidth);
+    m_right->setFixedWidth(ESR::rightColumnWidth);
     auto *right = new QVBoxLayout(m_right);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(24);
@@ -147,7 +147,7 @@ EmptyState::EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, E
     auto *recent = new QVBoxLayout(m_recentBlock);
     recent->setContentsMargins(0, 0, 0, 0);
     recent->setSpacing(2);
-    recent->addWidget(new SectionLabel(R::recentCaption, m_recentBlock));
+    recent->addWidget(new SectionLabel(ESR::recentCaption, m_recentBlock));
     recent->addSpacing(4);
     m_recentRows = new QVBoxLayout;
     m_recentRows->setSpacing(2);
@@ -159,7 +159,7 @@ EmptyState::EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, E
     auto *keys = new QVBoxLayout(keysBlock);
     keys->setContentsMargins(0, 0, 0, 0);
     keys->setSpacing(8);
-    keys->addWidget(new SectionLabel(R::keysCaption, keysBlock));
+    keys->addWidget(new SectionLabel(ESR::keysCaption, keysBlock));
     keys->addSpacing(4);
     m_keysGrid = new QWidget(keysBlock);
     m_keys = new QGridLayout(m_keysGrid);
@@ -174,7 +174,7 @@ EmptyState::EmptyState(UserDefaults &defaults, RecentFolderProbe::Judge judge, E
     // The row is centred: the left column takes up to its width before the margins grow.
     row->addStretch(1);
     row->addWidget(m_left, 1000, Qt::AlignTop);
-    row->addSpacing(R::columnGap);
+    row->addSpacing(ESR::columnGap);
     row->addWidget(m_right, 0, Qt::AlignTop);
     row->addStretch(1);
     setWidget(surface);
@@ -248,9 +248,9 @@ bool EmptyState::includesSubfolders() const
     return m_defaults.boolValue(SettingKey::includeSubfolders).value_or(true);
 }
 
-std::vector<R::KeyRow> EmptyState::keyRows() const
+std::vector<ESR::KeyRow> EmptyState::keyRows() const
 {
-    std::vector<R::KeyRow> rows;
+    std::vector<ESR::KeyRow> rows;
     for (int line = 0; line < m_keys->rowCount(); ++line) {
         QLayoutItem *keys = m_keys->itemAtPosition(line, 0);
         QLayoutItem *description = m_keys->itemAtPosition(line, 1);
@@ -286,19 +286,19 @@ void EmptyState::showEvent(QShowEvent *event)
 void EmptyState::showLeftColumn()
 {
     const std::optional<AccessRequest> &request = m_request;
-    const bool asks = R::leftColumn(request.has_value()) == R::LeftColumn::accessRequest;
+    const bool asks = ESR::leftColumn(request.has_value()) == ESR::LeftColumn::accessRequest;
     if (asks)
         m_access->setRequest(*request);
     m_access->setVisible(asks);
     m_drop->setVisible(!asks);
-    const bool showsMessage = R::showsMessage(request.has_value(), m_messageValue);
+    const bool showsMessage = ESR::showsMessage(request.has_value(), m_messageValue);
     m_messageText->setText(showsMessage ? *m_messageValue : QString());
     m_message->setVisible(showsMessage);
 }
 
 void EmptyState::showLoading()
 {
-    m_openButton->setEnabled(R::opensFolder(m_isLoading));
+    m_openButton->setEnabled(ESR::opensFolder(m_isLoading));
 }
 
 void EmptyState::showSubfolders()
@@ -311,7 +311,7 @@ void EmptyState::showKeys()
 {
     clear(m_keys);
     int line = 0;
-    for (const R::KeyRow &row : R::keyRows(m_keyBindings)) {
+    for (const ESR::KeyRow &row : ESR::keyRows(m_keyBindings)) {
         m_keys->addWidget(new Keycap(row.keys, false, m_keysGrid), line, 0, Qt::AlignLeft | Qt::AlignVCenter);
         // A key written out ("Ctrl+Alt+Backspace") widens the keys' column: the descriptions wrap
         // in what the 360-point column leaves them rather than being cut.

@@ -18,7 +18,7 @@
 namespace moravel {
 
 namespace K = SettingKey;
-namespace R = PreferencesRules;
+namespace PR = PreferencesRules;
 
 PreferencePane::PreferencePane(UserDefaults &defaults, QWidget *parent)
     : QWidget(parent)
@@ -201,9 +201,9 @@ PreferencePane *makePlaybackPane(const PreferencesServices &services)
     auto showOutput = [output, services] {
         const QSignalBlocker quiet(output);
         output->clear();
-        const auto entries = R::outputEntries(services.systemDefaultDevice ? services.systemDefaultDevice() : std::nullopt,
+        const auto entries = PR::outputEntries(services.systemDefaultDevice ? services.systemDefaultDevice() : std::nullopt,
                                               services.outputDevices ? services.outputDevices() : std::vector<OutputDevice>{});
-        for (const R::OutputEntry &entry : entries)
+        for (const PR::OutputEntry &entry : entries)
             output->addItem(entry.title, entry.uid);
         output->setCurrentIndex(output->findData(services.outputUid ? services.outputUid() : QString()));
     };
@@ -212,7 +212,7 @@ PreferencePane *makePlaybackPane(const PreferencesServices &services)
         const QString uid = output->itemData(index).toString();
         const QString name = output->itemText(index);
         // The devices as they are now: one that went since the menu was built is not chosen.
-        const auto choice = R::outputChoice(uid, name, services.outputDevices ? services.outputDevices()
+        const auto choice = PR::outputChoice(uid, name, services.outputDevices ? services.outputDevices()
                                                                              : std::vector<OutputDevice>{});
         if (services.chooseOutput)
             services.chooseOutput(choice);
@@ -225,7 +225,7 @@ PreferencePane *makePlaybackPane(const PreferencesServices &services)
     auto *start = popUp(QStringLiteral("Start each track at"));
     start->setObjectName(K::startPoint);
     start->setFixedWidth(240);
-    for (const auto &[percent, text] : R::startPointEntries())
+    for (const auto &[percent, text] : PR::startPointEntries())
         start->addItem(text, percent);
     auto showStart = [start, &d] {
         const QSignalBlocker quiet(start);
@@ -239,7 +239,7 @@ PreferencePane *makePlaybackPane(const PreferencesServices &services)
                      [start, &d](int index) { d.set(K::startPoint, start->itemData(index).toInt()); });
     pane->onRefresh(showStart);
 
-    auto *skim = picker<double>(pane, K::skimLength, QStringLiteral("Skim snippet length"), R::skimLengthOptions(),
+    auto *skim = picker<double>(pane, K::skimLength, QStringLiteral("Skim snippet length"), PR::skimLengthOptions(),
                                 storedDouble(d, K::skimLength, 8.0));
     auto loudnessChanged = services.matchLoudnessChanged;
     auto *loudness = toggle(pane, K::matchLoudness, QStringLiteral("Match loudness"),
@@ -280,7 +280,7 @@ PreferencePane *makeConvertPane(const PreferencesServices &services)
 {
     UserDefaults &d = *services.defaults;
     auto *pane = new PreferencePane(d);
-    auto state = std::make_shared<R::ConvertPaneState>(d);
+    auto state = std::make_shared<PR::ConvertPaneState>(d);
 
     auto *holder = new QWidget;
     holder->setObjectName(K::convertSettings);
@@ -357,7 +357,7 @@ PreferencePane *makeAppearancePane(const PreferencesServices &services)
     auto heardCount = services.heardCount;
     auto showHeard = [count, forget, heardCount] {
         const qsizetype heard = heardCount ? heardCount() : 0;
-        count->setText(R::heardCountText(heard, QLocale()));
+        count->setText(PR::heardCountText(heard, QLocale()));
         forget->setEnabled(heard > 0);
     };
     showHeard();

@@ -13,7 +13,7 @@
 
 namespace moravel {
 
-namespace R = PreferencesRules;
+namespace PR = PreferencesRules;
 
 namespace {
 
@@ -32,7 +32,7 @@ class Sidebar : public QWidget {
 public:
     Sidebar()
     {
-        setFixedWidth(R::sidebarWidth);
+        setFixedWidth(PR::sidebarWidth);
         setObjectName(QStringLiteral("sidebar"));
     }
 
@@ -69,7 +69,7 @@ QSize SidebarItem::sizeHint() const
 
 void SidebarItem::paintEvent(QPaintEvent *)
 {
-    const R::SidebarLook look = R::sidebarLook(m_isOn, m_hovered);
+    const PR::SidebarLook look = PR::sidebarLook(m_isOn, m_hovered);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (look.fill.alpha() > 0) {
@@ -110,8 +110,8 @@ SettingsWindow::SettingsWindow(MakePane makePane, QWidget *parent)
     auto *stack = new QVBoxLayout(sidebar);
     stack->setContentsMargins(8, 12, 8, 12);
     stack->setSpacing(2);
-    for (SettingsSection section : R::allSections) {
-        auto *item = new SidebarItem(R::title(section));
+    for (SettingsSection section : PR::allSections) {
+        auto *item = new SidebarItem(PR::title(section));
         connect(item, &QAbstractButton::clicked, this, [this, section, item] {
             // The button's own check mark follows the section, not the click.
             item->setOn(m_section == section);
@@ -127,10 +127,10 @@ SettingsWindow::SettingsWindow(MakePane makePane, QWidget *parent)
     m_pane = m_makePane ? m_makePane(m_section) : new QWidget;
     row->addWidget(m_pane, 1);
     for (size_t i = 0; i < m_items.size(); ++i)
-        m_items[i]->setOn(R::allSections[i] == m_section);
+        m_items[i]->setOn(PR::allSections[i] == m_section);
 
-    setMinimumSize(R::idealSize);
-    resize(R::idealSize);
+    setMinimumSize(PR::idealSize);
+    resize(PR::idealSize);
 }
 
 void SettingsWindow::setSection(SettingsSection section)
@@ -139,7 +139,7 @@ void SettingsWindow::setSection(SettingsSection section)
         return;
     m_section = section;
     for (size_t i = 0; i < m_items.size(); ++i)
-        m_items[i]->setOn(R::allSections[i] == section);
+        m_items[i]->setOn(PR::allSections[i] == section);
     QWidget *fresh = m_makePane ? m_makePane(section) : new QWidget;
     // The layout hands back the item that held the old pane; it is ours to free.
     delete layout()->replaceWidget(m_pane, fresh);
@@ -154,8 +154,8 @@ void SettingsWindow::fitToScreen()
     const QScreen *screen = window()->screen();
     const QSize available = screen ? screen->availableGeometry().size() : QSize();
     QWidget *top = window();
-    top->setMinimumSize(R::minimumSize(available));
-    setMinimumSize(R::minimumSize(available));
+    top->setMinimumSize(PR::minimumSize(available));
+    setMinimumSize(PR::minimumSize(available));
     if (top->width() > available.width() || top->height() > available.height())
         top->resize(top->size().boundedTo(available));
 }

@@ -11,7 +11,7 @@
 
 namespace moravel {
 
-namespace R = ConvertOptionsRules;
+namespace COR = ConvertOptionsRules;
 using Kind = ConvertOptionsRules::RowKind;
 
 ConvertOptionsForm::ConvertOptionsForm(const ConvertSettings &settings,
@@ -27,14 +27,14 @@ ConvertOptionsForm::ConvertOptionsForm(const ConvertSettings &settings,
     // Every row is made once and shown or hidden as the value asks, so that a control is never
     // taken away while it handles its own click.
     const auto addRow = [&](Kind kind, QWidget *content) {
-        auto *row = new SettingRow(R::label(kind), R::note(kind, m_settings.deleteOriginal), content);
+        auto *row = new SettingRow(COR::label(kind), COR::note(kind, m_settings.deleteOriginal), content);
         m_settingRows.push_back(row);
         m_rows[kind] = row;
         stack->addWidget(row);
     };
     const auto addPicker = [&]<typename T>(Kind kind, std::vector<std::pair<T, QString>> options, T ConvertSettings::*field) {
         auto *picker = new SegmentedPicker<T>(
-            R::label(kind), std::move(options),
+            COR::label(kind), std::move(options),
             Binding<T>{[this, field] { return m_settings.*field; },
                        [this, field](const T &value) { edit([&](ConvertSettings &s) { s.*field = value; }); }});
         m_pickers[kind] = picker;
@@ -42,18 +42,18 @@ ConvertOptionsForm::ConvertOptionsForm(const ConvertSettings &settings,
         addRow(kind, picker);
     };
 
-    addPicker(Kind::format, R::formatOptions(), &ConvertSettings::format);
-    addPicker(Kind::mp3Mode, R::mp3ModeOptions(), &ConvertSettings::mp3Mode);
-    addPicker(Kind::vbrQuality, R::vbrQualityOptions(), &ConvertSettings::mp3VBRQuality);
-    addPicker(Kind::bitrate, R::cbrBitrateOptions(), &ConvertSettings::mp3CBRBitrate);
-    addRow(Kind::autoSampleRate, new ThemedLabel(R::autoSampleRateText(), Theme::system13(), ThemeColour::ink));
-    addPicker(Kind::bitDepth, R::bitDepthOptions(), &ConvertSettings::bitDepth);
-    addPicker(Kind::sampleRate, R::sampleRateOptions(), &ConvertSettings::sampleRate);
+    addPicker(Kind::format, COR::formatOptions(), &ConvertSettings::format);
+    addPicker(Kind::mp3Mode, COR::mp3ModeOptions(), &ConvertSettings::mp3Mode);
+    addPicker(Kind::vbrQuality, COR::vbrQualityOptions(), &ConvertSettings::mp3VBRQuality);
+    addPicker(Kind::bitrate, COR::cbrBitrateOptions(), &ConvertSettings::mp3CBRBitrate);
+    addRow(Kind::autoSampleRate, new ThemedLabel(COR::autoSampleRateText(), Theme::system13(), ThemeColour::ink));
+    addPicker(Kind::bitDepth, COR::bitDepthOptions(), &ConvertSettings::bitDepth);
+    addPicker(Kind::sampleRate, COR::sampleRateOptions(), &ConvertSettings::sampleRate);
 
     // The Original file row: its note follows the toggle, so it is the form's own label under
     // the row, lined up with the content as a row's note is.
     m_deleteToggle = new SettingToggle(
-        R::deleteToggleLabel(),
+        COR::deleteToggleLabel(),
         Binding<bool>{[this] { return m_settings.deleteOriginal; },
                       [this](const bool &on) { edit([on](ConvertSettings &s) { s.deleteOriginal = on; }); }});
     m_refreshes.push_back([this] { m_deleteToggle->refresh(); });
@@ -61,7 +61,7 @@ ConvertOptionsForm::ConvertOptionsForm(const ConvertSettings &settings,
     auto *originalStack = new QVBoxLayout(original);
     originalStack->setContentsMargins(0, 0, 0, 0);
     originalStack->setSpacing(6);
-    auto *originalRow = new SettingRow(R::label(Kind::originalFile), std::nullopt, m_deleteToggle);
+    auto *originalRow = new SettingRow(COR::label(Kind::originalFile), std::nullopt, m_deleteToggle);
     m_settingRows.push_back(originalRow);
     originalStack->addWidget(originalRow);
     m_originalNote = new ThemedLabel(QString(), Theme::system12(), ThemeColour::inkMuted);
@@ -106,12 +106,12 @@ void ConvertOptionsForm::edit(const std::function<void(ConvertSettings &)> &chan
 
 void ConvertOptionsForm::showSettings()
 {
-    const std::vector<R::Row> shown = R::rows(m_settings);
+    const std::vector<COR::Row> shown = COR::rows(m_settings);
     for (const auto &[kind, row] : m_rows) {
-        const bool isShown = std::any_of(shown.begin(), shown.end(), [kind](const R::Row &r) { return r.kind == kind; });
+        const bool isShown = std::any_of(shown.begin(), shown.end(), [kind](const COR::Row &r) { return r.kind == kind; });
         row->setVisible(isShown);
     }
-    m_originalNote->setText(R::originalFileNote(m_settings.deleteOriginal));
+    m_originalNote->setText(COR::originalFileNote(m_settings.deleteOriginal));
     for (const auto &refresh : m_refreshes)
         refresh();
 }

@@ -20,7 +20,7 @@
 
 namespace moravel {
 
-namespace R = SettingsControlRules;
+namespace SCR = SettingsControlRules;
 
 namespace {
 
@@ -161,7 +161,7 @@ SettingToggle::SettingToggle(const QString &label, Binding<bool> isOn, bool isEn
     setSizePolicy(policy);
 
     m_slide = new QVariantAnimation(this);
-    m_slide->setDuration(R::toggleAnimationMs);
+    m_slide->setDuration(SCR::toggleAnimationMs);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         m_onFraction = value.toReal();
@@ -200,7 +200,7 @@ void SettingToggle::showValue(bool isOn, bool animated)
 
 QRectF SettingToggle::textRect(int width) const
 {
-    const qreal left = R::switchWidth + R::switchLabelSpacing;
+    const qreal left = SCR::switchWidth + SCR::switchLabelSpacing;
     const QFontMetrics metrics(Theme::system13());
     const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(1, int(width - left)), 100000),
                                               Qt::AlignLeft | Qt::TextWordWrap, text());
@@ -210,19 +210,19 @@ QRectF SettingToggle::textRect(int width) const
 QSize SettingToggle::sizeHint() const
 {
     const QFontMetrics metrics(Theme::system13());
-    return {int(R::switchWidth + R::switchLabelSpacing) + metrics.horizontalAdvance(text()) + 1,
-            std::max(int(R::switchHeight), metrics.height())};
+    return {int(SCR::switchWidth + SCR::switchLabelSpacing) + metrics.horizontalAdvance(text()) + 1,
+            std::max(int(SCR::switchHeight), metrics.height())};
 }
 
 QSize SettingToggle::minimumSizeHint() const
 {
-    return {int(R::switchWidth + R::switchLabelSpacing) + QFontMetrics(Theme::system13()).averageCharWidth() * 8,
-            int(R::switchHeight)};
+    return {int(SCR::switchWidth + SCR::switchLabelSpacing) + QFontMetrics(Theme::system13()).averageCharWidth() * 8,
+            int(SCR::switchHeight)};
 }
 
 int SettingToggle::heightForWidth(int width) const
 {
-    return std::max(int(R::switchHeight), int(std::ceil(textRect(width).height())));
+    return std::max(int(SCR::switchHeight), int(std::ceil(textRect(width).height())));
 }
 
 void SettingToggle::changeEvent(QEvent *event)
@@ -236,18 +236,18 @@ void SettingToggle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const R::ToggleLook look = R::toggleLook(m_onFraction, isEnabled());
+    const SCR::ToggleLook look = SCR::toggleLook(m_onFraction, isEnabled());
 
     const QRectF text = textRect(width());
-    const qreal top = (height() - R::switchHeight) / 2;
-    const QRectF track(0, top, R::switchWidth, R::switchHeight);
+    const qreal top = (height() - SCR::switchHeight) / 2;
+    const QRectF track(0, top, SCR::switchWidth, SCR::switchHeight);
     painter.setPen(QPen(look.trackBorder, 1));
     painter.setBrush(look.trackFill);
     const QRectF edge = track.adjusted(0.5, 0.5, -0.5, -0.5);
     painter.drawRoundedRect(edge, edge.height() / 2, edge.height() / 2);
     painter.setPen(Qt::NoPen);
     painter.setBrush(look.knobFill);
-    painter.drawEllipse(QRectF(look.knobX, top + (R::switchHeight - R::knobSide) / 2, R::knobSide, R::knobSide));
+    painter.drawEllipse(QRectF(look.knobX, top + (SCR::switchHeight - SCR::knobSide) / 2, SCR::knobSide, SCR::knobSide));
 
     painter.setFont(Theme::system13());
     painter.setPen(look.labelInk);
@@ -294,7 +294,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const R::SegmentLook look = R::segmentLook(isChecked());
+        const SCR::SegmentLook look = SCR::segmentLook(isChecked());
         strokeRoundedRect(painter, rect(), 4, look.fill, look.border);
         painter.setFont(fontFor(look.isSemibold));
         painter.setPen(look.ink);
@@ -405,13 +405,13 @@ NumberField::NumberField(const QString &label, Binding<qint64> value, const QStr
 
 void NumberField::refresh()
 {
-    m_field->setText(R::numberText(m_value.get ? m_value.get() : 0, locale()));
+    m_field->setText(SCR::numberText(m_value.get ? m_value.get() : 0, locale()));
 }
 
 void NumberField::commit()
 {
     const qint64 current = m_value.get ? m_value.get() : 0;
-    const qint64 stored = R::committedNumber(m_field->text(), current, m_range, locale());
+    const qint64 stored = SCR::committedNumber(m_field->text(), current, m_range, locale());
     if (m_value.set)
         m_value.set(stored);
     refresh();

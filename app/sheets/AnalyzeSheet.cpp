@@ -25,13 +25,10 @@
 
 namespace moravel {
 
-namespace R = AnalyzeSheetRules;
+namespace ASR = AnalyzeSheetRules;
 using Mode = MusicTagOptions::Mode;
 
 namespace {
-
-constexpr int padding = 20;
-constexpr int contentWidth = AnalyzeSheet::sheetWidth - 2 * padding;
 
 // The table's rounded frame: corner radius 6, a 1 point border inside the edge.
 class TableFrame : public QWidget {
@@ -111,7 +108,7 @@ void AnalyzeTrackList::setRows(std::vector<Row> rows)
 
 QSize AnalyzeTrackList::sizeHint() const
 {
-    return {contentWidth, height()};
+    return {AnalyzeSheet::contentWidth, height()};
 }
 
 AnalyzeTrackList::Columns AnalyzeTrackList::columns(int top) const
@@ -191,17 +188,17 @@ void AnalyzeTrackList::paintEvent(QPaintEvent *event)
         painter.setPen(Theme::inkMuted());
         painter.drawText(c.now, right, mono.elidedText(row.now, Qt::ElideRight, c.now.width()));
 
-        const R::MeasuredCell &m = row.measured;
+        const ASR::MeasuredCell &m = row.measured;
         switch (m.kind) {
-        case R::MeasuredCell::Kind::pending:
+        case ASR::MeasuredCell::Kind::pending:
             break;
-        case R::MeasuredCell::Kind::notMeasured:
-        case R::MeasuredCell::Kind::cantRead:
+        case ASR::MeasuredCell::Kind::notMeasured:
+        case ASR::MeasuredCell::Kind::cantRead:
             painter.setFont(Theme::system11());
             painter.setPen(Theme::inkFaint());
             painter.drawText(c.measured, right, m.text);
             break;
-        case R::MeasuredCell::Kind::values: {
+        case ASR::MeasuredCell::Kind::values: {
             // From the trailing edge: the key, the separator, the tempo.
             painter.setFont(Theme::mono11Medium());
             int x = c.measured.right() + 1;
@@ -239,7 +236,7 @@ AnalyzeSheet::AnalyzeSheet(std::vector<QUrl> ids, const QString &notation, bool 
     setWindowTitle(QStringLiteral("Analyze Key and BPM"));
     setWindowModality(Qt::WindowModal);
     m_state.options.mode = Mode::fillEmpty;
-    m_state.options.notation = R::notation(m_notation);
+    m_state.options.notation = ASR::notation(m_notation);
     m_state.options.skipsLowConfidence = skipsLowConfidence;
 
     auto *stack = new QVBoxLayout(this);
@@ -283,7 +280,7 @@ AnalyzeSheet::AnalyzeSheet(std::vector<QUrl> ids, const QString &notation, bool 
                                                         Binding<QString>{[this] { return m_notation; },
                                                                          [this](const QString &stored) {
                                                                              m_notation = stored;
-                                                                             m_state.options.notation = R::notation(stored);
+                                                                             m_state.options.notation = ASR::notation(stored);
                                                                              if (m_callbacks.storeNotation)
                                                                                  m_callbacks.storeNotation(stored);
                                                                              refresh();
@@ -402,7 +399,7 @@ void AnalyzeSheet::measuringEnded()
 
 void AnalyzeSheet::refresh()
 {
-    m_planned = R::plannedChanges(m_state);
+    m_planned = ASR::plannedChanges(m_state);
     QHash<QUrl, const TagChanges *> byURL;
     for (const auto &[url, changes] : m_planned)
         byURL.insert(url, &changes);
@@ -411,22 +408,22 @@ void AnalyzeSheet::refresh()
     rows.reserve(m_state.tracks.size());
     for (const Track &track : m_state.tracks) {
         const TagChanges *changes = byURL.value(track.url);
-        rows.push_back({track.displayTitle(), R::nowText(track), R::sourceHelp(track, m_state),
-                        R::measuredCell(track, m_state.failedMeasures),
-                        R::writesText(changes ? std::optional<TagChanges>(*changes) : std::nullopt)});
+        rows.push_back({track.displayTitle(), ASR::nowText(track), ASR::sourceHelp(track, m_state),
+                        ASR::measuredCell(track, m_state.failedMeasures),
+                        ASR::writesText(changes ? std::optional<TagChanges>(*changes) : std::nullopt)});
     }
     m_list->setRows(std::move(rows));
 
-    m_status->setText(R::statusText(m_state, m_planned.size()));
-    m_write->setText(R::writeTitle(m_planned.size()));
-    const bool canWrite = R::canWrite(m_state, m_planned.size());
+    m_status->setText(ASR::statusText(m_state, m_planned.size()));
+    m_write->setText(ASR::writeTitle(m_planned.size()));
+    const bool canWrite = ASR::canWrite(m_state, m_planned.size());
     m_write->setEnabled(canWrite);
     static_cast<QGraphicsOpacityEffect *>(m_write->graphicsEffect())->setOpacity(canWrite ? 1.0 : 0.5);
 }
 
 void AnalyzeSheet::writeAndClose()
 {
-    if (!R::canWrite(m_state, m_planned.size()))
+    if (!ASR::canWrite(m_state, m_planned.size()))
         return;
     const Planned planned = m_planned;
     const QHash<QUrl, EditableTags> tags = m_state.tags;

@@ -82,6 +82,8 @@ class AnalyzeSheet : public QDialog {
 
 public:
     static constexpr int sheetWidth = 720;
+    static constexpr int padding = 20;
+    static constexpr int contentWidth = sheetWidth - 2 * padding;
     static constexpr int listHeight = 280;
 
     using Planned = std::vector<std::pair<QUrl, TagChanges>>;

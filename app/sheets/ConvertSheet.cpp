@@ -16,14 +16,7 @@
 
 namespace moravel {
 
-namespace R = ConvertSheetRules;
-
-namespace {
-
-constexpr int padding = 20;
-constexpr int contentWidth = ConvertSheet::sheetWidth - 2 * padding;
-
-} // namespace
+namespace CSR = ConvertSheetRules;
 
 ConvertSheet::ConvertSheet(std::vector<QUrl> ids, Callbacks callbacks, QWidget *parent)
     : QDialog(parent)
@@ -82,24 +75,24 @@ void ConvertSheet::setTracks(std::vector<Track> tracks)
 
 void ConvertSheet::refresh()
 {
-    const QString subtitle = R::subtitle(m_tracks.size());
+    const QString subtitle = CSR::subtitle(m_tracks.size());
     if (m_subtitle->text() != subtitle) {
         m_subtitle->setText(subtitle);
         m_subtitle->setFixedHeight(m_subtitle->heightForWidth(contentWidth));
     }
-    m_convert->setText(R::convertTitle(m_tracks.size(), m_settings));
+    m_convert->setText(CSR::convertTitle(m_tracks.size(), m_settings));
     m_convert->setEnabled(!m_tracks.empty());
 }
 
 void ConvertSheet::startConvert()
 {
-    switch (R::convertStep(m_tracks)) {
-    case R::ConvertStep::none:
+    switch (CSR::convertStep(m_tracks)) {
+    case CSR::ConvertStep::none:
         return;
-    case R::ConvertStep::convert:
+    case CSR::ConvertStep::convert:
         convertAndClose();
         return;
-    case R::ConvertStep::confirmLossy:
+    case CSR::ConvertStep::confirmLossy:
         break;
     }
     if (m_alert)
@@ -108,12 +101,12 @@ void ConvertSheet::startConvert()
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(R::lossyTitle());
-    alert->setText(R::lossyTitle());
+    alert->setWindowTitle(CSR::lossyTitle());
+    alert->setText(CSR::lossyTitle());
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(R::lossyMessage(R::lossyCount(m_tracks), m_settings.format));
+    alert->setInformativeText(CSR::lossyMessage(CSR::lossyCount(m_tracks), m_settings.format));
     QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton *anyway = alert->addButton(R::convertAnywayTitle(), QMessageBox::DestructiveRole);
+    QPushButton *anyway = alert->addButton(CSR::convertAnywayTitle(), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     connect(anyway, &QAbstractButton::clicked, this, &ConvertSheet::convertAnyway, Qt::QueuedConnection);

@@ -31,6 +31,8 @@ class ConvertSheet : public QDialog {
 
 public:
     static constexpr int sheetWidth = 520;
+    static constexpr int padding = 20;
+    static constexpr int contentWidth = sheetWidth - 2 * padding;
 
     struct Callbacks {
         std::function<ConvertSettings()> loadSettings;

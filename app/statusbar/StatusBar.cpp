@@ -17,12 +17,12 @@
 
 namespace moravel {
 
-namespace R = StatusBarRules;
+namespace SBR = StatusBarRules;
 
 namespace {
 
 // A small keycap and what the key does, read as one element.
-QWidget *hintView(const R::KeyHint &hint)
+QWidget *hintView(const SBR::KeyHint &hint)
 {
     auto *view = new QWidget;
     view->setAccessibleName(hint.keys + QLatin1Char(' ') + hint.label);
@@ -45,7 +45,7 @@ StatusBar::StatusBar(Updater *updater, QWidget *parent)
 {
     setObjectName(QStringLiteral("StatusBar"));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setFixedHeight(R::barHeight);
+    setFixedHeight(SBR::barHeight);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 1, 16, 0);
     row->setSpacing(16);
@@ -77,7 +77,7 @@ void StatusBar::setTrackText(const QString &text)
 
 void StatusBar::setPlaylistCounts(int ready, int total)
 {
-    const bool shows = R::showsPlaylistItems(std::size_t(std::max(total, 0)));
+    const bool shows = SBR::showsPlaylistItems(std::size_t(std::max(total, 0)));
     m_clear->setVisible(shows);
     m_progress->setVisible(shows);
     if (shows)
@@ -86,7 +86,7 @@ void StatusBar::setPlaylistCounts(int ready, int total)
 
 void StatusBar::setKeyBindings(const KeyBindings &keys)
 {
-    std::vector<R::KeyHint> hints = R::keyHints(keys);
+    std::vector<SBR::KeyHint> hints = SBR::keyHints(keys);
     if (hints == m_hints)
         return;
     m_hints = std::move(hints);
@@ -94,7 +94,7 @@ void StatusBar::setKeyBindings(const KeyBindings &keys)
         delete item->widget();
         delete item;
     }
-    for (const R::KeyHint &hint : m_hints)
+    for (const SBR::KeyHint &hint : m_hints)
         m_hintRow->addWidget(hintView(hint));
 }
 
@@ -112,7 +112,7 @@ void StatusBar::fitHints()
     std::vector<int> widths;
     for (int i = 0; i < m_hintRow->count(); ++i)
         widths.push_back(m_hintRow->itemAt(i)->widget()->sizeHint().width());
-    const std::size_t first = R::firstShownHint(widths, width() - fixed, spacing);
+    const std::size_t first = SBR::firstShownHint(widths, width() - fixed, spacing);
     for (int i = 0; i < m_hintRow->count(); ++i) {
         QWidget *hint = m_hintRow->itemAt(i)->widget();
         const bool shows = std::size_t(i) >= first;

@@ -11,7 +11,7 @@
 
 namespace moravel {
 
-namespace R = StatusBarRules;
+namespace SBR = StatusBarRules;
 
 WaveformProgress::WaveformProgress(QWidget *parent)
     : QWidget(parent)
@@ -23,7 +23,7 @@ WaveformProgress::WaveformProgress(QWidget *parent)
 
 QString WaveformProgress::text() const
 {
-    return R::progressText(m_ready, m_total);
+    return SBR::progressText(m_ready, m_total);
 }
 
 void WaveformProgress::setCounts(int ready, int total)
@@ -40,7 +40,7 @@ void WaveformProgress::setCounts(int ready, int total)
 QSize WaveformProgress::sizeHint() const
 {
     const QFontMetricsF metrics(Theme::system11());
-    const qreal lead = R::analysisComplete(m_ready, m_total) ? Symbols::extent(markSize) : R::progressWidth;
+    const qreal lead = SBR::analysisComplete(m_ready, m_total) ? Symbols::extent(markSize) : SBR::progressWidth;
     return {int(std::ceil(lead + spacing + metrics.horizontalAdvance(text()))),
             int(std::ceil(std::max(metrics.height(), Symbols::extent(markSize))))};
 }
@@ -51,22 +51,22 @@ void WaveformProgress::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal middle = height() / 2.0;
     qreal x = 0;
-    if (R::analysisComplete(m_ready, m_total)) {
+    if (SBR::analysisComplete(m_ready, m_total)) {
         const qreal side = Symbols::extent(markSize);
         Symbols::paint(painter, QRectF(0, middle - side / 2, side, side), QStringLiteral("checkmark"), markSize, Theme::ok());
         x = side;
     } else {
-        const qreal h = R::progressHeight;
-        const QRectF track(0, middle - h / 2, R::progressWidth, h);
+        const qreal h = SBR::progressHeight;
+        const QRectF track(0, middle - h / 2, SBR::progressWidth, h);
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::line());
         painter.drawRoundedRect(track, h / 2, h / 2);
-        const qreal fill = R::progressFill(m_ready, m_total);
+        const qreal fill = SBR::progressFill(m_ready, m_total);
         if (fill > 0) {
             painter.setBrush(Theme::accent());
             painter.drawRoundedRect(QRectF(track.topLeft(), QSizeF(fill, h)), std::min(h, fill) / 2, h / 2);
         }
-        x = R::progressWidth;
+        x = SBR::progressWidth;
     }
     const QFontMetricsF metrics(Theme::system11());
     painter.setFont(Theme::system11());

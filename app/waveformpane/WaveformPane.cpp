@@ -27,7 +27,7 @@
 
 namespace moravel {
 
-namespace R = WaveformPaneRules;
+namespace WPR = WaveformPaneRules;
 namespace K = SettingKey;
 
 namespace {
@@ -168,7 +168,7 @@ QWidget *WaveformPane::buildContent()
     m_height = new ValueSlider(QStringLiteral("Waveform height"));
     m_height->setFixedWidth(210 + 2 * int(ValueSlider::knobRoom));
     connect(m_height, &ValueSlider::valueEdited, this,
-            [this](double fraction) { store(K::waveformHeight, R::storedHeight(fraction)); });
+            [this](double fraction) { store(K::waveformHeight, WPR::storedHeight(fraction)); });
     m_heightText = plainText(QString(), Theme::mono11Medium(), ThemeColour::inkMuted);
     stack->addWidget(new SettingRow(QStringLiteral("Height"), std::nullopt, hRow(12, {m_height, m_heightText})));
 
@@ -188,7 +188,7 @@ QWidget *WaveformPane::buildContent()
             picker->addItem(WaveformReadouts::label(readout), int(readout));
         connect(picker, &QComboBox::activated, this, [this, corner, picker](int index) {
             const auto readout = WaveformReadout(picker->itemData(index).toInt());
-            store(K::readouts, R::withCorner(m_settings.readouts, corner, readout));
+            store(K::readouts, WPR::withCorner(m_settings.readouts, corner, readout));
         });
         m_corners[size_t(corner)] = picker;
         cornerStack->addWidget(hRow(8, {title, picker}));
@@ -251,7 +251,7 @@ QWidget *WaveformPane::buildContent()
         hRow(8, {plainText(QStringLiteral("Remove after"), Theme::system13(), ThemeColour::inkMuted), days}, false));
     limitsRow->addStretch(1);
     cacheStack->addWidget(limits);
-    m_sessionOnly = new SettingToggle(R::sessionOnlyLabel(m_settings.sessionOnly, m_hooks.startedSessionOnly),
+    m_sessionOnly = new SettingToggle(WPR::sessionOnlyLabel(m_settings.sessionOnly, m_hooks.startedSessionOnly),
                                       {[this] { return m_settings.sessionOnly; },
                                        [this](const bool &on) { store(K::sessionOnlyCache, on); }});
     cacheStack->addWidget(m_sessionOnly);
@@ -284,11 +284,11 @@ void WaveformPane::settingsChanged()
         m_settings = m_hooks.settings();
     const WaveformLook current = look();
 
-    m_preview->setFixedHeight(int(std::lround(R::previewHeight(m_settings.height))));
+    m_preview->setFixedHeight(int(std::lround(WPR::previewHeight(m_settings.height))));
     previewChanged();
 
     m_style->refresh();
-    showNote(m_styleNote, R::styleNote(current.style));
+    showNote(m_styleNote, WPR::styleNote(current.style));
 
     for (ColourSwatch *swatch : m_presets)
         swatch->setOn(swatch->colour() == current.colour);
@@ -299,20 +299,20 @@ void WaveformPane::settingsChanged()
         m_swatchRow->setGraphicsEffect(nullptr);
     } else if (!m_swatchRow->graphicsEffect()) {
         auto *dim = new QGraphicsOpacityEffect(m_swatchRow);
-        dim->setOpacity(R::swatchRowOpacity(current.style));
+        dim->setOpacity(WPR::swatchRowOpacity(current.style));
         m_swatchRow->setGraphicsEffect(dim);
     }
-    showNote(m_colourNote, R::colourNote(current));
+    showNote(m_colourNote, WPR::colourNote(current));
     if (m_picker)
         m_picker->refresh();
 
     m_shape->refresh();
-    showNote(m_shapeNote, R::shapeNote(m_settings.half));
+    showNote(m_shapeNote, WPR::shapeNote(m_settings.half));
 
-    m_height->setValue(R::heightFraction(m_settings.height));
-    m_heightText->setText(R::heightText(m_settings.height));
+    m_height->setValue(WPR::heightFraction(m_settings.height));
+    m_heightText->setText(WPR::heightText(m_settings.height));
 
-    const std::array<WaveformReadout, 4> corners = R::parseReadouts(m_settings.readouts);
+    const std::array<WaveformReadout, 4> corners = WPR::parseReadouts(m_settings.readouts);
     for (size_t i = 0; i < corners.size(); ++i)
         m_corners[i]->setCurrentIndex(m_corners[i]->findData(int(corners[i])));
 
@@ -321,7 +321,7 @@ void WaveformPane::settingsChanged()
     m_keyNotation->refresh();
     for (NumberField *field : m_numbers)
         field->refresh();
-    const QString sessionOnlyLabel = R::sessionOnlyLabel(m_settings.sessionOnly, m_hooks.startedSessionOnly);
+    const QString sessionOnlyLabel = WPR::sessionOnlyLabel(m_settings.sessionOnly, m_hooks.startedSessionOnly);
     if (m_sessionOnly->text() != sessionOnlyLabel) {
         m_sessionOnly->setText(sessionOnlyLabel);
         m_sessionOnly->setAccessibleName(sessionOnlyLabel);
@@ -334,12 +334,12 @@ void WaveformPane::settingsChanged()
 void WaveformPane::previewChanged()
 {
     const WaveformPreviewSource source = m_hooks.preview ? m_hooks.preview() : WaveformPreviewSource();
-    m_preview->setInputs(R::previewInputs(source, look(), R::parseReadouts(m_settings.readouts)));
+    m_preview->setInputs(WPR::previewInputs(source, look(), WPR::parseReadouts(m_settings.readouts)));
 }
 
 QString WaveformPane::statsLine() const
 {
-    return R::statsText(m_stats, QLocale());
+    return WPR::statsText(m_stats, QLocale());
 }
 
 void WaveformPane::readStats()

@@ -68,7 +68,7 @@
 
 namespace moravel {
 
-namespace R = MainWindowRules;
+namespace MWR = MainWindowRules;
 
 namespace {
 
@@ -152,8 +152,8 @@ MainWindow::MainWindow(PlayerSession &session, UserDefaults &defaults, AppWindow
     , m_toggleAppearance(std::move(toggleAppearance))
 {
     setWindowTitle(QStringLiteral("Moravel Player"));
-    setMinimumSize(R::minimumWidth, R::minimumHeight);
-    resize(R::defaultWidth, R::defaultHeight);
+    setMinimumSize(MWR::minimumWidth, MWR::minimumHeight);
+    resize(MWR::defaultWidth, MWR::defaultHeight);
     restoreFrame();
     m_windows.setMainWindow(this);
     // The toolbar stays: no menu to hide it.
@@ -287,7 +287,7 @@ QWidget *MainWindow::buildFullWindow()
     row->addWidget(m_destinationsLine);
     m_destinations = new DestinationsPanel;
     m_destinations->setReducesMotion(m_reducesMotion && m_reducesMotion());
-    m_destinations->setBaseWidth(R::destinationsWidth);
+    m_destinations->setBaseWidth(MWR::destinationsWidth);
     row->addWidget(m_destinations);
     bands->addWidget(listRow, 1);
 
@@ -564,15 +564,15 @@ void MainWindow::showMode()
 
 void MainWindow::showListContent()
 {
-    m_content = R::listContent(m_session.tracks().empty(), m_session.order().empty());
+    m_content = MWR::listContent(m_session.tracks().empty(), m_session.order().empty());
     switch (m_content) {
-    case R::ListContent::emptyState:
+    case MWR::ListContent::emptyState:
         m_listStack->setCurrentWidget(m_emptyState);
         break;
-    case R::ListContent::table:
+    case MWR::ListContent::table:
         m_listStack->setCurrentWidget(m_table);
         break;
-    case R::ListContent::noMatches:
+    case MWR::ListContent::noMatches:
         m_listStack->setCurrentWidget(m_noMatches);
         break;
     }
