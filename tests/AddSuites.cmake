@@ -3,7 +3,8 @@
 # program is most of what a small test costs, the more so in a sanitizer build.
 #
 # Set by the including script: binary, prefix, environment, timeout, each_test (one test per
-# test instead, for programs whose tests each take long), cost (seconds a test takes).
+# test instead, for programs whose tests each take long), split_suites (suites run so, the
+# rest by suite), cost (seconds a test takes).
 if(NOT EXISTS "${binary}")
   # Left unbuilt: a test that fails says so, rather than a run with the program's tests missing.
   add_test("${prefix}not-built" "${binary}")
@@ -26,22 +27,31 @@ foreach(line IN LISTS lines)
   # A suite's line starts at the margin and ends in a dot; its tests' lines are indented.
   if(line MATCHES "^([^ ]+)\\. *$")
     set(suite "${CMAKE_MATCH_1}")
-    if(each_test)
+    list(FIND split_suites "${suite}" listed_as_split)
+    set(split OFF)
+    if(each_test OR listed_as_split GREATER -1)
+      set(split ON)
       continue()
     endif()
     set(name "${prefix}${suite}")
     set(filter "${suite}.*")
-  elseif(each_test AND suite AND line MATCHES "^  ([^ ]+) *$")
+    set(test_cost "${cost}")
+  elseif(split AND line MATCHES "^  ([^ ]+) *$")
     set(name "${prefix}${suite}.${CMAKE_MATCH_1}")
     set(filter "${suite}.${CMAKE_MATCH_1}")
+    set(test_cost "${cost}")
+    if(NOT each_test)
+      set(test_cost 20)
+    endif()
   else()
     continue()
   endif()
   add_test("${name}" "${binary}" "--gtest_filter=${filter}")
-  set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${environment}" TIMEOUT "${timeout}" COST "${cost}")
+  set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${environment}" TIMEOUT "${timeout}" COST "${test_cost}")
   # Suites named "…RealTime" play sound in real time and run alone, so that a busy machine
-  # does not starve them.
+  # does not starve them. They go first: one that comes up while a long test runs would hold
+  # every other test back until that one ends.
   if(suite MATCHES "RealTime$")
-    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE)
+    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE COST 1000000)
   endif()
 endforeach()
