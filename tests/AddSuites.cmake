@@ -50,8 +50,8 @@ foreach(line IN LISTS lines)
   set_tests_properties("${name}" PROPERTIES ENVIRONMENT "${environment}" TIMEOUT "${timeout}" COST "${test_cost}")
   # Suites named "…RealTime" play sound in real time and run alone, so that a busy machine
   # does not starve them. They go first: one that comes up while a long test runs would hold
-  # every other test back until that one ends.
+  # every other test back until that one ends. test.sh runs them by their label before the rest.
   if(suite MATCHES "RealTime$")
-    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE COST 1000000)
+    set_tests_properties("${name}" PROPERTIES RUN_SERIAL TRUE COST 1000000 LABELS realtime)
   endif()
 endforeach()
