@@ -7,10 +7,10 @@
 #             with clang) for half a minute each
 # ./test.sh runs both; ./test.sh --release or ./test.sh --sanitize runs one.
 #
-# Most tests wait on timers and other processes more than they compute, so each build's tests
-# run beside the next piece of work: the release tests beside the sanitizer build, the
-# sanitizer tests beside the fuzz targets. The tests that play in real time run alone before
-# the rest of their build's.
+# The tests that play in real time run alone before the rest of their build's. The sanitizer
+# build's tests wait on timers and other processes more than they compute, and the fuzz
+# targets build and run beside them. (The release tests beside the sanitizer build slowed both
+# more than they saved.)
 set -eu
 cd "$(dirname "$0")"
 
@@ -51,37 +51,27 @@ other_tests() {
   fi
 }
 
-# Runs the tests of build $1 while build $2 is made (and, for the fuzz targets, run); its
-# output follows theirs. Fails when either does.
-tests_beside() {
-  log="build/$2.log"
-  if [ "$2" = fuzz ]; then
-    (build fuzz && other_tests fuzz) > "$log" 2>&1 &
-  else
-    build "$2" > "$log" 2>&1 &
-  fi
-  beside=$!
+# The sanitizer build's tests while the fuzz targets are built and run; their output follows.
+# Fails when either does.
+sanitize_tests_beside_fuzz() {
+  log=build/fuzz.log
+  (build fuzz && other_tests fuzz) > "$log" 2>&1 &
+  fuzz=$!
   tested=0
-  other_tests "$1" || tested=$?
-  made=0
-  wait "$beside" || made=$?
-  echo "--- $2 ($log)"
+  other_tests sanitize || tested=$?
+  fuzzed=0
+  wait "$fuzz" || fuzzed=$?
+  echo "--- fuzz targets ($log)"
   cat "$log"
-  [ "$tested" -eq 0 ] && [ "$made" -eq 0 ]
+  [ "$tested" -eq 0 ] && [ "$fuzzed" -eq 0 ]
 }
 
-previous=""
 for leg in $legs; do
-  if [ -z "$previous" ]; then
-    build "$leg"
-  else
-    tests_beside "$previous" "$leg"
-  fi
+  build "$leg"
   realtime_tests "$leg"
-  previous=$leg
+  if [ "$leg" = sanitize ]; then
+    sanitize_tests_beside_fuzz
+  else
+    other_tests "$leg"
+  fi
 done
-if [ "$previous" = sanitize ]; then
-  tests_beside sanitize fuzz
-else
-  other_tests "$previous"
-fi
