@@ -423,10 +423,11 @@ void write(const TagChanges &changes, const QUrl &url)
         // An unnamed copy takes the hidden name only now, for the one rename that puts it in
         // the file's place; the folder is written down first, so that a kill between the two
         // leaves nothing the next start does not look for.
-        if (copy.isUnnamed())
+        if (copy.isUnnamed()) {
             Leftovers::noteFolder(folder);
-        if (copy.isUnnamed() && ::linkat(AT_FDCWD, work.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) != 0)
-            throw SystemError(errno, path);
+            if (::linkat(AT_FDCWD, work.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW) != 0)
+                throw SystemError(errno, path);
+        }
         if (::rename(temporary.constData(), target.constData()) != 0)
             throw SystemError(errno, path);
     } catch (...) {
