@@ -171,7 +171,11 @@ Figures load(TimedWidgetApplication &app, int count, bool grouped, bool merge)
                 session.applyTags(std::move(batch));
         },
         {});
-    runUntil([&] { return received == count; });
+    // Handed over, then merged: a big batch is merged a slice at a time.
+    runUntil([&] {
+        return received == count
+            && (!merge || std::all_of(session.tracks().begin(), session.tracks().end(), [](const Track &t) { return t.tagsLoaded; }));
+    });
     // The list's last update pass and paint.
     runUntil([n = 0]() mutable { return ++n > 20; });
     f.total = Bench::secondsSince(start);

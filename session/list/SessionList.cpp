@@ -87,7 +87,7 @@ void SessionList::tracksEdited()
     emit tracksChanged();
 }
 
-std::vector<std::pair<TrackIndex, Track>> SessionList::mergeTags(const std::vector<TagReading> &batch)
+SessionList::TagMerge SessionList::mergeTags(const std::vector<TagReading> &batch, MovedRows moved)
 {
     if (batch.empty())
         return {};
@@ -123,9 +123,9 @@ std::vector<std::pair<TrackIndex, Track>> SessionList::mergeTags(const std::vect
         emit playlistAssigned();
     if (before.empty())
         return {};
-    if (mergeMovesRows(before)) {
-        tracksEdited();
-        refreshOrder();
+    const bool movesRows = mergeMovesRows(before);
+    if (movesRows && moved == MovedRows::rebuild) {
+        refreshAfterMerges();
         return {};
     }
 
@@ -139,7 +139,13 @@ std::vector<std::pair<TrackIndex, Track>> SessionList::mergeTags(const std::vect
     emit tracksChanged();
     emit orderChanged();
     m_mergedPositions.reset();
-    return before;
+    return {std::move(before), movesRows};
+}
+
+void SessionList::refreshAfterMerges()
+{
+    tracksEdited();
+    refreshOrder();
 }
 
 void SessionList::shareRepeatedTexts(Track &track)

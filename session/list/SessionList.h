@@ -62,15 +62,27 @@ public:
     // Counts as an assignment of the playlist for its save, which waits again, though nothing
     // changed.
     void touch() { emit playlistAssigned(); }
+    // What a merge of tag readings does when the merged values move rows (the filter, the sort
+    // or the albums see them differently): rebuild the visible list at once, or merge where the
+    // tracks stand all the same and say so, for a caller that merges a big load in slices and
+    // rebuilds once after the last (`refreshAfterMerges`).
+    enum class MovedRows { rebuild, later };
+    struct TagMerge {
+        // The tracks merged where they stand, each position beside its track's value before the
+        // merge; none when the list was rebuilt or nothing changed.
+        std::vector<std::pair<TrackIndex, Track>> inPlace;
+        // With `MovedRows::later`: some merged track now belongs elsewhere in the visible list.
+        bool movesRows = false;
+    };
     // Merges tag readings into the playlist's tracks where they stand (readings of URLs no
     // longer in it are skipped; a URL read twice in one batch takes its readings in turn); the
-    // save waits again when any reading found its track. The visible list is rebuilt once when
-    // the merged values move rows (the filter, the sort or the albums see them differently);
-    // otherwise only the merged tracks change: `tracksChanged` and `orderChanged` are told
-    // while `mergedPositions` names them. Returns the tracks merged in place, each position
-    // beside its track's value before the merge; none when the list was rebuilt or nothing
-    // changed.
-    std::vector<std::pair<TrackIndex, Track>> mergeTags(const std::vector<TagReading> &batch);
+    // save waits again when any reading found its track. With `MovedRows::rebuild` the visible
+    // list is rebuilt once when the merged values move rows; otherwise only the merged tracks
+    // change: `tracksChanged` and `orderChanged` are told while `mergedPositions` names them.
+    TagMerge mergeTags(const std::vector<TagReading> &batch, MovedRows moved = MovedRows::rebuild);
+    // After merges that moved rows with `MovedRows::later`: the visible list rebuilt as a
+    // merge that moved rows rebuilds it.
+    void refreshAfterMerges();
     // While `tracksChanged` and `orderChanged` tell of tags merged where the tracks stand (the
     // visible list keeps its rows), the positions in `tracks` whose tracks were merged; none
     // for every other change. A view can bring those rows up to date instead of all of them.

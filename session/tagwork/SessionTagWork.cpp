@@ -88,6 +88,9 @@ SessionTagWork::SessionTagWork(SessionList &list, HeardMarks &heard, SessionPlay
     , m_defaults(defaults)
     , m_clock(clock)
 {
+    m_nextSlice.setSingleShot(true);
+    m_nextSlice.setInterval(0);
+    connect(&m_nextSlice, &QTimer::timeout, this, &SessionTagWork::mergeNextSlice);
     m_undo.take(UndoStep::Kind::tags, {
                                           .undo = [this](UndoStep step) { undoTags(std::move(std::get<UndoStep::Tags>(step.value).entries)); },
                                           .redo = [this](UndoStep step) { redoTags(std::move(std::get<UndoStep::Tags>(step.value).entries)); },

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstddef>
@@ -77,7 +78,14 @@ public:
     // it are skipped). The visible list is rebuilt once when the merged values move rows (the
     // filter, the sort or the albums see them differently); otherwise only the merged tracks
     // change (`SessionList::mergedPositions`). An empty batch does nothing.
+    //
+    // A batch of more than `mergeSlice` readings, and any batch while readings wait, is merged
+    // `mergeSlice` readings at a time, the first at once and each next one after the events
+    // that came meanwhile, so that the list is painted and answers between slices; the visible
+    // list is rebuilt once, after the last slice, when any slice moved rows. Readings are
+    // merged in the order given. `stopTagLoads` drops the readings still waiting.
     void applyTags(std::vector<TagReading> batch);
+    static constexpr std::size_t mergeSlice = 1'000;
 
     // ---- writes
 
@@ -165,6 +173,8 @@ signals:
     void failedMeasuresChanged();
 
 private:
+    void mergeNextSlice();
+
     struct TagPass;
     struct TagPassResult;
     void startNextTagPass();
@@ -198,6 +208,11 @@ private:
     QSet<QUrl> m_failedMeasures;
     // The newest tag load, stopped through its source; none at start.
     std::stop_source m_tagTask{std::nostopstate};
+    // Readings handed over and not merged yet, in order, and whether a slice merged so far
+    // moved rows, for the rebuild after the last.
+    std::deque<TagReading> m_unmerged;
+    bool m_mergedSlicesMoveRows = false;
+    QTimer m_nextSlice;
     // Tag-write passes waiting behind the one under way, which is the first; each starts when
     // the one before has come back. And the jobs per file of the passes listed: a re-read of a
     // file that a later pass writes again is not merged.

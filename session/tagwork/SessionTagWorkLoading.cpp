@@ -7,6 +7,8 @@
 #include "session/analysis/SessionAnalysis.h"
 #include "session/list/SessionList.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace moravel {
@@ -35,15 +37,50 @@ void SessionTagWork::stopTagLoads()
 {
     if (m_tagTask.stop_possible())
         m_tagTask.request_stop();
+    // What a stopped load read is not merged, as its readings still to come are not. Slices
+    // already merged that moved rows still want their rebuild.
+    m_unmerged.clear();
+    if (m_nextSlice.isActive()) {
+        m_nextSlice.stop();
+        if (std::exchange(m_mergedSlicesMoveRows, false))
+            m_list.refreshAfterMerges();
+    }
 }
 
 void SessionTagWork::applyTags(std::vector<TagReading> batch)
 {
-    // A merge that moved rows rebuilt the list, and the analysis plan follows the rebuild; tracks
-    // merged where they stand bring the analysis up to date themselves.
-    const std::vector<std::pair<TrackIndex, Track>> merged = m_list.mergeTags(batch);
-    if (!merged.empty())
-        m_analysis.tracksMergedInPlace(merged);
+    if (m_unmerged.empty() && batch.size() <= mergeSlice) {
+        // A merge that moved rows rebuilt the list, and the analysis plan follows the rebuild;
+        // tracks merged where they stand bring the analysis up to date themselves.
+        const SessionList::TagMerge merged = m_list.mergeTags(batch);
+        if (!merged.inPlace.empty())
+            m_analysis.tracksMergedInPlace(merged.inPlace);
+        return;
+    }
+    // A reader as fast as the disk hands over a whole folder in a batch or two: merged at once,
+    // 50,000 readings would hold the main thread for a tenth of a second.
+    const bool waiting = !m_unmerged.empty();
+    std::move(batch.begin(), batch.end(), std::back_inserter(m_unmerged));
+    if (!waiting)
+        mergeNextSlice();
+}
+
+void SessionTagWork::mergeNextSlice()
+{
+    const std::size_t count = std::min(mergeSlice, m_unmerged.size());
+    std::vector<TagReading> slice(std::make_move_iterator(m_unmerged.begin()),
+                                  std::make_move_iterator(m_unmerged.begin() + std::ptrdiff_t(count)));
+    m_unmerged.erase(m_unmerged.begin(), m_unmerged.begin() + std::ptrdiff_t(count));
+    const SessionList::TagMerge merged = m_list.mergeTags(slice, SessionList::MovedRows::later);
+    m_mergedSlicesMoveRows = m_mergedSlicesMoveRows || merged.movesRows;
+    if (!merged.inPlace.empty())
+        m_analysis.tracksMergedInPlace(merged.inPlace);
+    if (!m_unmerged.empty()) {
+        m_nextSlice.start();
+        return;
+    }
+    if (std::exchange(m_mergedSlicesMoveRows, false))
+        m_list.refreshAfterMerges();
 }
 
 } // namespace moravel

@@ -1,5 +1,7 @@
 #include "tests/session/SessionRig.h"
 
+#include "session/tagwork/SessionTagWork.h"
+
 #include "tests/support/AudioFixtures.h"
 #include "tests/support/TagFixtures.h"
 
@@ -225,6 +227,75 @@ TEST(PlayerSessionTagLoading, aMergeRebuildsTheListOnlyWhenItMovesRows)
         EXPECT_EQ(session.order(), order);
         EXPECT_EQ(session.groups(), groups);
     }
+}
+
+TEST(PlayerSessionTagLoading, aBigBatchMergesASliceAtATimeInOrderAndRegroupsOnceAfterTheLast)
+{
+    SessionRig rig;
+    PlayerSession &session = rig.start();
+    session.setIsGrouping(true);
+    const int count = int(SessionTagWork::mergeSlice) * 2 + 10;
+    std::vector<QUrl> urls;
+    for (int i = 0; i < count; ++i)
+        urls.push_back(QUrl::fromLocalFile(QString("/music/%1.mp3").arg(i, 5, 10, QChar('0'))));
+    openUntagged(session, urls);
+
+    int rebuilds = 0;
+    QObject::connect(&session, &PlayerSession::orderChanged, [&] {
+        if (!session.mergedPositions())
+            ++rebuilds;
+    });
+    // Albums of ten: each reading moves its track into another group.
+    std::vector<TagReading> batch;
+    for (int i = 0; i < count; ++i)
+        batch.push_back(reading(urls[size_t(i)], QString("Song %1").arg(i), QString("Album %1").arg(i / 10)));
+    session.applyTags(std::move(batch));
+    EXPECT_EQ(loadedCount(session), int(SessionTagWork::mergeSlice)) << "the first slice at once";
+    EXPECT_EQ(rebuilds, 0) << "merged where the tracks stand until the last slice";
+
+    // Readings handed over while others wait come after them: the later reading wins, also for
+    // a track whose first reading is still waiting.
+    const size_t waiting = SessionTagWork::mergeSlice + 5;
+    session.applyTags({reading(urls[0], "Again", "Album 0"), reading(urls[waiting], "Again", "Album 100")});
+    EXPECT_EQ(session.tracks()[0].title, "Song 0");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rebuilds > 0; }, tagLoadingPatienceMs));
+    EXPECT_EQ(loadedCount(session), count);
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(session.tracks()[0].title, "Again");
+    EXPECT_EQ(session.tracks()[waiting].title, "Again");
+    // The list is the one a rebuild makes: albums of ten.
+    EXPECT_EQ(session.groups().size(), size_t((count + 9) / 10));
+    const TrackIndices order = session.order();
+    const auto groups = session.groups();
+    session.refreshOrder();
+    EXPECT_EQ(session.order(), order);
+    EXPECT_EQ(session.groups(), groups);
+}
+
+TEST(PlayerSessionTagLoading, readingsStillWaitingWhenANewPlaylistOpensAreDropped)
+{
+    SessionRig rig;
+    PlayerSession &session = rig.start();
+    const int count = int(SessionTagWork::mergeSlice) + 20;
+    std::vector<QUrl> urls;
+    for (int i = 0; i < count; ++i)
+        urls.push_back(QUrl::fromLocalFile(QString("/music/%1.mp3").arg(i, 5, 10, QChar('0'))));
+    openUntagged(session, urls);
+    std::vector<TagReading> batch;
+    for (const QUrl &url : urls)
+        batch.push_back(reading(url, "Old"));
+    session.applyTags(std::move(batch));
+
+    // The same folder opened again: its files are read anew, not given the old readings.
+    std::vector<Track> tracks;
+    for (const QUrl &url : urls)
+        tracks.emplace_back(url, int(tracks.size()));
+    session.replacePlaylist(std::move(tracks), false, std::nullopt);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(std::none_of(session.tracks().begin(), session.tracks().end(),
+                             [](const Track &t) { return t.title == std::optional<QString>("Old"); }));
 }
 
 TEST(PlayerSessionTagLoading, tagsMergedInPlaceReachTheAnalysisPlan)
