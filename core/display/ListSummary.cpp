@@ -12,38 +12,87 @@ namespace moravel::ListSummary {
 
 namespace {
 
-template<typename List>
-QString summary(const List &tracks)
-{
-    QStringList parts;
-    parts << QString::number(tracks.size()) + (tracks.size() == 1 ? QStringLiteral(" track") : QStringLiteral(" tracks"));
+// A length of more than some thirty million years sums to nothing that means anything.
+constexpr double longestSummed = 1e15;
 
+template<typename List>
+Totals totalsOf(const List &tracks)
+{
+    Totals totals;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        totals.add(tracks[i]);
+    return totals;
+}
+
+// A track's part of the sums: its size, and its length in whole microseconds (none for a
+// length that means nothing; `endless` for one too long to sum).
+struct Part {
     qint64 bytes = 0;
-    double seconds = 0;
-    for (size_t i = 0; i < tracks.size(); ++i) {
-        const Track &t = tracks[i];
-        if (t.size && __builtin_add_overflow(bytes, *t.size, &bytes))
-            bytes = *t.size > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-        if (const auto d = finiteValue(t.duration))
-            seconds += *d;
+    qint64 microseconds = 0;
+    bool endless = false;
+};
+
+Part partOf(const Track &track)
+{
+    Part part;
+    part.bytes = track.size.value_or(0);
+    if (const auto d = finiteValue(track.duration)) {
+        if (std::fabs(*d) < longestSummed)
+            part.microseconds = std::llround(*d * 1e6);
+        else
+            part.endless = true;
     }
-    if (bytes > 0)
-        parts << TrackFormat::size(bytes);
-    if (isPositiveFinite(seconds))
-        parts << durationText(seconds);
-    return parts.join(QStringLiteral(" \u00B7 "));
+    return part;
 }
 
 } // namespace
 
+void Totals::add(const Track &track)
+{
+    const Part part = partOf(track);
+    ++count;
+    bytes += part.bytes;
+    microseconds += part.microseconds;
+    endless += part.endless ? 1 : 0;
+}
+
+void Totals::remove(const Track &track)
+{
+    const Part part = partOf(track);
+    --count;
+    bytes -= part.bytes;
+    microseconds -= part.microseconds;
+    endless -= part.endless ? 1 : 0;
+}
+
+Totals totals(const TrackRows &rows)
+{
+    return totalsOf(rows);
+}
+
+QString text(const Totals &totals)
+{
+    QStringList parts;
+    parts << QString::number(totals.count) + (totals.count == 1 ? QStringLiteral(" track") : QStringLiteral(" tracks"));
+    // A size beyond what a number holds shows as the most it holds.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    const qint64 bytes = totals.bytes > most ? most : totals.bytes < -most ? -most : qint64(totals.bytes);
+    if (bytes > 0)
+        parts << TrackFormat::size(bytes);
+    const double seconds = double(totals.microseconds) / 1e6;
+    if (totals.endless == 0 && isPositiveFinite(seconds))
+        parts << durationText(seconds);
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
 QString text(const std::vector<Track> &tracks)
 {
-    return summary(tracks);
+    return text(totalsOf(tracks));
 }
 
 QString text(const TrackRows &rows)
 {
-    return summary(rows);
+    return text(totalsOf(rows));
 }
 
 QString durationText(double seconds)

@@ -77,6 +77,7 @@ void SessionList::tracksEdited()
 {
     m_tracksChangedSinceOrder = true;
     m_rowInOrderStale = true;
+    m_shownTotals.reset();
     // A shorter playlist would leave positions pointing past its end until the rebuild
     // that follows: the visible list is empty until then instead.
     const TrackIndex count = TrackIndex(m_tracks.size());
@@ -129,7 +130,16 @@ SessionList::TagMerge SessionList::mergeTags(const std::vector<TagReading> &batc
         return {};
     }
 
-    // The rows stay: the views bring the merged rows up to date alone.
+    // The rows stay: the views bring the merged rows up to date alone, and the status text's
+    // sums take the merged tracks' differences.
+    if (m_shownTotals) {
+        for (const auto &[position, old] : before) {
+            if (rowInOrder(position) < 0)
+                continue;
+            m_shownTotals->remove(old);
+            m_shownTotals->add(m_tracks[position]);
+        }
+    }
     TrackIndices positions;
     positions.reserve(before.size());
     for (const auto &[position, old] : before)
@@ -353,10 +363,23 @@ void SessionList::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group>
     // The same positions show other tracks when the playlist changed since the last build.
     const bool tracksChanged = std::exchange(m_tracksChangedSinceOrder, false);
     m_rowInOrderStale = true;
+    m_shownTotals.reset();
     if (assignProperty(m_groups, std::move(groups)))
         emit groupsChanged();
     if (assignProperty(m_order, std::move(order)) || tracksChanged)
         emit orderChanged();
+}
+
+int SessionList::rowInOrder(TrackIndex position) const
+{
+    if (m_rowInOrderStale) {
+        m_rowInOrder.assign(m_tracks.size(), -1);
+        for (size_t row = 0; row < m_order.size(); ++row)
+            if (m_order[row] < m_tracks.size())
+                m_rowInOrder[m_order[row]] = int(row);
+        m_rowInOrderStale = false;
+    }
+    return position < m_rowInOrder.size() ? m_rowInOrder[position] : -1;
 }
 
 bool SessionList::mergeMovesRows(const std::vector<std::pair<TrackIndex, Track>> &before) const
@@ -393,14 +416,7 @@ bool SessionList::mergeMovesRows(const std::vector<std::pair<TrackIndex, Track>>
         // Inside albums, a track's neighbours may lie in another album: rebuilt.
         if (grouped)
             return true;
-        if (m_rowInOrderStale) {
-            m_rowInOrder.assign(m_tracks.size(), -1);
-            for (size_t row = 0; row < m_order.size(); ++row)
-                if (m_order[row] < m_tracks.size())
-                    m_rowInOrder[m_order[row]] = int(row);
-            m_rowInOrderStale = false;
-        }
-        const int row = position < m_rowInOrder.size() ? m_rowInOrder[position] : -1;
+        const int row = rowInOrder(position);
         if (row < 0)
             continue; // filtered out, and the filter still says so
         if (row > 0 && !inOrder(m_order[size_t(row) - 1], position))
@@ -454,7 +470,10 @@ bool SessionList::canReorder() const
 
 QString SessionList::statusText() const
 {
-    const QString summary = ListSummary::text(orderRows());
+    // Asked after every merge: the sums are made once per visible list, not per ask.
+    if (!m_shownTotals)
+        m_shownTotals = ListSummary::totals(orderRows());
+    const QString summary = ListSummary::text(*m_shownTotals);
     if (m_filterText.trimmed().isEmpty())
         return summary;
     // The summary's count gives way to the filter's; its size and length follow. With nothing

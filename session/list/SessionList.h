@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/display/ListSummary.h"
 #include "core/tracks/AlbumGrouping.h"
 #include "core/tracks/Track.h"
 #include "core/tracks/TrackIndices.h"
@@ -217,6 +218,8 @@ private:
     // rebuild, and observers are told.
     void tracksEdited();
     void shareRepeatedTexts(Track &track);
+    // The row in `m_order` of a playlist position; -1 when hidden.
+    int rowInOrder(TrackIndex position) const;
 
     std::vector<Track> m_tracks;
     TrackIndices m_order;
@@ -229,6 +232,9 @@ private:
     // after the order changed.
     mutable std::vector<int> m_rowInOrder;
     mutable bool m_rowInOrderStale = true;
+    // The visible list's sums for the status text: made when first asked for after the list
+    // changed, and brought up to date by merges where the tracks stand.
+    mutable std::optional<ListSummary::Totals> m_shownTotals;
     TrackSort m_sort;
     bool m_isGrouping = true;
     bool m_sortsInsideAlbums = false;

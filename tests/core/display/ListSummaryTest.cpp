@@ -61,3 +61,22 @@ TEST(ListSummary, rowsCountOnlyTheTracksTheyPointAt)
     const TrackIndices none;
     EXPECT_EQ(ListSummary::text(TrackRows{tracks, none}), "0 tracks");
 }
+
+// Sums kept by a long list as tracks come and go end where a fresh sum would, to the microsecond.
+TEST(ListSummary, totalsTakenApartGiveBackTheSumsBefore)
+{
+    test::LocaleScope c("C");
+    constexpr qint64 huge = std::numeric_limits<qint64>::max();
+    std::vector<Track> tracks{sized(1'000'000, 0.1), sized(2'500'000, 0.2), sized(std::nullopt, 1799.7),
+                              sized(huge, 1e308)};
+    ListSummary::Totals totals;
+    for (const Track &t : tracks)
+        totals.add(t);
+    EXPECT_EQ(ListSummary::text(totals), QString::fromUtf16(u"4 tracks \u00B7 9.22 EB"));
+    totals.remove(tracks[3]);
+    EXPECT_EQ(ListSummary::text(totals), QString::fromUtf16(u"3 tracks \u00B7 3.5 MB \u00B7 30 min"));
+    totals.remove(tracks[0]);
+    totals.add(tracks[0]);
+    const std::vector<TrackIndex> firstThree{0, 1, 2};
+    EXPECT_EQ(totals, ListSummary::totals(TrackRows{tracks, firstThree}));
+}

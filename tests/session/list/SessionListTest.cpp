@@ -124,3 +124,34 @@ TEST_F(SessionListTest, mergedTagsShareTheTextsTheyHaveInCommon)
     EXPECT_EQ(tracks[2].artist, "Other");
     EXPECT_NE(tracks[0].title->constData(), tracks[1].title->constData());
 }
+
+// The status text is asked after every merge; merges where the tracks stand bring its sums up to
+// date instead of summing the list again, and must end where a fresh sum would.
+TEST_F(SessionListTest, theStatusTextFollowsTagsMergedWhereTheTracksStand)
+{
+    load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
+    list.setIsGrouping(false);
+    list.setFilterText("song");
+    list.refreshOrder();
+    const auto reading = [](const QString &name, const QString &title, double seconds) {
+        TrackTags tags;
+        tags.title = title;
+        tags.duration = seconds;
+        return TagReading{QUrl::fromLocalFile("/m/" + name + ".mp3"), tags};
+    };
+    list.mergeTags({reading("1", "Song one", 1800.25), reading("2", "Song two", 1799.75)},
+                   SessionList::MovedRows::later);
+    EXPECT_EQ(list.statusText(), QString::fromUtf16(u"0 of 3 tracks shown \u00B7 "))
+        << "the list keeps its rows until it is rebuilt, and its sums with them";
+    list.refreshOrder();
+    EXPECT_EQ(list.statusText(), QString::fromUtf16(u"2 of 3 tracks shown \u00B7 2 KB \u00B7 1 h 0 min"));
+
+    // Lengths read again, one of them for a track the filter hides: only the shown one counts.
+    list.mergeTags({reading("1", "Song one", 1740.5), reading("3", "Hidden", 7200)});
+    EXPECT_EQ(list.statusText(), QString::fromUtf16(u"2 of 3 tracks shown \u00B7 2 KB \u00B7 59 min"));
+    list.mergeTags({reading("1", "Song one", 1800.25)});
+    const QString kept = list.statusText();
+    list.refreshOrder();
+    EXPECT_EQ(list.statusText(), kept);
+    EXPECT_EQ(kept, QString::fromUtf16(u"2 of 3 tracks shown \u00B7 2 KB \u00B7 1 h 0 min"));
+}
