@@ -26,6 +26,13 @@ SessionList::SessionList(UserDefaults &defaults, QObject *parent)
 {
 }
 
+SessionList::~SessionList()
+{
+    // The build reads the playlist: it ends before the playlist goes.
+    if (m_orderBuild)
+        m_orderBuild->done.wait();
+}
+
 // Properties whose callers do what else is needed themselves: no effect here.
 #define MORAVEL_LIST_SETTER(Type, name, Name)                                                                          \
     void SessionList::set##Name(Type value)                                                                            \
@@ -46,6 +53,7 @@ MORAVEL_LIST_SETTER(StaleCovers, staleCovers, StaleCovers)
 
 void SessionList::setTracks(std::vector<Track> tracks)
 {
+    settleOrderBuild();
     m_sharedTexts.clear();
     if (assignProperty(m_tracks, std::move(tracks)))
         tracksEdited();
@@ -54,6 +62,7 @@ void SessionList::setTracks(std::vector<Track> tracks)
 
 void SessionList::editTracks(const std::function<void(std::vector<Track> &)> &edit)
 {
+    settleOrderBuild();
     // Taken out and assigned back: compared with an empty list, so any playlist counts as
     // changed, without a copy of it.
     std::vector<Track> tracks = std::exchange(m_tracks, {});
@@ -63,6 +72,7 @@ void SessionList::editTracks(const std::function<void(std::vector<Track> &)> &ed
 
 void SessionList::markUnplayable(TrackIndex position)
 {
+    settleOrderBuild();
     m_tracks[position].isUnplayable = true;
     m_tracksChangedSinceOrder = true;
 }
@@ -92,6 +102,7 @@ SessionList::TagMerge SessionList::mergeTags(const std::vector<TagReading> &batc
 {
     if (batch.empty())
         return {};
+    settleOrderBuild();
     // Merged where the tracks stand; each merged track's value before the merge is kept aside,
     // once, to tell whether the merge moves it in the visible list.
     // A URL read twice in one batch takes its readings in turn.
@@ -152,10 +163,48 @@ SessionList::TagMerge SessionList::mergeTags(const std::vector<TagReading> &batc
     return {std::move(before), movesRows};
 }
 
-void SessionList::refreshAfterMerges()
+void SessionList::refreshAfterMerges(Rebuild rebuild)
+{
+    if (rebuild == Rebuild::now) {
+        tracksEdited();
+        refreshOrder();
+        return;
+    }
+    settleOrderBuild();
+    // Grouping 50,000 tracks takes longer than a frame. Nothing changes the playlist while the
+    // worker reads it: every change waits for the build first.
+    const quint64 number = ++m_orderBuilds;
+    auto result = std::make_shared<Ordered>();
+    std::future<void> done = std::async(std::launch::async, [this, number, result, inputs = orderInputs()] {
+        *result = ordered(m_tracks, inputs);
+        QMetaObject::invokeMethod(this, [this, number] { orderBuilt(number); }, Qt::QueuedConnection);
+    });
+    m_orderBuild = OrderBuild{number, std::move(done), std::move(result)};
+}
+
+void SessionList::orderBuilt(quint64 build)
+{
+    if (m_orderBuild && m_orderBuild->number == build)
+        settleOrderBuild();
+}
+
+void SessionList::settleOrderBuild()
+{
+    if (!m_orderBuild)
+        return;
+    m_orderBuild->done.wait();
+    OrderBuild build = std::move(*m_orderBuild);
+    m_orderBuild.reset();
+    if (build.wanted)
+        takeOrder(std::move(*build.result));
+}
+
+void SessionList::takeOrder(Ordered ordered)
 {
     tracksEdited();
-    refreshOrder();
+    emit orderRebuilding();
+    setOrder(std::move(ordered.order), std::move(ordered.groups));
+    emit orderRebuilt();
 }
 
 void SessionList::shareRepeatedTexts(Track &track)
@@ -227,6 +276,7 @@ void SessionList::rebuildIndex()
 
 void SessionList::eraseTracks(const QSet<QUrl> &urls)
 {
+    settleOrderBuild();
     // In place: the tracks that stay move up, none is copied, and the index follows them
     // without hashing every URL again.
     const std::optional<std::vector<bool>> marked = markedPositions(urls);
@@ -336,26 +386,39 @@ bool SessionList::groupsByAlbum() const
 
 void SessionList::refreshOrder()
 {
+    // A build off the main thread is made for inputs this rebuild replaces.
+    if (m_orderBuild)
+        m_orderBuild->wanted = false;
     emit orderRebuilding();
-    // Positions in the playlist throughout: no track is copied.
-    TrackIndices positions = TrackFilter::matching(m_tracks, m_filterText);
-    if (groupsByAlbum()) {
-        AlbumGrouping grouping;
-        if (m_sort.key == TrackSortKey::album) {
-            grouping = AlbumGrouper::groupingByAlbum(m_tracks, positions, m_sort.direction);
-        } else {
-            // Folder order descending and every other key sort inside the albums and order the
-            // albums by their first tracks; plain folder order keeps the playlist's order.
-            const bool plain = m_sort.key == TrackSortKey::folderOrder && m_sort.direction == SortDirection::ascending;
-            grouping = AlbumGrouper::grouping(m_tracks, positions, plain ? std::nullopt : std::optional(m_sort.key),
-                                              m_sort.direction);
-        }
-        setOrder(std::move(grouping.order), std::move(grouping.groups));
-    } else {
-        TrackSorter::sort(m_tracks, positions, m_sort.key, m_sort.direction);
-        setOrder(std::move(positions), {});
-    }
+    Ordered o = ordered(m_tracks, orderInputs());
+    setOrder(std::move(o.order), std::move(o.groups));
     emit orderRebuilt();
+}
+
+SessionList::OrderInputs SessionList::orderInputs() const
+{
+    return {m_filterText, groupsByAlbum(), m_sort};
+}
+
+SessionList::Ordered SessionList::ordered(const std::vector<Track> &tracks, const OrderInputs &inputs)
+{
+    const TrackSort &sort = inputs.sort;
+    // Positions in the playlist throughout: no track is copied.
+    TrackIndices positions = TrackFilter::matching(tracks, inputs.filterText);
+    if (!inputs.groupsByAlbum) {
+        TrackSorter::sort(tracks, positions, sort.key, sort.direction);
+        return {std::move(positions), {}};
+    }
+    AlbumGrouping grouping;
+    if (sort.key == TrackSortKey::album) {
+        grouping = AlbumGrouper::groupingByAlbum(tracks, positions, sort.direction);
+    } else {
+        // Folder order descending and every other key sort inside the albums and order the
+        // albums by their first tracks; plain folder order keeps the playlist's order.
+        const bool plain = sort.key == TrackSortKey::folderOrder && sort.direction == SortDirection::ascending;
+        grouping = AlbumGrouper::grouping(tracks, positions, plain ? std::nullopt : std::optional(sort.key), sort.direction);
+    }
+    return {std::move(grouping.order), std::move(grouping.groups)};
 }
 
 void SessionList::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups)

@@ -15,6 +15,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -45,6 +47,7 @@ class SessionList : public QObject {
 public:
     // Empty, folder order ascending, grouping as "groupByAlbum" says, no selection.
     explicit SessionList(UserDefaults &defaults, QObject *parent = nullptr);
+    ~SessionList() override;
 
     // ---- the playlist
 
@@ -82,8 +85,12 @@ public:
     // change: `tracksChanged` and `orderChanged` are told while `mergedPositions` names them.
     TagMerge mergeTags(const std::vector<TagReading> &batch, MovedRows moved = MovedRows::rebuild);
     // After merges that moved rows with `MovedRows::later`: the visible list rebuilt as a
-    // merge that moved rows rebuilds it.
-    void refreshAfterMerges();
+    // merge that moved rows rebuilds it. `Rebuild::offMainThread` builds the new order on a
+    // worker from the playlist as it stands and takes it on the main thread when done, while
+    // the rows stay as they are; a change of the playlist meanwhile waits for the build and
+    // takes its order first, and `refreshOrder` meanwhile makes the build's order unneeded.
+    enum class Rebuild { now, offMainThread };
+    void refreshAfterMerges(Rebuild rebuild = Rebuild::now);
     // While `tracksChanged` and `orderChanged` tell of tags merged where the tracks stand (the
     // visible list keeps its rows), the positions in `tracks` whose tracks were merged; none
     // for every other change. A view can bring those rows up to date instead of all of them.
@@ -213,6 +220,25 @@ signals:
     void urlsReplacedDone(const std::vector<std::pair<QUrl, QUrl>> &pairs);
 
 private:
+    // The visible order and its albums, as `refreshOrder` makes them.
+    struct Ordered {
+        TrackIndices order;
+        std::vector<AlbumGrouping::Group> groups;
+    };
+    struct OrderInputs {
+        QString filterText;
+        bool groupsByAlbum = false;
+        TrackSort sort;
+    };
+    OrderInputs orderInputs() const;
+    static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs);
+    // The visible list rebuilt from an order made for the playlist as it stands.
+    void takeOrder(Ordered ordered);
+    // Before the playlist changes: a build off the main thread reads it, so it is waited for,
+    // and its order taken while still wanted.
+    void settleOrderBuild();
+    void orderBuilt(quint64 build);
+
     void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups);
     // After `tracks` changed, by assignment or in place: the visible list is due for a
     // rebuild, and observers are told.
@@ -226,6 +252,16 @@ private:
     std::vector<AlbumGrouping::Group> m_groups;
     // The tracks changed since the visible list was last built.
     bool m_tracksChangedSinceOrder = false;
+    // The build of the visible order under way off the main thread, if any. Its worker writes
+    // `result` before `done` is ready; `wanted` ends when the order is rebuilt meanwhile.
+    struct OrderBuild {
+        quint64 number = 0;
+        std::future<void> done;
+        std::shared_ptr<Ordered> result;
+        bool wanted = true;
+    };
+    std::optional<OrderBuild> m_orderBuild;
+    quint64 m_orderBuilds = 0;
     // See `mergedPositions`.
     std::optional<TrackIndices> m_mergedPositions;
     // Each playlist position's row in `m_order` (-1 when hidden); made when first asked for

@@ -79,8 +79,10 @@ void SessionTagWork::mergeNextSlice()
         m_nextSlice.start();
         return;
     }
+    // Regrouping a big list takes longer than a frame: the new order is made off the main
+    // thread, the rows staying as they are meanwhile.
     if (std::exchange(m_mergedSlicesMoveRows, false))
-        m_list.refreshAfterMerges();
+        m_list.refreshAfterMerges(SessionList::Rebuild::offMainThread);
 }
 
 } // namespace moravel
