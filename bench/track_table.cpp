@@ -116,7 +116,7 @@ int main(int argc, char **argv)
     view.show();
 
     TrackTableValue base;
-    base.playlist = tracks;
+    base.playlist = &tracks;
     base.order = grouping.order;
     base.groups = grouping.groups;
     // One track in ten heard, and a few selected: what a pass compares on every change.
@@ -207,8 +207,9 @@ int main(int argc, char **argv)
     const ListFont titleFont = view.tableModel().state().fonts().text();
     const auto measureTitles = Bench::timed(11, [&] {
         double widest = 0;
-        for (const Track &t : view.tableModel().state().tracks())
-            widest = std::max(widest, titleFont.metrics().horizontalAdvance(t.displayTitle()));
+        const TrackRows rows = view.tableModel().state().visibleTracks();
+        for (size_t row = 0; row < rows.size(); ++row)
+            widest = std::max(widest, titleFont.metrics().horizontalAdvance(rows[row].displayTitle()));
         (void)widest;
     });
 

@@ -103,7 +103,7 @@ TrackTableCallbacks TrackListBinding::callbacks(PlayerSession &session)
 TrackTableValue TrackListBinding::value(const PlayerSession &session, const UserDefaults &defaults)
 {
     TrackTableValue v;
-    v.playlist = session.tracks();
+    v.playlist = &session.tracks();
     v.order = session.order();
     v.groups = session.groups();
     v.positionOf = [&session](const QUrl &url) { return session.playlistPosition(url); };
