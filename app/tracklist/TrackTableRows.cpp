@@ -88,10 +88,16 @@ bool hasSameLayout(const std::vector<QUrl> &storedURLs, const std::vector<AlbumG
     if (storedURLs.size() != order.size() || storedGroups.size() != groups.size())
         return false;
     for (size_t i = 0; i < order.size(); ++i)
-        if (order[i] >= playlist.size() || storedURLs[i] != playlist[order[i]].url)
+        if (order[i] >= playlist.size() || !sameURL(storedURLs[i], playlist[order[i]].url))
             return false;
     // With the same URLs in the same order, the same run holds the same tracks.
     return std::equal(groups.begin(), groups.end(), storedGroups.begin(), sameAlbumRows);
+}
+
+bool sameURL(const QUrl &a, const QUrl &b)
+{
+    // data_ptr() only reads the pointer; it detaches nothing.
+    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
 }
 
 bool sameAlbumRows(const AlbumGrouping::Group &a, const AlbumGrouping::Group &b)

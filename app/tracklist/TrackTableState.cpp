@@ -96,7 +96,7 @@ TrackTableState::Plan TrackTableState::plan(const TrackTableValue &value, const 
                 continue;
             const int i = m_placeOfPosition[position];
             // A track shown twice, or one that is another file now: the whole list is looked at.
-            if (i == shownTwice || (i >= 0 && (*value.playlist)[position].url != m_urls[size_t(i)])) {
+            if (i == shownTwice || (i >= 0 && !TrackTableLayout::sameURL((*value.playlist)[position].url, m_urls[size_t(i)]))) {
                 walk = true;
                 break;
             }
@@ -278,7 +278,7 @@ int TrackTableState::placeOf(const QUrl &url) const
             const int place = m_placeOfPosition[*position];
             if (place == -1)
                 return -1;
-            if (place >= 0 && m_urls[size_t(place)] == url)
+            if (place >= 0 && TrackTableLayout::sameURL(m_urls[size_t(place)], url))
                 return place;
         }
         // Not in the playlist, the playlist moved on since this list was stored, or the URL is
