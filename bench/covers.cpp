@@ -145,7 +145,7 @@ int main(int argc, char **argv)
     const AlbumGrouping grouping =
         AlbumGrouper::grouping(tracks, allTrackIndices(tracks.size()), std::nullopt, SortDirection::ascending);
     TrackTableValue value;
-    value.playlist = tracks;
+    value.playlist = &tracks;
     value.order = grouping.order;
     value.groups = grouping.groups;
 

@@ -1,10 +1,11 @@
 // The track list's update pass and its drawing at 20,000 tracks in 2,000 album folders, grouped
 // by album as a new playlist shows, in a 1280 × 720 table without a display:
-// - one update pass for each of four changes: nothing changed, one track's tags changed, the
-//   playing track changed, the whole order changed (a sort): median µs and the rows reloaded;
+// - one update pass for each of five changes: nothing changed, one track's tags changed (not
+//   named, and named as a merge names it), the playing track changed, the whole order changed
+//   (a sort): median µs and the rows reloaded;
 // - scrolling through the list: the time to draw one frame of the table;
 // - fitting a column to its content (a double click on its edge), for several columns.
-// Goals: the first three passes under 2 ms, a full reload under 16 ms (with the view's layout of
+// Goals: the first four passes under 2 ms, a full reload under 16 ms (with the view's layout of
 // the new rows), every frame under 16 ms, fitting a column under 50 ms.
 // References in the same run: copying the visible tracks (what each pass would cost if it took a
 // copy of the list), a frame of a plain tree view over a standard item model of the same texts,
@@ -116,7 +117,7 @@ int main(int argc, char **argv)
     view.show();
 
     TrackTableValue base;
-    base.playlist = tracks;
+    base.playlist = &tracks;
     base.order = grouping.order;
     base.groups = grouping.groups;
     // One track in ten heard, and a few selected: what a pass compares on every change.
@@ -148,6 +149,13 @@ int main(int argc, char **argv)
     const Pass oneTrack = timePasses(view, runs, [&](int i) {
         tracks[size_t(grouping.order[visibleTrack])].bpm = i % 2 ? 128.0 : 126.0;
         return base;
+    });
+    const TrackIndices named{grouping.order[visibleTrack]};
+    const Pass oneNamed = timePasses(view, runs, [&](int i) {
+        tracks[size_t(grouping.order[visibleTrack])].bpm = i % 2 ? 128.0 : 126.0;
+        TrackTableValue v = base;
+        v.changedPositions = std::span<const TrackIndex>(named);
+        return v;
     });
     const Pass playing = timePasses(view, runs, [&](int i) {
         TrackTableValue v = base;
@@ -207,8 +215,9 @@ int main(int argc, char **argv)
     const ListFont titleFont = view.tableModel().state().fonts().text();
     const auto measureTitles = Bench::timed(11, [&] {
         double widest = 0;
-        for (const Track &t : view.tableModel().state().tracks())
-            widest = std::max(widest, titleFont.metrics().horizontalAdvance(t.displayTitle()));
+        const TrackRows rows = view.tableModel().state().visibleTracks();
+        for (size_t row = 0; row < rows.size(); ++row)
+            widest = std::max(widest, titleFont.metrics().horizontalAdvance(rows[row].displayTitle()));
         (void)widest;
     });
 
@@ -217,6 +226,7 @@ int main(int argc, char **argv)
     std::printf("one update pass (median of %d)\n", runs);
     reportPass("  nothing changed", nothing, 2);
     reportPass("  one track changed", oneTrack, 2);
+    reportPass("  one track changed, named", oneNamed, 2);
     reportPass("  playing track changed", playing, 2);
     reportPass("  full reload (a new order)", full, 16);
     std::printf("  reference: copy of the visible tracks %7.0f µs\n\n", 1e6 * copyTime.median);
@@ -230,7 +240,7 @@ int main(int argc, char **argv)
         std::printf("  %-10s %8.2f ms  → %4d points%s\n", TrackColumns::rawValue(fit.column).toUtf8().constData(),
                     fit.median, fit.width, fit.median > 50 ? "  over the goal" : "");
     std::printf("  reference: every title measured once %8.2f ms\n", 1000 * measureTitles.median);
-    std::printf("\ngoals: the first three passes under 2 ms, a full reload under 16 ms, every frame under 16 ms, "
+    std::printf("\ngoals: the first four passes under 2 ms, a full reload under 16 ms, every frame under 16 ms, "
                 "a fit under 50 ms\n");
     return 0;
 }

@@ -5,7 +5,47 @@
 #include "session/PlayerSession.h"
 #include "session/SettingsDefaults.h"
 
+#include <QEvent>
+#include <QHeaderView>
+
+#include <utility>
+
 namespace moravel {
+
+namespace {
+
+// The events on which the table draws rows or reads them for the user.
+bool readsRows(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Paint:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+    case QEvent::ToolTip:
+    case QEvent::WhatsThis:
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 TrackListBinding::TrackListBinding(PlayerSession &session, UserDefaults &defaults, TrackTableView &table, QObject *parent)
     : QObject(parent)
@@ -42,7 +82,16 @@ TrackListBinding::TrackListBinding(PlayerSession &session, UserDefaults &default
             schedule();
     });
     table.setCallbacks(callbacks(session));
+    for (QObject *watched : std::initializer_list<QObject *>{&table, table.viewport(), table.header(), table.header()->viewport()})
+        watched->installEventFilter(this);
     updateNow();
+}
+
+bool TrackListBinding::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_pending.isActive() && !m_inPass && readsRows(event->type()))
+        updateNow();
+    return QObject::eventFilter(watched, event);
 }
 
 void TrackListBinding::schedule()
@@ -66,6 +115,7 @@ void TrackListBinding::noteTracks(bool takePositions)
 void TrackListBinding::updateNow()
 {
     m_pending.stop();
+    const bool wasInPass = std::exchange(m_inPass, true);
     TrackTableValue v = value(m_session, m_defaults);
     if (!m_wholeList)
         v.changedPositions = std::span<const TrackIndex>(m_merged);
@@ -73,6 +123,7 @@ void TrackListBinding::updateNow()
     m_wholeList = false;
     m_merged.clear();
     ++m_passes;
+    m_inPass = wasInPass;
 }
 
 TrackTableCallbacks TrackListBinding::callbacks(PlayerSession &session)
@@ -103,7 +154,7 @@ TrackTableCallbacks TrackListBinding::callbacks(PlayerSession &session)
 TrackTableValue TrackListBinding::value(const PlayerSession &session, const UserDefaults &defaults)
 {
     TrackTableValue v;
-    v.playlist = session.tracks();
+    v.playlist = &session.tracks();
     v.order = session.order();
     v.groups = session.groups();
     v.positionOf = [&session](const QUrl &url) { return session.playlistPosition(url); };

@@ -23,7 +23,12 @@ class UserDefaults;
 // the changes of one turn of the event loop (a rebuild of the order notifies several
 // properties) are gathered into one pass. While the only changes of the tracks since the last
 // pass are tags merged where they stand, the pass names the merged tracks to the table, so
-// that it looks at those rows alone. Main thread.
+// that it looks at those rows alone.
+//
+// The table reads the session's playlist itself, through the positions of its last pass: a
+// pass still waiting runs before the table paints or takes the user's input, so that no row
+// is drawn, clicked or dropped on as another track than the session now holds there. Main
+// thread.
 class TrackListBinding : public QObject {
     Q_OBJECT
 
@@ -32,7 +37,7 @@ public:
     TrackListBinding(PlayerSession &session, UserDefaults &defaults, TrackTableView &table, QObject *parent = nullptr);
 
     // The table's value for the session and the settings as they are now; its lists point into
-    // the session's.
+    // the session's, and its playlist is the session's own.
     static TrackTableValue value(const PlayerSession &session, const UserDefaults &defaults);
 
     // What the table reports, carried to the session: the selection and its cursor, the album
@@ -57,6 +62,11 @@ public:
     // Whether a change of this setting changes the table.
     static bool showsSetting(const QString &key);
 
+protected:
+    // Runs a waiting pass before the table, its viewport or its header handles an event that
+    // draws or reads rows.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void schedule();
     // A change of the tracks or the visible list: the merged positions (taken when asked), or
@@ -68,6 +78,7 @@ private:
     TrackTableView &m_table;
     QTimer m_pending;
     int m_passes = 0;
+    bool m_inPass = false;
     // Since the last pass: whether anything of the tracks or the list may have changed beyond
     // the merged positions.
     bool m_wholeList = true;

@@ -92,7 +92,7 @@ double contentWidth(TrackColumn column, const Track &track, bool playing, const 
     return metrics.width(TrackCells::text(column, track), base);
 }
 
-std::optional<int> fittedWidth(TrackColumn column, std::span<const Track> tracks, const std::optional<QUrl> &playingID,
+std::optional<int> fittedWidth(TrackColumn column, const TrackRows &tracks, const std::optional<QUrl> &playingID,
                                const ListFonts &fonts, const TextMetrics &metrics)
 {
     if (TrackColumns::isCover(column))
@@ -117,7 +117,7 @@ std::optional<int> fittedWidth(TrackColumn column, std::span<const Track> tracks
     }
     const double title = metrics.width(TrackColumns::title(column), headerFont()) + titleRoom;
     // A column's width here holds the space between it and its neighbours as well.
-    const double content = tracks.empty() ? 0 : widest + TrackCellLayout::intercellSpacing;
+    const double content = tracks.size() == 0 ? 0 : widest + TrackCellLayout::intercellSpacing;
     return clampedColumnWidth(column, std::ceil(std::max(title, content) + slack));
 }
 
@@ -145,7 +145,8 @@ std::vector<Track> widestFormatCells()
 int standardFormatWidth(const ListFonts &fonts, const TextMetrics &metrics)
 {
     const std::vector<Track> widest = widestFormatCells();
-    return fittedWidth(TrackColumn::format, widest, std::nullopt, fonts, metrics)
+    const TrackIndices all = allTrackIndices(widest.size());
+    return fittedWidth(TrackColumn::format, TrackRows{widest, all}, std::nullopt, fonts, metrics)
         .value_or(TrackColumns::definition(TrackColumn::format).width);
 }
 

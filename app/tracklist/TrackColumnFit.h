@@ -3,11 +3,11 @@
 #include "app/tracklist/ListFonts.h"
 #include "app/tracklist/TrackColumn.h"
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackIndices.h"
 
 #include <QUrl>
 
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace moravel {
@@ -27,11 +27,11 @@ ListFont headerFont();
 double contentWidth(TrackColumn column, const Track &track, bool playing, const ListFonts &fonts,
                     const TextMetrics &metrics, const KeyChipWidths &chipWidths);
 
-// The fitted width of a column over `tracks`: the title's width and room for the sort arrow
-// (20), or the widest cell with the space between columns (8), whichever is larger, plus 4,
-// rounded up and kept within the column's limits. None for the two cover columns, which are
+// The fitted width of a column over the rows' tracks: the title's width and room for the sort
+// arrow (20), or the widest cell with the space between columns (8), whichever is larger, plus
+// 4, rounded up and kept within the column's limits. None for the two cover columns, which are
 // never fitted.
-std::optional<int> fittedWidth(TrackColumn column, std::span<const Track> tracks, const std::optional<QUrl> &playingID,
+std::optional<int> fittedWidth(TrackColumn column, const TrackRows &tracks, const std::optional<QUrl> &playingID,
                                const ListFonts &fonts, const TextMetrics &metrics);
 
 // The widest cells the Format column can show: for every audio extension the list takes, a

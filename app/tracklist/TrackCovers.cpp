@@ -23,9 +23,9 @@ std::optional<QString> albumKey(const TrackTableState &state, int group)
     if (group < 0 || size_t(group) >= groups.size())
         return std::nullopt;
     const AlbumGrouping::Group &g = groups[size_t(group)];
-    if (g.count == 0 || g.first >= state.tracks().size())
+    if (g.count == 0 || g.first >= state.urls().size())
         return std::nullopt;
-    return FileName::pathOf(state.tracks()[g.first].url);
+    return FileName::pathOf(state.urls()[g.first]);
 }
 
 QString rowKey(const Track &track)
@@ -45,14 +45,14 @@ std::vector<QUrl> albumSources(const TrackTableState &state, int group)
     if (group < 0 || size_t(group) >= groups.size())
         return urls;
     const AlbumGrouping::Group &g = groups[size_t(group)];
-    const auto &tracks = state.tracks();
-    urls.reserve(g.count);
-    for (size_t i = g.first; i < g.first + g.count && i < tracks.size(); ++i)
-        urls.push_back(tracks[i].url);
+    const std::vector<QUrl> &shown = state.urls();
+    const size_t end = std::min(g.first + g.count, shown.size());
+    if (g.first < end)
+        urls.assign(shown.begin() + std::ptrdiff_t(g.first), shown.begin() + std::ptrdiff_t(end));
     return urls;
 }
 
-QHash<QString, std::vector<QUrl>> albumURLs(std::span<const Track> tracks)
+QHash<QString, std::vector<QUrl>> albumURLs(const TrackRows &tracks)
 {
     std::vector<size_t> byFolder(tracks.size());
     std::iota(byFolder.begin(), byFolder.end(), size_t(0));

@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include <optional>
-#include <span>
 #include <vector>
 
 namespace moravel {
@@ -34,6 +33,7 @@ inline constexpr int rowCoverReloadMargin = 20;
 int pixels(std::optional<double> columnWidth, double scale);
 
 // The key of album `group`'s cover: its first track's path; none for an album without tracks.
+// Read from the URLs of the list as last drawn, as are an album's files below.
 std::optional<QString> albumKey(const TrackTableState &state, int group);
 // The key of a track's small cover, and the same from the track's album key.
 QString rowKey(const Track &track);
@@ -45,7 +45,7 @@ std::vector<QUrl> albumSources(const TrackTableState &state, int group);
 // Every album's track files in folder order (equal folder places keep their list order), by
 // album key (AlbumGrouper::defaultGroupKey): the files a small cover is looked up from, whatever
 // the list's sort.
-QHash<QString, std::vector<QUrl>> albumURLs(std::span<const Track> tracks);
+QHash<QString, std::vector<QUrl>> albumURLs(const TrackRows &tracks);
 
 // The rows that show album cover `key`: every header, track and filler row of the albums whose
 // first track has that path.

@@ -19,13 +19,13 @@ bool groupsFit(const std::vector<AlbumGrouping::Group> &groups, size_t count)
 
 } // namespace
 
-TrackTableRows TrackTableRows::build(const std::vector<Track> &tracks, const std::vector<AlbumGrouping::Group> &groups,
+TrackTableRows TrackTableRows::build(size_t trackCount, const std::vector<AlbumGrouping::Group> &groups,
                                      int rowsPerCover)
 {
     TrackTableRows rows;
     rows.rowsPerCover = std::clamp(rowsPerCover, 1, TrackTableLayout::maximumRowsPerCover);
-    rows.rowOfTrack.assign(tracks.size(), -1);
-    if (!groups.empty() && groupsFit(groups, tracks.size())) {
+    rows.rowOfTrack.assign(trackCount, -1);
+    if (!groups.empty() && groupsFit(groups, trackCount)) {
         AlbumGrouping grouping;
         grouping.groups = groups;
         const std::vector<AlbumRow> layout = AlbumRowLayout::rows(grouping, rows.rowsPerCover);
@@ -58,8 +58,8 @@ TrackTableRows TrackTableRows::build(const std::vector<Track> &tracks, const std
         }
         return rows;
     }
-    rows.entries.reserve(tracks.size());
-    for (size_t i = 0; i < tracks.size(); ++i) {
+    rows.entries.reserve(trackCount);
+    for (size_t i = 0; i < trackCount; ++i) {
         rows.entries.push_back({TrackTableEntry::Kind::track, -1, 0, int(i)});
         rows.rowOfTrack[i] = int(i);
     }
@@ -81,23 +81,28 @@ double rowHeight(double densityRowHeight, double textSize)
     return std::ceil(std::max(densityRowHeight, textSize + 8));
 }
 
-bool hasSameLayout(const std::vector<Track> &stored, const std::vector<AlbumGrouping::Group> &storedGroups,
+bool hasSameLayout(const std::vector<QUrl> &storedURLs, const std::vector<AlbumGrouping::Group> &storedGroups,
                    std::span<const Track> playlist, std::span<const TrackIndex> order,
                    std::span<const AlbumGrouping::Group> groups)
 {
-    if (stored.size() != order.size() || storedGroups.size() != groups.size())
+    if (storedURLs.size() != order.size() || storedGroups.size() != groups.size())
         return false;
     for (size_t i = 0; i < order.size(); ++i)
-        if (stored[i].url != playlist[order[i]].url)
+        if (order[i] >= playlist.size() || !sameURL(storedURLs[i], playlist[order[i]].url))
             return false;
-    for (size_t g = 0; g < groups.size(); ++g) {
-        const AlbumGrouping::Group &a = storedGroups[g];
-        const AlbumGrouping::Group &b = groups[g];
-        // With the same URLs in the same order, the same run holds the same tracks.
-        if (a.id != b.id || a.title != b.title || a.artist != b.artist || a.first != b.first || a.count != b.count)
-            return false;
-    }
-    return true;
+    // With the same URLs in the same order, the same run holds the same tracks.
+    return std::equal(groups.begin(), groups.end(), storedGroups.begin(), sameAlbumRows);
+}
+
+bool sameURL(const QUrl &a, const QUrl &b)
+{
+    // data_ptr() only reads the pointer; it detaches nothing.
+    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
+}
+
+bool sameAlbumRows(const AlbumGrouping::Group &a, const AlbumGrouping::Group &b)
+{
+    return a.id == b.id && a.title == b.title && a.artist == b.artist && a.first == b.first && a.count == b.count;
 }
 
 } // namespace TrackTableLayout

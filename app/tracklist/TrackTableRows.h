@@ -45,11 +45,10 @@ struct TrackTableRows {
     // How many rows one album cover spans in these rows.
     int rowsPerCover = 1;
 
-    // The rows of a visible list: in a grouped list each album's header, its tracks, then
-    // filler rows until its block has `rowsPerCover` rows; otherwise one row per track.
-    // `groups` must be runs of `tracks` (a group past its end makes the list ungrouped).
-    static TrackTableRows build(const std::vector<Track> &tracks, const std::vector<AlbumGrouping::Group> &groups,
-                                int rowsPerCover);
+    // The rows of a visible list of `trackCount` tracks: in a grouped list each album's header,
+    // its tracks, then filler rows until its block has `rowsPerCover` rows; otherwise one row
+    // per track. `groups` must be runs of the list (a group past its end makes it ungrouped).
+    static TrackTableRows build(size_t trackCount, const std::vector<AlbumGrouping::Group> &groups, int rowsPerCover);
 
     // The row of the track at a place in the visible list; none out of range.
     std::optional<int> rowOfPlace(int place) const
@@ -75,12 +74,18 @@ int rowsPerCover(std::optional<double> coverWidth, double rowHeight);
 // to whole pixels.
 double rowHeight(double densityRowHeight, double textSize);
 
-// Whether a new visible list lays out in the same rows as the stored one: the same URLs in the
-// same order and the same albums (id, title, artist and runs of tracks); other track fields
-// and the albums' folder release names may differ.
-bool hasSameLayout(const std::vector<Track> &stored, const std::vector<AlbumGrouping::Group> &storedGroups,
+// Whether a new visible list lays out in the same rows as the stored one (its tracks' URLs, in
+// order, and its albums): the same URLs in the same order and the same albums (id, title,
+// artist and runs of tracks); other track fields and the albums' folder release names may
+// differ. A position past the playlist's end is no track, so never the same.
+bool hasSameLayout(const std::vector<QUrl> &storedURLs, const std::vector<AlbumGrouping::Group> &storedGroups,
                    std::span<const Track> playlist, std::span<const TrackIndex> order,
                    std::span<const AlbumGrouping::Group> groups);
+// Whether two URLs are equal. Copies of a URL share its data, which answers at once; QUrl's
+// own comparison goes through every part, too slow for a walk of the whole list.
+bool sameURL(const QUrl &a, const QUrl &b);
+// The album fields that decide the rows (id, title, artist and the run of tracks).
+bool sameAlbumRows(const AlbumGrouping::Group &a, const AlbumGrouping::Group &b);
 
 } // namespace TrackTableLayout
 

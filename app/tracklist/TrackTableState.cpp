@@ -30,8 +30,23 @@ constexpr int shownTwice = -2;
 // Whether the visible list holds only positions inside the playlist.
 bool orderFits(const TrackTableValue &value)
 {
-    const size_t count = value.playlist.size();
+    const size_t count = value.playlistSize();
     return std::all_of(value.order.begin(), value.order.end(), [count](TrackIndex i) { return i < count; });
+}
+
+std::span<const Track> playlistOf(const TrackTableValue &value)
+{
+    return value.playlist ? std::span<const Track>(*value.playlist) : std::span<const Track>();
+}
+
+// The albums whose folder release name differs, of albums that are otherwise the same.
+std::vector<int> releaseChanges(std::span<const AlbumGrouping::Group> stored, std::span<const AlbumGrouping::Group> now)
+{
+    std::vector<int> changed;
+    for (size_t g = 0; g < stored.size() && g < now.size(); ++g)
+        if (stored[g].folderRelease != now[g].folderRelease)
+            changed.push_back(int(g));
+    return changed;
 }
 
 } // namespace
@@ -64,84 +79,76 @@ TrackTableState::Plan TrackTableState::plan(const TrackTableValue &value, const 
         plan.rows = Plan::Rows::full;
         return plan;
     }
-    if (!orderFits(value) || value.size() != m_tracks.size() || value.groups.size() != m_groups.size()) {
+    if (value.playlist != m_playlist || !orderFits(value) || value.size() != m_order.size()
+        || value.groups.size() != m_groups.size()) {
         plan.rows = Plan::Rows::full;
         return plan;
     }
     // Told which tracks may have changed, and with the list and its albums as they were: only
     // those are looked at. The order is compared as integers, which costs next to nothing.
-    if (value.changedPositions && value.playlist.size() == m_placeOfPosition.size()
+    if (value.changedPositions && value.playlistSize() == m_placeOfPosition.size()
         && std::equal(value.order.begin(), value.order.end(), m_order.begin(), m_order.end())
-        && std::equal(value.groups.begin(), value.groups.end(), m_groups.begin(), m_groups.end())) {
+        && std::equal(value.groups.begin(), value.groups.end(), m_groups.begin(), m_groups.end(),
+                      TrackTableLayout::sameAlbumRows)) {
         bool walk = false;
         for (const TrackIndex position : *value.changedPositions) {
             if (position >= m_placeOfPosition.size())
                 continue;
             const int i = m_placeOfPosition[position];
-            if (i == shownTwice) {
+            // A track shown twice, or one that is another file now: the whole list is looked at.
+            if (i == shownTwice || (i >= 0 && !TrackTableLayout::sameURL((*value.playlist)[position].url, m_urls[size_t(i)]))) {
                 walk = true;
                 break;
             }
-            if (i < 0 || m_tracks[size_t(i)] == value.track(size_t(i)))
-                continue;
-            plan.changed.push_back(i);
+            if (i >= 0)
+                plan.changed.push_back(i);
         }
         if (!walk) {
             sortUnique(plan.changed);
-            plan.rows = plan.changed.empty() ? Plan::Rows::unchanged : Plan::Rows::inPlace;
+            plan.changedGroups = releaseChanges(m_groups, value.groups);
+            plan.rows = plan.changed.empty() && plan.changedGroups.empty() ? Plan::Rows::unchanged : Plan::Rows::inPlace;
             return plan;
         }
         plan.changed.clear();
     }
-    // One walk finds both whether the rows keep their tracks and which tracks changed.
-    for (size_t i = 0; i < m_tracks.size(); ++i) {
-        const Track &stored = m_tracks[i];
-        const Track &now = value.track(i);
-        if (stored == now)
-            continue;
-        if (stored.url != now.url) {
-            plan.rows = Plan::Rows::full;
-            plan.changed.clear();
-            return plan;
-        }
-        plan.changed.push_back(int(i));
+    // Anything may have changed. The rows stay when they show the same files in the same albums;
+    // which of their tracks changed cannot be told without a copy of them, so every row on
+    // screen is drawn again (the rows off screen read their tracks when they come on).
+    if (!TrackTableLayout::hasSameLayout(m_urls, m_groups, playlistOf(value), value.order, value.groups)) {
+        plan.rows = Plan::Rows::full;
+        return plan;
     }
-    for (size_t g = 0; g < m_groups.size(); ++g) {
-        const AlbumGrouping::Group &a = m_groups[g];
-        const AlbumGrouping::Group &b = value.groups[g];
-        if (a.id != b.id || a.title != b.title || a.artist != b.artist || a.first != b.first || a.count != b.count) {
-            plan.rows = Plan::Rows::full;
-            plan.changed.clear();
-            return plan;
-        }
-        if (a.folderRelease != b.folderRelease)
-            plan.changedGroups.push_back(int(g));
-    }
-    plan.rows = plan.changed.empty() && plan.changedGroups.empty() ? Plan::Rows::unchanged : Plan::Rows::inPlace;
+    plan.changedGroups = releaseChanges(m_groups, value.groups);
+    plan.anyPlace = true;
+    plan.rows = Plan::Rows::inPlace;
     return plan;
 }
 
 void TrackTableState::storeVisible(const TrackTableValue &value)
 {
-    m_tracks.clear();
+    m_playlist = value.playlist;
     m_groups.clear();
     m_order.clear();
+    m_urls.clear();
     m_placeOfPosition.clear();
+    m_positionsEnd = 0;
     m_placeByURL.clear();
     m_placeByURLMade = false;
     if (!orderFits(value))
         return; // a list that points past the playlist shows nothing rather than garbage
-    m_tracks.reserve(value.size());
-    for (size_t i = 0; i < value.size(); ++i)
-        m_tracks.push_back(value.track(i));
+    const std::vector<Track> &playlist = *value.playlist;
     m_order.assign(value.order.begin(), value.order.end());
-    m_placeOfPosition.assign(value.playlist.size(), -1);
+    m_urls.reserve(m_order.size());
+    m_placeOfPosition.assign(playlist.size(), -1);
     for (size_t i = 0; i < m_order.size(); ++i) {
-        int &place = m_placeOfPosition[m_order[i]];
+        const TrackIndex position = m_order[i];
+        m_urls.push_back(playlist[position].url);
+        int &place = m_placeOfPosition[position];
         place = place == -1 ? int(i) : shownTwice;
+        m_positionsEnd = std::max(m_positionsEnd, size_t(position) + 1);
     }
     // Albums that are not runs of the list leave it ungrouped.
-    const size_t count = m_tracks.size();
+    const size_t count = m_order.size();
     if (std::all_of(value.groups.begin(), value.groups.end(), [count](const AlbumGrouping::Group &g) {
             return g.first <= count && g.count <= count - g.first;
         }))
@@ -180,7 +187,7 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
         storeVisible(value);
         m_playingID = value.playingID;
         m_analyzingID = value.analyzing;
-        m_rows = TrackTableRows::build(m_tracks, m_groups, plan.rowsPerCover);
+        m_rows = TrackTableRows::build(m_order.size(), m_groups, plan.rowsPerCover);
         ++m_revision;
         reloads.all = true;
         reloads.coverRows.clear();
@@ -188,13 +195,15 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
     case Plan::Rows::unchanged:
         break;
     case Plan::Rows::inPlace: {
-        // The rows stay as they are: only the changed tracks (and the albums' release names)
-        // are taken over, and their rows drawn again where they are on screen.
-        for (const int i : plan.changed)
-            m_tracks[size_t(i)] = value.track(size_t(i));
+        // The rows stay as they are: the tracks are read where they stand, the albums' release
+        // names taken over, and the changed rows drawn again where they are on screen.
         for (const int g : plan.changedGroups)
             m_groups[size_t(g)] = value.groups[size_t(g)];
         ++m_revision;
+        if (plan.anyPlace) {
+            reloads.rows = rowRange(facts.visibleRows, int(m_rows.entries.size()));
+            break;
+        }
         const auto visible = facts.visibleRows;
         for (const int i : plan.changed) {
             if (const auto row = m_rows.rowOfPlace(i))
@@ -240,9 +249,25 @@ bool TrackTableState::rebuildForCoverWidth(std::optional<double> coverWidth)
     const int r = TrackTableLayout::rowsPerCover(coverWidth, m_rowHeight);
     if (r == m_rows.rowsPerCover)
         return false;
-    m_rows = TrackTableRows::build(m_tracks, m_groups, r);
+    m_rows = TrackTableRows::build(m_order.size(), m_groups, r);
     ++m_revision;
     return true;
+}
+
+const Track *TrackTableState::trackOfPlace(size_t place) const
+{
+    if (!m_playlist || place >= m_order.size() || m_order[place] >= m_playlist->size())
+        return nullptr;
+    return &(*m_playlist)[m_order[place]];
+}
+
+TrackRows TrackTableState::visibleTracks() const
+{
+    static const std::vector<Track> noTracks;
+    static const TrackIndices noRows;
+    if (!m_playlist || m_positionsEnd > m_playlist->size())
+        return {noTracks, noRows};
+    return {*m_playlist, m_order};
 }
 
 int TrackTableState::placeOf(const QUrl &url) const
@@ -253,7 +278,7 @@ int TrackTableState::placeOf(const QUrl &url) const
             const int place = m_placeOfPosition[*position];
             if (place == -1)
                 return -1;
-            if (place >= 0 && m_tracks[size_t(place)].url == url)
+            if (place >= 0 && TrackTableLayout::sameURL(m_urls[size_t(place)], url))
                 return place;
         }
         // Not in the playlist, the playlist moved on since this list was stored, or the URL is
@@ -261,9 +286,9 @@ int TrackTableState::placeOf(const QUrl &url) const
     }
     if (!m_placeByURLMade) {
         m_placeByURL.clear();
-        m_placeByURL.reserve(qsizetype(m_tracks.size()));
-        for (size_t i = 0; i < m_tracks.size(); ++i)
-            m_placeByURL.insert(m_tracks[i].url, int(i));
+        m_placeByURL.reserve(qsizetype(m_urls.size()));
+        for (size_t i = 0; i < m_urls.size(); ++i)
+            m_placeByURL.insert(m_urls[i], int(i));
         m_placeByURLMade = true;
     }
     return m_placeByURL.value(url, -1);
@@ -279,7 +304,7 @@ const Track *TrackTableState::trackAt(int row) const
     if (row < 0 || size_t(row) >= m_rows.entries.size())
         return nullptr;
     const TrackTableEntry &entry = m_rows.entries[size_t(row)];
-    return entry.kind == TrackTableEntry::Kind::track ? &m_tracks[size_t(entry.track)] : nullptr;
+    return entry.kind == TrackTableEntry::Kind::track && entry.track >= 0 ? trackOfPlace(size_t(entry.track)) : nullptr;
 }
 
 const AlbumGrouping::Group *TrackTableState::groupAt(int row) const
@@ -295,10 +320,11 @@ AlbumGroup::HeaderTitle TrackTableState::headerTitle(int group) const
     if (group < 0 || size_t(group) >= m_groups.size())
         return AlbumGroup::headerTitleOf(std::nullopt, std::nullopt, nullptr, false);
     const AlbumGrouping::Group &g = m_groups[size_t(group)];
-    const auto begin = m_tracks.begin() + std::ptrdiff_t(g.first);
-    const auto end = begin + std::ptrdiff_t(g.count);
-    const bool loading = std::any_of(begin, end, [](const Track &t) { return !t.tagsLoaded; });
-    return AlbumGroup::headerTitleOf(g.title, g.folderRelease, g.count ? &*begin : nullptr, loading);
+    bool loading = false;
+    for (size_t place = g.first; place < g.first + g.count && !loading; ++place)
+        if (const Track *track = trackOfPlace(place))
+            loading = !track->tagsLoaded;
+    return AlbumGroup::headerTitleOf(g.title, g.folderRelease, g.count ? trackOfPlace(g.first) : nullptr, loading);
 }
 
 } // namespace moravel

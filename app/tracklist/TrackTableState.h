@@ -27,8 +27,9 @@ struct TrackTableFacts {
 struct TrackTableReloads {
     // The whole table; no other reload is listed then.
     bool all = false;
-    // Rows reloaded in every column, ascending: changed tracks, the old and the new playing
-    // track, tracks whose heard state changed.
+    // Rows reloaded in every column, ascending: changed tracks (every row on screen when any
+    // track may have changed), the old and the new playing track, tracks whose heard state
+    // changed.
     std::vector<int> rows;
     // Rows whose playing flag (the row's own highlight) is refreshed.
     std::vector<int> playingRows;
@@ -49,9 +50,14 @@ struct TrackTableReloads {
     int rowCount(int tableRows) const;
 };
 
-// The track table's row model without the toolkit: the tracks and albums the rows were built
-// from, the state they were last drawn for, and the update pass that brings them in line with a
-// new value while reloading as little as possible.
+// The track table's row model without the toolkit: the visible list and albums the rows were
+// built from, the state they were last drawn for, and the update pass that brings them in
+// line with a new value while reloading as little as possible.
+//
+// It holds no tracks: each row's track is read from the playlist the last value named, through
+// the positions stored with it (see TrackTableValue for what that asks of the playlist). Only
+// the URLs are kept, one per place, so that a pass can tell a new list from tracks changed
+// where they stand, and rows are found for the list as it was drawn.
 //
 // The pass runs in two steps, so that a model can announce a full reload before the rows
 // change: `plan` compares (it changes nothing), `apply` stores and says what to reload.
@@ -60,9 +66,11 @@ public:
     struct Plan {
         enum class Rows { full, unchanged, inPlace };
         Rows rows = Rows::full;
-        // For an in-place refresh: the places in the visible list whose track changed, and the
-        // albums whose folder release name changed.
+        // For an in-place refresh: the places in the visible list whose track changed, or
+        // `anyPlace` when any may have (the value did not say which); and the albums whose
+        // folder release name changed.
         std::vector<int> changed;
+        bool anyPlace = false;
         std::vector<int> changedGroups;
         double rowHeight = 24;
         int rowsPerCover = 1;
@@ -81,7 +89,18 @@ public:
     // of rows, the entries are built anew (true); otherwise nothing changes (false).
     bool rebuildForCoverWidth(std::optional<double> coverWidth);
 
-    const std::vector<Track> &tracks() const { return m_tracks; }
+    // The visible list: its length, each place's playlist position and the URL of its track
+    // as of the last pass.
+    size_t trackCount() const { return m_order.size(); }
+    const TrackIndices &order() const { return m_order; }
+    const std::vector<QUrl> &urls() const { return m_urls; }
+    // The track at a place in the visible list, read from the playlist; none out of range.
+    const Track *trackOfPlace(size_t place) const;
+    // The visible list read as tracks, for what walks all of it (a column's fit, the small
+    // covers' files); empty while the playlist is too short for a stored position, which
+    // only a pass can mend.
+    TrackRows visibleTracks() const;
+
     const std::vector<AlbumGrouping::Group> &groups() const { return m_groups; }
     const TrackTableRows &rows() const { return m_rows; }
     const std::vector<TrackTableEntry> &entries() const { return m_rows.entries; }
@@ -93,8 +112,8 @@ public:
     const QSet<QUrl> &heardIDs() const { return m_heardIDs; }
     const KeyChipStyle &keyStyle() const { return m_keyStyle; }
     const StaleCovers &staleCovers() const { return m_staleCovers; }
-    // Raised whenever the stored tracks change (rows built anew or tracks refreshed in place),
-    // so that what is derived from them knows to be made again.
+    // Raised whenever the tracks the rows show may have changed (rows built anew or tracks
+    // refreshed in place), so that what is derived from them knows to be made again.
     quint64 revision() const { return m_revision; }
 
     // The row of the track with the URL; none when the list does not show it. Should a URL occur
@@ -112,16 +131,20 @@ private:
     void storeVisible(const TrackTableValue &value);
 
     // The place in the visible list of the track with the URL, by the lookup the value gave or
-    // by a walk of the tracks made once per list; -1 when not shown.
+    // by a walk of the URLs made once per list; -1 when not shown.
     int placeOf(const QUrl &url) const;
 
-    std::vector<Track> m_tracks;
+    // The playlist the rows read their tracks from; none before the first pass.
+    const std::vector<Track> *m_playlist = nullptr;
     std::vector<AlbumGrouping::Group> m_groups;
-    // The visible list as positions in the playlist it was given with, and its inverse: each
-    // playlist position's place in the visible list (-1 when hidden; the later place of a
+    // The visible list as positions in the playlist, the URL at each place, and the inverse:
+    // each playlist position's place in the visible list (-1 when hidden; the later place of a
     // position shown twice).
-    std::vector<TrackIndex> m_order;
+    TrackIndices m_order;
+    std::vector<QUrl> m_urls;
     std::vector<int> m_placeOfPosition;
+    // One past the highest stored position: a playlist shorter than this lacks a row's track.
+    size_t m_positionsEnd = 0;
     std::function<std::optional<TrackIndex>(const QUrl &)> m_positionOf;
     // Without a lookup: each URL's place, made when first asked for after the list changed.
     mutable QHash<QUrl, int> m_placeByURL;

@@ -21,18 +21,27 @@
 namespace moravel {
 
 // Everything the track list shows, as the main window hands it over on every change: the
-// session's visible order (positions in its playlist, so that no track is copied to pass it
-// on), its album groups, and the state and settings the rows are drawn for. The spans refer to
-// the session's lists and are read only during the update pass they are given to.
+// session's playlist, its visible order (positions in the playlist) and its album groups, and
+// the state and settings the rows are drawn for.
+//
+// The table keeps no copy of the tracks: it keeps the order and reads each row's track from
+// `playlist` whenever it draws or acts on a row, also between update passes. So the playlist
+// must be a list that lives as long as the table reads it (the session's own), and whoever
+// changes it must give the table a pass before the table draws again or takes the user's
+// input; until then the table reads positions it stored against the changed list. Every read
+// is bounds-checked: a position past the playlist's end shows no track. The spans are read
+// only during the pass they are given to.
 struct TrackTableValue {
-    // The playlist, and the visible list as positions in it, in display order.
-    std::span<const Track> playlist;
+    // The playlist; none reads as empty.
+    const std::vector<Track> *playlist = nullptr;
+    // The visible list as positions in the playlist, in display order.
     std::span<const TrackIndex> order;
     // The album groups of the visible list, each a run of `order`; empty when not grouped.
     std::span<const AlbumGrouping::Group> groups;
     // When only the tracks at these playlist positions may have changed since the value before
-    // (the visible list and its albums as they were), the positions; none when anything may
-    // have. Lets a big list bring a few rows up to date without looking at every row.
+    // (the same playlist, the visible list and its albums as they were), the positions, empty
+    // when none did; none when anything may have. Lets a big list bring a few rows up to date
+    // without looking at every row.
     std::optional<std::span<const TrackIndex>> changedPositions;
     // Finds a track's position in the playlist by its URL; when empty the table finds its rows
     // by its own means. Called between update passes too: it must outlive the table's use of it.
@@ -58,7 +67,14 @@ struct TrackTableValue {
     bool canReorder = false;
 
     size_t size() const { return order.size(); }
-    const Track &track(size_t row) const { return playlist[order[row]]; }
+    size_t playlistSize() const { return playlist ? playlist->size() : 0; }
+    // The track of a row of the visible list; none past the end of either list.
+    const Track *track(size_t row) const
+    {
+        if (row >= order.size() || order[row] >= playlistSize())
+            return nullptr;
+        return &(*playlist)[order[row]];
+    }
 };
 
 // What the row menu shows besides the selection, read each time it opens.

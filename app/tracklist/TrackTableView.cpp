@@ -349,7 +349,7 @@ void TrackTableView::fitColumn(int logical)
     if (logical < 0 || logical >= TrackColumns::count)
         return;
     const TrackTableState &state = m_model->state();
-    const std::optional<int> width = TrackColumnFit::fittedWidth(TrackColumn(logical), state.tracks(), state.playingID(),
+    const std::optional<int> width = TrackColumnFit::fittedWidth(TrackColumn(logical), state.visibleTracks(), state.playingID(),
                                                                  state.fonts(), FontTextMetrics::shared());
     if (width)
         header()->resizeSection(logical, *width);
@@ -696,7 +696,7 @@ const QHash<QString, std::vector<QUrl>> &TrackTableView::albumURLs() const
 {
     const TrackTableState &state = m_model->state();
     if (m_urlsRevision != state.revision()) {
-        m_urlsByAlbum = TrackCovers::albumURLs(state.tracks());
+        m_urlsByAlbum = TrackCovers::albumURLs(state.visibleTracks());
         m_urlsRevision = state.revision();
     }
     return m_urlsByAlbum;

@@ -59,7 +59,8 @@ public:
     explicit TrackTableView(UserDefaults &defaults, QWidget *parent = nullptr);
     ~TrackTableView() override;
 
-    // The update pass: brings the table in line with a new value.
+    // The update pass: brings the table in line with a new value. Until the next pass the rows
+    // read their tracks from the value's playlist (see TrackTableValue).
     void updateTable(const TrackTableValue &value);
     bool isUpdating() const { return m_isUpdating; }
     // What the last update pass reloaded.
@@ -252,7 +253,7 @@ private:
     QElapsedTimer m_spinnerClock;
     std::unique_ptr<CoverCache> m_covers;
     // Every album's track files in folder order, for the small covers; made again once the
-    // stored tracks have changed (their revision differs).
+    // tracks may have changed (the state's revision differs).
     mutable QHash<QString, std::vector<QUrl>> m_urlsByAlbum;
     mutable std::optional<quint64> m_urlsRevision;
     QPointer<QMenu> m_openMenu;

@@ -34,7 +34,7 @@ inline Track track(const QString &name, int folderIndex = 0)
 }
 
 // A playlist with a visible order and album groups, kept alive for the value that points into
-// them.
+// them and for the table that reads the playlist until its next pass.
 struct VisibleList {
     std::vector<Track> playlist;
     TrackIndices order;
@@ -70,9 +70,18 @@ struct VisibleList {
     TrackTableValue value() const
     {
         TrackTableValue v;
-        v.playlist = playlist;
+        v.playlist = &playlist;
         v.order = order;
         v.groups = groups;
+        return v;
+    }
+
+    // The same, saying that no track changed since the value before, as the binding says
+    // between changes of the tracks.
+    TrackTableValue unchangedValue() const
+    {
+        TrackTableValue v = value();
+        v.changedPositions = std::span<const TrackIndex>();
         return v;
     }
 

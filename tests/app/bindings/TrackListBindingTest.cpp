@@ -17,6 +17,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace moravel;
 
 namespace {
@@ -74,6 +77,72 @@ TEST_F(TrackListBindingTest, changesOfOneTurnMakeOnePass)
     EXPECT_EQ(binding->passes(), before + 1);
     EXPECT_TRUE(view->tableModel().isPlayingRow(*view->tableModel().state().row(url(1))));
     EXPECT_EQ(view->lastReloads().rows.size(), 1u);
+}
+
+TEST(TrackListBindingPending, aChangeIsDrawnAndActedOnAsTheSessionHoldsItBeforeItsPassIsDue)
+{
+    // The table reads the session's playlist where it stands: a paint or a click that comes
+    // between a change and the pass that was to follow it runs that pass first, so that no row
+    // is drawn or taken as the track that stood there before.
+    const struct {
+        const char *name;
+        std::function<void(PlayerSession &)> change;
+    } changes[] = {
+        {"sorted the other way",
+         [](PlayerSession &s) {
+             s.setSort({TrackSortKey::title, SortDirection::descending});
+             s.refreshOrder();
+         }},
+        {"the first track removed", [](PlayerSession &s) { s.removeFromPlaylist({s.orderRows()[0].url}); }},
+    };
+    const struct {
+        const char *name;
+        std::function<void(TrackTableView &)> act;
+        bool selects;
+    } acts[] = {
+        {"a click",
+         [](TrackTableView &v) {
+             QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, v.columnRect(0, TrackColumn::title).center().toPoint());
+         },
+         true},
+        {"a paint", [](TrackTableView &v) { v.viewport()->repaint(); }, false},
+    };
+    for (const auto &change : changes)
+        for (const auto &act : acts) {
+            SCOPED_TRACE(std::string(change.name) + ", " + act.name);
+            test::SessionRig rig;
+            PlayerSession &session = rig.start();
+            std::vector<Track> tracks;
+            for (int i = 0; i < 5; ++i)
+                tracks.push_back(test::taggedTrack(QStringLiteral("/music/%1.mp3").arg(i), i, "Ann",
+                                                   QStringLiteral("Song %1").arg(i), "Blue"));
+            session.setTracks(tracks);
+            session.rebuildIndex();
+            session.setIsGrouping(false);
+            session.refreshOrder();
+            TrackTableView view(*rig.defaults);
+            view.resize(1000, 500);
+            TrackListBinding binding(session, *rig.defaults, view);
+            view.show();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view.tableModel().rowCount(), 5);
+
+            const int passes = binding.passes();
+            change.change(session);
+            ASSERT_EQ(binding.passes(), passes); // the pass waits for the event loop
+            act.act(view);
+            EXPECT_GT(binding.passes(), passes); // a click's own selection asks for one more
+            const TrackRows rows = session.orderRows();
+            ASSERT_EQ(view.tableModel().rowCount(), int(rows.size()));
+            for (int row = 0; row < int(rows.size()); ++row)
+                EXPECT_EQ(view.tableModel().data(view.tableModel().index(row, int(TrackColumn::title))).toString(),
+                          rows[size_t(row)].displayTitle())
+                    << "row " << row;
+            if (act.selects) {
+                EXPECT_EQ(session.selectedID(), rows[0].url);
+                EXPECT_EQ(session.selectedIDs(), QSet<QUrl>{rows[0].url});
+            }
+        }
 }
 
 TEST_F(TrackListBindingTest, theListSettingsReachTheTable)

@@ -85,7 +85,8 @@ TEST(TrackColumnFit, whatEachCellNeeds)
 TEST(TrackColumnFit, theWidestCellTheTitleAndTheLimits)
 {
     const auto fit = [](C column, const std::vector<Track> &tracks, std::optional<QUrl> playing = std::nullopt) {
-        return TrackColumnFit::fittedWidth(column, tracks, playing, fonts, metrics);
+        const TrackIndices all = allTrackIndices(tracks.size());
+        return TrackColumnFit::fittedWidth(column, TrackRows{tracks, all}, playing, fonts, metrics);
     };
     // An empty list fits the title with its room: "Title" 27.5 + 20 + 4, rounded up.
     EXPECT_EQ(fit(C::title, {}), 52);
@@ -126,9 +127,10 @@ TEST(TrackColumnFit, quickBoundsFindTheSameWidestCell)
     tracks[0].artist = QStringLiteral("AVAVAVAVAVAVAV"); // bound 84, width 77
     tracks[1].artist = QStringLiteral("Ccccccccccccc");  // 78 both
     tracks[2].artist = QStringLiteral("Dddd");
-    EXPECT_EQ(TrackColumnFit::fittedWidth(C::artist, tracks, std::nullopt, fonts, kerning), 78 + 8 + 4);
+    const TrackIndices all = allTrackIndices(tracks.size());
+    EXPECT_EQ(TrackColumnFit::fittedWidth(C::artist, TrackRows{tracks, all}, std::nullopt, fonts, kerning), 78 + 8 + 4);
     tracks[1].artist = QStringLiteral("Cccccccccc"); // 60: the kerned one is the widest
-    EXPECT_EQ(TrackColumnFit::fittedWidth(C::artist, tracks, std::nullopt, fonts, kerning), 77 + 8 + 4);
+    EXPECT_EQ(TrackColumnFit::fittedWidth(C::artist, TrackRows{tracks, all}, std::nullopt, fonts, kerning), 77 + 8 + 4);
 }
 
 TEST(TrackColumnFit, theDesktopFontsBoundsAreNeverNarrowerThanTheText)

@@ -69,7 +69,8 @@ TEST(TrackCoversTest, albumFilesAreInFolderOrderWhateverTheSort)
         albumTrack("c.mp3", 1, "A"), albumTrack("a.mp3", 2, "A"), albumTrack("y.mp3", 5, "B"),
         albumTrack("b.mp3", 0, "A"), albumTrack("x.mp3", 5, "B"),
     };
-    const auto map = TrackCovers::albumURLs(tracks);
+    const TrackIndices shown{3, 2, 0, 4, 1}; // read through an order, as the table reads its rows
+    const auto map = TrackCovers::albumURLs(TrackRows{tracks, shown});
     ASSERT_EQ(map.size(), 2);
     EXPECT_EQ(map.value(AlbumGrouper::defaultGroupKey(tracks[0])),
               (std::vector<QUrl>{tracks[3].url, tracks[0].url, tracks[1].url}));

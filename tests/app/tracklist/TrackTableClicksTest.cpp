@@ -348,7 +348,7 @@ TEST_F(TrackTableClicksTest, aDoubleClickOnAColumnEdgeFitsIt)
     QWidget *header = view->header()->viewport();
     const int artist = TrackTableView::section(C::artist);
     const TrackTableState &state = view->tableModel().state();
-    const int fitted = *TrackColumnFit::fittedWidth(C::artist, state.tracks(), std::nullopt, state.fonts(),
+    const int fitted = *TrackColumnFit::fittedWidth(C::artist, state.visibleTracks(), std::nullopt, state.fonts(),
                                                     FontTextMetrics::shared());
     ASSERT_NE(view->header()->sectionSize(artist), fitted);
     // 4 points away from the edge is not on it.

@@ -50,7 +50,7 @@ TEST(TrackTableModel, aPlayingChangeReloadsTwoRowsInEveryColumn)
 {
     VisibleList list = VisibleList::of(200);
     TrackTableModel model;
-    TrackTableValue value = list.value();
+    TrackTableValue value = list.unchangedValue();
     value.playingID = list.url(3);
     model.update(value, screen);
     Spy spy(model);
@@ -73,10 +73,23 @@ TEST(TrackTableModel, aOneTrackTagChangeReloadsOneRow)
     model.update(list.value(), screen);
     Spy spy(model);
     list.playlist[12].bpm = 126;
-    model.update(list.value(), screen);
+    const TrackIndices merged{12};
+    TrackTableValue value = list.value();
+    value.changedPositions = std::span<const TrackIndex>(merged);
+    model.update(value, screen);
     EXPECT_EQ(spy.resets.count(), 0);
     EXPECT_EQ(spy.rows(), std::vector<int>{12});
     EXPECT_EQ(model.data(model.index(12, int(TrackColumn::bpm))).toString(), "126");
+
+    // Not told which track changed: the rows on screen, as one run, and still no reset.
+    spy.changed.clear();
+    list.playlist[13].bpm = 127;
+    model.update(list.value(), screen);
+    EXPECT_EQ(spy.resets.count(), 0);
+    ASSERT_EQ(spy.changed.count(), 1);
+    EXPECT_EQ(spy.changed[0][0].value<QModelIndex>().row(), 0);
+    EXPECT_EQ(spy.changed[0][1].value<QModelIndex>().row(), 29);
+    EXPECT_EQ(model.data(model.index(13, int(TrackColumn::bpm))).toString(), "127");
 }
 
 TEST(TrackTableModel, aSortChangeResets)
@@ -100,7 +113,7 @@ TEST(TrackTableModel, nothingChangedSaysNothing)
     TrackTableModel model;
     model.update(list.value(), screen);
     Spy spy(model);
-    model.update(list.value(), screen);
+    model.update(list.unchangedValue(), screen);
     EXPECT_EQ(spy.resets.count(), 0);
     EXPECT_EQ(spy.changed.count(), 0);
 }
@@ -111,7 +124,7 @@ TEST(TrackTableModel, partialReloadsNameTheirColumn)
     TrackTableModel model;
     model.update(list.value(), screen);
     Spy spy(model);
-    TrackTableValue value = list.value();
+    TrackTableValue value = list.unchangedValue();
     value.keyStyle.showsColors = false;
     value.analyzing = list.url(40);
     model.update(value, screen);

@@ -11,9 +11,12 @@ namespace {
 
 using EntryKind = TrackTableEntry::Kind;
 
-std::vector<Track> visibleTracks(const VisibleList &list)
+std::vector<QUrl> visibleURLs(const VisibleList &list)
 {
-    return tracksAt(list.playlist, list.order);
+    std::vector<QUrl> urls;
+    for (size_t row = 0; row < list.order.size(); ++row)
+        urls.push_back(list.url(row));
+    return urls;
 }
 
 } // namespace
@@ -56,7 +59,7 @@ TEST(TrackTableRows, shortAlbumsAreLengthenedToTheirCover)
 {
     VisibleList list = VisibleList::of(8);
     list.groupBy({2, 6});
-    const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), list.groups, 5);
+    const TrackTableRows rows = TrackTableRows::build(list.order.size(), list.groups, 5);
     // An album of two takes five rows; one of six takes seven and no fillers.
     const std::vector<TrackTableEntry> expected = {
         {EntryKind::header, 0, 0, -1}, {EntryKind::track, 0, 1, 0},  {EntryKind::track, 0, 2, 1},  {EntryKind::filler, 0, 3, -1},
@@ -75,7 +78,7 @@ TEST(TrackTableRows, shortAlbumsAreLengthenedToTheirCover)
 TEST(TrackTableRows, anUngroupedListHasOneRowPerTrack)
 {
     const VisibleList list = VisibleList::of(3);
-    const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), {}, 5);
+    const TrackTableRows rows = TrackTableRows::build(list.order.size(), {}, 5);
     ASSERT_EQ(rows.entries.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(rows.entries[size_t(i)], (TrackTableEntry{EntryKind::track, -1, 0, i}));
@@ -108,7 +111,7 @@ TEST(TrackTableRows, albumsThatAreNotRunsOfTheListLeaveItUngrouped)
 {
     VisibleList list = VisibleList::of(3);
     list.groupBy({2, 2}); // one track more than the list holds
-    const TrackTableRows rows = TrackTableRows::build(visibleTracks(list), list.groups, 5);
+    const TrackTableRows rows = TrackTableRows::build(list.order.size(), list.groups, 5);
     EXPECT_EQ(rows.entries.size(), 3u);
     EXPECT_EQ(rows.entries[0].kind, EntryKind::track);
 }
@@ -117,7 +120,7 @@ TEST(TrackTableRows, sameLayoutAsksForTheSameURLsAndAlbums)
 {
     VisibleList list = VisibleList::of(4);
     list.groupBy({2, 2});
-    const std::vector<Track> stored = visibleTracks(list);
+    const std::vector<QUrl> stored = visibleURLs(list);
     const auto storedGroups = list.groups;
     auto same = [&](const VisibleList &l) {
         return TrackTableLayout::hasSameLayout(stored, storedGroups, l.playlist, l.order, l.groups);
@@ -144,4 +147,12 @@ TEST(TrackTableRows, sameLayoutAsksForTheSameURLsAndAlbums)
     VisibleList shorter = list;
     shorter.order.pop_back();
     EXPECT_FALSE(same(shorter));
+
+    VisibleList moved = list;
+    moved.playlist[2].url = test::trackUrl("elsewhere.mp3");
+    EXPECT_FALSE(same(moved));
+
+    VisibleList shrunk = list; // the playlist lost tracks the order still names
+    shrunk.playlist.resize(2);
+    EXPECT_FALSE(same(shrunk));
 }
