@@ -1,5 +1,6 @@
 #include "app/tracklist/TrackTableRows.h"
 
+#include "core/base/SameURL.h"
 #include "core/tracks/AlbumRowLayout.h"
 
 #include <algorithm>
@@ -92,12 +93,6 @@ bool hasSameLayout(const std::vector<QUrl> &storedURLs, const std::vector<AlbumG
             return false;
     // With the same URLs in the same order, the same run holds the same tracks.
     return std::equal(groups.begin(), groups.end(), storedGroups.begin(), sameAlbumRows);
-}
-
-bool sameURL(const QUrl &a, const QUrl &b)
-{
-    // data_ptr() only reads the pointer; it detaches nothing.
-    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
 }
 
 bool sameAlbumRows(const AlbumGrouping::Group &a, const AlbumGrouping::Group &b)

@@ -81,9 +81,6 @@ double rowHeight(double densityRowHeight, double textSize);
 bool hasSameLayout(const std::vector<QUrl> &storedURLs, const std::vector<AlbumGrouping::Group> &storedGroups,
                    std::span<const Track> playlist, std::span<const TrackIndex> order,
                    std::span<const AlbumGrouping::Group> groups);
-// Whether two URLs are equal. Copies of a URL share its data, which answers at once; QUrl's
-// own comparison goes through every part, too slow for a walk of the whole list.
-bool sameURL(const QUrl &a, const QUrl &b);
 // The album fields that decide the rows (id, title, artist and the run of tracks).
 bool sameAlbumRows(const AlbumGrouping::Group &a, const AlbumGrouping::Group &b);
 

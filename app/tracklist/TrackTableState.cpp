@@ -1,5 +1,7 @@
 #include "app/tracklist/TrackTableState.h"
 
+#include "core/base/SameURL.h"
+
 #include <algorithm>
 
 namespace moravel {
@@ -96,7 +98,7 @@ TrackTableState::Plan TrackTableState::plan(const TrackTableValue &value, const 
                 continue;
             const int i = m_placeOfPosition[position];
             // A track shown twice, or one that is another file now: the whole list is looked at.
-            if (i == shownTwice || (i >= 0 && !TrackTableLayout::sameURL((*value.playlist)[position].url, m_urls[size_t(i)]))) {
+            if (i == shownTwice || (i >= 0 && !sameURL((*value.playlist)[position].url, m_urls[size_t(i)]))) {
                 walk = true;
                 break;
             }
@@ -278,7 +280,7 @@ int TrackTableState::placeOf(const QUrl &url) const
             const int place = m_placeOfPosition[*position];
             if (place == -1)
                 return -1;
-            if (place >= 0 && TrackTableLayout::sameURL(m_urls[size_t(place)], url))
+            if (place >= 0 && sameURL(m_urls[size_t(place)], url))
                 return place;
         }
         // Not in the playlist, the playlist moved on since this list was stored, or the URL is

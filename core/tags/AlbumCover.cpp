@@ -132,7 +132,8 @@ int nameRank(const QString &fileName)
     bool cover = false;
     bool nonFront = false;
     const std::vector<QString> &others = nonFrontWords();
-    for (const QString &word : words(base)) {
+    const std::vector<QString> baseWords = words(base);
+    for (const QString &word : baseWords) {
         cover = cover || coverWords().contains(word);
         nonFront = nonFront || std::find(others.begin(), others.end(), word) != others.end();
     }

@@ -1,5 +1,7 @@
 #include "core/tags/CoverLoads.h"
 
+#include "core/base/SameURL.h"
+
 #include <algorithm>
 
 namespace moravel {
@@ -8,21 +10,19 @@ namespace {
 
 constexpr qint64 missesBeforeGivingUp = 3;
 
-std::vector<QString> paths(const std::vector<QUrl> &urls)
+// Asked on every paint of a cover, with the album's tracks: copies of the playlist's URLs,
+// which compare at once.
+bool sameSource(const std::optional<std::vector<QUrl>> &held, const std::vector<QUrl> &asked)
 {
-    std::vector<QString> list;
-    list.reserve(urls.size());
-    for (const QUrl &url : urls)
-        list.push_back(url.path());
-    return list;
+    return held && std::equal(held->begin(), held->end(), asked.begin(), asked.end(), sameURL);
 }
 
-bool mentions(const std::vector<QString> &source, const QSet<QString> &files)
+bool mentions(const std::vector<QUrl> &source, const QSet<QString> &files)
 {
-    return std::any_of(source.begin(), source.end(), [&](const QString &p) { return files.contains(p); });
+    return std::any_of(source.begin(), source.end(), [&](const QUrl &url) { return files.contains(url.path()); });
 }
 
-bool mentions(const std::optional<std::vector<QString>> &source, const QSet<QString> &files)
+bool mentions(const std::optional<std::vector<QUrl>> &source, const QSet<QString> &files)
 {
     return source && mentions(*source, files);
 }
@@ -42,17 +42,15 @@ void markOutOfDate(CoverLoads::Entry &entry)
 std::optional<CoverLoads::Ticket> CoverLoads::begin(const QString &key, const std::vector<QUrl> &tracks, qint64 pixels,
                                                    bool holdsPicture)
 {
-    std::vector<QString> source = paths(tracks);
-    Entry current = entry(key);
+    Entry &current = entries[key];
     if (current.loading)
         return std::nullopt;
-    if (holdsPicture && current.imageSource == source && current.pixels >= pixels)
+    if (holdsPicture && sameSource(current.imageSource, tracks) && current.pixels >= pixels)
         return std::nullopt;
-    if (current.missSource == source && current.misses >= missesBeforeGivingUp)
+    if (current.misses >= missesBeforeGivingUp && sameSource(current.missSource, tracks))
         return std::nullopt;
-    Ticket ticket{key, pixels, std::move(source), current.generation};
+    Ticket ticket{key, pixels, tracks, current.generation};
     current.loading = ticket;
-    entries.insert(key, std::move(current));
     return ticket;
 }
 
@@ -75,7 +73,7 @@ CoverLoads::Outcome CoverLoads::finish(const Ticket &ticket, bool foundPicture)
     }
     e.imageSource.reset();
     e.pixels = 0;
-    const qint64 previous = e.missSource == ticket.source ? e.misses : 0;
+    const qint64 previous = sameSource(e.missSource, ticket.source) ? e.misses : 0;
     e.missSource = ticket.source;
     e.misses = previous + 1;
     return e.misses >= missesBeforeGivingUp ? Outcome::gaveUp : Outcome::retryLater;

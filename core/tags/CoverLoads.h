@@ -24,7 +24,7 @@ struct CoverLoads {
     struct Ticket {
         QString key;
         qint64 pixels = 0;           // the wanted pixel size
-        std::vector<QString> source; // the paths of the album's track URLs, in the order given
+        std::vector<QUrl> source;    // the album's track URLs, in the order given
         qint64 generation = 0;       // the entry's generation when the load started
 
         friend bool operator==(const Ticket &, const Ticket &) = default;
@@ -33,9 +33,9 @@ struct CoverLoads {
     struct Entry {
         qint64 generation = 0;                           // raised whenever marked out of date
         std::optional<Ticket> loading;                   // the load running for the key
-        std::optional<std::vector<QString>> imageSource; // what the held picture came from
+        std::optional<std::vector<QUrl>> imageSource;    // what the held picture came from
         qint64 pixels = 0;                               // its pixel size, 0 when none
-        std::optional<std::vector<QString>> missSource;  // the sources of the latest failures
+        std::optional<std::vector<QUrl>> missSource;     // the sources of the latest failures
         qint64 misses = 0;                               // failures in a row for missSource
 
         friend bool operator==(const Entry &, const Entry &) = default;
@@ -72,8 +72,8 @@ inline size_t qHash(const CoverLoads::Ticket &ticket, size_t seed = 0)
 {
     Hasher hasher(seed);
     hasher.add(ticket.key).add(ticket.pixels).add(qsizetype(ticket.source.size()));
-    for (const QString &path : ticket.source)
-        hasher.add(path);
+    for (const QUrl &url : ticket.source)
+        hasher.add(qHash(url));
     return hasher.add(ticket.generation).result();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/FileName.h"
 #include "core/base/FiniteNumber.h"
+#include "core/base/SameURL.h"
 #include "core/base/Text.h"
 
 #include <functional>
@@ -108,12 +109,6 @@ void Track::applyTags(const TrackTags &tags)
 
 namespace {
 
-bool sameUrl(const QUrl &a, const QUrl &b)
-{
-    // data_ptr is QUrl's public handle on its shared data; reading it changes nothing.
-    return const_cast<QUrl &>(a).data_ptr() == const_cast<QUrl &>(b).data_ptr() || a == b;
-}
-
 // An optional text compared as such, but at once when both share their characters, as copies
 // of one track do.
 struct SharedText {
@@ -152,7 +147,7 @@ static_assert(sizeof(Track) == 488, "Track's fields changed: compare the new one
 
 bool operator==(const Track &a, const Track &b)
 {
-    return sameUrl(a.url, b.url) && fieldsOf(a) == fieldsOf(b);
+    return sameURL(a.url, b.url) && fieldsOf(a) == fieldsOf(b);
 }
 
 size_t qHash(const Track &t, size_t seed)

@@ -101,7 +101,7 @@ TEST(CoverLoads, oneLoadPerKeyAtATime)
     const auto album = files({"/m/a/1.mp3", "/m/a/2.mp3"});
     const auto ticket = loads.begin(QStringLiteral("k"), album, 256, false);
     ASSERT_TRUE(ticket);
-    EXPECT_EQ(*ticket, (CoverLoads::Ticket{QStringLiteral("k"), 256, {"/m/a/1.mp3", "/m/a/2.mp3"}, 0}));
+    EXPECT_EQ(*ticket, (CoverLoads::Ticket{QStringLiteral("k"), 256, album, 0}));
     EXPECT_FALSE(loads.begin(QStringLiteral("k"), album, 512, false));
     EXPECT_TRUE(loads.begin(QStringLiteral("other"), album, 256, false));
     EXPECT_EQ(loads.finish(*ticket, true), Outcome::store);
@@ -239,11 +239,11 @@ TEST(CoverLoads, invalidateConcernsOnlyEntriesThatMentionTheFiles)
 
 TEST(CoverLoads, ticketsCompareAndHashByAllFourFields)
 {
-    const CoverLoads::Ticket a{QStringLiteral("k"), 64, {"/a", "/b"}, 2};
+    const CoverLoads::Ticket a{QStringLiteral("k"), 64, files({"/a", "/b"}), 2};
     CoverLoads::Ticket b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
-    b.source = {"/b", "/a"};
+    b.source = files({"/b", "/a"});
     EXPECT_NE(a, b);
     b = a;
     b.generation = 3;
