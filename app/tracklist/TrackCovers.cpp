@@ -2,9 +2,11 @@
 
 #include "core/base/FileName.h"
 #include "core/tracks/AlbumGrouper.h"
+#include "core/tracks/TrackParts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace moravel::TrackCovers {
@@ -52,16 +54,80 @@ std::vector<QUrl> albumSources(const TrackTableState &state, int group)
     return urls;
 }
 
-QHash<QString, std::vector<QUrl>> albumURLs(const TrackRows &tracks)
+void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::TrackChanges &changes)
 {
-    std::vector<size_t> byFolder(tracks.size());
-    std::iota(byFolder.begin(), byFolder.end(), size_t(0));
-    std::stable_sort(byFolder.begin(), byFolder.end(),
-                     [&](size_t a, size_t b) { return tracks[a].folderIndex < tracks[b].folderIndex; });
-    QHash<QString, std::vector<QUrl>> map;
-    for (const size_t i : byFolder)
-        map[AlbumGrouper::defaultGroupKey(tracks[i])].push_back(tracks[i].url);
-    return map;
+    const size_t count = state.trackCount();
+    if (changes.all || m_keyOfPlace.size() != count) {
+        // Every track's key: the work of a whole list, shared out over the processors.
+        m_keyOfPlace.assign(count, QString());
+        TrackParts::run(count, TrackParts::partsFor(count), [&](size_t, size_t begin, size_t end) {
+            for (size_t place = begin; place < end; ++place)
+                if (const Track *track = state.trackOfPlace(place))
+                    m_keyOfPlace[place] = AlbumGrouper::defaultGroupKey(*track);
+        });
+        m_albums.clear();
+        for (size_t place = 0; place < count; ++place)
+            m_albums[m_keyOfPlace[place]].places.insert(int(place));
+        return;
+    }
+    for (const int place : changes.places) {
+        const Track *track = state.trackOfPlace(size_t(place));
+        if (!track)
+            continue;
+        QString key = AlbumGrouper::defaultGroupKey(*track);
+        if (key == m_keyOfPlace[size_t(place)])
+            continue;
+        remove(place);
+        add(place, key);
+    }
+}
+
+void RowCoverFiles::add(int place, const QString &key)
+{
+    m_keyOfPlace[size_t(place)] = key;
+    Album &album = m_albums[key];
+    album.places.insert(place);
+    album.files.reset();
+}
+
+void RowCoverFiles::remove(int place)
+{
+    const auto album = m_albums.find(m_keyOfPlace[size_t(place)]);
+    if (album == m_albums.end())
+        return;
+    album->places.remove(place);
+    album->files.reset();
+    if (album->places.isEmpty())
+        m_albums.erase(album);
+}
+
+QString RowCoverFiles::keyOf(size_t place) const
+{
+    return place < m_keyOfPlace.size() ? m_keyOfPlace[place] : QString();
+}
+
+std::vector<QUrl> RowCoverFiles::files(const TrackTableState &state, size_t place) const
+{
+    if (place >= m_keyOfPlace.size())
+        return {};
+    const auto album = m_albums.constFind(m_keyOfPlace[place]);
+    if (album == m_albums.cend())
+        return {};
+    if (!album->files) {
+        std::vector<std::pair<int, int>> byFolder; // folder place, then list place
+        byFolder.reserve(size_t(album->places.size()));
+        for (const int p : album->places) {
+            const Track *track = state.trackOfPlace(size_t(p));
+            byFolder.emplace_back(track ? track->folderIndex : std::numeric_limits<int>::max(), p);
+        }
+        std::sort(byFolder.begin(), byFolder.end());
+        std::vector<QUrl> files;
+        files.reserve(byFolder.size());
+        for (const auto &[folderPlace, p] : byFolder)
+            files.push_back(state.urls()[size_t(p)]);
+        album->files = std::move(files);
+    }
+    return *album->files;
 }
 
 std::vector<int> albumCoverRows(const TrackTableState &state, const QString &key)

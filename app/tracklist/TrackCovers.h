@@ -3,6 +3,7 @@
 #include "app/tracklist/TrackTableState.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
@@ -42,10 +43,32 @@ QString rowKeyOfAlbum(const QString &albumKey);
 // The files an album's cover is looked up from: its tracks in the album's order.
 std::vector<QUrl> albumSources(const TrackTableState &state, int group);
 
-// Every album's track files in folder order (equal folder places keep their list order), by
-// album key (AlbumGrouper::defaultGroupKey): the files a small cover is looked up from, whatever
-// the list's sort.
-QHash<QString, std::vector<QUrl>> albumURLs(const TrackRows &tracks);
+// The files each small cover is looked up from: the visible tracks of its album key
+// (AlbumGrouper::defaultGroupKey) in folder order, equal folder places keeping their list
+// order, whatever the list's sort. Kept beside the table and brought up to date from its
+// changes: tags merged into a few rows move a few tracks between albums, and the whole list is
+// looked at only when its rows were built anew.
+class RowCoverFiles {
+public:
+    // Made anew after changes to every place, else the changed places moved to their albums.
+    void update(const TrackTableState &state, const TrackTableState::TrackChanges &changes);
+    // The album key of the track at a place; empty out of range.
+    QString keyOf(size_t place) const;
+    // The files of the album of the track at a place; none out of range.
+    std::vector<QUrl> files(const TrackTableState &state, size_t place) const;
+
+private:
+    struct Album {
+        QSet<int> places;
+        // Made when first asked for after the album changed.
+        mutable std::optional<std::vector<QUrl>> files;
+    };
+    void add(int place, const QString &key);
+    void remove(int place);
+
+    std::vector<QString> m_keyOfPlace;
+    QHash<QString, Album> m_albums;
+};
 
 // The rows that show album cover `key`: every header, track and filler row of the albums whose
 // first track has that path.

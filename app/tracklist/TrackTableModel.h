@@ -45,6 +45,7 @@ public:
     std::optional<TrackColumn> headerColumn() const { return m_headerColumn; }
 
     const TrackTableState &state() const { return m_state; }
+    TrackTableState::TrackChanges takeTrackChanges() { return m_state.takeTrackChanges(); }
     const TrackTableEntry *entry(int row) const;
     // What a track cell shows, or none for other rows and for the cover columns.
     std::optional<TrackCell> cell(int row, TrackColumn column) const;

@@ -191,6 +191,7 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
         m_analyzingID = value.analyzing;
         m_rows = TrackTableRows::build(m_order.size(), m_groups, plan.rowsPerCover);
         ++m_revision;
+        m_trackChanges = {};
         reloads.all = true;
         reloads.coverRows.clear();
         return reloads;
@@ -203,8 +204,15 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
             m_groups[size_t(g)] = value.groups[size_t(g)];
         ++m_revision;
         if (plan.anyPlace) {
+            m_trackChanges = {};
             reloads.rows = rowRange(facts.visibleRows, int(m_rows.entries.size()));
             break;
+        }
+        // Changes nobody takes are kept no longer than a list's worth.
+        if (!m_trackChanges.all) {
+            m_trackChanges.places.insert(m_trackChanges.places.end(), plan.changed.begin(), plan.changed.end());
+            if (m_trackChanges.places.size() > m_order.size())
+                m_trackChanges = {};
         }
         const auto visible = facts.visibleRows;
         for (const int i : plan.changed) {

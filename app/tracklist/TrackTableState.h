@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace moravel {
@@ -116,6 +117,15 @@ public:
     // refreshed in place), so that what is derived from them knows to be made again.
     quint64 revision() const { return m_revision; }
 
+    // The places whose tracks changed since the last take, for what is derived from the tracks
+    // and brought up to date rather than made again: every place after rows built anew or a
+    // refresh that did not say which.
+    struct TrackChanges {
+        bool all = true;
+        std::vector<int> places;
+    };
+    TrackChanges takeTrackChanges() { return std::exchange(m_trackChanges, TrackChanges{.all = false, .places = {}}); }
+
     // The row of the track with the URL; none when the list does not show it. Should a URL occur
     // twice, the later row is found.
     std::optional<int> row(const QUrl &url) const;
@@ -158,6 +168,7 @@ private:
     double m_rowHeight = 24;
     StaleCovers m_staleCovers;
     quint64 m_revision = 0;
+    TrackChanges m_trackChanges;
 };
 
 } // namespace moravel

@@ -620,7 +620,7 @@ void TrackTableView::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
                                                       image ? &*image : nullptr);
                 }
             } else if (column == TrackColumn::rowCover) {
-                const std::optional<QImage> image = rowCoverImage(*m_model->state().trackAt(row));
+                const std::optional<QImage> image = rowCoverImage(entry->track);
                 TrackCellPainter::paintCoverSlice(*painter, cell, 0, rowHeight, true, image ? &*image : nullptr);
             } else if (const auto content = m_model->cell(row, column)) {
                 TrackCellPainter::paintTrackCell(*painter, cell, *content, row == m_hoveredRow, spinnerTurn);
@@ -678,28 +678,20 @@ std::optional<QImage> TrackTableView::albumCoverImage(int group) const
     });
 }
 
-std::optional<QImage> TrackTableView::rowCoverImage(const Track &track) const
+std::optional<QImage> TrackTableView::rowCoverImage(int place) const
 {
-    const QString album = AlbumGrouper::defaultGroupKey(track);
-    const QString key = TrackCovers::rowKeyOfAlbum(album);
-    const auto &byAlbum = albumURLs();
-    const auto it = byAlbum.find(album);
-    std::vector<QUrl> sources = it != byAlbum.end() ? *it : std::vector<QUrl>{track.url};
+    // Brought up to date only here, where the small covers are drawn: a grouped list never
+    // asks, and its changes are dropped once they outnumber its tracks.
+    m_rowCoverFiles.update(m_model->state(), m_model->takeTrackChanges());
+    const QString key = TrackCovers::rowKeyOfAlbum(m_rowCoverFiles.keyOf(size_t(place)));
+    const std::vector<QUrl> sources = m_rowCoverFiles.files(m_model->state(), size_t(place));
+    if (sources.empty())
+        return std::nullopt;
     QPointer<TrackTableView> self(const_cast<TrackTableView *>(this));
     return m_covers->request(key, sources, coverPixels(), [self, key] {
         if (self)
             self->reloadRowCovers(key);
     });
-}
-
-const QHash<QString, std::vector<QUrl>> &TrackTableView::albumURLs() const
-{
-    const TrackTableState &state = m_model->state();
-    if (m_urlsRevision != state.revision()) {
-        m_urlsByAlbum = TrackCovers::albumURLs(state.visibleTracks());
-        m_urlsRevision = state.revision();
-    }
-    return m_urlsByAlbum;
 }
 
 void TrackTableView::reloadAlbumCovers(const QString &key)

@@ -4,6 +4,7 @@
 #include "app/tracklist/KeyWheelPopover.h"
 #include "app/tracklist/TrackColumn.h"
 #include "app/tracklist/TrackColumnLayout.h"
+#include "app/tracklist/TrackCovers.h"
 #include "app/tracklist/TrackSelection.h"
 #include "app/tracklist/TrackTableModel.h"
 #include "app/tracklist/TrackTableValue.h"
@@ -123,7 +124,8 @@ public:
     // What the cache holds for album `group`'s cover, or for a track's small cover, asking for
     // it to be loaded when it is due; the cells of the key are redrawn when it arrives.
     std::optional<QImage> albumCoverImage(int group) const;
-    std::optional<QImage> rowCoverImage(const Track &track) const;
+    // The small cover of the track at a place in the visible list.
+    std::optional<QImage> rowCoverImage(int place) const;
 
     // ---- menus
 
@@ -208,7 +210,6 @@ private:
     void spinnerTick();
     void reloadAlbumCovers(const QString &key);
     void reloadRowCovers(const QString &key);
-    const QHash<QString, std::vector<QUrl>> &albumURLs() const;
     void showMenu(std::unique_ptr<QMenu> menu, const QPoint &global);
     void startRowDrag();
     // The drop place under a point of the viewport.
@@ -254,8 +255,7 @@ private:
     std::unique_ptr<CoverCache> m_covers;
     // Every album's track files in folder order, for the small covers; made again once the
     // tracks may have changed (the state's revision differs).
-    mutable QHash<QString, std::vector<QUrl>> m_urlsByAlbum;
-    mutable std::optional<quint64> m_urlsRevision;
+    mutable TrackCovers::RowCoverFiles m_rowCoverFiles;
     QPointer<QMenu> m_openMenu;
     bool m_canReorder = false;
     // A left press on a row that may become a drag of rows; -1 for none.

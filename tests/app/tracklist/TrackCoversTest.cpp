@@ -65,16 +65,57 @@ TEST(TrackCoversTest, albumFilesAreInFolderOrderWhateverTheSort)
 {
     // Shown sorted by title: the folder order is 2, 0, 1 for album A, with two tracks sharing
     // place 5 in album B keeping their list order.
-    const std::vector<Track> tracks = {
+    VisibleList list;
+    list.playlist = {
         albumTrack("c.mp3", 1, "A"), albumTrack("a.mp3", 2, "A"), albumTrack("y.mp3", 5, "B"),
         albumTrack("b.mp3", 0, "A"), albumTrack("x.mp3", 5, "B"),
     };
-    const TrackIndices shown{3, 2, 0, 4, 1}; // read through an order, as the table reads its rows
-    const auto map = TrackCovers::albumURLs(TrackRows{tracks, shown});
-    ASSERT_EQ(map.size(), 2);
-    EXPECT_EQ(map.value(AlbumGrouper::defaultGroupKey(tracks[0])),
-              (std::vector<QUrl>{tracks[3].url, tracks[0].url, tracks[1].url}));
-    EXPECT_EQ(map.value(AlbumGrouper::defaultGroupKey(tracks[2])), (std::vector<QUrl>{tracks[2].url, tracks[4].url}));
+    list.order = {3, 2, 0, 4, 1}; // read through an order, as the table reads its rows
+    TrackTableState state = stateOf(list);
+    TrackCovers::RowCoverFiles files;
+    files.update(state, state.takeTrackChanges());
+    const std::vector<Track> &tracks = list.playlist;
+    const std::vector<QUrl> albumA{tracks[3].url, tracks[0].url, tracks[1].url};
+    for (const size_t place : {0, 2, 4}) // the places of c, b and a
+        EXPECT_EQ(files.files(state, place), albumA) << place;
+    EXPECT_EQ(files.files(state, 1), (std::vector<QUrl>{tracks[2].url, tracks[4].url}));
+    EXPECT_EQ(files.keyOf(0), AlbumGrouper::defaultGroupKey(tracks[3]));
+    EXPECT_TRUE(files.files(state, 5).empty());
+}
+
+// Tags merged into a few rows move those tracks between albums, and what each album holds is
+// what a look at the whole list would find.
+TEST(TrackCoversTest, smallCoverFilesFollowTracksChangedWhereTheyStand)
+{
+    VisibleList list;
+    for (int i = 0; i < 6; ++i)
+        list.playlist.push_back(albumTrack(QStringLiteral("t%1.mp3").arg(i), i, i < 3 ? "A" : "B"));
+    list.order = allTrackIndices(6);
+    TrackTableState state = stateOf(list);
+    TrackCovers::RowCoverFiles files;
+    files.update(state, state.takeTrackChanges());
+    ASSERT_EQ(files.files(state, 3), (std::vector<QUrl>{list.url(3), list.url(4), list.url(5)}));
+
+    // Track 1 joins album B and track 4 leaves it for a new album C, as a merge tells them.
+    list.playlist[1].album = QStringLiteral("B");
+    list.playlist[4].album = QStringLiteral("C");
+    TrackTableValue value = list.value();
+    const std::vector<TrackIndex> changed{1, 4};
+    value.changedPositions = std::span<const TrackIndex>(changed);
+    state.update(value, {});
+    const TrackTableState::TrackChanges changes = state.takeTrackChanges();
+    EXPECT_FALSE(changes.all);
+    files.update(state, changes);
+    EXPECT_EQ(files.files(state, 0), (std::vector<QUrl>{list.url(0), list.url(2)}));
+    EXPECT_EQ(files.files(state, 5), (std::vector<QUrl>{list.url(1), list.url(3), list.url(5)}));
+    EXPECT_EQ(files.files(state, 4), (std::vector<QUrl>{list.url(4)}));
+
+    TrackCovers::RowCoverFiles fresh;
+    fresh.update(state, {});
+    for (size_t place = 0; place < 6; ++place) {
+        EXPECT_EQ(files.keyOf(place), fresh.keyOf(place)) << place;
+        EXPECT_EQ(files.files(state, place), fresh.files(state, place)) << place;
+    }
 }
 
 TEST(TrackCoversTest, anAlbumCoverRedrawsEveryRowOfItsAlbums)
