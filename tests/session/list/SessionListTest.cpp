@@ -5,6 +5,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace moravel;
@@ -154,4 +155,62 @@ TEST_F(SessionListTest, theStatusTextFollowsTagsMergedWhereTheTracksStand)
     list.refreshOrder();
     EXPECT_EQ(list.statusText(), kept);
     EXPECT_EQ(kept, QString::fromUtf16(u"2 of 3 tracks shown \u00B7 2 KB \u00B7 1 h 0 min"));
+}
+
+namespace {
+
+TagReading albumReading(const QString &path, const QString &album)
+{
+    TrackTags tags;
+    tags.title = path.section('/', -1);
+    tags.album = album;
+    return {QUrl::fromLocalFile(path), tags};
+}
+
+} // namespace
+
+// A big load's regroup runs on a worker; the rows stay as they were until its order is taken.
+TEST_F(SessionListTest, aRegroupOffTheMainThreadIsTakenWhenDone)
+{
+    load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3"});
+    list.setIsGrouping(true);
+    const auto before = list.groups();
+    list.mergeTags({albumReading("/m/1.mp3", "One"), albumReading("/m/2.mp3", "One"),
+                    albumReading("/m/3.mp3", "Two"), albumReading("/m/4.mp3", "Two")},
+                   SessionList::MovedRows::later);
+    QStringList seen;
+    QObject::connect(&list, &SessionList::orderRebuilding, [&] { seen << "rebuilding"; });
+    QObject::connect(&list, &SessionList::orderRebuilt, [&] { seen << "rebuilt"; });
+
+    list.refreshAfterMerges(SessionList::Rebuild::offMainThread);
+    EXPECT_EQ(list.groups(), before);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 60'000));
+    EXPECT_EQ(seen, QStringList({"rebuilding", "rebuilt"}));
+    ASSERT_EQ(list.groups().size(), 2u);
+    const auto taken = list.groups();
+    list.refreshOrder();
+    EXPECT_EQ(list.groups(), taken);
+}
+
+// Every change of the playlist waits for a build that reads it, and takes its order first; a
+// rebuild meanwhile makes the build's order unneeded.
+TEST_F(SessionListTest, aBuildUnderWayIsSettledBeforeThePlaylistChangesAndDroppedAfterARebuild)
+{
+    load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
+    list.setIsGrouping(true);
+    list.mergeTags({albumReading("/m/1.mp3", "One"), albumReading("/m/2.mp3", "Two"), albumReading("/m/3.mp3", "Two")},
+                   SessionList::MovedRows::later);
+    list.refreshAfterMerges(SessionList::Rebuild::offMainThread);
+    list.mergeTags({albumReading("/m/1.mp3", "One again")}, SessionList::MovedRows::later);
+    ASSERT_EQ(list.groups().size(), 2u) << "the build's order, taken before the merge";
+    EXPECT_EQ(list.groups()[1].count, 2u);
+
+    list.refreshAfterMerges(SessionList::Rebuild::offMainThread);
+    list.setFilterText("3.mp3");
+    list.refreshOrder();
+    const TrackIndices filtered = list.order();
+    ASSERT_EQ(filtered.size(), 1u);
+    QTest::qWait(50);
+    list.setTracks(list.tracks()); // waits for the build, which is not taken
+    EXPECT_EQ(list.order(), filtered);
 }
