@@ -171,10 +171,13 @@ Figures load(TimedWidgetApplication &app, int count, bool grouped, bool merge)
                 session.applyTags(std::move(batch));
         },
         {});
-    // Handed over, then merged: a big batch is merged a slice at a time.
+    // Handed over, then merged: a big batch is merged a slice at a time, and a grouped list
+    // regroups off the main thread after the last (albums of ten).
     runUntil([&] {
         return received == count
-            && (!merge || std::all_of(session.tracks().begin(), session.tracks().end(), [](const Track &t) { return t.tagsLoaded; }));
+            && (!merge
+                || (std::all_of(session.tracks().begin(), session.tracks().end(), [](const Track &t) { return t.tagsLoaded; })
+                    && (!grouped || session.groups().size() == size_t((count + 9) / 10))));
     });
     // The list's last update pass and paint.
     runUntil([n = 0]() mutable { return ++n > 20; });
