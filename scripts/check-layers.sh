@@ -59,49 +59,60 @@ cd "$root"
   echo "app app/window"
 } > /tmp/moravel-layers.$$
 
-# Each line: a folder, then the folders it may include directly; closed transitively below.
+# Each line: a folder, then the folders it may include directly; closed transitively here, in
+# one pass (a process per folder and step made this check take half a minute on a busy machine).
+awk '{ for (i = 2; i <= NF; i++) direct[$1] = direct[$1] " " $i; order[++n] = $1 }
+     END {
+       for (j = 1; j <= n; j++) {
+         f = order[j]; split("", seen); queue[1] = f; seen[f] = 1; head = 1; tail = 1; out = f
+         while (head <= tail) {
+           m = split(direct[queue[head++]], d, " ")
+           for (i = 1; i <= m; i++) if (!(d[i] in seen)) { seen[d[i]] = 1; queue[++tail] = d[i]; out = out " " d[i] }
+         }
+         print out
+       }
+     }' /tmp/moravel-layers.$$ > /tmp/moravel-layers.$$.closed
+
+# Every include of a folder's files, read with one search per folder.
 status=0
-while read -r folder direct; do
-  allowed=" $folder $direct "
-  changed=1
-  while [ $changed -eq 1 ]; do
-    changed=0
-    for f in $allowed; do
-      more=$(awk -v f="$f" '$1 == f { $1 = ""; print }' /tmp/moravel-layers.$$)
-      for m in $more; do
-        case "$allowed" in *" $m "*) ;; *) allowed="$allowed$m "; changed=1 ;; esac
-      done
-    done
-  done
+while read -r folder allowed; do
   # The façade's own files lie in session/ among the helpers the parts build on.
   case "$folder" in
-    session/PlayerSession) files="session/PlayerSession*.h session/PlayerSession*.cpp" ;;
-    *) files="$folder/*.h $folder/*.cpp" ;;
+    session/PlayerSession) pattern="session/PlayerSession*.h session/PlayerSession*.cpp" ;;
+    *) pattern="$folder/*.h $folder/*.cpp" ;;
   esac
-  for file in $files; do
+  files=""
+  for file in $pattern; do
     [ -f "$file" ] || continue
     case "$folder:$file" in session:session/PlayerSession*) continue ;; esac
-    grep -o '^#include "[a-z]*/[^"]*"' "$file" | sed 's/^#include "//; s/"$//' | while read -r inc; do
-      target=${inc%/*}
-      case "$allowed" in
-        *" $target "*) ;;
-        *) echo "$file includes $inc, but $folder does not build on $target"; echo bad > /tmp/moravel-layers.$$.bad ;;
-      esac
-    done
+    files="$files $file"
   done
-done < /tmp/moravel-layers.$$
+  [ -n "$files" ] || continue
+  # shellcheck disable=SC2086
+  grep -H -o '^#include "[a-z]*/[^"]*"' $files | awk -v folder="$folder" -v allowed=" $folder $allowed " '
+    { file = $0; sub(/:#include ".*$/, "", file)
+      inc = $0; sub(/^.*:#include "/, "", inc); sub(/"$/, "", inc)
+      target = inc; sub(/\/[^\/]*$/, "", target)
+      if (index(allowed, " " target " ") == 0) {
+        print file " includes " inc ", but " folder " does not build on " target; bad = 1 } }
+    END { exit bad }' || echo bad > /tmp/moravel-layers.$$.bad
+done < /tmp/moravel-layers.$$.closed
 # A part never reaches the façade, nor a helper of session/ that is built on it.
 above=$(grep -l '^#include "session/PlayerSession.h"' session/*.h session/*.cpp 2>/dev/null |
   sed 's/\.cpp$/.h/' | grep -v '^session/PlayerSession' | sort -u | tr '\n' ' ')
+parts=""
 for file in session/*/*.h session/*/*.cpp; do
-  [ -f "$file" ] || continue
-  for header in session/PlayerSession.h $above; do
-    if grep -q "^#include \"$header\"" "$file"; then
-      echo "$file includes $header, but a part of the session does not build on the session itself"
-      echo bad > /tmp/moravel-layers.$$.bad
-    fi
-  done
+  if [ -f "$file" ]; then parts="$parts $file"; fi
 done
+if [ -n "$parts" ]; then
+  # shellcheck disable=SC2086
+  grep -H '^#include "' $parts | awk -v headers=" session/PlayerSession.h $above " '
+    { file = $0; sub(/:#include ".*$/, "", file)
+      header = $0; sub(/^.*:#include "/, "", header); sub(/".*$/, "", header)
+      if (header != "" && index(headers, " " header " ") > 0) {
+        print file " includes " header ", but a part of the session does not build on the session itself"; bad = 1 } }
+    END { exit bad }' || echo bad > /tmp/moravel-layers.$$.bad
+fi
 
 # The session's façade is for the bindings, the window and main() alone: a view that named it
 # could reach past its value and callbacks.
@@ -112,6 +123,6 @@ for file in $(grep -rlw --include='*.h' --include='*.cpp' PlayerSession app | so
   echo bad > /tmp/moravel-layers.$$.bad
 done
 [ -f /tmp/moravel-layers.$$.bad ] && status=1
-rm -f /tmp/moravel-layers.$$ /tmp/moravel-layers.$$.bad
+rm -f /tmp/moravel-layers.$$ /tmp/moravel-layers.$$.closed /tmp/moravel-layers.$$.bad
 [ $status -eq 0 ] && echo "Every include runs downward."
 exit $status

@@ -449,7 +449,13 @@ std::optional<QByteArray> artwork(const QUrl &url)
             for (const AssetMetadata::Item &item : *common)
                 if (item.commonKey == QLatin1String(AssetMetadata::artworkKey) && item.dataValue)
                     return item.dataValue;
-        return TagFile::artwork(url);
+        // Over the asset's own parse: the file is parsed once for both. A file that holds no
+        // valid stream (a download of zeros) is searched to the tag library's bound, seconds
+        // of reading, and the lookup comes back to it more than once.
+        const std::unique_ptr<tagb_handle, decltype(&tagb_close)> handle(tagb_open_asset(asset), &tagb_close);
+        if (!handle)
+            return std::nullopt;
+        return TagFile::readArtwork(handle.get());
     } catch (const std::exception &) {
         return std::nullopt;
     }

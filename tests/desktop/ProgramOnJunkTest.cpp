@@ -111,9 +111,12 @@ TEST_F(ProgramOnJunk, aLargeFileOfZerosCostsLittleMemoryAndHoldsUpNoEnd)
 {
     const QString clean = dir.makeFolder("clean");
     const QString junk = dir.makeFolder("junk");
+    // Opening a folder plays it, in real time, and the program is watched until its reads
+    // rest: with tracks of a second the playing reaches the file of zeros and ends early (with
+    // tracks of five it could still be on the third when the reads were taken to rest).
     for (int i = 1; i <= 3; ++i) {
         const QString name = QStringLiteral("0%1 track.mp3").arg(i);
-        makeAudioFile(clean + '/' + name, AudioFormat::mp3, 5);
+        makeAudioFile(clean + '/' + name, AudioFormat::mp3, 1);
         ASSERT_TRUE(QFile::copy(clean + '/' + name, junk + '/' + name));
     }
     const QString zeros = junk + "/04 incomplete.mp3";

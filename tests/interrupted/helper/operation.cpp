@@ -265,7 +265,13 @@ int serve(const char *program)
                 argv.push_back(fields[i].data());
             argv.push_back(nullptr);
             int argc = int(argv.size()) - 1;
-            std::exit(runAlone(argc, argv.data()));
+            const int status = runAlone(argc, argv.data());
+            // Everything the run made is gone with runAlone's scope. What exit would add is the
+            // leak sanitizer's scan of the whole heap and the unloading of every library's
+            // globals, half of a short run in the sanitizer build, and nobody waits for a fork's
+            // status (the operations' leaks are their own tests' to find).
+            std::fflush(nullptr);
+            std::_Exit(status);
         }
         std::cout << pid << std::endl;
     }
