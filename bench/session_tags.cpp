@@ -108,6 +108,17 @@ int main(int argc, char **argv)
     session.loadTags(urls);
     runUntil([&] { return loadedCount(session) == 10'000; });
     const double total = Bench::secondsSince(start);
+    // A load merged in slices regroups off the main thread after the last: its order is taken
+    // here, not among the facts below.
+    {
+        QTimer quiet;
+        quiet.setSingleShot(true);
+        const QMetaObject::Connection again =
+            QObject::connect(&session, &PlayerSession::orderChanged, &quiet, [&] { quiet.start(300); });
+        quiet.start(300);
+        runUntil([&] { return !quiet.isActive(); });
+        QObject::disconnect(again);
+    }
     const double longestDuringTags = app.longest;
     app.onEvent = nullptr;
 
