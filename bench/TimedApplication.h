@@ -4,9 +4,6 @@
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
-#include <time.h>
-#include <cstdio>
-#include <cstdlib>
 
 #include <algorithm>
 #include <functional>
@@ -26,16 +23,11 @@ public:
             --m_depth;
             return handled;
         }
-        const char *cls = receiver->metaObject()->className();
-        const int type = int(event->type());
-        timespec t0; clock_gettime(CLOCK_MONOTONIC, &t0);
         const auto start = Clock::now();
         const bool handled = Base::notify(receiver, event);
         const double ms = 1000 * secondsSince(start);
         --m_depth;
         longest = std::max(longest, ms);
-        if (ms > 12 && getenv("BENCH_SLOW"))
-            fprintf(stderr, "slow %.1f ms: %s type %d at %ld.%09ld\n", ms, cls, type, long(t0.tv_sec), long(t0.tv_nsec));
         if (onEvent)
             onEvent(ms);
         return handled;
