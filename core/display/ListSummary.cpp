@@ -45,24 +45,26 @@ Part partOf(const Track &track)
     return part;
 }
 
+// Adds a track's part to the sums (`sign` 1) or takes it out (-1).
+void takeInto(Totals &totals, const Track &track, int sign)
+{
+    const Part part = partOf(track);
+    totals.count += std::size_t(sign);
+    totals.bytes += sign * part.bytes;
+    totals.microseconds += sign * part.microseconds;
+    totals.endless += std::size_t(part.endless ? sign : 0);
+}
+
 } // namespace
 
 void Totals::add(const Track &track)
 {
-    const Part part = partOf(track);
-    ++count;
-    bytes += part.bytes;
-    microseconds += part.microseconds;
-    endless += part.endless ? 1 : 0;
+    takeInto(*this, track, 1);
 }
 
 void Totals::remove(const Track &track)
 {
-    const Part part = partOf(track);
-    --count;
-    bytes -= part.bytes;
-    microseconds -= part.microseconds;
-    endless -= part.endless ? 1 : 0;
+    takeInto(*this, track, -1);
 }
 
 Totals totals(const TrackRows &rows)

@@ -39,14 +39,38 @@ std::vector<QUrl> taggedFiles(SessionRig &rig, int count)
 }
 
 // The scanned playlist: tracks that carry only their URL and folder order.
-void openUntagged(PlayerSession &session, const std::vector<QUrl> &urls)
+std::vector<Track> untaggedTracks(const std::vector<QUrl> &urls)
 {
     std::vector<Track> tracks;
     for (const QUrl &url : urls)
         tracks.emplace_back(url, int(tracks.size()));
-    session.setTracks(std::move(tracks));
+    return tracks;
+}
+
+void openUntagged(PlayerSession &session, const std::vector<QUrl> &urls)
+{
+    session.setTracks(untaggedTracks(urls));
     session.rebuildIndex();
     session.refreshOrder();
+}
+
+// "/music/00000.mp3" … of no file.
+std::vector<QUrl> numberedURLs(int count)
+{
+    std::vector<QUrl> urls;
+    for (int i = 0; i < count; ++i)
+        urls.push_back(QUrl::fromLocalFile(QString("/music/%1.mp3").arg(i, 5, 10, QChar('0'))));
+    return urls;
+}
+
+// The visible list and its albums are the ones a rebuild makes now.
+void expectOrderAsRebuilt(PlayerSession &session)
+{
+    const TrackIndices order = session.order();
+    const auto groups = session.groups();
+    session.refreshOrder();
+    EXPECT_EQ(session.order(), order);
+    EXPECT_EQ(session.groups(), groups);
 }
 
 int loadedCount(const PlayerSession &session)
@@ -221,11 +245,7 @@ TEST(PlayerSessionTagLoading, aMergeRebuildsTheListOnlyWhenItMovesRows)
         }
         EXPECT_FALSE(session.mergedPositions()) << "only while the change is told";
         // Whichever way it went, the list is the one a rebuild makes.
-        const TrackIndices order = session.order();
-        const auto groups = session.groups();
-        session.refreshOrder();
-        EXPECT_EQ(session.order(), order);
-        EXPECT_EQ(session.groups(), groups);
+        expectOrderAsRebuilt(session);
     }
 }
 
@@ -235,9 +255,7 @@ TEST(PlayerSessionTagLoading, aBigBatchMergesASliceAtATimeInOrderAndRegroupsOnce
     PlayerSession &session = rig.start();
     session.setIsGrouping(true);
     const int count = int(SessionTagWork::mergeSlice) * 2 + 10;
-    std::vector<QUrl> urls;
-    for (int i = 0; i < count; ++i)
-        urls.push_back(QUrl::fromLocalFile(QString("/music/%1.mp3").arg(i, 5, 10, QChar('0'))));
+    const std::vector<QUrl> urls = numberedURLs(count);
     openUntagged(session, urls);
 
     int rebuilds = 0;
@@ -266,21 +284,14 @@ TEST(PlayerSessionTagLoading, aBigBatchMergesASliceAtATimeInOrderAndRegroupsOnce
     EXPECT_EQ(session.tracks()[waiting].title, "Again");
     // The list is the one a rebuild makes: albums of ten.
     EXPECT_EQ(session.groups().size(), size_t((count + 9) / 10));
-    const TrackIndices order = session.order();
-    const auto groups = session.groups();
-    session.refreshOrder();
-    EXPECT_EQ(session.order(), order);
-    EXPECT_EQ(session.groups(), groups);
+    expectOrderAsRebuilt(session);
 }
 
 TEST(PlayerSessionTagLoading, readingsStillWaitingWhenANewPlaylistOpensAreDropped)
 {
     SessionRig rig;
     PlayerSession &session = rig.start();
-    const int count = int(SessionTagWork::mergeSlice) + 20;
-    std::vector<QUrl> urls;
-    for (int i = 0; i < count; ++i)
-        urls.push_back(QUrl::fromLocalFile(QString("/music/%1.mp3").arg(i, 5, 10, QChar('0'))));
+    const std::vector<QUrl> urls = numberedURLs(int(SessionTagWork::mergeSlice) + 20);
     openUntagged(session, urls);
     std::vector<TagReading> batch;
     for (const QUrl &url : urls)
@@ -288,10 +299,7 @@ TEST(PlayerSessionTagLoading, readingsStillWaitingWhenANewPlaylistOpensAreDroppe
     session.applyTags(std::move(batch));
 
     // The same folder opened again: its files are read anew, not given the old readings.
-    std::vector<Track> tracks;
-    for (const QUrl &url : urls)
-        tracks.emplace_back(url, int(tracks.size()));
-    session.replacePlaylist(std::move(tracks), false, std::nullopt);
+    session.replacePlaylist(untaggedTracks(urls), false, std::nullopt);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(std::none_of(session.tracks().begin(), session.tracks().end(),
