@@ -404,7 +404,7 @@ public:
     void resumePendingPlaylist();
     void scheduleSave();
     void flushPendingSave();
-    const std::optional<SavedPlaylist> &lastSaved() const;
+    std::optional<SavedPlaylist> lastSaved() const;
     const PlaylistSaver &playlistSaver() const;
     bool isRestoringPlaylist() const;
     void loadSavedPlaylist(const std::vector<QString> &paths, const std::optional<QString> &playingPath);

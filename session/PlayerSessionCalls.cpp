@@ -1179,7 +1179,7 @@ void PlayerSession::flushPendingSave()
     m_opening->flushPendingSave();
 }
 
-const std::optional<SavedPlaylist> &PlayerSession::lastSaved() const
+std::optional<SavedPlaylist> PlayerSession::lastSaved() const
 {
     return m_opening->lastSaved();
 }

@@ -7,7 +7,7 @@
 
 namespace moravel {
 
-PlaylistSaver::PlaylistSaver(Clock &clock, QUrl file, std::function<std::optional<SavedPlaylist>()> snapshot,
+PlaylistSaver::PlaylistSaver(Clock &clock, QUrl file, std::function<std::optional<PlaylistCapture>()> snapshot,
                              double delay, QObject *parent)
     : QObject(parent)
     , m_clock(clock)
@@ -40,11 +40,11 @@ void PlaylistSaver::waitEnded()
         m_due = true;
         return;
     }
-    if (const std::optional<SavedPlaylist> snapshot = m_snapshot())
+    if (const std::optional<PlaylistCapture> snapshot = m_snapshot())
         startWrite(*snapshot);
 }
 
-void PlaylistSaver::startWrite(const SavedPlaylist &snapshot)
+void PlaylistSaver::startWrite(const PlaylistCapture &snapshot)
 {
     if (m_lastSaved == snapshot)
         return;
@@ -55,7 +55,7 @@ void PlaylistSaver::startWrite(const SavedPlaylist &snapshot)
     m_writer.start([this, file = m_file, snapshot, write] {
         bool succeeded = true;
         try {
-            snapshot.save(file);
+            snapshot.saved().save(file);
         } catch (const std::exception &) {
             succeeded = false; // not said: the next change tries again
         }
@@ -64,7 +64,7 @@ void PlaylistSaver::startWrite(const SavedPlaylist &snapshot)
     });
 }
 
-void PlaylistSaver::writeEnded(std::uint64_t write, const SavedPlaylist &snapshot, bool succeeded)
+void PlaylistSaver::writeEnded(std::uint64_t write, const PlaylistCapture &snapshot, bool succeeded)
 {
     // A flush took over meanwhile and wrote what came after.
     if (m_writing != write)
@@ -74,7 +74,7 @@ void PlaylistSaver::writeEnded(std::uint64_t write, const SavedPlaylist &snapsho
         m_lastSaved = snapshot;
     emit written(succeeded);
     if (std::exchange(m_due, false)) {
-        if (const std::optional<SavedPlaylist> next = m_snapshot())
+        if (const std::optional<PlaylistCapture> next = m_snapshot())
             startWrite(*next);
     }
 }
@@ -92,13 +92,13 @@ void PlaylistSaver::flush()
     m_writing.reset();
     if (!waiting)
         return;
-    const std::optional<SavedPlaylist> snapshot = m_snapshot();
+    const std::optional<PlaylistCapture> snapshot = m_snapshot();
     if (!snapshot || m_lastSaved == snapshot)
         return;
     ++m_lastWrite;
     ++m_writeCount;
     try {
-        snapshot->save(m_file);
+        snapshot->saved().save(m_file);
         m_lastSaved = snapshot;
     } catch (const std::exception &) {
         // Nothing more can be done at the end.

@@ -29,7 +29,7 @@ public:
     static constexpr double standardDelay = 0.5;
 
     // `snapshot` gives the playlist to save now, or none to leave the file as it is.
-    PlaylistSaver(Clock &clock, QUrl file, std::function<std::optional<SavedPlaylist>()> snapshot,
+    PlaylistSaver(Clock &clock, QUrl file, std::function<std::optional<PlaylistCapture>()> snapshot,
                   double delay = standardDelay, QObject *parent = nullptr);
     ~PlaylistSaver() override;
     PlaylistSaver(const PlaylistSaver &) = delete;
@@ -42,7 +42,7 @@ public:
     void flush();
 
     // The playlist as last written successfully in this run; none before.
-    const std::optional<SavedPlaylist> &lastSaved() const { return m_lastSaved; }
+    const std::optional<PlaylistCapture> &lastSaved() const { return m_lastSaved; }
     bool isWaiting() const { return m_wait != nullptr; }
     bool isWriting() const { return m_writing.has_value(); }
     // Writes started in this run (flushed ones included), for tests.
@@ -54,12 +54,12 @@ signals:
 
 private:
     void waitEnded();
-    void startWrite(const SavedPlaylist &snapshot);
-    void writeEnded(std::uint64_t write, const SavedPlaylist &snapshot, bool succeeded);
+    void startWrite(const PlaylistCapture &snapshot);
+    void writeEnded(std::uint64_t write, const PlaylistCapture &snapshot, bool succeeded);
 
     Clock &m_clock;
     const QUrl m_file;
-    const std::function<std::optional<SavedPlaylist>()> m_snapshot;
+    const std::function<std::optional<PlaylistCapture>()> m_snapshot;
     const double m_delay;
     TimerHandle m_wait;
     // The number of the write under way; none when no write runs.
@@ -68,7 +68,7 @@ private:
     // A wait ended while a write ran.
     bool m_due = false;
     int m_writeCount = 0;
-    std::optional<SavedPlaylist> m_lastSaved;
+    std::optional<PlaylistCapture> m_lastSaved;
     // One thread: writes never overlap. Declared last, so that it ends (and waits) first.
     QThreadPool m_writer;
 };

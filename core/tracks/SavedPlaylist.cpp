@@ -2,6 +2,7 @@
 
 #include "core/base/FileName.h"
 #include "core/base/FileStore.h"
+#include "core/base/SameURL.h"
 #include "core/tracks/AudioFormats.h"
 #include "core/tracks/FolderScanner.h"
 #include "core/tracks/Playlist.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -33,13 +35,30 @@ QString resolvedPath(const QString &path)
 
 SavedPlaylist SavedPlaylist::capture(const std::vector<Track> &playlist, const std::optional<QUrl> &playing)
 {
+    return PlaylistCapture::of(playlist, playing).saved();
+}
+
+PlaylistCapture PlaylistCapture::of(const std::vector<Track> &playlist, const std::optional<QUrl> &playing)
+{
+    return {Playlist::orderedURLs(playlist), playing};
+}
+
+SavedPlaylist PlaylistCapture::saved() const
+{
     SavedPlaylist saved;
-    saved.paths.reserve(playlist.size());
-    for (const QUrl &url : Playlist::orderedURLs(playlist))
+    saved.paths.reserve(urls.size());
+    for (const QUrl &url : urls)
         saved.paths.push_back(FileName::pathOf(url));
     if (playing)
         saved.playingPath = FileName::pathOf(*playing);
     return saved;
+}
+
+bool operator==(const PlaylistCapture &a, const PlaylistCapture &b)
+{
+    if (a.playing.has_value() != b.playing.has_value() || (a.playing && !sameURL(*a.playing, *b.playing)))
+        return false;
+    return std::equal(a.urls.begin(), a.urls.end(), b.urls.begin(), b.urls.end(), sameURL);
 }
 
 QUrl SavedPlaylist::fileURL()

@@ -47,4 +47,19 @@ struct SavedPlaylist {
     friend bool operator==(const SavedPlaylist &, const SavedPlaylist &) = default;
 };
 
+// The playlist as a save takes it on the main thread: the tracks' own URLs in folder order,
+// shared with the playlist rather than made into paths, so that taking it and comparing it
+// with the last save cost no text work and no second copy of every path. The write makes
+// the paths (`saved`), off the main thread.
+struct PlaylistCapture {
+    std::vector<QUrl> urls;
+    std::optional<QUrl> playing;
+
+    static PlaylistCapture of(const std::vector<Track> &playlist, const std::optional<QUrl> &playing);
+    SavedPlaylist saved() const;
+
+    // Copies of one URL compare at once.
+    friend bool operator==(const PlaylistCapture &a, const PlaylistCapture &b);
+};
+
 } // namespace moravel

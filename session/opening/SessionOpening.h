@@ -96,7 +96,8 @@ public:
     // of the program. Blocks on the disk.
     void flushPendingSave();
     // The playlist as last written in this run; none before the first write succeeded.
-    const std::optional<SavedPlaylist> &lastSaved() const { return m_saver->lastSaved(); }
+    // As last written in this run, made into paths; none before.
+    std::optional<SavedPlaylist> lastSaved() const;
     const PlaylistSaver &playlistSaver() const { return *m_saver; }
     // The saved playlist is being read at start, or its tracks made.
     bool isRestoringPlaylist() const { return m_restoringPlaylist > 0; }
@@ -119,7 +120,7 @@ private:
     void loadOpened(const std::vector<QUrl> &urls, const QString &label, OpenMode mode);
     void openScanned(const std::vector<QUrl> &urls, const QString &label, OpenMode mode,
                      const std::optional<std::vector<Track>> &found);
-    std::optional<SavedPlaylist> playlistSnapshot() const;
+    std::optional<PlaylistCapture> playlistSnapshot() const;
     void savedPlaylistRead(const std::optional<SavedPlaylist> &saved, bool present, const std::vector<QUrl> &folders);
 
     SessionList &m_list;

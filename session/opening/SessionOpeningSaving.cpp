@@ -25,13 +25,20 @@ void SessionOpening::flushPendingSave()
     m_saver->flush();
 }
 
-std::optional<SavedPlaylist> SessionOpening::playlistSnapshot() const
+std::optional<SavedPlaylist> SessionOpening::lastSaved() const
+{
+    if (const std::optional<PlaylistCapture> &last = m_saver->lastSaved())
+        return last->saved();
+    return std::nullopt;
+}
+
+std::optional<PlaylistCapture> SessionOpening::playlistSnapshot() const
 {
     // A saved playlist that waits for access, could not be read or is still being restored
     // is not replaced by what the window holds meanwhile.
     if (m_keepsSavedPlaylist)
         return std::nullopt;
-    return SavedPlaylist::capture(m_list.tracks(), m_playback.playingURL());
+    return PlaylistCapture::of(m_list.tracks(), m_playback.playingURL());
 }
 
 // ---- the restore at launch

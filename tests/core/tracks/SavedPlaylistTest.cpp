@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,43 @@ TEST(SavedPlaylist, savesInFolderOrderAndRestoresNumberedWithoutGaps)
     }
     EXPECT_EQ(tracks[0].size, 4);
     EXPECT_EQ(tracks[1].size, 2);
+}
+
+// What the saver compares with its last write: only the files, their folder order and the
+// playing file count, whether the URLs are copies of one another or made again.
+TEST(SavedPlaylist, aCaptureDiffersOnlyInFilesOrderOrPlayingFile)
+{
+    const std::vector<Track> playlist{trackAt("/m/b.mp3", 1), trackAt("/m/a.mp3", 0), trackAt("/m/c.mp3", 2)};
+    const QUrl playing = playlist[0].url;
+    const PlaylistCapture before = PlaylistCapture::of(playlist, playing);
+    EXPECT_EQ(before.saved(), (SavedPlaylist{{"/m/a.mp3", "/m/b.mp3", "/m/c.mp3"}, QString("/m/b.mp3")}));
+
+    struct Case {
+        const char *change;
+        std::function<void(std::vector<Track> &, std::optional<QUrl> &)> apply;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"tags read", [](auto &tracks, auto &) { tracks[1].title = "Intro"; }, true},
+        {"URLs made again",
+         [](auto &tracks, auto &p) {
+             for (Track &t : tracks)
+                 t.url = QUrl::fromLocalFile(t.url.toLocalFile());
+             p = QUrl("file:///m/b.mp3");
+         },
+         true},
+        {"a file renamed", [](auto &tracks, auto &) { tracks[2].url = QUrl::fromLocalFile("/m/d.mp3"); }, false},
+        {"reordered", [](auto &tracks, auto &) { std::swap(tracks[0].folderIndex, tracks[1].folderIndex); }, false},
+        {"a track taken out", [](auto &tracks, auto &) { tracks.pop_back(); }, false},
+        {"another file playing", [](auto &tracks, auto &p) { p = tracks[2].url; }, false},
+        {"nothing playing", [](auto &, auto &p) { p.reset(); }, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<Track> tracks = playlist;
+        std::optional<QUrl> nowPlaying = playing;
+        c.apply(tracks, nowPlaying);
+        EXPECT_EQ(PlaylistCapture::of(tracks, nowPlaying) == before, c.same) << c.change;
+    }
 }
 
 TEST(SavedPlaylist, nothingPlayingLeavesTheKeyOutAndAnEmptyPlaylistSavesEmpty)

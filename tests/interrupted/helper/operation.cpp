@@ -59,12 +59,12 @@ using namespace moravel;
 namespace {
 
 // Saved playlist number `run`: `paths` tracks "/Music/Run <run>/Track <n>.mp3", the first playing.
-SavedPlaylist numberedPlaylist(int run, int paths)
+PlaylistCapture numberedPlaylist(int run, int paths)
 {
-    SavedPlaylist playlist;
+    PlaylistCapture playlist;
     for (int n = 0; n < paths; ++n)
-        playlist.paths.push_back(QString("/Music/Run %1/Track %2.mp3").arg(run).arg(n));
-    playlist.playingPath = playlist.paths.front();
+        playlist.urls.push_back(QUrl::fromLocalFile(QString("/Music/Run %1/Track %2.mp3").arg(run).arg(n)));
+    playlist.playing = playlist.urls.front();
     return playlist;
 }
 
