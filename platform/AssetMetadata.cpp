@@ -63,9 +63,25 @@ QString text(const TagLib::String &s)
         const auto c = static_cast<std::uint32_t>(codes[i]);
         plain = c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
     }
-    if (plain && sizeof(wchar_t) == sizeof(char32_t))
-        return QString::fromUcs4(reinterpret_cast<const char32_t *>(codes), qsizetype(size));
-    return QString::fromUtf8(s.toCString(true));
+    if (!plain || sizeof(wchar_t) != sizeof(char32_t))
+        return QString::fromUtf8(s.toCString(true));
+    // Made at its exact size: the texts of a big folder's tags stay for the whole run, and a
+    // general conversion keeps room for twice the characters.
+    qsizetype units = 0;
+    for (unsigned i = 0; i < size; ++i)
+        units += QChar::requiresSurrogates(char32_t(codes[i])) ? 2 : 1;
+    QString out(units, Qt::Uninitialized);
+    QChar *to = out.data();
+    for (unsigned i = 0; i < size; ++i) {
+        const auto c = char32_t(codes[i]);
+        if (QChar::requiresSurrogates(c)) {
+            *to++ = QChar(QChar::highSurrogate(c));
+            *to++ = QChar(QChar::lowSurrogate(c));
+        } else {
+            *to++ = QChar(c);
+        }
+    }
+    return out;
 }
 
 // Text longer than the program reads (tagTextLimit) counts as absent and is never converted.

@@ -134,7 +134,7 @@ TEST(AssetMetadata, id3FramesAreItemsInTagOrder)
         TagLib::MPEG::File file(QFile::encodeName(path).constData());
         Tag *tag = file.ID3v2Tag(true);
         auto *artist = new TextIdentificationFrame("TPE1", TagLib::String::UTF8);
-        artist->setText(utf8("Ärtist"));
+        artist->setText(utf8("Ärtist 🎵"));
         tag->addFrame(artist);
         auto *albumArtists = new TextIdentificationFrame("TPE2", TagLib::String::UTF8);
         albumArtists->setText(TagLib::StringList(utf8("One")).append(utf8("Two")));
@@ -178,7 +178,7 @@ TEST(AssetMetadata, id3FramesAreItemsInTagOrder)
     Item popm;
     popm.identifier = "id3/POPM";
     const std::vector<Item> expected{
-        textItem("id3/TPE1", "Ärtist"),
+        textItem("id3/TPE1", "Ärtist 🎵"),
         textItem("id3/TPE2", "One; Two"),
         textItem("id3/TXXX", "8A", " Initial Key "),
         // A genre reference stays recognisable as one.
