@@ -7,6 +7,7 @@
 #include "app/window/MoravelApp.h"
 #include "core/base/FileName.h"
 #include "core/base/FileStore.h"
+#include "core/base/FreedMemory.h"
 #include "platform/FileSystem.h"
 #include "platform/InstanceLock.h"
 #include "platform/LocalPath.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char **argv)
 {
+    moravel::FreedMemory::mapLargeBlocksApart();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Moravel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Moravel Player"));

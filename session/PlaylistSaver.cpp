@@ -1,5 +1,7 @@
 #include "session/PlaylistSaver.h"
 
+#include "core/base/FreedMemory.h"
+
 #include <QMetaObject>
 
 #include <exception>
@@ -59,6 +61,9 @@ void PlaylistSaver::startWrite(const PlaylistCapture &snapshot)
         } catch (const std::exception &) {
             succeeded = false; // not said: the next change tries again
         }
+        // Writing 50,000 paths works through tens of megabytes, which would stay with this
+        // thread's allocator pool.
+        FreedMemory::giveBack();
         QMetaObject::invokeMethod(
             this, [this, write, snapshot, succeeded] { writeEnded(write, snapshot, succeeded); }, Qt::QueuedConnection);
     });

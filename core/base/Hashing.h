@@ -31,6 +31,17 @@ public:
         return *this;
     }
 
+    // Anything read as an optional (has_value, *): Boxed, say.
+    template<typename B>
+        requires requires(const B &b) { b.has_value(); *b; }
+    Hasher &add(const B &value)
+    {
+        add(value.has_value());
+        if (value.has_value())
+            add(*value);
+        return *this;
+    }
+
     size_t result() const { return m_seed; }
 
 private:

@@ -141,7 +141,7 @@ auto fieldsOf(const Track &t)
 
 // A field added to Track changes its size: this stops the build until the new field joins
 // fieldsOf (and qHash), and the size here is brought up to date.
-static_assert(sizeof(Track) == 488, "Track's fields changed: compare the new ones in operator== and qHash");
+static_assert(sizeof(Track) == 424, "Track's fields changed: compare the new ones in operator== and qHash");
 
 } // namespace
 

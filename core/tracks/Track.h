@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Boxed.h"
 #include "core/base/FileName.h"
 #include "core/base/Hashing.h"
 #include "core/music/CamelotKey.h"
@@ -41,7 +42,8 @@ struct Track {
     std::optional<QDateTime> dateAdded;
     std::optional<double> loudness;
     std::optional<double> cutoff;
-    std::optional<MusicFacts> measured;
+    // Kept apart: most tracks have none, and a track holds many.
+    Boxed<MusicFacts> measured;
     bool tagsLoaded = false;
     bool isUnplayable = false;
 

@@ -356,13 +356,14 @@ void SessionAnalysis::flushFacts()
             continue; // left the playlist meanwhile
         const Track &track = tracks[*position];
         // Facts without key and tempo keep what was measured before.
-        const std::optional<MusicFacts> &music = facts.music ? facts.music : track.measured;
-        if (track.loudness == facts.loudness && track.cutoff == facts.cutoff && track.measured == music)
+        const bool sameMusic = !facts.music || track.measured == facts.music;
+        if (track.loudness == facts.loudness && track.cutoff == facts.cutoff && sameMusic)
             continue;
         Track merged = track;
         merged.loudness = facts.loudness;
         merged.cutoff = facts.cutoff;
-        merged.measured = music;
+        if (!sameMusic)
+            merged.measured = *facts.music;
         changed.insert(*position, std::move(merged));
     }
     if (changed.isEmpty())

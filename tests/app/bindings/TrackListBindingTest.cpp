@@ -193,8 +193,9 @@ TEST(TrackListBinding, settingRules)
     EXPECT_FALSE(TrackListBinding::mixKey(false, true, keyed));
     EXPECT_FALSE(TrackListBinding::mixKey(true, true, std::nullopt));
     keyed.key = QStringLiteral("nonsense");
-    keyed.measured = MusicFacts{};
-    keyed.measured->key = CamelotKey{5, CamelotKey::Mode::b};
+    MusicFacts facts;
+    facts.key = CamelotKey{5, CamelotKey::Mode::b};
+    keyed.measured = facts;
     EXPECT_FALSE(TrackListBinding::mixKey(true, true, keyed)); // an unreadable tag hides the measured key
 }
 

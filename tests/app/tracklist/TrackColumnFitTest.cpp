@@ -45,8 +45,9 @@ TEST(TrackColumnFit, whatEachCellNeeds)
     oddKey.key = QStringLiteral("weird");
     Track measured = t;
     measured.key.reset();
-    measured.measured = MusicFacts{};
-    measured.measured->key = CamelotKey{5, CamelotKey::Mode::b};
+    MusicFacts measuredFacts;
+    measuredFacts.key = CamelotKey{5, CamelotKey::Mode::b};
+    measured.measured = measuredFacts;
     Track unplayable = t;
     unplayable.isUnplayable = true;
     Track plainTitle = t;
