@@ -67,7 +67,7 @@ void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::
         });
         m_albums.clear();
         for (size_t place = 0; place < count; ++place)
-            m_albums[m_keyOfPlace[place]].places.insert(int(place));
+            add(int(place), m_keyOfPlace[place]);
         return;
     }
     for (const int place : changes.places) {
@@ -84,10 +84,14 @@ void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::
 
 void RowCoverFiles::add(int place, const QString &key)
 {
-    m_keyOfPlace[size_t(place)] = key;
-    Album &album = m_albums[key];
-    album.places.insert(place);
-    album.files.reset();
+    auto album = m_albums.find(key);
+    if (album == m_albums.end())
+        album = m_albums.insert(key, Album());
+    // The album's own copy of the key: one text per album, where a text per track would hold
+    // the same folder and album tens of thousands of times.
+    m_keyOfPlace[size_t(place)] = album.key();
+    album->places.insert(place);
+    album->files.reset();
 }
 
 void RowCoverFiles::remove(int place)
