@@ -62,23 +62,27 @@ void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::
         m_keyOfPlace.assign(count, QString());
         TrackParts::run(count, TrackParts::partsFor(count), [&](size_t, size_t begin, size_t end) {
             for (size_t place = begin; place < end; ++place)
-                if (const Track *track = state.trackOfPlace(place))
+                if (const Track *track = state.trackOfPlace(place); track && !AlbumGrouper::isOnItsOwn(*track))
                     m_keyOfPlace[place] = AlbumGrouper::defaultGroupKey(*track);
         });
         m_albums.clear();
         for (size_t place = 0; place < count; ++place)
-            add(int(place), m_keyOfPlace[place]);
+            if (!m_keyOfPlace[place].isEmpty())
+                add(int(place), m_keyOfPlace[place]);
         return;
     }
     for (const int place : changes.places) {
         const Track *track = state.trackOfPlace(size_t(place));
         if (!track)
             continue;
-        QString key = AlbumGrouper::defaultGroupKey(*track);
+        const QString key = AlbumGrouper::isOnItsOwn(*track) ? QString() : AlbumGrouper::defaultGroupKey(*track);
         if (key == m_keyOfPlace[size_t(place)])
             continue;
         remove(place);
-        add(place, key);
+        if (key.isEmpty())
+            m_keyOfPlace[size_t(place)] = QString();
+        else
+            add(place, key);
     }
 }
 
@@ -90,7 +94,7 @@ void RowCoverFiles::add(int place, const QString &key)
     // The album's own copy of the key: one text per album, where a text per track would hold
     // the same folder and album tens of thousands of times.
     m_keyOfPlace[size_t(place)] = album.key();
-    album->places.insert(place);
+    album->places.push_back(place);
     album->files.reset();
 }
 
@@ -99,21 +103,32 @@ void RowCoverFiles::remove(int place)
     const auto album = m_albums.find(m_keyOfPlace[size_t(place)]);
     if (album == m_albums.end())
         return;
-    album->places.remove(place);
+    std::vector<int> &places = album->places;
+    if (const auto at = std::find(places.begin(), places.end(), place); at != places.end()) {
+        *at = places.back();
+        places.pop_back();
+    }
     album->files.reset();
-    if (album->places.isEmpty())
+    if (places.empty())
         m_albums.erase(album);
 }
 
-QString RowCoverFiles::keyOf(size_t place) const
+QString RowCoverFiles::keyOf(const TrackTableState &state, size_t place) const
 {
-    return place < m_keyOfPlace.size() ? m_keyOfPlace[place] : QString();
+    if (place >= m_keyOfPlace.size())
+        return QString();
+    if (!m_keyOfPlace[place].isEmpty())
+        return m_keyOfPlace[place];
+    const Track *track = state.trackOfPlace(place);
+    return track ? AlbumGrouper::defaultGroupKey(*track) : QString();
 }
 
 std::vector<QUrl> RowCoverFiles::files(const TrackTableState &state, size_t place) const
 {
-    if (place >= m_keyOfPlace.size())
+    if (place >= m_keyOfPlace.size() || !state.trackOfPlace(place))
         return {};
+    if (m_keyOfPlace[place].isEmpty())
+        return {state.urls()[place]};
     const auto album = m_albums.constFind(m_keyOfPlace[place]);
     if (album == m_albums.cend())
         return {};
@@ -134,21 +149,30 @@ std::vector<QUrl> RowCoverFiles::files(const TrackTableState &state, size_t plac
     return *album->files;
 }
 
-std::vector<int> albumCoverRows(const TrackTableState &state, const QString &key)
+std::vector<int> albumCoverRows(const TrackTableState &state, const QString &key,
+                                std::optional<std::pair<int, int>> visible)
 {
-    std::vector<bool> matches(state.groups().size(), false);
-    bool any = false;
-    for (size_t g = 0; g < matches.size(); ++g)
-        if (albumKey(state, int(g)) == key)
-            matches[g] = any = true;
+    // A cover arrives for every album scrolled past: looking at every album of a big list
+    // for each would cost more than drawing them.
     std::vector<int> rows;
-    if (!any)
-        return rows;
     const auto &entries = state.entries();
-    for (size_t row = 0; row < entries.size(); ++row) {
-        const int g = entries[row].group;
-        if (g >= 0 && size_t(g) < matches.size() && matches[size_t(g)])
-            rows.push_back(int(row));
+    const int count = int(entries.size());
+    if (!visible || count == 0)
+        return rows;
+    const int first = std::max(0, visible->first - rowCoverReloadMargin);
+    const int last = std::min(count - 1, visible->second + rowCoverReloadMargin);
+    int lastGroup = -1;
+    bool lastMatches = false;
+    for (int row = first; row <= last; ++row) {
+        const int g = entries[size_t(row)].group;
+        if (g < 0)
+            continue;
+        if (g != lastGroup) {
+            lastGroup = g;
+            lastMatches = albumKey(state, g) == key;
+        }
+        if (lastMatches)
+            rows.push_back(row);
     }
     return rows;
 }

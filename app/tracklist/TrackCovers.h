@@ -53,26 +53,32 @@ public:
     // Made anew after changes to every place, else the changed places moved to their albums.
     void update(const TrackTableState &state, const TrackTableState::TrackChanges &changes);
     // The album key of the track at a place; empty out of range.
-    QString keyOf(size_t place) const;
+    QString keyOf(const TrackTableState &state, size_t place) const;
     // The files of the album of the track at a place; none out of range.
     std::vector<QUrl> files(const TrackTableState &state, size_t place) const;
 
 private:
     struct Album {
-        QSet<int> places;
+        // In no order. A list of one costs a few bytes where a set costs hundreds, and a folder
+        // of untagged tracks makes an album of each.
+        std::vector<int> places;
         // Made when first asked for after the album changed.
         mutable std::optional<std::vector<QUrl>> files;
     };
     void add(int place, const QString &key);
     void remove(int place);
 
+    // Empty for a track on its own (AlbumGrouper::isOnItsOwn), whose key holds its whole path
+    // and whose album is itself: a folder of untagged tracks would keep each path twice more.
     std::vector<QString> m_keyOfPlace;
     QHash<QString, Album> m_albums;
 };
 
-// The rows that show album cover `key`: every header, track and filler row of the albums whose
-// first track has that path.
-std::vector<int> albumCoverRows(const TrackTableState &state, const QString &key);
+// The rows within `visible` (first, last) widened by `rowCoverReloadMargin` rows each way that
+// show album cover `key`: header, track and filler rows of the albums whose first track has
+// that path. Rows further off are drawn with the cover once scrolled to.
+std::vector<int> albumCoverRows(const TrackTableState &state, const QString &key,
+                                std::optional<std::pair<int, int>> visible);
 // The track rows within `visible` (first, last) widened by `rowCoverReloadMargin` rows each way
 // whose small cover is `key`.
 std::vector<int> rowCoverRows(const TrackTableState &state, const QString &key,

@@ -683,7 +683,7 @@ std::optional<QImage> TrackTableView::rowCoverImage(int place) const
     // Brought up to date only here, where the small covers are drawn: a grouped list never
     // asks, and its changes are dropped once they outnumber its tracks.
     m_rowCoverFiles.update(m_model->state(), m_model->takeTrackChanges());
-    const QString key = TrackCovers::rowKeyOfAlbum(m_rowCoverFiles.keyOf(size_t(place)));
+    const QString key = TrackCovers::rowKeyOfAlbum(m_rowCoverFiles.keyOf(m_model->state(), size_t(place)));
     const std::vector<QUrl> sources = m_rowCoverFiles.files(m_model->state(), size_t(place));
     if (sources.empty())
         return std::nullopt;
@@ -696,7 +696,7 @@ std::optional<QImage> TrackTableView::rowCoverImage(int place) const
 
 void TrackTableView::reloadAlbumCovers(const QString &key)
 {
-    m_model->reloadColumn(TrackCovers::albumCoverRows(m_model->state(), key), TrackColumn::cover);
+    m_model->reloadColumn(TrackCovers::albumCoverRows(m_model->state(), key, visibleRows()), TrackColumn::cover);
 }
 
 void TrackTableView::reloadRowCovers(const QString &key)

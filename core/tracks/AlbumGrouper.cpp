@@ -619,6 +619,11 @@ QString defaultGroupKey(const Track &track)
     return groupKey(track, nullptr);
 }
 
+bool isOnItsOwn(const Track &track)
+{
+    return !isNotBlank(track.album) && track.tagsLoaded;
+}
+
 ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<QString> &standardFolderPaths)
 {
     const TrackIndices positions = allTrackIndices(tracks.size());

@@ -58,6 +58,9 @@ std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirec
 QString groupKey(const Track &track, const ReleaseTables *tables = nullptr);
 // The key without tables; keys the album covers.
 QString defaultGroupKey(const Track &track);
+// Whether that key puts the track in a group of its own: a track whose tags are read and hold
+// no album.
+bool isOnItsOwn(const Track &track);
 ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<QString> &standardFolderPaths);
 std::vector<QString> standardFolderPaths();
 

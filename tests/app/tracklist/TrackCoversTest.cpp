@@ -79,7 +79,7 @@ TEST(TrackCoversTest, albumFilesAreInFolderOrderWhateverTheSort)
     for (const size_t place : {0, 2, 4}) // the places of c, b and a
         EXPECT_EQ(files.files(state, place), albumA) << place;
     EXPECT_EQ(files.files(state, 1), (std::vector<QUrl>{tracks[2].url, tracks[4].url}));
-    EXPECT_EQ(files.keyOf(0), AlbumGrouper::defaultGroupKey(tracks[3]));
+    EXPECT_EQ(files.keyOf(state, 0), AlbumGrouper::defaultGroupKey(tracks[3]));
     EXPECT_TRUE(files.files(state, 5).empty());
 }
 
@@ -90,30 +90,40 @@ TEST(TrackCoversTest, smallCoverFilesFollowTracksChangedWhereTheyStand)
     VisibleList list;
     for (int i = 0; i < 6; ++i)
         list.playlist.push_back(albumTrack(QStringLiteral("t%1.mp3").arg(i), i, i < 3 ? "A" : "B"));
-    list.order = allTrackIndices(6);
+    // Read, without album: on its own.
+    list.playlist.push_back(test::track("t6.mp3", 6));
+    for (Track &t : list.playlist)
+        t.tagsLoaded = true;
+    list.order = allTrackIndices(7);
     TrackTableState state = stateOf(list);
     TrackCovers::RowCoverFiles files;
     files.update(state, state.takeTrackChanges());
     ASSERT_EQ(files.files(state, 3), (std::vector<QUrl>{list.url(3), list.url(4), list.url(5)}));
+    ASSERT_EQ(files.files(state, 6), (std::vector<QUrl>{list.url(6)}));
+    EXPECT_EQ(files.keyOf(state, 6), AlbumGrouper::defaultGroupKey(list.playlist[6]));
 
-    // Track 1 joins album B and track 4 leaves it for a new album C, as a merge tells them.
+    // Track 1 joins album B, track 4 leaves it for a new album C, track 2 loses its album and
+    // track 6 gains one, as a merge tells them.
     list.playlist[1].album = QStringLiteral("B");
     list.playlist[4].album = QStringLiteral("C");
+    list.playlist[2].album.reset();
+    list.playlist[6].album = QStringLiteral("B");
     TrackTableValue value = list.value();
-    const std::vector<TrackIndex> changed{1, 4};
+    const std::vector<TrackIndex> changed{1, 2, 4, 6};
     value.changedPositions = std::span<const TrackIndex>(changed);
     state.update(value, {});
     const TrackTableState::TrackChanges changes = state.takeTrackChanges();
     EXPECT_FALSE(changes.all);
     files.update(state, changes);
-    EXPECT_EQ(files.files(state, 0), (std::vector<QUrl>{list.url(0), list.url(2)}));
-    EXPECT_EQ(files.files(state, 5), (std::vector<QUrl>{list.url(1), list.url(3), list.url(5)}));
+    EXPECT_EQ(files.files(state, 0), (std::vector<QUrl>{list.url(0)}));
+    EXPECT_EQ(files.files(state, 2), (std::vector<QUrl>{list.url(2)}));
+    EXPECT_EQ(files.files(state, 5), (std::vector<QUrl>{list.url(1), list.url(3), list.url(5), list.url(6)}));
     EXPECT_EQ(files.files(state, 4), (std::vector<QUrl>{list.url(4)}));
 
     TrackCovers::RowCoverFiles fresh;
     fresh.update(state, {});
-    for (size_t place = 0; place < 6; ++place) {
-        EXPECT_EQ(files.keyOf(place), fresh.keyOf(place)) << place;
+    for (size_t place = 0; place < 7; ++place) {
+        EXPECT_EQ(files.keyOf(state, place), fresh.keyOf(state, place)) << place;
         EXPECT_EQ(files.files(state, place), fresh.files(state, place)) << place;
     }
 }
@@ -126,9 +136,25 @@ TEST(TrackCoversTest, anAlbumCoverRedrawsEveryRowOfItsAlbums)
     list.groupBy({2, 4});
     const TrackTableState state = stateOf(list, 96.0);
     ASSERT_EQ(state.rows().rowsPerCover, 4);
-    EXPECT_EQ(TrackCovers::albumCoverRows(state, "/music/t0.mp3"), (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(TrackCovers::albumCoverRows(state, "/music/t2.mp3"), (std::vector<int>{4, 5, 6, 7, 8}));
-    EXPECT_TRUE(TrackCovers::albumCoverRows(state, "/music/t1.mp3").empty());
+    const std::pair onScreen{0, 8};
+    EXPECT_EQ(TrackCovers::albumCoverRows(state, "/music/t0.mp3", onScreen), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(TrackCovers::albumCoverRows(state, "/music/t2.mp3", onScreen), (std::vector<int>{4, 5, 6, 7, 8}));
+    EXPECT_TRUE(TrackCovers::albumCoverRows(state, "/music/t1.mp3", onScreen).empty());
+}
+
+TEST(TrackCoversTest, anAlbumCoverRedrawsOnlyRowsNearTheScreen)
+{
+    // Albums of two tracks, four rows each (header, two tracks, filler): album a at rows 4a … 4a+3.
+    VisibleList list = VisibleList::of(60);
+    std::vector<size_t> sizes(30, 2);
+    list.groupBy(sizes);
+    const TrackTableState state = stateOf(list, 96.0);
+    ASSERT_EQ(state.rows().rowsPerCover, 4);
+    // Album 10 (rows 40 to 43) is more than the margin below rows 0 to 9, and within it of rows 55 to 60.
+    const QString key = "/music/t20.mp3";
+    EXPECT_TRUE(TrackCovers::albumCoverRows(state, key, std::pair{0, 9}).empty());
+    EXPECT_EQ(TrackCovers::albumCoverRows(state, key, std::pair{55, 60}), (std::vector<int>{40, 41, 42, 43}));
+    EXPECT_TRUE(TrackCovers::albumCoverRows(state, key, std::nullopt).empty());
 }
 
 TEST(TrackCoversTest, aSmallCoverRedrawsOnlyRowsNearTheScreen)
