@@ -66,6 +66,19 @@ struct Walk {
     }
 };
 
+// `folder`/`name`, made at its exact size: a track's URL keeps its path for the whole run, and
+// joining texts leaves room to grow, up to twice the path at 50,000 tracks.
+QString childPath(const QString &folder, QByteArrayView name)
+{
+    const QString decoded = LocalPath::decode(name);
+    QString path;
+    path.reserve(folder.size() + 1 + decoded.size());
+    path += folder;
+    path += u'/';
+    path += decoded;
+    return path;
+}
+
 // How many entries of one folder are looked at between two looks at the stop token.
 constexpr int entriesBetweenStopChecks = 1024;
 
@@ -107,14 +120,14 @@ int listFolder(const QByteArray &fsPath, const QString &prefix, Walk &walk)
         if (status->isDirectory()) {
             if (walk.deep && type != Type::symlink) {
                 subfolders.emplace_back(fsPath + '/' + QByteArray(name, qsizetype(length)),
-                                        prefix + '/' + LocalPath::decode(QByteArrayView(name, qsizetype(length))));
+                                        childPath(prefix, QByteArrayView(name, qsizetype(length))));
             }
             continue;
         }
         if (!status->isRegular() || !candidate)
             continue;
         // A name that is not UTF-8 keeps its bytes (LocalPath), so that it opens again.
-        QString path = prefix + '/' + LocalPath::decode(QByteArrayView(name, qsizetype(length)));
+        QString path = childPath(prefix, QByteArrayView(name, qsizetype(length)));
         if (type == Type::symlink) {
             // A linked file counts under its real path, so that it is taken only once.
             char resolved[PATH_MAX];
