@@ -67,7 +67,7 @@ struct Walk {
 };
 
 // `folder`/`name`, made at its exact size: a track's URL keeps its path for the whole run, and
-// joining texts leaves room to grow, up to twice the path at 50,000 tracks.
+// joined texts keep room to grow, at times as much again as the path.
 QString childPath(const QString &folder, QByteArrayView name)
 {
     const QString decoded = LocalPath::decode(name);
