@@ -3,7 +3,6 @@
 #include "app/tracklist/TrackTableState.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 #include <QUrl>
 

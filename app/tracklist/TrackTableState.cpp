@@ -190,7 +190,6 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
         m_playingID = value.playingID;
         m_analyzingID = value.analyzing;
         m_rows = TrackTableRows::build(m_order.size(), m_groups, plan.rowsPerCover);
-        ++m_revision;
         m_trackChanges = {};
         reloads.all = true;
         reloads.coverRows.clear();
@@ -202,7 +201,6 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
         // names taken over, and the changed rows drawn again where they are on screen.
         for (const int g : plan.changedGroups)
             m_groups[size_t(g)] = value.groups[size_t(g)];
-        ++m_revision;
         if (plan.anyPlace) {
             m_trackChanges = {};
             reloads.rows = rowRange(facts.visibleRows, int(m_rows.entries.size()));
@@ -260,7 +258,6 @@ bool TrackTableState::rebuildForCoverWidth(std::optional<double> coverWidth)
     if (r == m_rows.rowsPerCover)
         return false;
     m_rows = TrackTableRows::build(m_order.size(), m_groups, r);
-    ++m_revision;
     return true;
 }
 

@@ -113,9 +113,6 @@ public:
     const QSet<QUrl> &heardIDs() const { return m_heardIDs; }
     const KeyChipStyle &keyStyle() const { return m_keyStyle; }
     const StaleCovers &staleCovers() const { return m_staleCovers; }
-    // Raised whenever the tracks the rows show may have changed (rows built anew or tracks
-    // refreshed in place), so that what is derived from them knows to be made again.
-    quint64 revision() const { return m_revision; }
 
     // The places whose tracks changed since the last take, for what is derived from the tracks
     // and brought up to date rather than made again: every place after rows built anew or a
@@ -167,7 +164,6 @@ private:
     ListFonts m_fonts;
     double m_rowHeight = 24;
     StaleCovers m_staleCovers;
-    quint64 m_revision = 0;
     TrackChanges m_trackChanges;
 };
 

@@ -253,8 +253,8 @@ private:
     QTimer m_spinnerTimer;
     QElapsedTimer m_spinnerClock;
     std::unique_ptr<CoverCache> m_covers;
-    // Every album's track files in folder order, for the small covers; made again once the
-    // tracks may have changed (the state's revision differs).
+    // Every album's track files in folder order, for the small covers; brought up to date from
+    // the table's changes when a small cover is drawn.
     mutable TrackCovers::RowCoverFiles m_rowCoverFiles;
     QPointer<QMenu> m_openMenu;
     bool m_canReorder = false;
