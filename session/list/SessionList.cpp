@@ -2,7 +2,6 @@
 // its inputs changes, the selection, and the URL sweep.
 #include "session/list/SessionList.h"
 
-#include "core/base/FreedMemory.h"
 #include "core/display/ListSummary.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "core/tracks/Playlist.h"
@@ -178,9 +177,6 @@ void SessionList::refreshAfterMerges(Rebuild rebuild)
     auto result = std::make_shared<Ordered>();
     std::future<void> done = std::async(std::launch::async, [this, number, result, inputs = orderInputs()] {
         *result = ordered(m_tracks, inputs);
-        // What the build worked with over a big list, tens of megabytes, stays with this
-        // thread's allocator pool unless handed back.
-        FreedMemory::giveBack();
         QMetaObject::invokeMethod(this, [this, number] { orderBuilt(number); }, Qt::QueuedConnection);
     });
     m_orderBuild = OrderBuild{number, std::move(done), std::move(result)};

@@ -79,8 +79,6 @@ void SessionTagWork::mergeNextSlice()
         m_nextSlice.start();
         return;
     }
-    // The readings waiting here were most of what the load held.
-    FreedMemory::giveBack();
     // Regrouping a big list takes longer than a frame: the new order is made off the main
     // thread, the rows staying as they are meanwhile.
     if (std::exchange(m_mergedSlicesMoveRows, false))
