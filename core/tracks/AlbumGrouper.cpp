@@ -69,43 +69,51 @@ std::optional<QString> artistKeyOf(const Track &track, QStringView path)
     return keyOfText(before);
 }
 
-// What grouping needs of each track and its folder, worked out once per grouping. Folders
-// and normalised albums are numbered, so the tables and keys compare numbers, not texts.
+// A loaded track without album tag, which may be a group of its own: what the release
+// tables look at.
+struct LooseTrack {
+    std::optional<int> number;
+    int artist = -1; // the numbered artist key; -1 for none
+};
+
+// What grouping needs of each track and its folder. Folders, normalised albums and artist
+// keys are numbered, so the tables and keys compare numbers, not texts.
 struct TrackInfo {
     int folder = 0;
     int album = -1; // the normalised album; -1 when the tag is blank
-    int loose = -1; // for a loaded track without album tag, its entry in Analysis::loose
+    int loose = -1; // for a loaded track without album tag, its entry in Names::loose
 };
 
-// A loaded track without album tag, which may be a group of its own: its path, and what the
-// release tables look at.
-struct LooseTrack {
-    QString path;
-    std::optional<int> number;
-    std::optional<QString> artistKey;
-};
-
-// The tracks grouped are given as positions; infos[p] is of the track at positions[p].
-struct Analysis {
+struct Names {
     std::vector<QString> folders;
     std::vector<QString> albums;
-    std::vector<TrackInfo> infos;
     std::vector<LooseTrack> loose;
 };
 
+} // namespace
+
+// The numbered names, and one info per track analysed.
+struct Facts {
+    Names names;
+    std::vector<TrackInfo> infos;
+};
+
+namespace {
+
 // What one part of the tracks shows, in the order of their places: where a new folder or
-// album tag starts, and the loose tracks.
+// album tag starts, and the loose tracks with their artist keys.
 struct PartFindings {
     size_t begin = 0;
     size_t end = 0;
     std::vector<std::pair<size_t, QString>> folders;
     std::vector<std::pair<size_t, QString>> albums;
-    std::vector<std::pair<size_t, LooseTrack>> loose;
+    std::vector<std::pair<size_t, std::pair<LooseTrack, std::optional<QString>>>> loose;
 };
 
-Analysis analyse(const std::vector<Track> &tracks, const TrackIndices &positions)
+// infos[p] is of the track at positions[p].
+Facts analyse(const std::vector<Track> &tracks, const TrackIndices &positions)
 {
-    Analysis a;
+    Facts a;
     a.infos.resize(positions.size());
     // First what each track needs on its own, in parts on several threads: for a long list
     // that is most of the work. Tracks of one folder, and of one album tag, mostly come
@@ -135,14 +143,12 @@ Analysis analyse(const std::vector<Track> &tracks, const TrackIndices &positions
             } else if (t.tagsLoaded) {
                 LooseTrack loose;
                 loose.number = leadingTrackNumber(FileName::nameParts(path).name);
-                loose.artistKey = artistKeyOf(t, path);
-                loose.path = path;
-                found.loose.emplace_back(p, std::move(loose));
+                found.loose.emplace_back(p, std::pair(loose, artistKeyOf(t, path)));
             }
             previousPath = std::move(path);
         }
     });
-    // Then folders and albums numbered in order.
+    // Then folders, albums and artists numbered in order.
     size_t folderChanges = 0;
     size_t looseCount = 0;
     for (const PartFindings &found : findings) {
@@ -152,7 +158,17 @@ Analysis analyse(const std::vector<Track> &tracks, const TrackIndices &positions
     QHash<QString, int> idOfFolder;
     idOfFolder.reserve(qsizetype(folderChanges));
     QHash<QString, int> idOfAlbum;
-    a.loose.reserve(looseCount);
+    QHash<QString, int> idOfArtist;
+    std::vector<QString> artists;
+    a.names.loose.reserve(looseCount);
+    const auto numbered = [](QHash<QString, int> &ids, std::vector<QString> &names, QString &name) {
+        auto id = ids.constFind(name);
+        if (id == ids.cend()) {
+            id = ids.insert(name, int(names.size()));
+            names.push_back(std::move(name));
+        }
+        return *id;
+    };
     int folder = 0;
     int album = -1;
     for (PartFindings &found : findings) {
@@ -162,35 +178,48 @@ Analysis analyse(const std::vector<Track> &tracks, const TrackIndices &positions
         for (size_t p = found.begin; p < found.end; ++p) {
             TrackInfo &info = a.infos[p];
             if (newFolder != found.folders.end() && newFolder->first == p) {
-                auto id = idOfFolder.constFind(newFolder->second);
-                if (id == idOfFolder.cend()) {
-                    id = idOfFolder.insert(newFolder->second, int(a.folders.size()));
-                    a.folders.push_back(std::move(newFolder->second));
-                }
-                folder = *id;
+                folder = numbered(idOfFolder, a.names.folders, newFolder->second);
                 ++newFolder;
             }
             info.folder = folder;
             if (loose != found.loose.end() && loose->first == p) {
-                info.loose = int(a.loose.size());
-                a.loose.push_back(std::move(loose->second));
+                auto &[entry, artist] = loose->second;
+                if (artist)
+                    entry.artist = numbered(idOfArtist, artists, *artist);
+                info.loose = int(a.names.loose.size());
+                a.names.loose.push_back(entry);
                 ++loose;
             }
             if (info.album < 0)
                 continue;
             if (newAlbum != found.albums.end() && newAlbum->first == p) {
-                auto id = idOfAlbum.constFind(newAlbum->second);
-                if (id == idOfAlbum.cend()) {
-                    id = idOfAlbum.insert(newAlbum->second, int(a.albums.size()));
-                    a.albums.push_back(std::move(newAlbum->second));
-                }
-                album = *id;
+                album = numbered(idOfAlbum, a.names.albums, newAlbum->second);
                 ++newAlbum;
             }
             info.album = album;
         }
     }
     return a;
+}
+
+// The tracks grouped, as the facts tell of them: infos[p] is of the track at positions[p].
+struct Analysis {
+    const Names &names;
+    std::vector<TrackInfo> infos;
+};
+
+// The tracks at `positions` as the facts of the whole list tell of them; without those, worked
+// out into `own`.
+Analysis analysisOf(const std::vector<Track> &tracks, const TrackIndices &positions, const Facts *facts, Facts &own)
+{
+    if (!facts || facts->infos.size() != tracks.size()) {
+        own = analyse(tracks, positions);
+        return {own.names, std::move(own.infos)};
+    }
+    std::vector<TrackInfo> infos(positions.size());
+    for (size_t p = 0; p < positions.size(); ++p)
+        infos[p] = facts->infos[positions[p]];
+    return {facts->names, std::move(infos)};
 }
 
 // The release tables by folder number.
@@ -205,7 +234,7 @@ struct FolderStats {
     int tagged = 0;
     int untagged = 0;
     std::vector<std::optional<int>> numbers;
-    std::optional<QString> artist;
+    int artist = -1;
     bool severalArtists = false;
     bool artistMissing = false;
 };
@@ -229,7 +258,7 @@ bool numbersMakeOneRun(const std::vector<std::optional<int>> &entries)
 
 FolderTables tablesOf(const TrackIndices &positions, const Analysis &a, const QSet<QString> &standardPaths)
 {
-    std::vector<FolderStats> stats(a.folders.size());
+    std::vector<FolderStats> stats(a.names.folders.size());
     for (size_t p = 0; p < positions.size(); ++p) {
         const TrackInfo &info = a.infos[p];
         FolderStats &s = stats[size_t(info.folder)];
@@ -241,13 +270,13 @@ FolderTables tablesOf(const TrackIndices &positions, const Analysis &a, const QS
             ++s.tagged;
         } else if (info.loose >= 0) {
             ++s.untagged;
-            const LooseTrack &loose = a.loose[size_t(info.loose)];
+            const LooseTrack &loose = a.names.loose[size_t(info.loose)];
             s.numbers.push_back(loose.number);
-            if (!loose.artistKey)
+            if (loose.artist < 0)
                 s.artistMissing = true;
-            else if (!s.artist)
-                s.artist = loose.artistKey;
-            else if (*s.artist != *loose.artistKey)
+            else if (s.artist < 0)
+                s.artist = loose.artist;
+            else if (s.artist != loose.artist)
                 s.severalArtists = true;
         }
     }
@@ -258,8 +287,8 @@ FolderTables tablesOf(const TrackIndices &positions, const Analysis &a, const QS
         const FolderStats &s = stats[f];
         if (s.album >= 0 && !s.severalAlbums && s.tagged >= s.untagged)
             tables.albumOf[f] = s.album;
-        tables.isRelease[f] = !s.numbers.empty() && s.tagged == 0 && s.artist && !s.severalArtists
-            && !s.artistMissing && numbersMakeOneRun(s.numbers) && !isTopFolder(a.folders[f], standardPaths);
+        tables.isRelease[f] = !s.numbers.empty() && s.tagged == 0 && s.artist >= 0 && !s.severalArtists
+            && !s.artistMissing && numbersMakeOneRun(s.numbers) && !isTopFolder(a.names.folders[f], standardPaths);
     }
     return tables;
 }
@@ -270,34 +299,29 @@ struct KeyParts {
 
     int folder = 0;
     Kind kind = Kind::single;
-    int album = -1;                 // for an album key
-    const QString *path = nullptr;  // for a track on its own
+    // The album of an album key; the entry in Names::loose of a track on its own, which is
+    // that track's alone.
+    int item = -1;
 
-    friend bool operator==(const KeyParts &x, const KeyParts &y)
-    {
-        return x.folder == y.folder && x.kind == y.kind && x.album == y.album
-            && (x.kind != Kind::single || *x.path == *y.path);
-    }
+    friend bool operator==(const KeyParts &, const KeyParts &) = default;
 };
 
 size_t qHash(const KeyParts &k, size_t seed = 0)
 {
-    if (k.kind == KeyParts::Kind::single)
-        return qHashMulti(seed, k.folder, int(k.kind), *k.path);
-    return qHashMulti(seed, k.folder, int(k.kind), k.album);
+    return qHashMulti(seed, k.folder, int(k.kind), k.item);
 }
 
-KeyParts keyPartsOf(const TrackInfo &info, const Analysis &a, const FolderTables &tables)
+KeyParts keyPartsOf(const TrackInfo &info, const FolderTables &tables)
 {
     if (info.album >= 0)
-        return {info.folder, KeyParts::Kind::album, info.album, nullptr};
+        return {info.folder, KeyParts::Kind::album, info.album};
     if (info.loose < 0)
-        return {info.folder, KeyParts::Kind::loading, -1, nullptr}; // the folder's loading tracks stay together
+        return {info.folder, KeyParts::Kind::loading, -1}; // the folder's loading tracks stay together
     if (const int album = tables.albumOf[size_t(info.folder)]; album >= 0)
-        return {info.folder, KeyParts::Kind::album, album, nullptr};
+        return {info.folder, KeyParts::Kind::album, album};
     if (tables.isRelease[size_t(info.folder)])
-        return {info.folder, KeyParts::Kind::release, -1, nullptr};
-    return {info.folder, KeyParts::Kind::single, -1, &a.loose[size_t(info.loose)].path};
+        return {info.folder, KeyParts::Kind::release, -1};
+    return {info.folder, KeyParts::Kind::single, info.loose};
 }
 
 const QChar keySeparator = u'\n';
@@ -317,12 +341,13 @@ QString spelled(const QString &folder, KeyParts::Kind kind, const QString &rest)
     return key;
 }
 
-QString keyText(const KeyParts &k, const Analysis &a)
+// `track` is the one the key is of: a track on its own is keyed by its path.
+QString keyText(const KeyParts &k, const Names &names, const Track &track)
 {
-    const QString rest = k.kind == KeyParts::Kind::album ? a.albums[size_t(k.album)]
-        : k.kind == KeyParts::Kind::single                ? *k.path
+    const QString rest = k.kind == KeyParts::Kind::album ? names.albums[size_t(k.item)]
+        : k.kind == KeyParts::Kind::single                ? FileName::pathOf(track.url)
                                                            : QString();
-    return spelled(a.folders[size_t(k.folder)], k.kind, rest);
+    return spelled(names.folders[size_t(k.folder)], k.kind, rest);
 }
 
 // The text without a leading track number, as strippingTrackNumber gives it.
@@ -386,7 +411,7 @@ void name(AlbumGrouping::Group &g, std::span<const TrackIndex> runTracks, const 
         }
     }
     if (!g.title && tracks[runTracks.front()].tagsLoaded && tables.isRelease[size_t(folder)])
-        g.folderRelease = FileName::lastComponent(a.folders[size_t(folder)]);
+        g.folderRelease = FileName::lastComponent(a.names.folders[size_t(folder)]);
     g.artist = artistOf(tracks, runTracks);
 }
 
@@ -430,11 +455,11 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
     TrackParts::run(places.size(), parts, [&](size_t part, size_t begin, size_t end) {
         std::optional<KeyParts> previous;
         if (begin > 0)
-            previous = keyPartsOf(a.infos[places[begin - 1]], a, tables);
+            previous = keyPartsOf(a.infos[places[begin - 1]], tables);
         for (size_t i = begin; i < end; ++i) {
-            const KeyParts k = keyPartsOf(a.infos[places[i]], a, tables);
+            const KeyParts k = keyPartsOf(a.infos[places[i]], tables);
             if (!previous || !(k == *previous))
-                starts[part].push_back({i, keyText(k, a)});
+                starts[part].push_back({i, keyText(k, a.names, tracks[positions[places[i]]])});
             previous = k;
             result.order[i] = positions[places[i]];
         }
@@ -491,10 +516,16 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
 
 } // namespace
 
-AlbumGrouping grouping(const std::vector<Track> &tracks, const TrackIndices &positions,
-                       std::optional<TrackSortKey> key, SortDirection direction)
+std::shared_ptr<const Facts> facts(const std::vector<Track> &tracks)
 {
-    const Analysis a = analyse(tracks, positions);
+    return std::make_shared<const Facts>(analyse(tracks, allTrackIndices(tracks.size())));
+}
+
+AlbumGrouping grouping(const std::vector<Track> &tracks, const TrackIndices &positions,
+                       std::optional<TrackSortKey> key, SortDirection direction, const Facts *facts)
+{
+    Facts own;
+    const Analysis a = analysisOf(tracks, positions, facts, own);
     const FolderTables tables = tablesOf(positions, a, standardPathSet());
     std::vector<size_t> places(positions.size());
     std::iota(places.begin(), places.end(), size_t(0));
@@ -502,9 +533,10 @@ AlbumGrouping grouping(const std::vector<Track> &tracks, const TrackIndices &pos
 }
 
 AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndices &positions,
-                              SortDirection direction)
+                              SortDirection direction, const Facts *facts)
 {
-    const Analysis a = analyse(tracks, positions);
+    Facts own;
+    const Analysis a = analysisOf(tracks, positions, facts, own);
     const FolderTables tables = tablesOf(positions, a, standardPathSet());
 
     // Folder order; a list in it already (the usual case) is left as it is.
@@ -526,7 +558,7 @@ AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndic
     size_t previousRun = 0;
     for (size_t step = 0; step < byFolder.size(); ++step) {
         const size_t p = byFolder[step];
-        KeyParts k = keyPartsOf(a.infos[p], a, tables);
+        KeyParts k = keyPartsOf(a.infos[p], tables);
         if (!previous || !(k == *previous)) {
             auto found = runOfKey.constFind(k);
             if (found == runOfKey.cend()) {
@@ -627,15 +659,17 @@ bool isOnItsOwn(const Track &track)
 ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<QString> &standardFolderPaths)
 {
     const TrackIndices positions = allTrackIndices(tracks.size());
-    const Analysis a = analyse(tracks, positions);
+    Facts own;
+    const Analysis a = analysisOf(tracks, positions, nullptr, own);
     const FolderTables byNumber =
         tablesOf(positions, a, QSet<QString>(standardFolderPaths.begin(), standardFolderPaths.end()));
+    const Names &names = a.names;
     ReleaseTables tables;
-    for (size_t f = 0; f < a.folders.size(); ++f) {
+    for (size_t f = 0; f < names.folders.size(); ++f) {
         if (byNumber.albumOf[f] >= 0)
-            tables.albumOfFolder.insert(a.folders[f], a.albums[size_t(byNumber.albumOf[f])]);
+            tables.albumOfFolder.insert(names.folders[f], names.albums[size_t(byNumber.albumOf[f])]);
         if (byNumber.isRelease[f])
-            tables.releaseFolders.insert(a.folders[f]);
+            tables.releaseFolders.insert(names.folders[f]);
     }
     return tables;
 }

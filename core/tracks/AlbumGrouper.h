@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct ReleaseTables {
     friend bool operator==(const ReleaseTables &, const ReleaseTables &) = default;
 };
 
+// What grouping reads of each track of a list (its folder, its album tag, and for a loaded
+// track without one its file's number and its artist), worked out for every track at once.
+// Given to grouping, it saves reading paths and tags again, most of the work, as long as the
+// list is unchanged: any change to it, in place or not, calls for new facts.
+struct Facts;
+std::shared_ptr<const Facts> facts(const std::vector<Track> &tracks);
+
 // The tracks at `positions` (into `tracks`, in the order given: the filtered playlist, say)
 // cut into runs of one group key. With a sort key the tracks inside each group are sorted by
 // it as TrackSorter::sort does, and the groups ordered by the values of their first tracks,
@@ -42,12 +50,12 @@ struct ReleaseTables {
 // any other key, with the albums kept together and sorted inside, grouping(…, key, direction);
 // sorted by album, groupingByAlbum.
 AlbumGrouping grouping(const std::vector<Track> &tracks, const TrackIndices &positions,
-                       std::optional<TrackSortKey> key, SortDirection direction);
+                       std::optional<TrackSortKey> key, SortDirection direction, const Facts *facts = nullptr);
 // One group per key, tracks in folder order, groups ordered by title in the direction;
 // untitled groups last in both directions. The tracks are taken in folder order, so the order
 // of the positions matters only between tracks that share a folderIndex.
 AlbumGrouping groupingByAlbum(const std::vector<Track> &tracks, const TrackIndices &positions,
-                              SortDirection direction);
+                              SortDirection direction, const Facts *facts = nullptr);
 // The same two over the whole list, with copies of the tracks.
 std::vector<AlbumGroup> group(const std::vector<Track> &tracks, std::optional<TrackSortKey> key,
                               SortDirection direction);

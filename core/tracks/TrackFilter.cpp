@@ -15,25 +15,45 @@ namespace moravel::TrackFilter {
 
 namespace {
 
+// The words of a filter text, folded.
+std::vector<std::u16string> wordsOf(QStringView text)
+{
+    std::vector<std::u16string> words;
+    const QString folded = TextFolding::folded(text);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        const bool space = i == folded.size() || folded[i].isSpace();
+        if (space && start >= 0) {
+            words.emplace_back(reinterpret_cast<const char16_t *>(folded.constData()) + start, size_t(i - start));
+            start = -1;
+        } else if (!space && start < 0) {
+            start = i;
+        }
+    }
+    return words;
+}
+
+bool onlyOf(std::u16string_view word, std::u16string_view allowed)
+{
+    return std::all_of(word.begin(), word.end(),
+                       [allowed](char16_t c) { return allowed.find(c) != std::u16string_view::npos; });
+}
+
+// Words that may be found as a track's tempo rather than in its texts.
+bool mayBeTempo(std::u16string_view word)
+{
+    return onlyOf(word, u"0123456789-");
+}
+
 class Matcher {
 public:
     explicit Matcher(QStringView text)
+        : m_words(wordsOf(text))
     {
-        const QString folded = TextFolding::folded(text);
-        qsizetype start = -1;
-        for (qsizetype i = 0; i <= folded.size(); ++i) {
-            const bool space = i == folded.size() || folded[i].isSpace();
-            if (space && start >= 0) {
-                m_words.emplace_back(reinterpret_cast<const char16_t *>(folded.constData()) + start, size_t(i - start));
-                start = -1;
-            } else if (!space && start < 0) {
-                start = i;
-            }
-        }
         m_found.resize(m_words.size());
         for (const std::u16string &word : m_words) {
             m_mayBeKey.push_back(onlyOf(word, u"0123456789ab"));
-            m_mayBeTempo.push_back(onlyOf(word, u"0123456789-"));
+            m_mayBeTempo.push_back(mayBeTempo(word));
             // A word with other characters can never be found in a plain ASCII text.
             m_asciiWords.push_back(std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; }));
         }
@@ -128,11 +148,6 @@ private:
         return false;
     }
 
-    static bool onlyOf(const std::u16string &word, std::u16string_view allowed)
-    {
-        return std::all_of(word.begin(), word.end(),
-                           [allowed](char16_t c) { return allowed.find(c) != std::u16string_view::npos; });
-    }
     // Whether a word not found yet is one of those marked.
     bool anyMissing(const std::vector<bool> &marked) const
     {
@@ -153,18 +168,21 @@ private:
 
 } // namespace
 
-TrackIndices matching(const std::vector<Track> &tracks, QStringView text)
+TrackIndices matching(const std::vector<Track> &tracks, QStringView text, const TrackIndices *among)
 {
     if (Text::isBlank(text))
-        return allTrackIndices(tracks.size());
+        return among ? *among : allTrackIndices(tracks.size());
+    const size_t count = among ? among->size() : tracks.size();
     // Each part of a long list on its own thread, with its own matcher.
-    const size_t parts = TrackParts::partsFor(tracks.size());
+    const size_t parts = TrackParts::partsFor(count);
     std::vector<TrackIndices> keptByPart(parts);
-    TrackParts::run(tracks.size(), parts, [&](size_t part, size_t begin, size_t end) {
+    TrackParts::run(count, parts, [&](size_t part, size_t begin, size_t end) {
         Matcher matcher(text);
-        for (size_t i = begin; i < end; ++i)
-            if (matcher.matches(tracks[i]))
-                keptByPart[part].push_back(TrackIndex(i));
+        for (size_t i = begin; i < end; ++i) {
+            const TrackIndex position = among ? (*among)[i] : TrackIndex(i);
+            if (matcher.matches(tracks[position]))
+                keptByPart[part].push_back(position);
+        }
     });
     if (parts == 1)
         return std::move(keptByPart.front());
@@ -172,6 +190,51 @@ TrackIndices matching(const std::vector<Track> &tracks, QStringView text)
     for (const TrackIndices &some : keptByPart)
         kept.insert(kept.end(), some.begin(), some.end());
     return kept;
+}
+
+bool narrows(QStringView text, QStringView broader)
+{
+    // Each word of the broader text lies inside a word of this one, so a text that holds this
+    // one's word holds it too. A word found as the tempo is found whole: only the same word
+    // is sure to be found there as well.
+    const std::vector<std::u16string> words = wordsOf(text);
+    for (const std::u16string &wide : wordsOf(broader)) {
+        const bool within = std::any_of(words.begin(), words.end(), [&](const std::u16string &word) {
+            return word == wide || (!mayBeTempo(word) && word.find(wide) != std::u16string::npos);
+        });
+        if (!within)
+            return false;
+    }
+    return true;
+}
+
+TrackIndices Narrowing::matching(const std::vector<Track> &tracks, QStringView text)
+{
+    if (Text::isBlank(text)) {
+        m_steps.clear();
+        return allTrackIndices(tracks.size());
+    }
+    // Back to a text typed before (a letter taken back): its result as it was.
+    for (size_t i = m_steps.size(); i-- > 0;) {
+        if (m_steps[i].first == text) {
+            m_steps.resize(i + 1);
+            return m_steps[i].second;
+        }
+    }
+    // Typed on: the tracks the last text this one narrows kept are the only ones it can keep.
+    while (!m_steps.empty() && !narrows(text, m_steps.back().first))
+        m_steps.pop_back();
+    TrackIndices kept = m_steps.empty() ? TrackFilter::matching(tracks, text)
+                                        : TrackFilter::matching(tracks, text, &m_steps.back().second);
+    if (m_steps.size() == maxSteps)
+        m_steps.erase(m_steps.begin());
+    m_steps.emplace_back(text.toString(), kept);
+    return kept;
+}
+
+void Narrowing::forget()
+{
+    m_steps.clear();
 }
 
 std::vector<Track> apply(const std::vector<Track> &tracks, QStringView text)

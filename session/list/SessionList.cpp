@@ -86,6 +86,7 @@ void SessionList::tellTracksEdited()
 void SessionList::tracksEdited()
 {
     m_tracksChangedSinceOrder = true;
+    forgetWhatWasRead();
     m_rowInOrderStale = true;
     m_shownTotals.reset();
     // A shorter playlist would leave positions pointing past its end until the rebuild
@@ -135,6 +136,7 @@ SessionList::TagMerge SessionList::mergeTags(const std::vector<TagReading> &batc
         emit playlistAssigned();
     if (before.empty())
         return {};
+    forgetWhatWasRead();
     const bool movesRows = mergeMovesRows(before);
     if (movesRows && moved == MovedRows::rebuild) {
         refreshAfterMerges();
@@ -203,8 +205,15 @@ void SessionList::takeOrder(Ordered ordered)
 {
     tracksEdited();
     emit orderRebuilding();
+    m_groupingFacts = std::move(ordered.groupingFacts);
     setOrder(std::move(ordered.order), std::move(ordered.groups));
     emit orderRebuilt();
+}
+
+void SessionList::forgetWhatWasRead()
+{
+    m_groupingFacts.reset();
+    m_narrowing.forget();
 }
 
 void SessionList::shareRepeatedTexts(Track &track)
@@ -390,35 +399,43 @@ void SessionList::refreshOrder()
     if (m_orderBuild)
         m_orderBuild->wanted = false;
     emit orderRebuilding();
-    Ordered o = ordered(m_tracks, orderInputs());
+    Ordered o = ordered(m_tracks, orderInputs(), &m_narrowing);
+    if (o.groupingFacts)
+        m_groupingFacts = std::move(o.groupingFacts);
     setOrder(std::move(o.order), std::move(o.groups));
     emit orderRebuilt();
 }
 
 SessionList::OrderInputs SessionList::orderInputs() const
 {
-    return {m_filterText, groupsByAlbum(), m_sort};
+    return {m_filterText, groupsByAlbum(), m_sort, m_groupingFacts};
 }
 
-SessionList::Ordered SessionList::ordered(const std::vector<Track> &tracks, const OrderInputs &inputs)
+SessionList::Ordered SessionList::ordered(const std::vector<Track> &tracks, const OrderInputs &inputs,
+                                          TrackFilter::Narrowing *narrowing)
 {
     const TrackSort &sort = inputs.sort;
     // Positions in the playlist throughout: no track is copied.
-    TrackIndices positions = TrackFilter::matching(tracks, inputs.filterText);
+    TrackIndices positions = narrowing ? narrowing->matching(tracks, inputs.filterText)
+                                       : TrackFilter::matching(tracks, inputs.filterText);
     if (!inputs.groupsByAlbum) {
         TrackSorter::sort(tracks, positions, sort.key, sort.direction);
-        return {std::move(positions), {}};
+        return {std::move(positions), {}, {}};
     }
+    // Facts about the whole playlist cost about what those about the tracks shown cost when
+    // nothing is filtered out, and serve every filter text typed after.
+    auto facts = inputs.groupingFacts ? inputs.groupingFacts : AlbumGrouper::facts(tracks);
     AlbumGrouping grouping;
     if (sort.key == TrackSortKey::album) {
-        grouping = AlbumGrouper::groupingByAlbum(tracks, positions, sort.direction);
+        grouping = AlbumGrouper::groupingByAlbum(tracks, positions, sort.direction, facts.get());
     } else {
         // Folder order descending and every other key sort inside the albums and order the
         // albums by their first tracks; plain folder order keeps the playlist's order.
         const bool plain = sort.key == TrackSortKey::folderOrder && sort.direction == SortDirection::ascending;
-        grouping = AlbumGrouper::grouping(tracks, positions, plain ? std::nullopt : std::optional(sort.key), sort.direction);
+        grouping = AlbumGrouper::grouping(tracks, positions, plain ? std::nullopt : std::optional(sort.key),
+                                          sort.direction, facts.get());
     }
-    return {std::move(grouping.order), std::move(grouping.groups)};
+    return {std::move(grouping.order), std::move(grouping.groups), std::move(facts)};
 }
 
 void SessionList::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups)

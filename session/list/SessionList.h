@@ -3,6 +3,7 @@
 #include "core/display/ListSummary.h"
 #include "core/tracks/AlbumGrouping.h"
 #include "core/tracks/Track.h"
+#include "core/tracks/TrackFilter.h"
 #include "core/tracks/TrackIndices.h"
 #include "session/StaleCovers.h"
 #include "session/TagLoading.h"
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace moravel {
+
+namespace AlbumGrouper {
+struct Facts;
+}
 
 class UserDefaults;
 
@@ -224,14 +229,19 @@ private:
     struct Ordered {
         TrackIndices order;
         std::vector<AlbumGrouping::Group> groups;
+        // Those the grouping read, kept for the next while the playlist stays unchanged.
+        std::shared_ptr<const AlbumGrouper::Facts> groupingFacts;
     };
     struct OrderInputs {
         QString filterText;
         bool groupsByAlbum = false;
         TrackSort sort;
+        std::shared_ptr<const AlbumGrouper::Facts> groupingFacts;
     };
     OrderInputs orderInputs() const;
-    static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs);
+    // A build on the main thread narrows the filter's matching from the texts typed before.
+    static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs,
+                           TrackFilter::Narrowing *narrowing = nullptr);
     // The visible list rebuilt from an order made for the playlist as it stands.
     void takeOrder(Ordered ordered);
     // Before the playlist changes: a build off the main thread reads it, so it is waited for,
@@ -243,6 +253,8 @@ private:
     // After `tracks` changed, by assignment or in place: the visible list is due for a
     // rebuild, and observers are told.
     void tracksEdited();
+    // After any change to the tracks: what was read of them for the last builds is stale.
+    void forgetWhatWasRead();
     void shareRepeatedTexts(Track &track);
     // The row in `m_order` of a playlist position; -1 when hidden.
     int rowInOrder(TrackIndex position) const;
@@ -252,6 +264,11 @@ private:
     std::vector<AlbumGrouping::Group> m_groups;
     // The tracks changed since the visible list was last built.
     bool m_tracksChangedSinceOrder = false;
+    // What grouping read of the playlist as it stands, if it was grouped since it last changed:
+    // typing into the filter groups again without reading every track's path and tags.
+    std::shared_ptr<const AlbumGrouper::Facts> m_groupingFacts;
+    // The filter's last results, for the next text typed.
+    TrackFilter::Narrowing m_narrowing;
     // The build of the visible order under way off the main thread, if any. Its worker writes
     // `result` before `done` is ready; `wanted` ends when the order is rebuilt meanwhile.
     struct OrderBuild {

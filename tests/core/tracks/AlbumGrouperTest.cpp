@@ -426,10 +426,13 @@ TEST(AlbumGrouper, groupingOverPositionsGroupsThoseTracksAlone)
         {TrackSortKey::bpm, SortDirection::ascending}, {TrackSortKey::title, SortDirection::descending},
         {TrackSortKey::folderOrder, SortDirection::descending},
     };
+    // Facts about every track of the list, the hidden one too, group the shown ones alike.
+    const auto facts = AlbumGrouper::facts(store);
     for (const auto &[key, direction] : sorts) {
         const AlbumGrouping grouped = AlbumGrouper::grouping(store, shown, key, direction);
         const auto expected = AlbumGrouper::group(shownTracks, key, direction);
         EXPECT_EQ(grouped.albumGroups(store), expected);
+        EXPECT_EQ(AlbumGrouper::grouping(store, shown, key, direction, facts.get()), grouped);
         ASSERT_EQ(grouped.groups.size(), expected.size());
         EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
                                 [](const AlbumGroup &g) { return g.folderRelease == QString("Demos"); }));
@@ -446,6 +449,7 @@ TEST(AlbumGrouper, groupingOverPositionsGroupsThoseTracksAlone)
     for (const SortDirection direction : {SortDirection::ascending, SortDirection::descending}) {
         const AlbumGrouping grouped = AlbumGrouper::groupingByAlbum(store, shown, direction);
         EXPECT_EQ(grouped.albumGroups(store), AlbumGrouper::groupByAlbum(shownTracks, direction));
+        EXPECT_EQ(AlbumGrouper::groupingByAlbum(store, shown, direction, facts.get()), grouped);
     }
     EXPECT_TRUE(AlbumGrouper::grouping(store, {}, TrackSortKey::bpm, SortDirection::ascending).order.empty());
     EXPECT_TRUE(AlbumGrouper::groupingByAlbum(store, {}, SortDirection::ascending).groups.empty());

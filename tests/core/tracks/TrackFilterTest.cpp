@@ -145,3 +145,52 @@ TEST(TrackFilter, matchingGivesThePositionsOfTheMatchingTracks)
     EXPECT_TRUE(TrackFilter::matching(tracks, u"xylophone").empty());
     EXPECT_TRUE(TrackFilter::matching({}, u"").empty());
 }
+
+TEST(TrackFilter, aTextNarrowsAnotherWhenEachOfItsWordsHoldsOneOfTheOthers)
+{
+    const struct {
+        const char16_t *text;
+        const char16_t *broader;
+        bool narrows;
+    } cases[] = {
+        {u"riv", u"ri", true},
+        {u"river", u"river", true},
+        {u"river night", u"river", true},
+        {u"night river", u"riv nig", true},
+        {u"Rivér", u"riv", true}, // folded alike
+        {u"ri", u"riv", false},
+        {u"river", u"river night", false},
+        {u"rive", u"river", false},
+        {u"anything", u"   ", true},
+        // A tempo is found whole: "12" finds no track at 128 BPM that "128" finds.
+        {u"128", u"12", false},
+        {u"128", u"128", true},
+        {u"128 techno", u"128", true},
+        {u"128bpm", u"128", true}, // no tempo: found in a text, as "128" is
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TrackFilter::narrows(QStringView(c.text), QStringView(c.broader)), c.narrows)
+            << QString::fromUtf16(c.text).toStdString() << " / " << QString::fromUtf16(c.broader).toStdString();
+}
+
+// Typing on, taking letters back and starting other words: every result is the one a
+// matching of the whole list gives.
+TEST(TrackFilter, narrowingGivesWhatMatchingTheWholeListGives)
+{
+    std::vector<Track> tracks;
+    const char *names[] = {"River Song", "Riverside", "Night River", "Nightfall", "Gold 128", "Echo"};
+    for (int i = 0; i < 9'000; ++i) {
+        Track t = named(QString("%1 %2.mp3").arg(names[i % 6]).arg(i), i);
+        t.bpm = 120 + i % 12;
+        if (i % 5 == 0)
+            t.artist = "Rivé";
+        tracks.push_back(t);
+    }
+    const char16_t *typed[] = {u"r",   u"ri",  u"riv",  u"rive", u"river", u"river n", u"river ni",
+                               u"river n", u"river", u"rive", u"",  u"12",   u"128",  u"12",
+                               u"1",   u"n",   u"ni",   u"night", u"night 12", u"night 127", u"gold"};
+    TrackFilter::Narrowing narrowing;
+    for (const char16_t *text : typed)
+        EXPECT_EQ(narrowing.matching(tracks, QStringView(text)), TrackFilter::matching(tracks, QStringView(text)))
+            << QString::fromUtf16(text).toStdString();
+}

@@ -1,4 +1,6 @@
 // The list on its own: what the parts above it are told, and when.
+#include "core/tracks/AlbumGrouper.h"
+#include "core/tracks/TrackFilter.h"
 #include "platform/UserDefaults.h"
 #include "session/list/SessionList.h"
 #include "tests/session/SessionRig.h"
@@ -213,4 +215,42 @@ TEST_F(SessionListTest, aBuildUnderWayIsSettledBeforeThePlaylistChangesAndDroppe
     QTest::qWait(50);
     list.setTracks(list.tracks()); // waits for the build, which is not taken
     EXPECT_EQ(list.order(), filtered);
+}
+
+// Typing into the filter regroups from what the last grouping read of the playlist; every kind
+// of change to the playlist makes that stale, and the next filter text must group the
+// playlist as it now stands.
+TEST_F(SessionListTest, aFilterTypedAfterAChangeGroupsThePlaylistAsItNowStands)
+{
+    const auto url = [](const QString &path) { return QUrl::fromLocalFile(path); };
+    const struct {
+        const char *change;
+        std::function<void(SessionList &)> apply;
+    } changes[] = {
+        {"tags merged, the rows kept till later",
+         [](SessionList &l) { l.mergeTags({albumReading("/m/a/2.mp3", "Other")}, SessionList::MovedRows::later); }},
+        {"tags merged and regrouped", [](SessionList &l) { l.mergeTags({albumReading("/m/a/3.mp3", "Other")}); }},
+        {"a file moved to another folder", [&](SessionList &l) { l.replaceURLs({{url("/m/a/1.mp3"), url("/m/b/1.mp3")}}); }},
+        {"a file taken out", [&](SessionList &l) { l.eraseTracks({url("/m/a/2.mp3")}); }},
+        {"the playlist edited", [](SessionList &l) {
+             l.editTracks([](std::vector<Track> &tracks) { tracks.erase(tracks.begin()); });
+         }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        load({"/m/a/1.mp3", "/m/a/2.mp3", "/m/a/3.mp3", "/m/b/4.mp3"});
+        list.setIsGrouping(true);
+        list.mergeTags({albumReading("/m/a/1.mp3", "Same"), albumReading("/m/a/2.mp3", "Same"),
+                        albumReading("/m/a/3.mp3", "Same"), albumReading("/m/b/4.mp3", "Same")});
+        list.setFilterText("mp");
+        c.apply(list);
+        list.setFilterText("mp3");
+
+        const std::vector<Track> &tracks = list.tracks();
+        const AlbumGrouping expected = AlbumGrouper::grouping(tracks, TrackFilter::matching(tracks, u"mp3"),
+                                                              std::nullopt, SortDirection::ascending);
+        EXPECT_EQ(list.order(), expected.order);
+        EXPECT_EQ(list.groups(), expected.groups);
+        EXPECT_GE(list.groups().size(), 2u);
+    }
 }
