@@ -135,6 +135,7 @@ void PlayerSession::forwardSignals()
     pass(list, &SessionList::tracksChanged, &PlayerSession::tracksChanged);
     pass(list, &SessionList::orderChanged, &PlayerSession::orderChanged);
     pass(list, &SessionList::groupsChanged, &PlayerSession::groupsChanged);
+    pass(list, &SessionList::orderRebuilt, &PlayerSession::orderRebuilt);
     pass(list, &SessionList::sortChanged, &PlayerSession::sortChanged);
     pass(list, &SessionList::isGroupingChanged, &PlayerSession::isGroupingChanged);
     pass(list, &SessionList::selectedIDsChanged, &PlayerSession::selectedIDsChanged);

@@ -461,6 +461,9 @@ signals:
     void tracksChanged();
     void orderChanged();
     void groupsChanged();
+    // At the end of every rebuild of the visible list, once what follows it (the analysis plan)
+    // is in line with it.
+    void orderRebuilt();
     void sortChanged();
     void isGroupingChanged();
     void selectedIDsChanged();

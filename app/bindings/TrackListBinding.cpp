@@ -71,6 +71,13 @@ TrackListBinding::TrackListBinding(PlayerSession &session, UserDefaults &default
         m_wholeList = true;
         schedule();
     });
+    // A rebuilt list is shown at once: the window paints what changed with it (the filter
+    // field, the status text) soon after, and the list would otherwise wait for the paint
+    // after that one.
+    connect(&session, &PlayerSession::orderRebuilt, this, [this] {
+        if (m_pending.isActive())
+            updateNow();
+    });
     for (const auto signal : {&PlayerSession::sortChanged, &PlayerSession::selectedIDsChanged,
                               &PlayerSession::selectedIDChanged, &PlayerSession::scrollRequestChanged,
                               &PlayerSession::staleCoversChanged, &PlayerSession::playingIDChanged,

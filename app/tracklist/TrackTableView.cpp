@@ -127,6 +127,9 @@ TrackTableView::TrackTableView(UserDefaults &defaults, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
+    // The list paints every pixel of its viewport itself (paintEvent): the window need not
+    // paint its own background beneath first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     // Drops of the list's own rows reorder it; every other drag passes on to the window.
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);

@@ -117,8 +117,12 @@ SessionAnalysis::SessionAnalysis(SessionList &list, SessionPlayback &playback, T
             m_knownMusicStale = true;
     });
     // A plan at every rebuild of the visible order, for every track loaded, and for every
-    // shuffle order.
-    connect(&m_list, &SessionList::orderRebuilt, this, [this] { planAnalysis(); });
+    // shuffle order. A rebuild's waits for the event loop: typing into the filter rebuilds at
+    // every key, and the plan (every shown track) need not hold up the list's paint.
+    m_planDue.setSingleShot(true);
+    m_planDue.setInterval(0);
+    connect(&m_planDue, &QTimer::timeout, this, [this] { planAnalysis(); });
+    connect(&m_list, &SessionList::orderRebuilt, this, [this] { planAnalysisSoon(); });
     connect(&m_playback, &SessionPlayback::trackLoaded, this, [this] { planAnalysis(); });
     connect(&m_playback, &SessionPlayback::shuffleOrderRebuilt, this, [this] { planAnalysis(); });
     // Files that changed their URL: ready under the new URL as well (the old one stays), and
@@ -269,8 +273,15 @@ const QSet<QUrl> &SessionAnalysis::knownMusic() const
     return m_knownMusic;
 }
 
+void SessionAnalysis::planAnalysisSoon()
+{
+    if (!m_planDue.isActive())
+        m_planDue.start();
+}
+
 void SessionAnalysis::planAnalysis()
 {
+    m_planDue.stop(); // this plan is as new as the one waiting
     if (!m_planDelivery) {
         PlanDelivery::Deliver deliver = m_deliverPlan;
         if (!deliver) {

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -88,6 +89,8 @@ public:
     // Hands the analysis queue what to work on now, next and while idle (`analysisPlan`), off
     // the main thread and in the order the plans are made.
     void planAnalysis();
+    // The same once the event loop turns, for all the calls made until then.
+    void planAnalysisSoon();
     // The plan of the session as it is now: the playing track; the next three playable tracks
     // of the playback order after it ("analyseAhead"), never wrapping to the start; every other
     // playable track of that order from its start ("analyseWhileIdle"); "easeOnPlayingDrive";
@@ -179,6 +182,7 @@ private:
     std::unique_ptr<WaveformQueueReader::Receiver> m_intake;
     std::unique_ptr<WaveformQueueReader> m_queueReader;
     std::unique_ptr<PlanDelivery> m_planDelivery;
+    QTimer m_planDue;
     // Clearing the cache and reading its size; last, so that it ends (and waits) first.
     WorkerPool m_cacheWork{1};
 };

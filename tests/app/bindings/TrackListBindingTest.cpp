@@ -83,17 +83,29 @@ TEST(TrackListBindingPending, aChangeIsDrawnAndActedOnAsTheSessionHoldsItBeforeI
 {
     // The table reads the session's playlist where it stands: a paint or a click that comes
     // between a change and the pass that was to follow it runs that pass first, so that no row
-    // is drawn or taken as the track that stood there before.
+    // is drawn or taken as the track that stood there before. A rebuild of the list has its
+    // pass at its end.
     const struct {
         const char *name;
         std::function<void(PlayerSession &)> change;
+        bool passWaits;
     } changes[] = {
         {"sorted the other way",
          [](PlayerSession &s) {
              s.setSort({TrackSortKey::title, SortDirection::descending});
              s.refreshOrder();
-         }},
-        {"the first track removed", [](PlayerSession &s) { s.removeFromPlaylist({s.orderRows()[0].url}); }},
+         },
+         false},
+        {"the first track removed", [](PlayerSession &s) { s.removeFromPlaylist({s.orderRows()[0].url}); }, false},
+        {"a title read again where the track stands",
+         [](PlayerSession &s) {
+             TrackTags tags;
+             tags.artist = "Ann";
+             tags.title = "Song 0 (live)";
+             tags.album = "Blue";
+             s.applyTags({{QUrl::fromLocalFile("/music/0.mp3"), tags}});
+         },
+         true},
     };
     const struct {
         const char *name;
@@ -129,7 +141,7 @@ TEST(TrackListBindingPending, aChangeIsDrawnAndActedOnAsTheSessionHoldsItBeforeI
 
             const int passes = binding.passes();
             change.change(session);
-            ASSERT_EQ(binding.passes(), passes); // the pass waits for the event loop
+            ASSERT_EQ(binding.passes(), change.passWaits ? passes : passes + 1);
             act.act(view);
             EXPECT_GT(binding.passes(), passes); // a click's own selection asks for one more
             const TrackRows rows = session.orderRows();
