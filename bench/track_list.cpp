@@ -75,6 +75,24 @@ void measure(int folders, int runs, bool big)
         AlbumRowLayout::rows(grouped, 3);
     });
 
+    // What the session does once it has grouped the list: the facts grouping reads of every
+    // track are kept until the list changes, and the filter's next text looks only at the
+    // tracks the text before it kept.
+    const auto facts = AlbumGrouper::facts(tracks);
+    const Timing readFacts = timed(runs, [&] { AlbumGrouper::facts(tracks); });
+    const Timing insideKnown = timed(runs, [&] {
+        AlbumRowLayout::rows(AlbumGrouper::grouping(tracks, all, TrackSortKey::title, SortDirection::ascending, facts.get()), 3);
+    });
+    const Timing byAlbumKnown = timed(runs, [&] {
+        AlbumRowLayout::rows(AlbumGrouper::groupingByAlbum(tracks, all, SortDirection::ascending, facts.get()), 3);
+    });
+    const TrackIndices river = TrackFilter::matching(tracks, u"river");
+    const Timing filteredKnown = timed(runs, [&] {
+        AlbumRowLayout::rows(AlbumGrouper::grouping(tracks, river, std::nullopt, SortDirection::ascending, facts.get()), 3);
+    });
+    const TrackIndices riv = TrackFilter::matching(tracks, u"riv");
+    const Timing typedOn = timed(runs, [&] { TrackFilter::matching(tracks, u"river", &riv); });
+
     const Timing copy = timed(runs, [&] { const std::vector<Track> copy = tracks; (void)copy; });
     QStringList titles;
     for (const Track &t : tracks)
@@ -95,6 +113,12 @@ void measure(int folders, int runs, bool big)
     report("grouping plus row layout", group, groupGoal);
     report("grouping sorted inside by title", insideAlbums, groupGoal);
     report("grouping by album plus rows", byAlbum, groupGoal);
+    report("filter typed on, \"riv\" to \"river\"", typedOn, filterGoal);
+    std::printf("with what grouping reads of the list known, as the session keeps it:\n");
+    report("  grouping sorted inside by title", insideKnown, groupGoal);
+    report("  grouping by album plus rows", byAlbumKnown, groupGoal);
+    report("  the filtered list grouped", filteredKnown, groupGoal);
+    report("reference: the facts, once per change", readFacts, 0);
     report("reference: copy of the list", copy, 0);
     report("reference: plain title sort", plainSort, 0);
 }
