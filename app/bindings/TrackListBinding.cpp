@@ -71,11 +71,13 @@ TrackListBinding::TrackListBinding(PlayerSession &session, UserDefaults &default
         m_wholeList = true;
         schedule();
     });
-    // A rebuilt list is shown at once: the window paints what changed with it (the filter
-    // field, the status text) soon after, and the list would otherwise wait for the paint
-    // after that one.
+    // The list rebuilt for a new filter text is shown at once: the window paints the field and
+    // the status text soon after, and the list would otherwise wait for the paint after that
+    // one. Other rebuilds (a regroup taken after a load) leave their pass to the event loop,
+    // so that the main thread's work comes in shorter stretches.
+    connect(&session, &PlayerSession::filterTextChanged, this, [this] { m_filterEdited = true; });
     connect(&session, &PlayerSession::orderRebuilt, this, [this] {
-        if (m_pending.isActive())
+        if (std::exchange(m_filterEdited, false) && m_pending.isActive())
             updateNow();
     });
     for (const auto signal : {&PlayerSession::sortChanged, &PlayerSession::selectedIDsChanged,

@@ -20,8 +20,8 @@ class UserDefaults;
 // visible order with its selection, playing, heard and analysed tracks, sort, scroll and cover
 // requests, and the list settings ("dimHeard", "showsCovers", "rowDensity", "listTextSize",
 // "colorKeys", "highlightMixingKeys", "mixEnergyBoost"). Every change asks for an update pass;
-// the changes of one turn of the event loop are gathered into one pass, and those of a
-// rebuild of the order (which notifies several properties) into one at its end. While the only changes of the tracks since the last
+// the changes of one turn of the event loop (a rebuild of the order notifies several
+// properties) are gathered into one pass, run at the rebuild's end when the filter text changed. While the only changes of the tracks since the last
 // pass are tags merged where they stand, the pass names the merged tracks to the table, so
 // that it looks at those rows alone.
 //
@@ -83,6 +83,8 @@ private:
     // the merged positions.
     bool m_wholeList = true;
     TrackIndices m_merged;
+    // The filter text changed since the list was last rebuilt.
+    bool m_filterEdited = false;
 };
 
 } // namespace moravel

@@ -83,8 +83,8 @@ TEST(TrackListBindingPending, aChangeIsDrawnAndActedOnAsTheSessionHoldsItBeforeI
 {
     // The table reads the session's playlist where it stands: a paint or a click that comes
     // between a change and the pass that was to follow it runs that pass first, so that no row
-    // is drawn or taken as the track that stood there before. A rebuild of the list has its
-    // pass at its end.
+    // is drawn or taken as the track that stood there before. A list rebuilt for a new filter
+    // text has its pass at once.
     const struct {
         const char *name;
         std::function<void(PlayerSession &)> change;
@@ -95,8 +95,9 @@ TEST(TrackListBindingPending, aChangeIsDrawnAndActedOnAsTheSessionHoldsItBeforeI
              s.setSort({TrackSortKey::title, SortDirection::descending});
              s.refreshOrder();
          },
-         false},
-        {"the first track removed", [](PlayerSession &s) { s.removeFromPlaylist({s.orderRows()[0].url}); }, false},
+         true},
+        {"the first track removed", [](PlayerSession &s) { s.removeFromPlaylist({s.orderRows()[0].url}); }, true},
+        {"a filter typed", [](PlayerSession &s) { s.setFilterText("Song 2"); }, false},
         {"a title read again where the track stands",
          [](PlayerSession &s) {
              TrackTags tags;
