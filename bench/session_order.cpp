@@ -1,9 +1,11 @@
 // The session's visible order at 10,000 and 50,000 tracks: what it rebuilds after every change
 // of the playlist, the filter, the grouping or the sort, and after each batch of tag readings
 // and analysis facts, with the analysis plan that follows each rebuild (a track in the middle
-// playing, half the tracks with a tempo and key from their tags). Goal: under 16 ms (one frame)
-// at 10,000 tracks in every case, and growth no worse than n log n. The plan alone is timed as
-// well. Plans are handed on off the main thread; here they go to a receiver that drops them, so
+// playing, half the tracks with a tempo and key from their tags). Each rebuild follows a tag
+// reading of one track, after which nothing the session kept of the list's last builds is used;
+// the same rebuild with the list unchanged (as the filter's next key finds it) is shown beside.
+// Goal: under 16 ms (one frame) at 10,000 tracks in every case, and growth no worse than
+// n log n. The plan alone is timed as well. Plans are handed on off the main thread; here they go to a receiver that drops them, so
 // that the analysis queue stays idle and only the main thread's work is measured.
 // Reference in the same run: copying the playlist once.
 #include "bench/BenchSupport.h"
@@ -14,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "session/AnalysisPlan.h"
 #include "session/PlayerSession.h"
+#include "session/TagLoading.h"
 #include "bench/BenchSession.h"
 #include "session/SettingsDefaults.h"
 #include "session/TrackSort.h"
@@ -35,12 +38,13 @@ struct Figures {
     double p95;
 };
 
-// Milliseconds of `runs` calls.
-template<typename F>
-Figures measure(int runs, F &&work)
+// Milliseconds of `runs` calls, each after `before` (not timed).
+template<typename F, typename B = void (*)()>
+Figures measure(int runs, F &&work, B &&before = [] {})
 {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
+        before();
         const auto start = Bench::Clock::now();
         work();
         times.push_back(1000 * Bench::secondsSince(start));
@@ -88,17 +92,42 @@ int main(int argc, char **argv)
         const std::vector<Track> &tracks = session.tracks();
         const Figures copy = measure(runs, [&] { const std::vector<Track> c = tracks; (void)c; });
         session.setPlayingID(tracks[size_t(n / 2)].url);
+        const size_t taggedOne = size_t(
+            std::find_if(tracks.begin(), tracks.end(), [](const Track &t) { return t.tagsLoaded && t.album; }) - tracks.begin());
         std::printf("\n%d tracks\n", n);
         for (const Case &c : cases) {
             parts.defaults.set(SettingKey::sortInsideAlbums, c.insideAlbums);
             session.setSort(c.sort);
             session.setFilterText(c.filter);
             session.setIsGrouping(c.grouping); // one rebuild to settle, not timed
-            const Figures f = measure(runs, [&] { session.refreshOrder(); });
+            // After a change of a track, as after a batch of tags: what the session keeps of the
+            // list's last builds is gone. Then again with the list unchanged, as the filter's
+            // next key or the next sort finds it.
+            int change = 0;
+            const auto changeATrack = [&] {
+                const Track &t = session.tracks()[taggedOne];
+                TrackTags tags;
+                tags.artist = t.artist;
+                tags.title = t.title;
+                tags.album = t.album;
+                tags.genre = t.genre;
+                tags.bpm = t.bpm;
+                tags.key = t.key;
+                tags.year = t.year;
+                tags.duration = t.duration;
+                tags.comment = QStringLiteral("read again %1").arg(++change);
+                session.applyTags({{t.url, tags}});
+            };
+            const auto rebuild = [&] {
+                session.refreshOrder();
+                session.planAnalysis();
+            };
+            const Figures f = measure(runs, rebuild, changeATrack);
+            const Figures again = measure(runs, rebuild);
             const Figures plan = measure(runs, [&] { (void)session.analysisPlan(); });
             figures[s].push_back(f);
-            std::printf("  %-28s %7.2f ms  (p95 %7.2f ms)  %6zu shown; the plan alone %5.2f ms\n", c.name, f.median,
-                        f.p95, session.order().size(), plan.median);
+            std::printf("  %-28s %7.2f ms  (p95 %7.2f ms)  unchanged %6.2f ms  %6zu shown; the plan alone %5.2f ms\n",
+                        c.name, f.median, f.p95, again.median, session.order().size(), plan.median);
         }
         std::printf("  %-28s %7.2f ms  (p95 %7.2f ms)\n", "reference: copy of the list", copy.median, copy.p95);
     }

@@ -422,9 +422,12 @@ SessionList::Ordered SessionList::ordered(const std::vector<Track> &tracks, cons
         TrackSorter::sort(tracks, positions, sort.key, sort.direction);
         return {std::move(positions), {}, {}};
     }
-    // Facts about the whole playlist cost about what those about the tracks shown cost when
-    // nothing is filtered out, and serve every filter text typed after.
-    auto facts = inputs.groupingFacts ? inputs.groupingFacts : AlbumGrouper::facts(tracks);
+    // Facts about the whole playlist serve every filter text typed after. They are worked out
+    // while at least half the playlist is shown, when they cost at most twice what grouping
+    // those tracks alone reads.
+    std::shared_ptr<const AlbumGrouper::Facts> facts = inputs.groupingFacts;
+    if (!facts && positions.size() * 2 >= tracks.size())
+        facts = AlbumGrouper::facts(tracks);
     AlbumGrouping grouping;
     if (sort.key == TrackSortKey::album) {
         grouping = AlbumGrouper::groupingByAlbum(tracks, positions, sort.direction, facts.get());
