@@ -461,8 +461,7 @@ signals:
     void tracksChanged();
     void orderChanged();
     void groupsChanged();
-    // At the end of every rebuild of the visible list, once what follows it (the analysis plan)
-    // is in line with it.
+    // At the end of every rebuild of the visible list.
     void orderRebuilt();
     void sortChanged();
     void isGroupingChanged();

@@ -21,9 +21,9 @@ class UserDefaults;
 // requests, and the list settings ("dimHeard", "showsCovers", "rowDensity", "listTextSize",
 // "colorKeys", "highlightMixingKeys", "mixEnergyBoost"). Every change asks for an update pass;
 // the changes of one turn of the event loop (a rebuild of the order notifies several
-// properties) are gathered into one pass, run at the rebuild's end when the filter text changed. While the only changes of the tracks since the last
-// pass are tags merged where they stand, the pass names the merged tracks to the table, so
-// that it looks at those rows alone.
+// properties) are gathered into one pass, run at the rebuild's end when the filter text
+// changed. While the only changes of the tracks since the last pass are tags merged where they
+// stand, the pass names the merged tracks to the table, so that it looks at those rows alone.
 //
 // The table reads the session's playlist itself, through the positions of its last pass: a
 // pass still waiting runs before the table paints or takes the user's input, so that no row

@@ -3,9 +3,8 @@
 #include "core/tracks/Track.h"
 #include "core/tracks/TrackIndices.h"
 
-#include <QStringView>
-
 #include <QString>
+#include <QStringView>
 
 #include <utility>
 #include <vector>

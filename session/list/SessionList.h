@@ -229,7 +229,7 @@ private:
     struct Ordered {
         TrackIndices order;
         std::vector<AlbumGrouping::Group> groups;
-        // Those the grouping read, kept for the next while the playlist stays unchanged.
+        // What the grouping read of the playlist, for the next build while it stays unchanged.
         std::shared_ptr<const AlbumGrouper::Facts> groupingFacts;
     };
     struct OrderInputs {
