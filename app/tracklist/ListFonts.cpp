@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace moravel {
 
@@ -97,7 +98,7 @@ bool addsUp(char16_t c)
 
 } // namespace
 
-double FontTextMetrics::widthBound(QStringView text, const ListFont &font) const
+std::optional<double> FontTextMetrics::advanceSum(QStringView text, const ListFont &font)
 {
     // Each character's advance, measured once per font: the common ones in a table, the rest
     // in a map.
@@ -116,7 +117,7 @@ double FontTextMetrics::widthBound(QStringView text, const ListFont &font) const
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         if (!addsUp(c))
-            return width(text, font);
+            return std::nullopt;
         double *advance = nullptr;
         if (c < a.low.size()) {
             advance = &a.low[c];
@@ -134,6 +135,13 @@ double FontTextMetrics::widthBound(QStringView text, const ListFont &font) const
         sum += *advance;
     }
     return sum;
+}
+
+double FontTextMetrics::widthBound(QStringView text, const ListFont &font) const
+{
+    if (const std::optional<double> sum = advanceSum(text, font))
+        return *sum;
+    return width(text, font);
 }
 
 const FontTextMetrics &FontTextMetrics::shared()

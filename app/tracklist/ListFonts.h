@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace moravel {
 
 // One font of the track list, described rather than made, so that the rules that pick fonts
@@ -76,6 +78,8 @@ public:
     // Texts with other characters (combining marks, scripts that are shaped, surrogates) are
     // measured whole.
     double widthBound(QStringView text, const ListFont &font) const override;
+    // That sum; none for a text with other characters.
+    static std::optional<double> advanceSum(QStringView text, const ListFont &font);
 
     // The one instance the views share.
     static const FontTextMetrics &shared();

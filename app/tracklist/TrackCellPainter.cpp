@@ -51,6 +51,10 @@ QString fitted(const QString &text, const ListFont &font, double width, CellAlig
 {
     if (alignment == CellAlignment::centred)
         return text;
+    // Most cells fit: the sum of their characters' advances, which bounds the text's width,
+    // says so without shaping the text once more than drawing it does.
+    if (const std::optional<double> bound = FontTextMetrics::advanceSum(text, font); bound && *bound <= width)
+        return text;
     return font.metrics().elidedText(text, Qt::ElideRight, width);
 }
 
