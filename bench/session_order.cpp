@@ -5,8 +5,9 @@
 // reading of one track, after which nothing the session kept of the list's last builds is used;
 // the same rebuild with the list unchanged (as the filter's next key finds it) is shown beside.
 // Goal: under 16 ms (one frame) at 10,000 tracks in every case, and growth no worse than
-// n log n. The plan alone is timed as well. Plans are handed on off the main thread; here they go to a receiver that drops them, so
-// that the analysis queue stays idle and only the main thread's work is measured.
+// n log n. The plan alone is timed as well. Plans are handed on off the main thread; here they
+// go to a receiver that drops them, so that the analysis queue stays idle and only the main
+// thread's work is measured.
 // Reference in the same run: copying the playlist once.
 #include "bench/BenchSupport.h"
 #include "bench/BenchTracks.h"
