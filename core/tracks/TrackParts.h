@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/base/ParallelParts.h"
+#include "core/base/PartThreads.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <stop_token>
 #include <thread>
 
 namespace moravel::TrackParts {
@@ -34,9 +33,7 @@ void run(size_t count, size_t parts, Work work)
         work(size_t(0), size_t(0), count);
         return;
     }
-    ParallelParts::run(int(parts), std::stop_token(), [&](int part, const std::stop_token &) {
-        work(size_t(part), range(size_t(part)), range(size_t(part) + 1));
-    });
+    PartThreads::run(int(parts), [&](int part) { work(size_t(part), range(size_t(part)), range(size_t(part) + 1)); });
 }
 
 } // namespace moravel::TrackParts
