@@ -2,6 +2,7 @@
 
 #include "core/base/FiniteNumber.h"
 #include "core/tracks/TrackFormat.h"
+#include "core/tracks/TrackParts.h"
 
 #include <QStringList>
 
@@ -15,12 +16,25 @@ namespace {
 // A length of more than some thirty million years sums to nothing that means anything.
 constexpr double longestSummed = 1e15;
 
+// The sums are whole numbers, so parts of a long list summed apart add up to exactly the sums
+// of the whole.
 template<typename List>
 Totals totalsOf(const List &tracks)
 {
+    const size_t parts = TrackParts::partsFor(tracks.size());
+    std::vector<Totals> sums(parts);
+    TrackParts::run(tracks.size(), parts, [&](size_t part, size_t begin, size_t end) {
+        Totals &sum = sums[part];
+        for (size_t i = begin; i < end; ++i)
+            sum.add(tracks[i]);
+    });
     Totals totals;
-    for (size_t i = 0; i < tracks.size(); ++i)
-        totals.add(tracks[i]);
+    for (const Totals &sum : sums) {
+        totals.count += sum.count;
+        totals.bytes += sum.bytes;
+        totals.microseconds += sum.microseconds;
+        totals.endless += sum.endless;
+    }
     return totals;
 }
 

@@ -80,3 +80,24 @@ TEST(ListSummary, totalsTakenApartGiveBackTheSumsBefore)
     const std::vector<TrackIndex> firstThree{0, 1, 2};
     EXPECT_EQ(totals, ListSummary::totals(TrackRows{tracks, firstThree}));
 }
+
+// A list long enough to be summed in parts on several threads gives the sums one made a track at
+// a time gives, also when only a track far into it is endless.
+TEST(ListSummary, aLongListSummedInPartsGivesTheSumsOfTheWhole)
+{
+    std::vector<Track> tracks;
+    for (int i = 0; i < 40'000; ++i)
+        tracks.push_back(sized(i % 7 == 0 ? std::nullopt : std::optional<qint64>(1'000 + i), i % 5 == 0 ? std::nullopt : std::optional<double>(0.3 * i)));
+    TrackIndices order;
+    for (TrackIndex i = 0; i < tracks.size(); i += 2)
+        order.push_back(TrackIndex(tracks.size()) - 1 - i);
+    for (const bool withEndless : {false, true}) {
+        if (withEndless)
+            tracks[order[17'000]].duration = 1e300;
+        ListSummary::Totals oneByOne;
+        for (const TrackIndex position : order)
+            oneByOne.add(tracks[position]);
+        EXPECT_EQ(ListSummary::totals(TrackRows{tracks, order}), oneByOne) << withEndless;
+        EXPECT_EQ(oneByOne.endless, withEndless ? 1u : 0u);
+    }
+}
