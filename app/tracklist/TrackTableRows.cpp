@@ -27,9 +27,7 @@ TrackTableRows TrackTableRows::build(size_t trackCount, const std::vector<AlbumG
     rows.rowsPerCover = std::clamp(rowsPerCover, 1, TrackTableLayout::maximumRowsPerCover);
     rows.rowOfTrack.assign(trackCount, -1);
     if (!groups.empty() && groupsFit(groups, trackCount)) {
-        AlbumGrouping grouping;
-        grouping.groups = groups;
-        const std::vector<AlbumRow> layout = AlbumRowLayout::rows(grouping, rows.rowsPerCover);
+        const std::vector<AlbumRow> layout = AlbumRowLayout::rows(groups, rows.rowsPerCover);
         rows.entries.reserve(layout.size());
         rows.rowsByGroup.resize(groups.size());
         for (const AlbumRow &r : layout) {

@@ -1,6 +1,8 @@
 #include "app/tracklist/TrackTableState.h"
 
+#include "core/base/LetGo.h"
 #include "core/base/SameURL.h"
+#include "core/tracks/TrackParts.h"
 
 #include <algorithm>
 
@@ -24,6 +26,18 @@ std::vector<int> rowRange(const std::optional<std::pair<int, int>> &range, int r
     for (int row = first; row <= last; ++row)
         rows.push_back(row);
     return rows;
+}
+
+// Copying a URL touches its shared data, which for a long list is mostly memory the cache does
+// not hold: a long list's URLs are taken in parts, on several threads.
+std::vector<QUrl> urlsOf(const std::vector<Track> &playlist, std::span<const TrackIndex> order)
+{
+    std::vector<QUrl> urls(order.size());
+    TrackParts::run(order.size(), TrackParts::partsFor(order.size()), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            urls[i] = playlist[order[i]].url;
+    });
+    return urls;
 }
 
 // A playlist position the visible list shows in more than one place.
@@ -129,9 +143,12 @@ TrackTableState::Plan TrackTableState::plan(const TrackTableValue &value, const 
 void TrackTableState::storeVisible(const TrackTableValue &value)
 {
     m_playlist = value.playlist;
-    m_groups.clear();
+    // The list stored before is let go of on another thread: its albums' names and its URLs
+    // are mostly the last copies of their text, and freeing them took longer than the rest of
+    // a new list's pass.
+    LetGo::later(std::exchange(m_groups, {}));
+    LetGo::later(std::exchange(m_urls, {}));
     m_order.clear();
-    m_urls.clear();
     m_placeOfPosition.clear();
     m_positionsEnd = 0;
     m_placeByURL.clear();
@@ -140,11 +157,10 @@ void TrackTableState::storeVisible(const TrackTableValue &value)
         return; // a list that points past the playlist shows nothing rather than garbage
     const std::vector<Track> &playlist = *value.playlist;
     m_order.assign(value.order.begin(), value.order.end());
-    m_urls.reserve(m_order.size());
+    m_urls = urlsOf(playlist, m_order);
     m_placeOfPosition.assign(playlist.size(), -1);
     for (size_t i = 0; i < m_order.size(); ++i) {
         const TrackIndex position = m_order[i];
-        m_urls.push_back(playlist[position].url);
         int &place = m_placeOfPosition[position];
         place = place == -1 ? int(i) : shownTwice;
         m_positionsEnd = std::max(m_positionsEnd, size_t(position) + 1);

@@ -37,9 +37,14 @@ std::vector<AlbumRow> rows(const std::vector<AlbumGroup> &groups, int minimumRow
     return rowsOf(groups, [](const AlbumGroup &g) { return g.tracks.size(); }, minimumRows);
 }
 
+std::vector<AlbumRow> rows(std::span<const AlbumGrouping::Group> groups, int minimumRows)
+{
+    return rowsOf(groups, [](const AlbumGrouping::Group &g) { return g.count; }, minimumRows);
+}
+
 std::vector<AlbumRow> rows(const AlbumGrouping &grouping, int minimumRows)
 {
-    return rowsOf(grouping.groups, [](const AlbumGrouping::Group &g) { return g.count; }, minimumRows);
+    return rows(std::span<const AlbumGrouping::Group>(grouping.groups), minimumRows);
 }
 
 int rowsPerCover(double coverSize, double rowHeight)
