@@ -1,7 +1,8 @@
 // Typing into the list filter at 20,000 tracks, one character at a time, as the window shows it:
 // the window toolbar with the filter field, the track list fed by the session, and the status
-// bar. Each keystroke is timed from the key press to the moment both the list and the status
-// text have been painted again (keystrokes after which neither changes are counted apart).
+// bar. Each keystroke is timed from the key press to the end of the window's repaint by which
+// both the list and the status text have been painted again, that is when the new pixels go to
+// the display (keystrokes after which neither changes are counted apart).
 // Goal: under 16 ms (one frame) per keystroke. Reference in the same run: the session's own
 // rebuild of the visible list for the same texts, without any view.
 //
@@ -43,6 +44,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <random>
 
 using namespace moravel;
@@ -68,6 +71,22 @@ protected:
         if (event->type() == QEvent::Paint)
             ++counts[watched];
         return false;
+    }
+};
+
+// The window, noting when each of its repaints has been handed to the display: a repaint
+// paints every widget marked since the last one and sends the window's new pixels on at its end.
+class Window : public QWidget {
+public:
+    std::function<void()> repainted;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool taken = QWidget::event(event);
+        if (event->type() == QEvent::UpdateRequest && repainted)
+            repainted();
+        return taken;
     }
 };
 
@@ -136,7 +155,7 @@ int main(int argc, char **argv)
         session.setFilterText(QString());
     }
 
-    QWidget window;
+    Window window;
     window.setWindowTitle(QStringLiteral("Moravel Player"));
     auto *bands = new QVBoxLayout(&window);
     bands->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +208,9 @@ int main(int argc, char **argv)
     paints.watch(table->viewport());
     paints.watch(status->trackText());
 
+    // A keystroke is shown at the end of the first repaint by which both the list and the status
+    // text have been painted again; whatever else the same turn of the event loop does after it
+    // (the analysis plan, say) is not part of it.
     std::vector<double> shown;
     int unchanged = 0;
     for (const auto &[key, character] : keys) {
@@ -196,20 +218,21 @@ int main(int argc, char **argv)
         const int text = paints.of(status->trackText());
         QElapsedTimer clock;
         clock.start();
+        std::optional<double> done;
+        window.repainted = [&] {
+            if (!done && paints.of(table->viewport()) > list && paints.of(status->trackText()) > text)
+                done = double(clock.nsecsElapsed()) / 1e6;
+        };
         if (key == Qt::Key_Backspace)
             QTest::keyClick(field, Qt::Key_Backspace);
         else
             QTest::keyClicks(field, character);
-        bool done = false;
-        while (clock.elapsed() < 300) {
+        while (!done && clock.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            if (paints.of(table->viewport()) > list && paints.of(status->trackText()) > text) {
-                shown.push_back(double(clock.nsecsElapsed()) / 1e6);
-                done = true;
-                break;
-            }
-        }
-        if (!done)
+        window.repainted = nullptr;
+        if (done)
+            shown.push_back(*done);
+        else
             ++unchanged;
         QTest::qWait(20); // the user's pause between keys
     }

@@ -410,6 +410,12 @@ void TrackTableView::updateTable(const TrackTableValue &value)
     facts.coverWidth = coverWidth();
     facts.visibleRows = visibleRows();
     m_lastReloads = m_model->update(value, facts);
+    // New rows are laid out in this pass, not at the view's own timer: a change the window
+    // repaints at once (a filter text, with its field and the status text) then shows the list
+    // in the same repaint, rather than in one of its own after whatever else waits for the
+    // event loop (the analysis plan, at tens of thousands of tracks several milliseconds).
+    if (m_lastReloads.all)
+        executeDelayedItemsLayout();
     // Covers that changed on disk are loaded again when their cells are next drawn; until then
     // the old pictures show.
     if (const auto &stale = m_lastReloads.staleCovers) {
