@@ -138,6 +138,11 @@ private:
 
 } // namespace
 
+int threads()
+{
+    return Threads::shared().count() + 1;
+}
+
 void runParts(int parts, void (*call)(void *context, int part), void *context)
 {
     if (parts <= 0)

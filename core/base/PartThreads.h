@@ -20,6 +20,10 @@ namespace moravel::PartThreads {
 template <class Work>
 void run(int parts, Work &&work);
 
+// How many threads take parts at most: the caller and the kept ones (the processors there are,
+// counted once: asking the system each time reads a file).
+int threads();
+
 // The work of `run` without the template.
 void runParts(int parts, void (*call)(void *context, int part), void *context);
 

@@ -4,20 +4,18 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <thread>
 
 namespace moravel::TrackParts {
 
-// Lists shorter than this are worked through on the calling thread alone: starting threads
-// would cost more than they save.
+// Lists shorter than this are worked through on the calling thread alone: handing parts to
+// other threads would cost more than it saves.
 constexpr size_t tracksPerPart = 4096;
 
 // How many parts work over `count` tracks is cut into: one per processor at most, and none
 // smaller than tracksPerPart.
 inline size_t partsFor(size_t count)
 {
-    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp<size_t>(count / tracksPerPart, 1, processors);
+    return std::clamp<size_t>(count / tracksPerPart, 1, size_t(PartThreads::threads()));
 }
 
 // Runs work(part, begin, end) for each of `parts` consecutive ranges of 0 ..< count, on
