@@ -2,6 +2,7 @@
 // its inputs changes, the selection, and the URL sweep.
 #include "session/list/SessionList.h"
 
+#include "core/base/LetGo.h"
 #include "core/display/ListSummary.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "core/tracks/Playlist.h"
@@ -447,7 +448,13 @@ void SessionList::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group>
     const bool tracksChanged = std::exchange(m_tracksChangedSinceOrder, false);
     m_rowInOrderStale = true;
     m_shownTotals.reset();
-    if (assignProperty(m_groups, std::move(groups)))
+    // The albums let go of (the old ones, or the new ones when they are the same) are mostly
+    // the last copies of their names: freed on another thread, not between a key and its paint.
+    const bool groupsDiffer = m_groups != groups;
+    if (groupsDiffer)
+        m_groups.swap(groups);
+    LetGo::later(std::move(groups));
+    if (groupsDiffer)
         emit groupsChanged();
     if (assignProperty(m_order, std::move(order)) || tracksChanged)
         emit orderChanged();
