@@ -123,6 +123,15 @@ bool TrackTableModel::isPlayingRow(int row) const
     return track && m_state.playingID() && track->url == *m_state.playingID();
 }
 
+QModelIndex TrackTableModel::index(int row, int column, const QModelIndex &parent) const
+{
+    // The view asks for every row's index when it lays out new rows: bounds checked here, not
+    // through the virtual counts, which at tens of thousands of rows shows.
+    if (parent.isValid() || row < 0 || column < 0 || size_t(row) >= m_state.entries().size() || column >= TrackColumns::count)
+        return {};
+    return createIndex(row, column);
+}
+
 int TrackTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_state.entries().size());

@@ -56,6 +56,7 @@ public:
     // The metrics key chips are measured with; the real fonts unless a test gives others.
     void setTextMetrics(const TextMetrics &metrics);
 
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
