@@ -3,6 +3,7 @@
 #include "session/list/SessionList.h"
 
 #include "core/base/LetGo.h"
+#include "core/base/Text.h"
 #include "core/display/ListSummary.h"
 #include "core/tracks/AlbumGrouper.h"
 #include "core/tracks/Playlist.h"
@@ -215,6 +216,8 @@ void SessionList::forgetWhatWasRead()
 {
     m_groupingFacts.reset();
     m_narrowing.forget();
+    m_orderMadeFor.reset();
+    LetGo::later(std::exchange(m_keptOrders, {}));
 }
 
 void SessionList::shareRepeatedTexts(Track &track)
@@ -400,11 +403,36 @@ void SessionList::refreshOrder()
     if (m_orderBuild)
         m_orderBuild->wanted = false;
     emit orderRebuilding();
-    Ordered o = ordered(m_tracks, orderInputs(), &m_narrowing);
-    if (o.groupingFacts)
-        m_groupingFacts = std::move(o.groupingFacts);
-    setOrder(std::move(o.order), std::move(o.groups));
+    const OrderInputs inputs = orderInputs();
+    const OrderMadeFor made = madeFor(inputs);
+    if (std::optional<KeptOrder> kept = takeKeptOrder(made)) {
+        setOrder(std::move(kept->order), std::move(kept->groups), made);
+        m_shownTotals = kept->totals;
+    } else {
+        Ordered o = ordered(m_tracks, inputs, &m_narrowing);
+        if (o.groupingFacts)
+            m_groupingFacts = std::move(o.groupingFacts);
+        setOrder(std::move(o.order), std::move(o.groups), made);
+    }
     emit orderRebuilt();
+}
+
+SessionList::OrderMadeFor SessionList::madeFor(const OrderInputs &inputs)
+{
+    // Blank texts all show the whole list.
+    return {Text::isBlank(inputs.filterText) ? QString() : inputs.filterText, inputs.groupsByAlbum, inputs.sort};
+}
+
+std::optional<SessionList::KeptOrder> SessionList::takeKeptOrder(const OrderMadeFor &madeFor)
+{
+    for (auto kept = m_keptOrders.begin(); kept != m_keptOrders.end(); ++kept) {
+        if (kept->madeFor == madeFor) {
+            KeptOrder taken = std::move(*kept);
+            m_keptOrders.erase(kept);
+            return taken;
+        }
+    }
+    return std::nullopt;
 }
 
 SessionList::OrderInputs SessionList::orderInputs() const
@@ -442,21 +470,43 @@ SessionList::Ordered SessionList::ordered(const std::vector<Track> &tracks, cons
     return {std::move(grouping.order), std::move(grouping.groups), std::move(facts)};
 }
 
-void SessionList::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups)
+void SessionList::setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups,
+                           std::optional<OrderMadeFor> madeFor)
 {
     // The same positions show other tracks when the playlist changed since the last build.
     const bool tracksChanged = std::exchange(m_tracksChangedSinceOrder, false);
     m_rowInOrderStale = true;
-    m_shownTotals.reset();
-    // The albums let go of (the old ones, or the new ones when they are the same) are mostly
-    // the last copies of their names: freed on another thread, not between a key and its paint.
+    std::optional<ListSummary::Totals> totals = std::exchange(m_shownTotals, std::nullopt);
     const bool groupsDiffer = m_groups != groups;
-    if (groupsDiffer)
-        m_groups.swap(groups);
-    LetGo::later(std::move(groups));
+    const bool orderDiffers = m_order != order;
+    m_groups.swap(groups);
+    m_order.swap(order);
+    // The order replaced is kept for its inputs while the playlist stays as it was made for,
+    // unless it is the very one now shown. What is let go of (albums' names, mostly the last
+    // copies of their text) is freed on another thread, not between a key and its paint.
+    std::optional<OrderMadeFor> replaced = std::exchange(m_orderMadeFor, madeFor);
+    if (replaced && !tracksChanged && replaced != madeFor) {
+        m_keptOrders.push_back({std::move(*replaced), std::move(order), std::move(groups), totals});
+        // The whole list, which every text taken back in full returns to, is kept apart from
+        // the bound; the oldest of the others go first.
+        const auto filtered = [](const KeptOrder &kept) { return !kept.madeFor.filterText.isEmpty(); };
+        size_t positions = 0;
+        for (const KeptOrder &kept : m_keptOrders)
+            positions += filtered(kept) ? kept.order.size() : 0;
+        while (positions > 2 * m_tracks.size() || m_keptOrders.size() > maxKeptOrders) {
+            const auto oldest = std::find_if(m_keptOrders.begin(), m_keptOrders.end(), filtered);
+            if (oldest == m_keptOrders.end())
+                break;
+            positions -= oldest->order.size();
+            LetGo::later(std::move(*oldest));
+            m_keptOrders.erase(oldest);
+        }
+    } else {
+        LetGo::later(std::move(groups));
+    }
     if (groupsDiffer)
         emit groupsChanged();
-    if (assignProperty(m_order, std::move(order)) || tracksChanged)
+    if (orderDiffers || tracksChanged)
         emit orderChanged();
 }
 

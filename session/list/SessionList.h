@@ -239,6 +239,14 @@ private:
         std::shared_ptr<const AlbumGrouper::Facts> groupingFacts;
     };
     OrderInputs orderInputs() const;
+    // What an order was made for, besides the playlist as it stood.
+    struct OrderMadeFor {
+        QString filterText;
+        bool groupsByAlbum = false;
+        TrackSort sort;
+        bool operator==(const OrderMadeFor &) const = default;
+    };
+    static OrderMadeFor madeFor(const OrderInputs &inputs);
     // A build on the main thread narrows the filter's matching from the texts typed before.
     static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs,
                            TrackFilter::Narrowing *narrowing = nullptr);
@@ -249,7 +257,12 @@ private:
     void settleOrderBuild();
     void orderBuilt(quint64 build);
 
-    void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups);
+    // `madeFor` names what the new order was made for, so that it may be kept once replaced.
+    void setOrder(TrackIndices order, std::vector<AlbumGrouping::Group> groups,
+                  std::optional<OrderMadeFor> madeFor = std::nullopt);
+    struct KeptOrder;
+    // Takes the order kept for these inputs, if any.
+    std::optional<KeptOrder> takeKeptOrder(const OrderMadeFor &madeFor);
     // After `tracks` changed, by assignment or in place: the visible list is due for a
     // rebuild, and observers are told.
     void tracksEdited();
@@ -269,6 +282,20 @@ private:
     std::shared_ptr<const AlbumGrouper::Facts> m_groupingFacts;
     // The filter's last results, for the next text typed.
     TrackFilter::Narrowing m_narrowing;
+    // What the visible order was made for, while the playlist stays as it was then; and the
+    // orders it replaced, newest last, while the playlist stays as well: a filter text typed
+    // again (a letter taken back) shows its list without matching and grouping again. They
+    // hold at most as many positions as the playlist has tracks.
+    std::optional<OrderMadeFor> m_orderMadeFor;
+    struct KeptOrder {
+        OrderMadeFor madeFor;
+        TrackIndices order;
+        std::vector<AlbumGrouping::Group> groups;
+        // Its status sums, when they were made.
+        std::optional<ListSummary::Totals> totals;
+    };
+    std::vector<KeptOrder> m_keptOrders;
+    static constexpr size_t maxKeptOrders = 16;
     // The build of the visible order under way off the main thread, if any. Its worker writes
     // `result` before `done` is ready; `wanted` ends when the order is rebuilt meanwhile.
     struct OrderBuild {

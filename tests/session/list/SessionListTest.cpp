@@ -254,3 +254,62 @@ TEST_F(SessionListTest, aFilterTypedAfterAChangeGroupsThePlaylistAsItNowStands)
         EXPECT_GE(list.groups().size(), 2u);
     }
 }
+
+// A filter text taken back shows what that text shows now: its list kept from before when
+// nothing it was made of changed, a new one otherwise.
+TEST_F(SessionListTest, aFilterTextTakenBackShowsItsListAsThePlaylistNowStands)
+{
+    const auto url = [](const QString &path) { return QUrl::fromLocalFile(path); };
+    const struct {
+        const char *change;
+        std::function<void(SessionList &)> apply;
+    } changes[] = {
+        {"nothing", [](SessionList &) {}},
+        {"tags merged", [](SessionList &l) { l.mergeTags({albumReading("/m/a/3.mp3", "Other")}); }},
+        {"a file taken out", [&](SessionList &l) { l.eraseTracks({url("/m/a/2.mp3")}); }},
+        {"a file moved to another folder", [&](SessionList &l) { l.replaceURLs({{url("/m/a/1.mp3"), url("/m/b/1.mp3")}}); }},
+        {"sorted by title, descending", [](SessionList &l) {
+             l.setSort({TrackSortKey::title, SortDirection::descending});
+             l.refreshOrder();
+         }},
+        {"no longer grouped", [](SessionList &l) { l.setIsGrouping(false); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        load({"/m/a/1.mp3", "/m/a/2.mp3", "/m/a/3.mp3", "/m/b/4.mp3", "/m/b/5.ogg"});
+        list.setIsGrouping(true);
+        list.mergeTags({albumReading("/m/a/1.mp3", "Same"), albumReading("/m/a/2.mp3", "Same"),
+                        albumReading("/m/a/3.mp3", "Same"), albumReading("/m/b/4.mp3", "Same"),
+                        albumReading("/m/b/5.ogg", "Same")});
+        for (const char *text : {"", "m", "mp", "mp3", "mp", "m", ""})
+            list.setFilterText(text);
+        const QString statusBefore = list.statusText();
+        const std::vector<TrackIndex> orderBefore = list.order();
+        list.setFilterText("mp");
+        c.apply(list);
+        list.setFilterText("m");
+        list.setFilterText("");
+
+        // The same playlist, sort and grouping, shown afresh.
+        UserDefaults freshDefaults{dir.path("fresh.json")};
+        SessionList fresh{freshDefaults};
+        fresh.setTracks(list.tracks());
+        fresh.rebuildIndex();
+        fresh.setSort(list.sort());
+        fresh.setIsGrouping(list.isGrouping());
+        fresh.refreshOrder();
+        EXPECT_EQ(list.order(), fresh.order());
+        EXPECT_EQ(list.groups(), fresh.groups());
+        EXPECT_EQ(list.statusText(), fresh.statusText());
+        list.setFilterText("mp");
+        fresh.setFilterText("mp");
+        EXPECT_EQ(list.order(), fresh.order());
+        EXPECT_EQ(list.groups(), fresh.groups());
+        EXPECT_EQ(list.statusText(), fresh.statusText());
+        if (QLatin1String(c.change) == QLatin1String("nothing")) {
+            list.setFilterText("");
+            EXPECT_EQ(list.order(), orderBefore);
+            EXPECT_EQ(list.statusText(), statusBefore);
+        }
+    }
+}
