@@ -209,6 +209,7 @@ void SessionList::takeOrder(Ordered ordered)
     emit orderRebuilding();
     m_groupingFacts = std::move(ordered.groupingFacts);
     setOrder(std::move(ordered.order), std::move(ordered.groups));
+    m_shownMatches.reset();
     emit orderRebuilt();
 }
 
@@ -217,6 +218,7 @@ void SessionList::forgetWhatWasRead()
     m_groupingFacts.reset();
     m_narrowing.forget();
     m_orderMadeFor.reset();
+    m_shownMatches.reset();
     LetGo::later(std::exchange(m_keptOrders, {}));
 }
 
@@ -408,11 +410,22 @@ void SessionList::refreshOrder()
     if (std::optional<KeptOrder> kept = takeKeptOrder(made)) {
         setOrder(std::move(kept->order), std::move(kept->groups), made);
         m_shownTotals = kept->totals;
+        m_shownMatches.reset();
     } else {
-        Ordered o = ordered(m_tracks, inputs, &m_narrowing);
-        if (o.groupingFacts)
-            m_groupingFacts = std::move(o.groupingFacts);
-        setOrder(std::move(o.order), std::move(o.groups), made);
+        TrackIndices matches = m_narrowing.matching(m_tracks, inputs.filterText);
+        const bool sameAsShown = m_orderMadeFor && !m_tracksChangedSinceOrder && m_shownMatches == matches
+                                 && m_orderMadeFor->groupsByAlbum == made.groupsByAlbum && m_orderMadeFor->sort == made.sort;
+        if (sameAsShown) {
+            // The text keeps the very tracks the list shows (a letter typed on a word they all
+            // hold): the list as it is shows it.
+            m_orderMadeFor = made;
+        } else {
+            Ordered o = ordered(m_tracks, inputs, matches);
+            if (o.groupingFacts)
+                m_groupingFacts = std::move(o.groupingFacts);
+            setOrder(std::move(o.order), std::move(o.groups), made);
+            m_shownMatches = std::move(matches);
+        }
     }
     emit orderRebuilt();
 }
@@ -440,13 +453,16 @@ SessionList::OrderInputs SessionList::orderInputs() const
     return {m_filterText, groupsByAlbum(), m_sort, m_groupingFacts};
 }
 
+SessionList::Ordered SessionList::ordered(const std::vector<Track> &tracks, const OrderInputs &inputs)
+{
+    return ordered(tracks, inputs, TrackFilter::matching(tracks, inputs.filterText));
+}
+
 SessionList::Ordered SessionList::ordered(const std::vector<Track> &tracks, const OrderInputs &inputs,
-                                          TrackFilter::Narrowing *narrowing)
+                                          TrackIndices positions)
 {
     const TrackSort &sort = inputs.sort;
     // Positions in the playlist throughout: no track is copied.
-    TrackIndices positions = narrowing ? narrowing->matching(tracks, inputs.filterText)
-                                       : TrackFilter::matching(tracks, inputs.filterText);
     if (!inputs.groupsByAlbum) {
         TrackSorter::sort(tracks, positions, sort.key, sort.direction);
         return {std::move(positions), {}, {}};

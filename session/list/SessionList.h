@@ -247,9 +247,9 @@ private:
         bool operator==(const OrderMadeFor &) const = default;
     };
     static OrderMadeFor madeFor(const OrderInputs &inputs);
-    // A build on the main thread narrows the filter's matching from the texts typed before.
-    static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs,
-                           TrackFilter::Narrowing *narrowing = nullptr);
+    static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs);
+    // The same for the positions the filter text matches, in playlist order.
+    static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs, TrackIndices positions);
     // The visible list rebuilt from an order made for the playlist as it stands.
     void takeOrder(Ordered ordered);
     // Before the playlist changes: a build off the main thread reads it, so it is waited for,
@@ -295,6 +295,8 @@ private:
         std::optional<ListSummary::Totals> totals;
     };
     std::vector<KeptOrder> m_keptOrders;
+    // The positions the filter text matched when the visible order was made from them.
+    std::optional<TrackIndices> m_shownMatches;
     static constexpr size_t maxKeptOrders = 16;
     // The build of the visible order under way off the main thread, if any. Its worker writes
     // `result` before `done` is ready; `wanted` ends when the order is rebuilt meanwhile.
