@@ -212,6 +212,8 @@ int main(int argc, char **argv)
     // text have been painted again; whatever else the same turn of the event loop does after it
     // (the analysis plan, say) is not part of it.
     std::vector<double> shown;
+    std::vector<double> typedOn;
+    std::vector<double> takenBack;
     int unchanged = 0;
     for (const auto &[key, character] : keys) {
         const int list = paints.of(table->viewport());
@@ -230,9 +232,10 @@ int main(int argc, char **argv)
         while (!done && clock.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         window.repainted = nullptr;
-        if (done)
+        if (done) {
             shown.push_back(*done);
-        else
+            (key == Qt::Key_Backspace ? takenBack : typedOn).push_back(*done);
+        } else
             ++unchanged;
         QTest::qWait(20); // the user's pause between keys
     }
@@ -243,6 +246,10 @@ int main(int argc, char **argv)
                 qPrintable(QGuiApplication::platformName()), keys.size());
     std::printf("  key to repainted list and status text: median %6.2f ms, p95 %6.2f ms, worst %6.2f ms (%zu keys)\n",
                 typed.median, typed.p95, typed.worst, shown.size());
+    const Figures letters = figures(typedOn);
+    const Figures backspaces = figures(takenBack);
+    std::printf("    letters typed: median %6.2f ms, worst %6.2f ms (%zu keys); Backspace: median %6.2f ms, worst %6.2f ms (%zu keys)\n",
+                letters.median, letters.worst, typedOn.size(), backspaces.median, backspaces.worst, takenBack.size());
     std::printf("  keys after which list or status text did not change: %d\n", unchanged);
     std::printf("  reference: the session's rebuild alone: median %6.2f ms, p95 %6.2f ms, worst %6.2f ms\n", reference.median,
                 reference.p95, reference.worst);
