@@ -173,8 +173,10 @@ TrackIndices matching(const std::vector<Track> &tracks, QStringView text, const 
     if (Text::isBlank(text))
         return among ? *among : allTrackIndices(tracks.size());
     const size_t count = among ? among->size() : tracks.size();
-    // Each part of a long list on its own thread, with its own matcher.
-    const size_t parts = TrackParts::partsFor(count);
+    // Each part of a long list on its own thread, with its own matcher. A track that does not
+    // match has all its texts read, its file name among them, which takes about a microsecond:
+    // a thousand of them are worth a thread.
+    const size_t parts = TrackParts::partsFor(count, 1024);
     std::vector<TrackIndices> keptByPart(parts);
     TrackParts::run(count, parts, [&](size_t part, size_t begin, size_t end) {
         Matcher matcher(text);

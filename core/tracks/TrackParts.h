@@ -12,10 +12,10 @@ namespace moravel::TrackParts {
 constexpr size_t tracksPerPart = 4096;
 
 // How many parts work over `count` tracks is cut into: one per processor at most, and none
-// smaller than tracksPerPart.
-inline size_t partsFor(size_t count)
+// smaller than `perPart` tracks (fewer for work that costs more a track).
+inline size_t partsFor(size_t count, size_t perPart = tracksPerPart)
 {
-    return std::clamp<size_t>(count / tracksPerPart, 1, size_t(PartThreads::threads()));
+    return std::clamp<size_t>(count / std::max<size_t>(perPart, 1), 1, size_t(PartThreads::threads()));
 }
 
 // Runs work(part, begin, end) for each of `parts` consecutive ranges of 0 ..< count, on
