@@ -60,7 +60,8 @@ private:
             batch.swap(m_queue);
             m_busy = true;
             guard.unlock();
-            batch.clear();
+            while (!batch.empty())
+                batch.pop_front(); // in the order handed over
             guard.lock();
             m_busy = false;
             if (m_queue.empty())
