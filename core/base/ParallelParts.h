@@ -11,6 +11,13 @@
 
 namespace moravel::ParallelParts {
 
+// The processors there are, counted once: asking the system each time reads a file.
+inline int processors()
+{
+    static const int count = int(std::max(1u, std::thread::hardware_concurrency()));
+    return count;
+}
+
 // Runs work(part, stop) for every part in 0 ..< parts on at most one thread per processor, the
 // calling thread among them: more threads than cores would only take turns. A thread that
 // finishes a part takes the next one not yet started.
@@ -43,7 +50,7 @@ void run(int parts, const std::stop_token &stop, Work work)
         }
     };
     {
-        const int threads = std::min<int>(parts, int(std::max(1u, std::thread::hardware_concurrency())));
+        const int threads = std::min(parts, processors());
         std::vector<std::jthread> helpers;
         for (int i = 1; i < threads; ++i) {
             try {

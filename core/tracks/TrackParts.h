@@ -1,21 +1,22 @@
 #pragma once
 
-#include "core/base/PartThreads.h"
+#include "core/base/ParallelParts.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <stop_token>
 
 namespace moravel::TrackParts {
 
-// Lists shorter than this are worked through on the calling thread alone: handing parts to
-// other threads would cost more than it saves.
+// Lists shorter than this are worked through on the calling thread alone: starting threads
+// would cost more than they save.
 constexpr size_t tracksPerPart = 4096;
 
 // How many parts work over `count` tracks is cut into: one per processor at most, and none
 // smaller than `perPart` tracks (fewer for work that costs more a track).
 inline size_t partsFor(size_t count, size_t perPart = tracksPerPart)
 {
-    return std::clamp<size_t>(count / std::max<size_t>(perPart, 1), 1, size_t(PartThreads::threads()));
+    return std::clamp<size_t>(count / std::max<size_t>(perPart, 1), 1, size_t(ParallelParts::processors()));
 }
 
 // Runs work(part, begin, end) for each of `parts` consecutive ranges of 0 ..< count, on
@@ -31,7 +32,9 @@ void run(size_t count, size_t parts, Work work)
         work(size_t(0), size_t(0), count);
         return;
     }
-    PartThreads::run(int(parts), [&](int part) { work(size_t(part), range(size_t(part)), range(size_t(part) + 1)); });
+    ParallelParts::run(int(parts), std::stop_token(), [&](int part, const std::stop_token &) {
+        work(size_t(part), range(size_t(part)), range(size_t(part) + 1));
+    });
 }
 
 } // namespace moravel::TrackParts
