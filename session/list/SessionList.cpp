@@ -219,7 +219,8 @@ void SessionList::forgetWhatWasRead()
     m_narrowing.forget();
     m_orderMadeFor.reset();
     m_shownMatches.reset();
-    LetGo::later(std::exchange(m_keptOrders, {}));
+    if (!m_keptOrders.empty())
+        LetGo::later(std::exchange(m_keptOrders, {}));
 }
 
 void SessionList::shareRepeatedTexts(Track &track)
