@@ -247,6 +247,8 @@ private:
         bool operator==(const OrderMadeFor &) const = default;
     };
     static OrderMadeFor madeFor(const OrderInputs &inputs);
+    // The visible order for these inputs, the filter's matching made afresh (for a build off
+    // the main thread, which the narrowing does not serve).
     static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs);
     // The same for the positions the filter text matches, in playlist order.
     static Ordered ordered(const std::vector<Track> &tracks, const OrderInputs &inputs, TrackIndices positions);
@@ -284,8 +286,8 @@ private:
     TrackFilter::Narrowing m_narrowing;
     // What the visible order was made for, while the playlist stays as it was then; and the
     // orders it replaced, newest last, while the playlist stays as well: a filter text typed
-    // again (a letter taken back) shows its list without matching and grouping again. They
-    // hold at most as many positions as the playlist has tracks.
+    // again (a letter taken back) shows its list without matching and grouping again. Besides
+    // the whole list's, they hold at most twice as many positions as the playlist has tracks.
     std::optional<OrderMadeFor> m_orderMadeFor;
     struct KeptOrder {
         OrderMadeFor madeFor;
