@@ -161,6 +161,12 @@ TEST_F(SessionListTest, theStatusTextFollowsTagsMergedWhereTheTracksStand)
 
 namespace {
 
+// A change made to the list between two filter texts, named for the test's trace.
+struct ListChange {
+    const char *change;
+    std::function<void(SessionList &)> apply;
+};
+
 TagReading albumReading(const QString &path, const QString &album)
 {
     TrackTags tags;
@@ -223,10 +229,7 @@ TEST_F(SessionListTest, aBuildUnderWayIsSettledBeforeThePlaylistChangesAndDroppe
 TEST_F(SessionListTest, aFilterTypedAfterAChangeGroupsThePlaylistAsItNowStands)
 {
     const auto url = [](const QString &path) { return QUrl::fromLocalFile(path); };
-    const struct {
-        const char *change;
-        std::function<void(SessionList &)> apply;
-    } changes[] = {
+    const ListChange changes[] = {
         {"tags merged, the rows kept till later",
          [](SessionList &l) { l.mergeTags({albumReading("/m/a/2.mp3", "Other")}, SessionList::MovedRows::later); }},
         {"tags merged and regrouped", [](SessionList &l) { l.mergeTags({albumReading("/m/a/3.mp3", "Other")}); }},
@@ -260,10 +263,7 @@ TEST_F(SessionListTest, aFilterTypedAfterAChangeGroupsThePlaylistAsItNowStands)
 TEST_F(SessionListTest, aFilterTextTakenBackShowsItsListAsThePlaylistNowStands)
 {
     const auto url = [](const QString &path) { return QUrl::fromLocalFile(path); };
-    const struct {
-        const char *change;
-        std::function<void(SessionList &)> apply;
-    } changes[] = {
+    const ListChange changes[] = {
         {"nothing", [](SessionList &) {}},
         {"tags merged", [](SessionList &l) { l.mergeTags({albumReading("/m/a/3.mp3", "Other")}); }},
         {"a file taken out", [&](SessionList &l) { l.eraseTracks({url("/m/a/2.mp3")}); }},
