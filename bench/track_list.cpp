@@ -129,14 +129,16 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
 
-    // "bench_track_list filter|title|artist|group|inside|album [times] [big]" repeats one operation
-    // at 20,000 tracks (100,000 with "big"), for a profiler.
+    // "bench_track_list filter|title|artist|group|inside|album|inside-known|album-known [times] [big]"
+    // repeats one operation at 20,000 tracks (100,000 with "big"), for a profiler; "-known" with the
+    // facts the session keeps.
     if (argc > 1) {
         const bool big = argc > 3 && std::strcmp(argv[3], "big") == 0;
         const std::vector<Track> tracks = Bench::madeUpTracks((big ? 10'000 : 2'000) * 10, {.someUntagged = true, .allColumns = true});
         const TrackIndices all = allTrackIndices(tracks.size());
         const QString only = QString::fromLocal8Bit(argv[1]);
         const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+        const auto facts = AlbumGrouper::facts(tracks);
         for (int i = 0; i < repeats; ++i) {
             if (only == "filter")
                 TrackFilter::matching(tracks, u"river");
@@ -150,6 +152,12 @@ int main(int argc, char **argv)
                 AlbumRowLayout::rows(AlbumGrouper::grouping(tracks, all, TrackSortKey::title, SortDirection::ascending), 3);
             else if (only == "album")
                 AlbumRowLayout::rows(AlbumGrouper::groupingByAlbum(tracks, all, SortDirection::ascending), 3);
+            else if (only == "inside-known")
+                AlbumRowLayout::rows(
+                    AlbumGrouper::grouping(tracks, all, TrackSortKey::title, SortDirection::ascending, facts.get()), 3);
+            else if (only == "album-known")
+                AlbumRowLayout::rows(
+                    AlbumGrouper::groupingByAlbum(tracks, all, SortDirection::ascending, facts.get()), 3);
         }
         return 0;
     }

@@ -446,6 +446,7 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
     // on several threads, each part spelling the keys of the runs that start in it.
     struct RunStart {
         size_t place;
+        KeyParts parts;
         QString key;
     };
     AlbumGrouping result;
@@ -459,7 +460,7 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
         for (size_t i = begin; i < end; ++i) {
             const KeyParts k = keyPartsOf(a.infos[places[i]], tables);
             if (!previous || !(k == *previous))
-                starts[part].push_back({i, keyText(k, a.names, tracks[positions[places[i]]])});
+                starts[part].push_back({i, k, keyText(k, a.names, tracks[positions[places[i]]])});
             previous = k;
             result.order[i] = positions[places[i]];
         }
@@ -468,15 +469,16 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
     for (const auto &partStarts : starts)
         runs += partStarts.size();
     result.groups.reserve(runs);
-    // A key met again in a later run gets that run's number.
-    QHash<QStringView, int> runsOfKey;
+    // A key met again in a later run gets that run's number. Keys and their parts go one to
+    // one, and parts hash far faster than the spelled texts.
+    QHash<KeyParts, int> runsOfKey;
     runsOfKey.reserve(qsizetype(runs));
-    for (const auto &partStarts : starts) {
-        for (const RunStart &start : partStarts) {
+    for (auto &partStarts : starts) {
+        for (RunStart &start : partStarts) {
             if (!result.groups.empty())
                 result.groups.back().count = start.place - result.groups.back().first;
-            const int run = ++runsOfKey[QStringView(start.key)];
-            QString id = run == 1 ? start.key : start.key + keySeparator + u'#' + QString::number(run);
+            const int run = ++runsOfKey[start.parts];
+            QString id = run == 1 ? std::move(start.key) : start.key + keySeparator + u'#' + QString::number(run);
             result.groups.push_back({std::move(id), {}, {}, {}, start.place, 0});
         }
     }

@@ -156,17 +156,43 @@ void TrackSortValues::sortEntries(std::vector<Entry>::iterator first, std::vecto
 std::vector<size_t> TrackSortValues::orderOf(const std::vector<size_t> &places, SortDirection direction)
 {
     // Copies of the entries, their heads back at the start of their keys and their rank where
-    // the folder order would settle ties.
-    std::vector<Entry> copies;
-    copies.reserve(places.size());
-    for (size_t rank = 0; rank < places.size(); ++rank) {
-        Entry e = m_entries[places[rank]];
-        e.folderIndex = int(rank);
-        if (e.state == Entry::State::text)
-            headOf(e, 0);
-        copies.push_back(e);
+    // the folder order would settle ties. Tens of thousands of album groups take several
+    // milliseconds to sort, most of it waiting on their keys: in parts on several threads,
+    // then merged.
+    std::vector<Entry> copies(places.size());
+    const size_t parts = TrackParts::partsFor(places.size(), 2048);
+    const auto range = [&](size_t part) { return copies.begin() + std::ptrdiff_t(places.size() * part / parts); };
+    TrackParts::run(places.size(), parts, [&](size_t, size_t begin, size_t end) {
+        for (size_t rank = begin; rank < end; ++rank) {
+            Entry &e = copies[rank];
+            e = m_entries[places[rank]];
+            e.folderIndex = int(rank);
+            if (e.state == Entry::State::text)
+                headOf(e, 0);
+        }
+        sortEntries(copies.begin() + std::ptrdiff_t(begin), copies.begin() + std::ptrdiff_t(end), direction);
+    });
+    if (parts > 1) {
+        // The order the parts were sorted in, whole values compared: the ranks are unique, so
+        // nothing is left equal.
+        const auto goesFirst = [&](const Entry &a, const Entry &b) {
+            return trackGoesFirst(
+                a.state != Entry::State::none, a.folderIndex, b.state != Entry::State::none, b.folderIndex,
+                direction, [&] { return compareValues(a, b); }, [&] { return a.order < b.order; });
+        };
+        std::vector<Entry> merged(copies.size());
+        for (size_t width = 1; width < parts; width *= 2) {
+            const size_t merges = (parts + 2 * width - 1) / (2 * width);
+            TrackParts::run(merges, merges, [&](size_t m, size_t, size_t) {
+                const size_t first = 2 * m * width;
+                const size_t middle = std::min(first + width, parts);
+                const size_t last = std::min(first + 2 * width, parts);
+                std::merge(range(first), range(middle), range(middle), range(last),
+                           merged.begin() + (range(first) - copies.begin()), goesFirst);
+            });
+            copies.swap(merged);
+        }
     }
-    sortEntries(copies.begin(), copies.end(), direction);
     std::vector<size_t> order(places.size());
     for (size_t i = 0; i < copies.size(); ++i)
         order[i] = size_t(copies[i].folderIndex);

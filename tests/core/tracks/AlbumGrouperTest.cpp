@@ -2,6 +2,7 @@
 
 #include "core/tracks/AlbumRowLayout.h"
 #include "core/tracks/FolderScanner.h"
+#include "core/tracks/TrackSorter.h"
 #include "tests/support/LocaleScope.h"
 #include "tests/support/Readable.h"
 #include "tests/support/TempFolder.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
+#include <unordered_map>
 
 using namespace moravel;
 using test::readable;
@@ -474,4 +477,43 @@ TEST(AlbumGrouper, longListsGroupAcrossThePartsTheyAreWorkedIn)
     EXPECT_EQ(grouped.groups[0].count, 4999u);
     EXPECT_EQ(grouped.groups[1].count, 5002u);
     EXPECT_EQ(grouped.order, allTrackIndices(tracks.size()));
+}
+
+// Tens of thousands of groups are ordered in parts on several threads and then merged: the
+// groups still follow their first tracks' values, blanks last and ties in run order, whatever
+// the texts (accents, case, long shared beginnings, digits).
+TEST(AlbumGrouper, manyGroupsFollowTheirFirstTracksAsInAShortList)
+{
+    std::mt19937 random(5);
+    const QStringList titles{"résumé", "resume", "Résumé", "RESUME", "Track 2", "track 10", "Track 02", "a", "",
+                             "A long common beginning that runs past several key words and on", "\u6771\u4eac"};
+    std::vector<Track> tracks;
+    for (int album = 0; album < 9000; ++album) {
+        for (int n = 0, count = 1 + int(random() % 2); n < count; ++n) {
+            Track t = loaded(QString("/m/%1/%2.mp3").arg(album).arg(n), int(tracks.size()), {QString("X")});
+            if (random() % 5)
+                t.title = titles[int(random() % titles.size())] + QString::number(random() % 3);
+            tracks.push_back(t);
+        }
+    }
+    const TrackIndices all = allTrackIndices(tracks.size());
+    std::unordered_map<QString, size_t> runOf;
+    for (const AlbumGrouping::Group &g : AlbumGrouper::grouping(tracks, all, std::nullopt, SortDirection::ascending).groups)
+        runOf.emplace(g.id, runOf.size());
+    for (const SortDirection d : {SortDirection::ascending, SortDirection::descending}) {
+        const AlbumGrouping grouped = AlbumGrouper::grouping(tracks, all, TrackSortKey::title, d);
+        ASSERT_EQ(grouped.groups.size(), runOf.size());
+        for (size_t g = 1; g < grouped.groups.size(); ++g) {
+            const auto &before = grouped.groups[g - 1];
+            const auto &after = grouped.groups[g];
+            const auto a = TrackSorter::sortValue(tracks[grouped.order[before.first]], TrackSortKey::title);
+            const auto b = TrackSorter::sortValue(tracks[grouped.order[after.first]], TrackSortKey::title);
+            const int c = a && b ? TrackSorter::compareValues(*a, *b) * (d == SortDirection::ascending ? 1 : -1) : 0;
+            const bool inOrder = a && !b ? true
+                : !a && b                ? false
+                : c != 0                 ? c < 0
+                                         : runOf.at(before.id) < runOf.at(after.id);
+            ASSERT_TRUE(inOrder) << g << " " << readable(before.id) << " before " << readable(after.id);
+        }
+    }
 }
