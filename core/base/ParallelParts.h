@@ -18,13 +18,29 @@ inline int processors()
     return count;
 }
 
+// Threads kept waiting for run(), one fewer than the processors: starting and joining threads
+// for every call took more than half a millisecond, a good part of what a long list's filter or
+// grouping takes. One caller at a time has them.
+namespace Kept {
+// Has up to `helpers` kept threads call job(context) once each, as they wake, and returns
+// true; false when they are another caller's or there are none, and nothing was asked of them.
+bool lend(int helpers, void (*job)(void *), void *context);
+// Returns once no kept thread is still in the job lent, which none takes up after this.
+void takeBack();
+} // namespace Kept
+
 // Runs work(part, stop) for every part in 0 ..< parts on at most one thread per processor, the
 // calling thread among them: more threads than cores would only take turns. A thread that
-// finishes a part takes the next one not yet started.
+// finishes a part takes the next one not yet started. The kept threads help when they are free;
+// otherwise (another thread's parts, or parts within parts) threads are started for the call.
 //
 // The first exception a part throws is rethrown once every thread is done, and from then on the
 // token each part is given asks it to stop; so does `stop`. A part should check its token before
 // it starts, so that the parts after a failure give up at once.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized" // GCC 12 at -Og misreads std::stop_source
+#endif
 template <class Work>
 void run(int parts, const std::stop_token &stop, Work work)
 {
@@ -49,8 +65,12 @@ void run(int parts, const std::stop_token &stop, Work work)
             }
         }
     };
-    {
-        const int threads = std::min(parts, processors());
+    const int threads = std::min(parts, processors());
+    if (threads > 1 && Kept::lend(threads - 1, [](void *w) { (*static_cast<decltype(worker) *>(w))(); },
+                                  const_cast<void *>(static_cast<const void *>(&worker)))) {
+        worker();
+        Kept::takeBack();
+    } else {
         std::vector<std::jthread> helpers;
         for (int i = 1; i < threads; ++i) {
             try {
@@ -64,5 +84,8 @@ void run(int parts, const std::stop_token &stop, Work work)
     if (failure)
         std::rethrow_exception(failure);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace moravel::ParallelParts
