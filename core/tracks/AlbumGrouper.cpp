@@ -457,13 +457,15 @@ AlbumGrouping groupWith(const std::vector<Track> &tracks, const TrackIndices &po
         std::optional<KeyParts> previous;
         if (begin > 0)
             previous = keyPartsOf(a.infos[places[begin - 1]], tables);
+        std::vector<RunStart> found; // handed over at the end, as the parts' lists share cache lines
         for (size_t i = begin; i < end; ++i) {
             const KeyParts k = keyPartsOf(a.infos[places[i]], tables);
             if (!previous || !(k == *previous))
-                starts[part].push_back({i, k, keyText(k, a.names, tracks[positions[places[i]]])});
+                found.push_back({i, k, keyText(k, a.names, tracks[positions[places[i]]])});
             previous = k;
             result.order[i] = positions[places[i]];
         }
+        starts[part] = std::move(found);
     });
     size_t runs = 0;
     for (const auto &partStarts : starts)

@@ -180,11 +180,15 @@ TrackIndices matching(const std::vector<Track> &tracks, QStringView text, const 
     std::vector<TrackIndices> keptByPart(parts);
     TrackParts::run(count, parts, [&](size_t part, size_t begin, size_t end) {
         Matcher matcher(text);
+        // Gathered apart and handed over at the end: the parts' lists lie side by side, and
+        // growing them in place had the threads fight over their cache lines.
+        TrackIndices kept;
         for (size_t i = begin; i < end; ++i) {
             const TrackIndex position = among ? (*among)[i] : TrackIndex(i);
             if (matcher.matches(tracks[position]))
-                keptByPart[part].push_back(position);
+                kept.push_back(position);
         }
+        keptByPart[part] = std::move(kept);
     });
     if (parts == 1)
         return std::move(keptByPart.front());
