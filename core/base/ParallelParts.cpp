@@ -1,5 +1,6 @@
 #include "core/base/ParallelParts.h"
 
+#include <chrono>
 #include <condition_variable>
 
 #include <pthread.h>
@@ -48,6 +49,12 @@ public:
         return true;
     }
 
+    void setPause(std::chrono::milliseconds pause)
+    {
+        std::lock_guard guard(m_lock);
+        m_pause = pause;
+    }
+
     void takeBack()
     {
         std::unique_lock guard(m_lock);
@@ -62,7 +69,12 @@ private:
         pthread_setname_np(pthread_self(), "moravel-parts");
         std::unique_lock guard(m_lock);
         for (;;) {
-            m_wake.wait(guard, [this] { return m_wanted > 0; });
+            // Kept while work comes in bursts (the runs of one grouping, keys typed into the
+            // filter); after a pause the thread ends, and its pool goes back to the others.
+            if (!m_wake.wait_for(guard, m_pause, [this] { return m_wanted > 0; })) {
+                --m_threads;
+                return;
+            }
             --m_wanted;
             ++m_inJob;
             void (*job)(void *) = m_job;
@@ -79,6 +91,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_done;
+    std::chrono::milliseconds m_pause{250};
     int m_threads = 0;
     bool m_lent = false;
     void (*m_job)(void *) = nullptr;
@@ -97,6 +110,11 @@ bool lend(int helpers, void (*job)(void *), void *context)
 void takeBack()
 {
     Helpers::shared().takeBack();
+}
+
+void setPause(std::chrono::milliseconds pause)
+{
+    Helpers::shared().setPause(pause);
 }
 
 } // namespace moravel::ParallelParts::Kept

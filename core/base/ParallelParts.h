@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <stop_token>
@@ -18,15 +19,19 @@ inline int processors()
     return count;
 }
 
-// Threads kept waiting for run(), one fewer than the processors: starting and joining threads
-// for every call took more than half a millisecond, a good part of what a long list's filter or
-// grouping takes. One caller at a time has them.
+// Threads kept waiting for run(), one fewer than the processors, until a quarter of a second
+// passes without a call: starting and joining threads for every call took more than half a
+// millisecond, a good part of what a long list's filter or grouping takes (a grouping runs
+// parts eight times over). Kept longer, through a load's merges, they held several megabytes
+// more of the allocator's pools. One caller at a time has them.
 namespace Kept {
 // Has up to `helpers` kept threads call job(context) once each, as they wake, and returns
 // true; false when they are another caller's or there are none, and nothing was asked of them.
 bool lend(int helpers, void (*job)(void *), void *context);
 // Returns once no kept thread is still in the job lent, which none takes up after this.
 void takeBack();
+// How long a kept thread waits for a call before it ends (a quarter of a second; for tests).
+void setPause(std::chrono::milliseconds pause);
 } // namespace Kept
 
 // Runs work(part, stop) for every part in 0 ..< parts on at most one thread per processor, the

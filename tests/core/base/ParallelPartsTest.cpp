@@ -48,6 +48,19 @@ TEST(ParallelParts, everyPartRunsOnceHoweverTheCallsMeet)
     EXPECT_EQ(inner.load(), 64);
 }
 
+// Kept threads end after a pause without calls and are started again by the next: calls made
+// while they end still run every part once.
+TEST(ParallelParts, threadsThatEndAfterAPauseAreStartedAgain)
+{
+    ParallelParts::Kept::setPause(std::chrono::milliseconds(1));
+    for (int i = 0; i < 200; ++i) {
+        expectEachPartOnce(16);
+        if (i % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(i % 4));
+    }
+    ParallelParts::Kept::setPause(std::chrono::milliseconds(250));
+}
+
 // Part 0 is always the first taken, so the others can wait for its failure to reach them.
 TEST(ParallelParts, theFirstFailureIsRethrownAndTheRestAreAskedToStop)
 {
