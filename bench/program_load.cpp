@@ -4,7 +4,8 @@
 // with no picture 2 and 4 seconds later) before two quiet seconds, with every tag on screen (the
 // analysis and autoplay are off so that nothing else keeps it busy); and, once idle, its processor
 // time and resident memory, and its processor use and wake-ups over ten seconds with nothing
-// playing. The figures include the program's start (about a second under Xvfb).
+// playing. The figures include the program's start (about a second under Xvfb). Between the two
+// it starts again with the playlist the folder-order run saved as it was closed.
 //
 // Reference in the same run: the same files' tags read by 8 threads through the program's own
 // reader, as the tag loading reads them, without a window.
@@ -156,9 +157,13 @@ struct Run {
     double idleWakeUpsPerSecond = 0;
 };
 
-std::optional<Run> runProgram(const QString &program, const QString &folder, bool grouped, const QString &home)
+// With no folder, the program starts again in the home of the run before it and opens the
+// playlist that run saved on its way out.
+std::optional<Run> runProgram(const QString &program, const std::optional<QString> &folder, bool grouped,
+                              const QString &home)
 {
-    QDir(home).removeRecursively();
+    if (folder)
+        QDir(home).removeRecursively();
     QDir().mkpath(home + "/.config/Moravel");
     QDir().mkpath(home + "/run");
     QFile::setPermissions(home + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -186,11 +191,12 @@ std::optional<Run> runProgram(const QString &program, const QString &folder, boo
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setStandardOutputFile(QProcess::nullDevice());
     const auto start = Bench::Clock::now();
+    const QStringList arguments = folder ? QStringList{*folder} : QStringList{};
     // A bus of its own, as on a desktop, where there is one to start.
     if (!QStandardPaths::findExecutable("dbus-run-session").isEmpty())
-        process.start("dbus-run-session", {"--", program, folder});
+        process.start("dbus-run-session", QStringList{"--", program} + arguments);
     else
-        process.start(program, {folder});
+        process.start(program, arguments);
     if (!process.waitForStarted())
         return std::nullopt;
     qint64 pid = process.processId();
@@ -297,19 +303,24 @@ int main(int argc, char **argv)
                     double(count) / rate);
         std::printf("%-14s %14s %12s %12s %16s %16s\n", "list", "tags shown s", "cpu s", "memory MB", "idle cpu %",
                     "idle wake-ups/s");
-        for (const bool grouped : {false, true}) {
-            const auto run = runProgram(program, folder, grouped, dir.filePath("home"));
+        const struct {
+            const char *name;
+            bool grouped;
+            bool again;
+        } runs[] = {{"folder order", false, false}, {"started again", false, true}, {"by album", true, false}};
+        for (const auto &r : runs) {
+            const auto run = runProgram(program, r.again ? std::nullopt : std::optional(folder), r.grouped,
+                                        dir.filePath("home"));
             if (!run) {
-                std::printf("%-14s the program did not run to idle\n", grouped ? "by album" : "folder order");
+                std::printf("%-14s the program did not run to idle\n", r.name);
                 continue;
             }
-            std::printf("%-14s %14.2f %12.2f %12.0f %16.2f %16.1f\n", grouped ? "by album" : "folder order", run->seconds,
-                        run->idle.cpuSeconds, double(run->idle.residentKB) / 1024, run->idleCpuPercent,
-                        run->idleWakeUpsPerSecond);
+            std::printf("%-14s %14.2f %12.2f %12.0f %16.2f %16.1f\n", r.name, run->seconds, run->idle.cpuSeconds,
+                        double(run->idle.residentKB) / 1024, run->idleCpuPercent, run->idleWakeUpsPerSecond);
         }
         QDir(folder).removeRecursively();
     }
-    std::printf("\ngoals: every tag on screen under 0.9 s at 10,000 tracks and under 4 s at 50,000; memory under "
-                "130 MB at 50,000; idle under 0.1 %% of a core, no periodic wake-up\n");
+    std::printf("\ngoals: every tag on screen under 0.9 s at 10,000 tracks and under 4 s at 50,000, started again "
+                "as fast; memory under 130 MB at 50,000; idle under 0.1 %% of a core, no periodic wake-up\n");
     return 0;
 }
