@@ -4,14 +4,15 @@
 #include "core/base/FileStore.h"
 #include "core/base/SameURL.h"
 #include "core/tracks/AudioFormats.h"
-#include "core/tracks/FolderScanner.h"
 #include "core/tracks/Playlist.h"
+#include "core/tracks/TrackParts.h"
 #include "platform/FileStatus.h"
 #include "platform/LocalPath.h"
 #include "platform/StateFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 
@@ -29,6 +30,20 @@ QString resolvedPath(const QString &path)
     if (!realpath(LocalPath::encode(path).constData(), resolved))
         return path; // nothing there to resolve: the regular-file test drops it anyway
     return LocalPath::decode(resolved);
+}
+
+// A file that is not a link itself lies in its folder's real path: the folder is resolved once,
+// where resolving every path would look at each of its folders again.
+QString resolvedPath(const QString &path, const FileStatus &ownStatus, QHash<QString, QString> &realFolders)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (ownStatus.type == FileStatus::Type::symlink || slash < 0)
+        return resolvedPath(path);
+    const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
+    auto real = realFolders.constFind(folder);
+    if (real == realFolders.cend())
+        real = realFolders.insert(folder, resolvedPath(folder));
+    return (real->endsWith(u'/') ? *real : *real + u'/') + path.mid(slash + 1);
 }
 
 } // namespace
@@ -134,23 +149,38 @@ std::vector<Track> SavedPlaylist::tracks() const
 
 std::vector<Track> SavedPlaylist::makeTracks(const std::vector<QUrl> &urls)
 {
+    // Each file looked at on several threads: at tens of thousands of files the system calls
+    // are most of the wait for a restored playlist.
+    struct Found {
+        QString real;
+        std::optional<FileStatus> status;
+    };
+    std::vector<Found> found(urls.size());
+    TrackParts::run(urls.size(), TrackParts::partsFor(urls.size()), [&](size_t, size_t begin, size_t end) {
+        QHash<QString, QString> realFolders;
+        for (size_t i = begin; i < end; ++i) {
+            const QUrl &url = urls[i];
+            if (!url.isLocalFile() || !AudioFormats::isAudioFile(url))
+                continue;
+            const QString path = url.toLocalFile();
+            const std::optional<FileStatus> own = FileStatus::of(path, false);
+            if (!own)
+                continue;
+            found[i].status = own->type == FileStatus::Type::symlink ? FileStatus::of(path) : own;
+            if (found[i].status && found[i].status->isRegular())
+                found[i].real = resolvedPath(path, *own, realFolders);
+        }
+    });
     std::vector<Track> tracks;
     QSet<QString> seen;
     int index = 0;
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile() || !AudioFormats::isAudioFile(url))
+    for (size_t i = 0; i < urls.size(); ++i) {
+        const std::optional<FileStatus> &status = found[i].status;
+        if (!status || !status->isRegular() || seen.contains(found[i].real))
             continue;
-        const QString path = url.toLocalFile();
-        const QString real = resolvedPath(path);
-        if (seen.contains(real))
-            continue;
-        seen.insert(real);
-        const auto status = FileStatus::of(path);
-        if (!status || !status->isRegular())
-            continue;
-        const FolderScanner::FileFacts facts = FolderScanner::fileFacts(url);
-        tracks.emplace_back(url, index++, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                            facts.size, facts.dateAdded);
+        seen.insert(found[i].real);
+        tracks.emplace_back(urls[i], index++, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                            status->size, status->dateAdded());
     }
     return tracks;
 }

@@ -156,7 +156,9 @@ TEST(SavedPlaylist, restoresEachRealFileOnceAndDropsWhatChanged)
     TempFolder dir;
     const QString a = dir.write("Music/Set/a.mp3");
     const QString b = dir.write("Music/Set/b.mp3");
+    const QString c = dir.write("Music/c.mp3");
     dir.link(dir.path("Music/Set"), "Alias");
+    dir.link(c, "Music/Set/link to c.mp3");
     dir.makeFolder("Music/Folder.mp3");
     dir.write("Music/notes.txt");
     const std::vector<QUrl> urls{
@@ -164,16 +166,26 @@ TEST(SavedPlaylist, restoresEachRealFileOnceAndDropsWhatChanged)
         QUrl::fromLocalFile(a),
         QUrl::fromLocalFile(b),                         // the same file as the first
         QUrl::fromLocalFile(a),                         // a repeat
+        QUrl::fromLocalFile(dir.path("Alias/link to c.mp3")),
+        QUrl::fromLocalFile(c),                         // what the link before it leads to
         QUrl::fromLocalFile(dir.path("Music/gone.mp3")),
         QUrl::fromLocalFile(dir.path("Music/Folder.mp3")),
         QUrl::fromLocalFile(dir.path("Music/notes.txt")),
         QUrl("https://example.invalid/x.mp3"),
     };
     const std::vector<Track> tracks = SavedPlaylist::makeTracks(urls);
-    EXPECT_EQ(pathsOf(tracks), (std::vector<QString>{dir.path("Alias/b.mp3"), a}));
-    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(pathsOf(tracks), (std::vector<QString>{dir.path("Alias/b.mp3"), a, dir.path("Alias/link to c.mp3")}));
+    ASSERT_EQ(tracks.size(), 3u);
     EXPECT_EQ(tracks[0].folderIndex, 0);
-    EXPECT_EQ(tracks[1].folderIndex, 1);
+    EXPECT_EQ(tracks[2].folderIndex, 2);
+    EXPECT_EQ(tracks[2].size, std::optional<qint64>(1)); // the file's, not the link's
+
+    // A long list is looked at in parts on several threads: the first place of each file
+    // still counts, whichever part its repeats fall in.
+    std::vector<QUrl> many;
+    for (int i = 0; i < 20'000; ++i)
+        many.push_back(urls[size_t(i) % urls.size()]);
+    EXPECT_EQ(pathsOf(SavedPlaylist::makeTracks(many)), pathsOf(tracks));
 }
 
 TEST(SavedPlaylist, theFileLivesInTheApplicationFolderWhichTheFirstSaveMakes)
