@@ -60,6 +60,7 @@ void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::
     if (changes.all || m_keyOfPlace.size() != count) {
         // Every track's key: the work of a whole list, shared out over the processors.
         m_keyOfPlace.assign(count, QString());
+        m_atInAlbum.assign(count, -1);
         TrackParts::run(count, TrackParts::partsFor(count), [&](size_t, size_t begin, size_t end) {
             for (size_t place = begin; place < end; ++place)
                 if (const Track *track = state.trackOfPlace(place); track && !AlbumGrouper::isOnItsOwn(*track))
@@ -94,6 +95,7 @@ void RowCoverFiles::add(int place, const QString &key)
     // The album's own copy of the key: one text per album, where a text per track would hold
     // the same folder and album tens of thousands of times.
     m_keyOfPlace[size_t(place)] = album.key();
+    m_atInAlbum[size_t(place)] = int(album->places.size());
     album->places.push_back(place);
     album->files.reset();
 }
@@ -103,10 +105,16 @@ void RowCoverFiles::remove(int place)
     const auto album = m_albums.find(m_keyOfPlace[size_t(place)]);
     if (album == m_albums.end())
         return;
+    // The last of the album's places takes this one's spot: a load's first merges take tracks
+    // one by one out of an album of the whole folder, which a search of its places made a
+    // fifth of a second's stall at 50,000 tracks.
     std::vector<int> &places = album->places;
-    if (const auto at = std::find(places.begin(), places.end(), place); at != places.end()) {
-        *at = places.back();
+    const int at = m_atInAlbum[size_t(place)];
+    if (at >= 0 && size_t(at) < places.size() && places[size_t(at)] == place) {
+        places[size_t(at)] = places.back();
+        m_atInAlbum[size_t(places.back())] = at;
         places.pop_back();
+        m_atInAlbum[size_t(place)] = -1;
     }
     album->files.reset();
     if (places.empty())

@@ -70,6 +70,7 @@ private:
     // Empty for a track on its own (AlbumGrouper::isOnItsOwn), whose key holds its whole path
     // and whose album is itself: a folder of untagged tracks would keep each path twice more.
     std::vector<QString> m_keyOfPlace;
+    std::vector<int> m_atInAlbum; // where each place stands in its album's places; -1 in none
     QHash<QString, Album> m_albums;
 };
 

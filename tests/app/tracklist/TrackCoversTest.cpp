@@ -128,6 +128,36 @@ TEST(TrackCoversTest, smallCoverFilesFollowTracksChangedWhereTheyStand)
     }
 }
 
+// A load's merges take tracks out of one album of the whole folder, a few at a time and in any
+// order: after each round every album holds what a fresh look finds.
+TEST(TrackCoversTest, tracksLeaveABigAlbumRoundByRound)
+{
+    VisibleList list;
+    for (int i = 0; i < 40; ++i)
+        list.playlist.push_back(albumTrack(QStringLiteral("t%1.mp3").arg(i), i, "All"));
+    list.order = allTrackIndices(list.playlist.size());
+    TrackTableState state = stateOf(list);
+    TrackCovers::RowCoverFiles files;
+    files.update(state, state.takeTrackChanges());
+    const std::vector<std::vector<TrackIndex>> rounds{{39, 0, 17, 5}, {1, 2, 3, 38, 20}, {4, 6, 0}, {19, 21, 18}};
+    for (size_t round = 0; round < rounds.size(); ++round) {
+        for (const TrackIndex p : rounds[round])
+            list.playlist[p].album = QStringLiteral("Album %1").arg(p % 3 + round % 2);
+        TrackTableValue value = list.value();
+        value.changedPositions = std::span<const TrackIndex>(rounds[round]);
+        state.update(value, {});
+        const TrackTableState::TrackChanges changes = state.takeTrackChanges();
+        ASSERT_FALSE(changes.all);
+        files.update(state, changes);
+        TrackCovers::RowCoverFiles fresh;
+        fresh.update(state, {});
+        for (size_t place = 0; place < list.playlist.size(); ++place) {
+            ASSERT_EQ(files.keyOf(state, place), fresh.keyOf(state, place)) << round << " " << place;
+            ASSERT_EQ(files.files(state, place), fresh.files(state, place)) << round << " " << place;
+        }
+    }
+}
+
 TEST(TrackCoversTest, anAlbumCoverRedrawsEveryRowOfItsAlbums)
 {
     // Four rows per cover: album 0 (two tracks) is header, 2 tracks, 1 filler; album 1 (four
