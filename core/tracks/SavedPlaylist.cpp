@@ -10,9 +10,9 @@
 #include "platform/LocalPath.h"
 #include "platform/StateFile.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QHash>
 #include <QJsonObject>
 #include <QSet>
 
