@@ -177,15 +177,20 @@ void SessionOpening::loadOpened(const std::vector<QUrl> &urls, const QString &la
             found.reset();
         }
         QMetaObject::invokeMethod(
-            this, [this, urls, label, mode, found = std::move(found)] { openScanned(urls, label, mode, found); },
+            this,
+            [this, urls, label, mode, found = std::move(found)]() mutable {
+                openScanned(urls, label, mode, std::move(found));
+            },
             Qt::QueuedConnection);
     });
 }
 
 // Whether the tracks replace the playlist or join it is decided now, against the playlist
 // as it is when the scan is done.
+// The found tracks are taken over, not copied: a copy of 50,000 tracks held the main thread for
+// some 60 ms as the folder opened.
 void SessionOpening::openScanned(const std::vector<QUrl> &urls, const QString &label, OpenMode mode,
-                                 const std::optional<std::vector<Track>> &found)
+                                 std::optional<std::vector<Track>> found)
 {
     // Opens overlap: loading lasts until the last of their scans has ended.
     if (--m_openScans == 0)
@@ -207,13 +212,14 @@ void SessionOpening::openScanned(const std::vector<QUrl> &urls, const QString &l
     }
 
     m_shell.setMessage(std::nullopt);
+    const qint64 count = qint64(found->size());
     if (mode == OpenMode::add && !m_list.tracks().empty()) {
         addToPlaylist(*found, label);
     } else {
         setSourceName(label);
-        replacePlaylist(*found, m_defaults.boolean(K::autoplayOnOpen), std::nullopt);
+        replacePlaylist(std::move(*found), m_defaults.boolean(K::autoplayOnOpen), std::nullopt);
     }
-    rememberRecent(urls, qint64(found->size()));
+    rememberRecent(urls, count);
 }
 
 void SessionOpening::replacePlaylist(std::vector<Track> tracks, bool autoplay, const std::optional<QUrl> &selecting)

@@ -119,7 +119,7 @@ private:
     void continueOpen(const std::vector<QUrl> &urls, const QString &label, OpenMode mode, const std::vector<QUrl> &folders);
     void loadOpened(const std::vector<QUrl> &urls, const QString &label, OpenMode mode);
     void openScanned(const std::vector<QUrl> &urls, const QString &label, OpenMode mode,
-                     const std::optional<std::vector<Track>> &found);
+                     std::optional<std::vector<Track>> found);
     std::optional<PlaylistCapture> playlistSnapshot() const;
     void savedPlaylistRead(const std::optional<SavedPlaylist> &saved, bool present, const std::vector<QUrl> &folders);
 
