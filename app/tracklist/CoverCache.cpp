@@ -26,7 +26,7 @@ QImage CoverCache::standardLoad(const std::vector<QUrl> &sources, int pixels, st
     return CoverThumbnail::decode(*bytes, pixels);
 }
 
-std::optional<QImage> CoverCache::request(const QString &key, const std::vector<QUrl> &sources, int pixels,
+std::optional<QImage> CoverCache::request(const QString &key, const CoverLoads::Sources &sources, int pixels,
                                           std::function<void()> onChange)
 {
     std::optional<QImage> held = m_images.value(key);
@@ -37,10 +37,10 @@ std::optional<QImage> CoverCache::request(const QString &key, const std::vector<
     if (m_priority == std::numeric_limits<int>::max())
         m_priority = 0;
     m_pool.start(
-        [this, loader = m_loader, ticket = *ticket, sources, onChange = std::move(onChange)](const ReadPool::Job &job) {
+        [this, loader = m_loader, ticket = *ticket, onChange = std::move(onChange)](const ReadPool::Job &job) {
             QImage image;
             if (!job.stop().stop_requested())
-                image = loader(sources, int(ticket.pixels), job.stop());
+                image = loader(ticket.source.urls(), int(ticket.pixels), job.stop());
             // Once the cache has gone, nothing is delivered.
             job.deliver(this, [this, ticket, image = std::move(image), onChange] { finish(ticket, image, onChange); });
         },

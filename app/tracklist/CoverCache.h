@@ -57,7 +57,7 @@ public:
 
     // The picture held for the key now (none while there is none), starting a load when one
     // is due; `onChange` runs once that load has ended.
-    std::optional<QImage> request(const QString &key, const std::vector<QUrl> &sources, int pixels,
+    std::optional<QImage> request(const QString &key, const CoverLoads::Sources &sources, int pixels,
                                   std::function<void()> onChange);
 
     // Marks out of date the entries concerned by the files, or every entry.

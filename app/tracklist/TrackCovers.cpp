@@ -54,6 +54,18 @@ std::vector<QUrl> albumSources(const TrackTableState &state, int group)
     return urls;
 }
 
+CoverLoads::Sources AlbumSourceLists::of(const TrackTableState &state, int group) const
+{
+    if (m_generation != state.listGeneration()) {
+        m_lists.clear();
+        m_generation = state.listGeneration();
+    }
+    const auto held = m_lists.constFind(group);
+    if (held != m_lists.cend())
+        return *held;
+    return *m_lists.insert(group, albumSources(state, group));
+}
+
 void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::TrackChanges &changes)
 {
     const size_t count = state.trackCount();
@@ -67,9 +79,12 @@ void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::
                     m_keyOfPlace[place] = AlbumGrouper::defaultGroupKey(*track);
         });
         m_albums.clear();
+        // Neighbours mostly share their album (the tracks of a folder not read yet all do): a
+        // run of one key is looked up once.
+        Albums::iterator album = m_albums.end();
         for (size_t place = 0; place < count; ++place)
             if (!m_keyOfPlace[place].isEmpty())
-                add(int(place), m_keyOfPlace[place]);
+                album = add(int(place), m_keyOfPlace[place], album);
         return;
     }
     for (const int place : changes.places) {
@@ -83,13 +98,13 @@ void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::
         if (key.isEmpty())
             m_keyOfPlace[size_t(place)] = QString();
         else
-            add(place, key);
+            add(place, key, m_albums.end());
     }
 }
 
-void RowCoverFiles::add(int place, const QString &key)
+RowCoverFiles::Albums::iterator RowCoverFiles::add(int place, const QString &key, Albums::iterator near)
 {
-    auto album = m_albums.find(key);
+    auto album = near != m_albums.end() && near.key() == key ? near : m_albums.find(key);
     if (album == m_albums.end())
         album = m_albums.insert(key, Album());
     // The album's own copy of the key: one text per album, where a text per track would hold
@@ -98,6 +113,7 @@ void RowCoverFiles::add(int place, const QString &key)
     m_atInAlbum[size_t(place)] = int(album->places.size());
     album->places.push_back(place);
     album->files.reset();
+    return album;
 }
 
 void RowCoverFiles::remove(int place)
@@ -131,12 +147,12 @@ QString RowCoverFiles::keyOf(const TrackTableState &state, size_t place) const
     return track ? AlbumGrouper::defaultGroupKey(*track) : QString();
 }
 
-std::vector<QUrl> RowCoverFiles::files(const TrackTableState &state, size_t place) const
+CoverLoads::Sources RowCoverFiles::files(const TrackTableState &state, size_t place) const
 {
     if (place >= m_keyOfPlace.size() || !state.trackOfPlace(place))
         return {};
     if (m_keyOfPlace[place].isEmpty())
-        return {state.urls()[place]};
+        return std::vector<QUrl>{state.urls()[place]};
     const auto album = m_albums.constFind(m_keyOfPlace[place]);
     if (album == m_albums.cend())
         return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/tracklist/TrackTableState.h"
+#include "core/tags/CoverLoads.h"
 
 #include <QHash>
 #include <QString>
@@ -42,6 +43,17 @@ QString rowKeyOfAlbum(const QString &albumKey);
 // The files an album's cover is looked up from: its tracks in the album's order.
 std::vector<QUrl> albumSources(const TrackTableState &state, int group);
 
+// The same, one list per album kept until the visible list is stored anew: a cover is asked for
+// on every paint of its rows.
+class AlbumSourceLists {
+public:
+    CoverLoads::Sources of(const TrackTableState &state, int group) const;
+
+private:
+    mutable std::optional<quint64> m_generation;
+    mutable QHash<int, CoverLoads::Sources> m_lists;
+};
+
 // The files each small cover is looked up from: the visible tracks of its album key
 // (AlbumGrouper::defaultGroupKey) in folder order, equal folder places keeping their list
 // order, whatever the list's sort. Kept beside the table and brought up to date from its
@@ -53,8 +65,9 @@ public:
     void update(const TrackTableState &state, const TrackTableState::TrackChanges &changes);
     // The album key of the track at a place; empty out of range.
     QString keyOf(const TrackTableState &state, size_t place) const;
-    // The files of the album of the track at a place; none out of range.
-    std::vector<QUrl> files(const TrackTableState &state, size_t place) const;
+    // The files of the album of the track at a place; none out of range. The same list for
+    // every track of the album until it changes.
+    CoverLoads::Sources files(const TrackTableState &state, size_t place) const;
 
 private:
     struct Album {
@@ -62,16 +75,19 @@ private:
         // of untagged tracks makes an album of each.
         std::vector<int> places;
         // Made when first asked for after the album changed.
-        mutable std::optional<std::vector<QUrl>> files;
+        mutable std::optional<CoverLoads::Sources> files;
     };
-    void add(int place, const QString &key);
+    using Albums = QHash<QString, Album>;
+    // `near` is looked at first: neighbours mostly share their album (the tracks of a folder not
+    // read yet all do), and a run of one key is then looked up once.
+    Albums::iterator add(int place, const QString &key, Albums::iterator near);
     void remove(int place);
 
     // Empty for a track on its own (AlbumGrouper::isOnItsOwn), whose key holds its whole path
     // and whose album is itself: a folder of untagged tracks would keep each path twice more.
     std::vector<QString> m_keyOfPlace;
     std::vector<int> m_atInAlbum; // where each place stands in its album's places; -1 in none
-    QHash<QString, Album> m_albums;
+    Albums m_albums;
 };
 
 // The rows within `visible` (first, last) widened by `rowCoverReloadMargin` rows each way that

@@ -143,6 +143,7 @@ TrackTableState::Plan TrackTableState::plan(const TrackTableValue &value, const 
 void TrackTableState::storeVisible(const TrackTableValue &value)
 {
     m_playlist = value.playlist;
+    ++m_listGeneration;
     // The list stored before is let go of on another thread: its albums' names and its URLs
     // are mostly the last copies of their text, and freeing them took longer than the rest of
     // a new list's pass.

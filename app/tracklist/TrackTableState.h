@@ -103,6 +103,9 @@ public:
     TrackRows visibleTracks() const;
 
     const std::vector<AlbumGrouping::Group> &groups() const { return m_groups; }
+    // Raised each time the visible list is stored anew: only then do its URLs and its albums'
+    // runs change.
+    quint64 listGeneration() const { return m_listGeneration; }
     const TrackTableRows &rows() const { return m_rows; }
     const std::vector<TrackTableEntry> &entries() const { return m_rows.entries; }
     bool isGrouped() const { return !m_groups.empty(); }
@@ -144,6 +147,7 @@ private:
     // The playlist the rows read their tracks from; none before the first pass.
     const std::vector<Track> *m_playlist = nullptr;
     std::vector<AlbumGrouping::Group> m_groups;
+    quint64 m_listGeneration = 0;
     // The visible list as positions in the playlist, the URL at each place, and the inverse:
     // each playlist position's place in the visible list (-1 when hidden; the later place of a
     // position shown twice).

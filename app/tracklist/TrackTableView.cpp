@@ -410,6 +410,11 @@ void TrackTableView::updateTable(const TrackTableValue &value)
     facts.coverWidth = coverWidth();
     facts.visibleRows = visibleRows();
     m_lastReloads = m_model->update(value, facts);
+    // Tracks changed where they stand move to their small covers' albums now, a few at a time:
+    // left to the next paint, the changes of a whole load outnumbered the tracks and made that
+    // paint look at every track again.
+    if (!m_lastReloads.all && !header()->isSectionHidden(section(TrackColumn::rowCover)))
+        m_rowCoverFiles.update(m_model->state(), m_model->takeTrackChanges());
     // New rows are laid out in this pass, not at the view's own timer: a change the window
     // repaints at once (a filter text, with its field and the status text) then shows the list
     // in the same repaint, rather than in one of its own after whatever else waits for the
@@ -681,7 +686,7 @@ std::optional<QImage> TrackTableView::albumCoverImage(int group) const
     if (!key)
         return std::nullopt;
     QPointer<TrackTableView> self(const_cast<TrackTableView *>(this));
-    return m_covers->request(*key, TrackCovers::albumSources(state, group), coverPixels(), [self, key = *key] {
+    return m_covers->request(*key, m_albumSources.of(state, group), coverPixels(), [self, key = *key] {
         if (self)
             self->reloadAlbumCovers(key);
     });
@@ -689,12 +694,13 @@ std::optional<QImage> TrackTableView::albumCoverImage(int group) const
 
 std::optional<QImage> TrackTableView::rowCoverImage(int place) const
 {
-    // Brought up to date only here, where the small covers are drawn: a grouped list never
-    // asks, and its changes are dropped once they outnumber its tracks.
+    // Brought up to date where the small covers are drawn and as their column shows changes
+    // (`updateTable`): a grouped list never asks, and its changes are dropped once they
+    // outnumber its tracks.
     m_rowCoverFiles.update(m_model->state(), m_model->takeTrackChanges());
     const QString key = TrackCovers::rowKeyOfAlbum(m_rowCoverFiles.keyOf(m_model->state(), size_t(place)));
-    const std::vector<QUrl> sources = m_rowCoverFiles.files(m_model->state(), size_t(place));
-    if (sources.empty())
+    const CoverLoads::Sources sources = m_rowCoverFiles.files(m_model->state(), size_t(place));
+    if (sources.urls().empty())
         return std::nullopt;
     QPointer<TrackTableView> self(const_cast<TrackTableView *>(this));
     return m_covers->request(key, sources, coverPixels(), [self, key] {

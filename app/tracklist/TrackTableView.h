@@ -256,6 +256,7 @@ private:
     // Every album's track files in folder order, for the small covers; brought up to date from
     // the table's changes when a small cover is drawn.
     mutable TrackCovers::RowCoverFiles m_rowCoverFiles;
+    TrackCovers::AlbumSourceLists m_albumSources;
     QPointer<QMenu> m_openMenu;
     bool m_canReorder = false;
     // A left press on a row that may become a drag of rows; -1 for none.

@@ -10,19 +10,18 @@ namespace {
 
 constexpr qint64 missesBeforeGivingUp = 3;
 
-// Asked on every paint of a cover, with the album's tracks: copies of the playlist's URLs,
-// which compare at once.
-bool sameSource(const std::optional<std::vector<QUrl>> &held, const std::vector<QUrl> &asked)
+bool sameSource(const std::optional<CoverLoads::Sources> &held, const CoverLoads::Sources &asked)
 {
-    return held && std::equal(held->begin(), held->end(), asked.begin(), asked.end(), sameURL);
+    return held && *held == asked;
 }
 
-bool mentions(const std::vector<QUrl> &source, const QSet<QString> &files)
+bool mentions(const CoverLoads::Sources &source, const QSet<QString> &files)
 {
-    return std::any_of(source.begin(), source.end(), [&](const QUrl &url) { return files.contains(url.path()); });
+    const std::vector<QUrl> &urls = source.urls();
+    return std::any_of(urls.begin(), urls.end(), [&](const QUrl &url) { return files.contains(url.path()); });
 }
 
-bool mentions(const std::optional<std::vector<QUrl>> &source, const QSet<QString> &files)
+bool mentions(const std::optional<CoverLoads::Sources> &source, const QSet<QString> &files)
 {
     return source && mentions(*source, files);
 }
@@ -39,7 +38,24 @@ void markOutOfDate(CoverLoads::Entry &entry)
 
 } // namespace
 
-std::optional<CoverLoads::Ticket> CoverLoads::begin(const QString &key, const std::vector<QUrl> &tracks, qint64 pixels,
+const std::vector<QUrl> &CoverLoads::Sources::urls() const
+{
+    static const std::vector<QUrl> none;
+    return m_urls ? *m_urls : none;
+}
+
+// Asked on every paint of a cover, with the album's tracks: mostly the very list held, else
+// copies of the playlist's URLs, which compare at once.
+bool operator==(const CoverLoads::Sources &a, const CoverLoads::Sources &b)
+{
+    if (a.m_urls == b.m_urls)
+        return true;
+    const std::vector<QUrl> &x = a.urls();
+    const std::vector<QUrl> &y = b.urls();
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), sameURL);
+}
+
+std::optional<CoverLoads::Ticket> CoverLoads::begin(const QString &key, const Sources &tracks, qint64 pixels,
                                                    bool holdsPicture)
 {
     Entry &current = entries[key];

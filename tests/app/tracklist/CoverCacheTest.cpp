@@ -202,12 +202,12 @@ TEST_F(CoverCacheTest, theLeastRecentlyUsedPicturesGoBeyondTheCostLimit)
     for (int i = 0; i < 17; ++i) {
         const QString name = QStringLiteral("f%1.mp3").arg(i);
         covers.sizes[name] = {1024, 1024};
-        cache->request(name, {QUrl::fromLocalFile("/music/" + name)}, 1024, [] {});
+        cache->request(name, std::vector<QUrl>{QUrl::fromLocalFile("/music/" + name)}, 1024, [] {});
         settle();
         if (i == 0)
             continue;
         // The first picture is kept in use.
-        EXPECT_TRUE(cache->request("f0.mp3", {QUrl::fromLocalFile("/music/f0.mp3")}, 1024, [] {}));
+        EXPECT_TRUE(cache->request("f0.mp3", std::vector<QUrl>{QUrl::fromLocalFile("/music/f0.mp3")}, 1024, [] {}));
     }
     EXPECT_EQ(cache->images().count(), 16);
     EXPECT_LE(cache->images().totalCost(), CoverCache::costLimit);

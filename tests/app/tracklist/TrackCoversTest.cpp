@@ -52,6 +52,24 @@ TEST(TrackCoversTest, theTwoKeySpacesNeverMeet)
     EXPECT_EQ(TrackCovers::albumSources(state, 0), (std::vector<QUrl>{list.url(0), list.url(1)}));
 }
 
+// Asked on every paint of an album's cover rows: one list per album until the list is stored
+// anew, and then the new list's albums.
+TEST(TrackCoversTest, anAlbumsFilesAreKeptUntilTheListIsStoredAnew)
+{
+    VisibleList list = VisibleList::of(3);
+    list.groupBy({2, 1});
+    TrackTableState state = stateOf(list);
+    const TrackCovers::AlbumSourceLists lists;
+    const CoverLoads::Sources first = lists.of(state, 0);
+    EXPECT_EQ(first, (std::vector<QUrl>{list.url(0), list.url(1)}));
+    EXPECT_EQ(&lists.of(state, 0).urls(), &first.urls());
+
+    list.groupBy({1, 2});
+    state.update(list.value(), {});
+    EXPECT_EQ(lists.of(state, 0), (std::vector<QUrl>{list.url(0)}));
+    EXPECT_EQ(lists.of(state, 1), (std::vector<QUrl>{list.url(1), list.url(2)}));
+}
+
 TEST(TrackCoversTest, anAlbumWithoutTracksHasNoKey)
 {
     VisibleList list = VisibleList::of(2);
@@ -78,9 +96,11 @@ TEST(TrackCoversTest, albumFilesAreInFolderOrderWhateverTheSort)
     const std::vector<QUrl> albumA{tracks[3].url, tracks[0].url, tracks[1].url};
     for (const size_t place : {0, 2, 4}) // the places of c, b and a
         EXPECT_EQ(files.files(state, place), albumA) << place;
+    // One list for the album, not a copy per row drawn.
+    EXPECT_EQ(&files.files(state, 0).urls(), &files.files(state, 4).urls());
     EXPECT_EQ(files.files(state, 1), (std::vector<QUrl>{tracks[2].url, tracks[4].url}));
     EXPECT_EQ(files.keyOf(state, 0), AlbumGrouper::defaultGroupKey(tracks[3]));
-    EXPECT_TRUE(files.files(state, 5).empty());
+    EXPECT_TRUE(files.files(state, 5).urls().empty());
 }
 
 // Tags merged into a few rows move those tracks between albums, and what each album holds is
