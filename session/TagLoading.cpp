@@ -5,22 +5,32 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace moravel::TagLoading {
 
 namespace {
 
-// One load. `urls`, `read`, `run`, the stop token and `nextIndex` are shared with the reads;
-// the rest is touched on the context's thread only.
+// One load. `urls`, `read`, `run`, the stop token, `nextIndex` and the handed-over readings
+// are shared with the reads; the rest is touched on the context's thread only.
 struct Load : std::enable_shared_from_this<Load> {
     const std::vector<QUrl> urls;
     Work work;
     std::function<void(std::vector<TagReading>)> apply;
     std::stop_token stop;
     std::atomic<std::size_t> nextIndex = 0;
+    // Readings the reads handed over that the context has not taken yet, and whether the
+    // context has been asked to look at them. The reads add to the list and ask only when it has
+    // not been asked yet; the context takes the whole list once a batch closes. One call on the
+    // context's thread for however many readings finished meanwhile, and no reading moved
+    // there: a call per reading (50,000 for a big folder) kept the main thread busy for most of
+    // a load, and its queue of calls held it for tens of milliseconds at a time.
+    std::mutex handedLock;
+    std::vector<TagReading> handed;
+    bool asked = false;
+    // Readings taken by the context.
     std::size_t received = 0;
-    std::vector<TagReading> batch;
     double batchStart = 0;
     bool ended = false;
 
@@ -44,35 +54,48 @@ struct Load : std::enable_shared_from_this<Load> {
             if (load->stop.stop_requested() || job.stop().stop_requested())
                 return;
             const QUrl &url = load->urls[index];
-            TrackTags tags = load->work.read(url);
-            job.deliver(load->work.context, [load, reading = TagReading{url, std::move(tags)}]() mutable {
-                load->arrived(std::move(reading));
-            });
+            TagReading reading{url, load->work.read(url)};
+            bool ask = false;
+            {
+                std::lock_guard guard(load->handedLock);
+                load->handed.push_back(std::move(reading));
+                ask = !std::exchange(load->asked, true);
+            }
+            if (ask)
+                job.deliver(load->work.context, [load] { load->take(); });
             if (!load->stop.stop_requested() && !job.stop().stop_requested())
                 load->startNext();
         });
     }
 
-    void arrived(TagReading reading)
+    void take()
     {
         if (ended)
             return;
-        if (stop.stop_requested()) {
-            ended = true;
-            batch.clear();
-            return;
-        }
-        ++received;
-        batch.push_back(std::move(reading));
         const double now = work.clock.now();
-        if (now - batchStart > batchSeconds) {
-            apply(std::exchange(batch, {}));
+        std::vector<TagReading> closing;
+        bool done = false;
+        {
+            std::lock_guard guard(handedLock);
+            asked = false;
+            if (stop.stop_requested()) {
+                ended = true;
+                handed.clear();
+                return;
+            }
+            const std::size_t count = received + handed.size();
+            done = count >= urls.size();
+            if (done || now - batchStart > batchSeconds) {
+                closing.swap(handed);
+                received = count;
+            }
+        }
+        if (!closing.empty()) {
+            apply(std::move(closing));
             batchStart = now;
         }
-        if (received == urls.size()) {
+        if (done) {
             ended = true;
-            if (!batch.empty())
-                apply(std::exchange(batch, {}));
             if (work.ended)
                 work.ended();
         }

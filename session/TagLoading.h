@@ -27,12 +27,13 @@ struct TagReading {
 // context's thread, so that the list changes a few times a second rather than once per file.
 //
 // At most `readsInFlight` reads run at a time, started in list order, each read starting the
-// next as it ends; readings come back in the order they finish. A batch closes at the first
-// reading that arrives more than `batchSeconds` after the previous close, however many readings
-// it holds: the merges are paced by time, so that a fast reader on a big folder does not keep
-// the main thread merging (there is no timer: a partial batch waits for the next reading or for
-// the end of the list). Once the stop token is stopped, the next reading to arrive ends the
-// load: the batch it would have joined is dropped and no further read starts.
+// next as it ends; readings come back in the order they finish. A reading finished asks the
+// context to look, unless it was asked already; each look closes the batch of every reading
+// finished so far when more than `batchSeconds` have passed since the previous close, however
+// many readings it holds: the merges are paced by time, so that a fast reader on a big folder
+// does not keep the main thread merging (there is no timer: a partial batch waits for the next
+// reading or for the end of the list). Once the stop token is stopped, the next look ends the
+// load: the batch it would have closed is dropped and no further read starts.
 namespace TagLoading {
 
 constexpr int readsInFlight = 8;

@@ -152,6 +152,26 @@ TEST(TagLoading, readingsAreMergedByTimeHoweverManyArriveMeanwhile)
     }
 }
 
+// Readings finished while the context's thread is busy are taken in one go, however many: not
+// one call on that thread per file.
+TEST(TagLoading, readingsFinishedMeanwhileAreTakenTogether)
+{
+    ManualReads reads;
+    reads.start(files(20));
+    for (int i = 0; i < 8; ++i) {
+        ReadPool::Work work = std::move(reads.waiting.front());
+        reads.waiting.pop_front();
+        work(ReadPool::Job::direct());
+    }
+    reads.clock.advance(0.3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads.batchSizes(), std::vector<size_t>{8});
+    while (!reads.waiting.empty())
+        reads.finishOne();
+    EXPECT_EQ(reads.batchSizes(), (std::vector<size_t>{8, 12}));
+    EXPECT_EQ(reads.endedAfter, std::vector<size_t>{2});
+}
+
 TEST(TagLoading, aReadingMoreThanAQuarterSecondAfterTheLastCloseClosesTheBatch)
 {
     ManualReads reads;
