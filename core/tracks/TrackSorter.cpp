@@ -5,6 +5,7 @@
 #include "core/base/Text.h"
 #include "core/tracks/TrackSortValues.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace moravel::TrackSorter {
@@ -108,6 +109,11 @@ bool precedes(const Track &a, const Track &b, TrackSortKey key, SortDirection di
 
 void sort(const std::vector<Track> &tracks, TrackIndices &positions, TrackSortKey key, SortDirection direction)
 {
+    // A folder as scanned is in folder order already: a look at each track instead of a sort.
+    if (key == TrackSortKey::folderOrder && direction == SortDirection::ascending
+        && std::is_sorted(positions.begin(), positions.end(),
+                          [&](TrackIndex a, TrackIndex b) { return tracks[a].folderIndex < tracks[b].folderIndex; }))
+        return;
     TrackSortValues values(tracks, positions, key);
     values.sort(0, values.size(), direction);
     for (size_t i = 0; i < positions.size(); ++i)

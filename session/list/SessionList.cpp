@@ -62,6 +62,18 @@ void SessionList::setTracks(std::vector<Track> tracks)
     emit playlistAssigned();
 }
 
+void SessionList::setTracks(Indexed indexed)
+{
+    settleOrderBuild();
+    m_sharedTexts.clear();
+    const bool changed = assignProperty(m_tracks, std::move(indexed.tracks));
+    // Indexed before anyone hears of the new playlist.
+    m_indexByID = std::move(indexed.index);
+    if (changed)
+        tracksEdited();
+    emit playlistAssigned();
+}
+
 void SessionList::editTracks(const std::function<void(std::vector<Track> &)> &edit)
 {
     settleOrderBuild();
@@ -101,7 +113,7 @@ void SessionList::tracksEdited()
     emit tracksChanged();
 }
 
-SessionList::TagMerge SessionList::mergeTags(const std::vector<TagReading> &batch, MovedRows moved)
+SessionList::TagMerge SessionList::mergeTags(std::span<const TagReading> batch, MovedRows moved)
 {
     if (batch.empty())
         return {};
@@ -280,14 +292,20 @@ std::optional<std::vector<bool>> SessionList::markedPositions(const QSet<QUrl> &
     return marked;
 }
 
-void SessionList::rebuildIndex()
+QHash<QUrl, int> SessionList::indexOf(const std::vector<Track> &tracks)
 {
     QHash<QUrl, int> index;
-    index.reserve(qsizetype(m_tracks.size()));
+    index.reserve(qsizetype(tracks.size()));
     // Last to first, so that a URL listed twice keeps its first position.
-    for (size_t i = m_tracks.size(); i-- > 0;)
-        index.insert(m_tracks[i].url, int(i));
-    m_indexByID = std::move(index);
+    for (size_t i = tracks.size(); i-- > 0;)
+        index.insert(tracks[i].url, int(i));
+    return index;
+}
+
+SessionList::Indexed SessionList::indexed(std::vector<Track> tracks)
+{
+    QHash<QUrl, int> index = indexOf(tracks);
+    return {std::move(tracks), std::move(index)};
 }
 
 void SessionList::eraseTracks(const QSet<QUrl> &urls)

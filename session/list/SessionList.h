@@ -59,6 +59,16 @@ public:
     // In playlist order. Every assignment tells `playlistAssigned`.
     const std::vector<Track> &tracks() const { return m_tracks; }
     void setTracks(std::vector<Track> tracks);
+    // A playlist to be, with the index that finds its tracks by URL, made where the tracks are
+    // made (a worker): hashing 50,000 URLs held the main thread for some 15 ms as a folder
+    // opened.
+    struct Indexed {
+        std::vector<Track> tracks;
+        QHash<QUrl, int> index;
+    };
+    static Indexed indexed(std::vector<Track> tracks);
+    // Assigns the playlist as `setTracks` does, and its index with it.
+    void setTracks(Indexed indexed);
     // Changes tracks in place, then assigns the playlist as `setTracks` does: one change of
     // `tracks` for the whole edit, and the playlist is not copied. The index stays as it was:
     // an edit that moves tracks or changes URLs rebuilds it.
@@ -88,7 +98,7 @@ public:
     // save waits again when any reading found its track. With `MovedRows::rebuild` the visible
     // list is rebuilt once when the merged values move rows; otherwise only the merged tracks
     // change: `tracksChanged` and `orderChanged` are told while `mergedPositions` names them.
-    TagMerge mergeTags(const std::vector<TagReading> &batch, MovedRows moved = MovedRows::rebuild);
+    TagMerge mergeTags(std::span<const TagReading> batch, MovedRows moved = MovedRows::rebuild);
     // After merges that moved rows with `MovedRows::later`: the visible list rebuilt as a
     // merge that moved rows rebuilds it. `Rebuild::offMainThread` builds the new order on a
     // worker from the playlist as it stands and takes it on the main thread when done, while
@@ -113,7 +123,7 @@ public:
     // be trusted to find every one (a URL listed twice, or a change not yet indexed).
     std::optional<std::vector<bool>> markedPositions(const QSet<QUrl> &urls) const;
     // After every change of the playlist's membership or order.
-    void rebuildIndex();
+    void rebuildIndex() { m_indexByID = indexOf(m_tracks); }
 
     // Takes the tracks of the URLs out of the playlist in place, the tracks that stay moving
     // up, with the index and the selection following; the visible list is not rebuilt.
@@ -268,6 +278,7 @@ private:
     // After `tracks` changed, by assignment or in place: the visible list is due for a
     // rebuild, and observers are told.
     void tracksEdited();
+    static QHash<QUrl, int> indexOf(const std::vector<Track> &tracks);
     // After any change to the tracks: what was read of them for the last builds is stale.
     void forgetWhatWasRead();
     void shareRepeatedTexts(Track &track);

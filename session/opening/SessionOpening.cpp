@@ -168,9 +168,10 @@ void SessionOpening::loadOpened(const std::vector<QUrl> &urls, const QString &la
 {
     const bool includeSubfolders = m_defaults.boolean(K::includeSubfolders);
     m_workers.start([this, urls, label, mode, includeSubfolders](std::stop_token stop) {
-        std::optional<std::vector<Track>> found;
+        std::optional<SessionList::Indexed> found;
         try {
-            found = FolderScanner::scan(QList<QUrl>(urls.begin(), urls.end()), includeSubfolders, {}, stop);
+            found = SessionList::indexed(
+                FolderScanner::scan(QList<QUrl>(urls.begin(), urls.end()), includeSubfolders, {}, stop));
         } catch (const Cancelled &) {
             return; // the session is going
         } catch (const std::exception &) {
@@ -190,7 +191,7 @@ void SessionOpening::loadOpened(const std::vector<QUrl> &urls, const QString &la
 // The found tracks are taken over, not copied: a copy of 50,000 tracks held the main thread for
 // some 60 ms as the folder opened.
 void SessionOpening::openScanned(const std::vector<QUrl> &urls, const QString &label, OpenMode mode,
-                                 std::optional<std::vector<Track>> found)
+                                 std::optional<SessionList::Indexed> found)
 {
     // Opens overlap: loading lasts until the last of their scans has ended.
     if (--m_openScans == 0)
@@ -206,15 +207,15 @@ void SessionOpening::openScanned(const std::vector<QUrl> &urls, const QString &l
         report(QStringLiteral("Couldn’t read ") + label);
         return;
     }
-    if (found->empty()) {
+    if (found->tracks.empty()) {
         report(QStringLiteral("No audio files in ") + label);
         return;
     }
 
     m_shell.setMessage(std::nullopt);
-    const qint64 count = qint64(found->size());
+    const qint64 count = qint64(found->tracks.size());
     if (mode == OpenMode::add && !m_list.tracks().empty()) {
-        addToPlaylist(*found, label);
+        addToPlaylist(found->tracks, label);
     } else {
         setSourceName(label);
         replacePlaylist(std::move(*found), m_defaults.boolean(K::autoplayOnOpen), std::nullopt);
@@ -223,6 +224,11 @@ void SessionOpening::openScanned(const std::vector<QUrl> &urls, const QString &l
 }
 
 void SessionOpening::replacePlaylist(std::vector<Track> tracks, bool autoplay, const std::optional<QUrl> &selecting)
+{
+    replacePlaylist(SessionList::indexed(std::move(tracks)), autoplay, selecting);
+}
+
+void SessionOpening::replacePlaylist(SessionList::Indexed tracks, bool autoplay, const std::optional<QUrl> &selecting)
 {
     // An opened playlist wins over a saved one still waiting for access, and is what the
     // saves write from now on.
@@ -233,7 +239,6 @@ void SessionOpening::replacePlaylist(std::vector<Track> tracks, bool autoplay, c
     m_playback.stop();
     m_list.setFilterText(QString());
     m_list.setTracks(std::move(tracks));
-    m_list.rebuildIndex();
     m_list.setStaleCovers({m_list.staleCovers().count + 1, std::nullopt});
     // Grouping as the setting says; assigning it rebuilds the visible order.
     m_list.setIsGrouping(m_defaults.boolean(K::groupByAlbum));

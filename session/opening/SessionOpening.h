@@ -7,6 +7,7 @@
 #include "session/RecentFolder.h"
 #include "session/SessionPrompts.h"
 #include "session/WorkerPool.h"
+#include "session/list/SessionList.h"
 
 #include <QObject>
 #include <QString>
@@ -22,7 +23,6 @@ class Clock;
 class DamageNotices;
 class FolderAccess;
 class SessionAnalysis;
-class SessionList;
 class SessionPlayback;
 class SessionTagWork;
 class ShellState;
@@ -76,6 +76,7 @@ public:
     // A new playlist: playback stops, filter and selection are cleared, and the first
     // playable track plays (`autoplay`) or the track `selecting` is selected; tags load behind.
     void replacePlaylist(std::vector<Track> tracks, bool autoplay, const std::optional<QUrl> &selecting);
+    void replacePlaylist(SessionList::Indexed tracks, bool autoplay, const std::optional<QUrl> &selecting);
     // The found tracks not in the playlist yet go at its end, and say so in a toast.
     void addToPlaylist(const std::vector<Track> &found, const QString &label);
     // A single opened item goes to the top of the recent list (at most six).
@@ -119,7 +120,7 @@ private:
     void continueOpen(const std::vector<QUrl> &urls, const QString &label, OpenMode mode, const std::vector<QUrl> &folders);
     void loadOpened(const std::vector<QUrl> &urls, const QString &label, OpenMode mode);
     void openScanned(const std::vector<QUrl> &urls, const QString &label, OpenMode mode,
-                     std::optional<std::vector<Track>> found);
+                     std::optional<SessionList::Indexed> found);
     std::optional<PlaylistCapture> playlistSnapshot() const;
     void savedPlaylistRead(const std::optional<SavedPlaylist> &saved, bool present, const std::vector<QUrl> &folders);
 

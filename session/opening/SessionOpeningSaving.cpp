@@ -98,14 +98,14 @@ void SessionOpening::loadSavedPlaylist(const std::vector<QString> &paths, const 
 {
     ++m_restoringPlaylist;
     m_workers.start([this, saved = SavedPlaylist{paths, playingPath}](std::stop_token) {
-        std::vector<Track> tracks = saved.tracks();
+        SessionList::Indexed tracks = SessionList::indexed(saved.tracks());
         QMetaObject::invokeMethod(
             this,
             [this, tracks = std::move(tracks), playingPath = saved.playingPath]() mutable {
                 --m_restoringPlaylist;
                 // A playlist opened meanwhile stays; nothing left of the saved one leaves the
                 // window empty, without a word.
-                if (!m_list.tracks().empty() || tracks.empty())
+                if (!m_list.tracks().empty() || tracks.tracks.empty())
                     return;
                 const std::optional<QUrl> selecting =
                     playingPath ? std::optional<QUrl>(QUrl::fromLocalFile(*playingPath)) : std::nullopt;

@@ -208,9 +208,13 @@ private:
     QSet<QUrl> m_failedMeasures;
     // The newest tag load, stopped through its source; none at start.
     std::stop_source m_tagTask{std::nostopstate};
-    // Readings handed over and not merged yet, in order, and whether a slice merged so far
-    // moved rows, for the rebuild after the last.
-    std::deque<TagReading> m_unmerged;
+    // Readings handed over and not merged yet, in order: the batches as handed over, the first
+    // merged up to `m_unmergedFrom` (slices are merged where they stand: moving 50,000 readings
+    // of some 300 bytes into a queue and out again cost more than merging them). Whether a
+    // slice merged so far moved rows, for the rebuild after the last. Dropping them counts.
+    std::deque<std::vector<TagReading>> m_unmerged;
+    std::size_t m_unmergedFrom = 0;
+    quint64 m_unmergedDrops = 0;
     bool m_mergedSlicesMoveRows = false;
     QTimer m_nextSlice;
     // Tag-write passes waiting behind the one under way, which is the first; each starts when

@@ -8,7 +8,7 @@
 #include "session/list/SessionList.h"
 
 #include <algorithm>
-#include <iterator>
+#include <span>
 #include <utility>
 
 namespace moravel {
@@ -40,6 +40,8 @@ void SessionTagWork::stopTagLoads()
     // What a stopped load read is not merged, as its readings still to come are not. Slices
     // already merged that moved rows still want their rebuild.
     m_unmerged.clear();
+    m_unmergedFrom = 0;
+    ++m_unmergedDrops;
     if (m_nextSlice.isActive()) {
         m_nextSlice.stop();
         if (std::exchange(m_mergedSlicesMoveRows, false))
@@ -60,18 +62,28 @@ void SessionTagWork::applyTags(std::vector<TagReading> batch)
     // A reader as fast as the disk hands over a whole folder in a batch or two: merged at once,
     // 50,000 readings would hold the main thread for a tenth of a second.
     const bool waiting = !m_unmerged.empty();
-    std::move(batch.begin(), batch.end(), std::back_inserter(m_unmerged));
+    if (!batch.empty())
+        m_unmerged.push_back(std::move(batch));
     if (!waiting)
         mergeNextSlice();
 }
 
 void SessionTagWork::mergeNextSlice()
 {
-    const std::size_t count = std::min(mergeSlice, m_unmerged.size());
-    std::vector<TagReading> slice(std::make_move_iterator(m_unmerged.begin()),
-                                  std::make_move_iterator(m_unmerged.begin() + std::ptrdiff_t(count)));
-    m_unmerged.erase(m_unmerged.begin(), m_unmerged.begin() + std::ptrdiff_t(count));
-    const SessionList::TagMerge merged = m_list.mergeTags(slice, SessionList::MovedRows::later);
+    if (m_unmerged.empty())
+        return;
+    // Out of the queue while it merges, so that nothing told of the merge can drop it under it.
+    std::vector<TagReading> current = std::move(m_unmerged.front());
+    m_unmerged.pop_front();
+    const std::size_t from = std::exchange(m_unmergedFrom, 0);
+    const std::size_t count = std::min(mergeSlice, current.size() - from);
+    const quint64 drops = m_unmergedDrops;
+    const SessionList::TagMerge merged =
+        m_list.mergeTags(std::span<const TagReading>(current).subspan(from, count), SessionList::MovedRows::later);
+    if (from + count < current.size() && drops == m_unmergedDrops) {
+        m_unmerged.push_front(std::move(current));
+        m_unmergedFrom = from + count;
+    }
     m_mergedSlicesMoveRows = m_mergedSlicesMoveRows || merged.movesRows;
     if (!merged.inPlace.empty())
         m_analysis.tracksMergedInPlace(merged.inPlace);

@@ -223,6 +223,31 @@ TEST(TrackSorter, emptyAndSingleLists)
     EXPECT_EQ(TrackSorter::sorted(one, TrackSortKey::artist, SortDirection::descending), one);
 }
 
+// Positions in folder order, as a scanned folder's are, stay as they are; any other order is
+// sorted; equal folder places keep the order given.
+TEST(TrackSorter, folderOrderOfPositions)
+{
+    std::vector<Track> tracks;
+    for (const int folderIndex : {0, 1, 1, 2, 3})
+        tracks.emplace_back(QUrl::fromLocalFile(QString("/m/%1.mp3").arg(tracks.size())), folderIndex);
+    const struct {
+        TrackIndices given;
+        SortDirection direction;
+        TrackIndices expected;
+    } cases[] = {
+        {{0, 1, 2, 3, 4}, SortDirection::ascending, {0, 1, 2, 3, 4}},
+        {{0, 2, 1, 3, 4}, SortDirection::ascending, {0, 2, 1, 3, 4}},
+        {{4, 0, 2, 3, 1}, SortDirection::ascending, {0, 2, 1, 3, 4}},
+        {{3, 0}, SortDirection::ascending, {0, 3}},
+        {{0, 1, 2, 3, 4}, SortDirection::descending, {4, 3, 1, 2, 0}},
+    };
+    for (const auto &c : cases) {
+        TrackIndices positions = c.given;
+        TrackSorter::sort(tracks, positions, TrackSortKey::folderOrder, c.direction);
+        EXPECT_EQ(positions, c.expected);
+    }
+}
+
 // Whatever the values (blank, missing, not finite, equal), every key orders strictly, and the
 // sort agrees with the pairwise rule.
 TEST(TrackSorter, everyKeyIsAStrictWeakOrdering)

@@ -58,6 +58,23 @@ TEST_F(SessionListTest, aRebuildTellsThePartsAboveBeforeAndAfterTheNewOrder)
     EXPECT_EQ(seen, QStringList({"before: /m/a.mp3 /m/b.mp3", "after: /m/a.mp3 /m/b.mp3"}));
 }
 
+// A playlist indexed where it was made (a worker) finds its tracks as soon as it is told of, a
+// URL listed twice at its first place.
+TEST_F(SessionListTest, aPlaylistAssignedWithItsIndexFindsItsTracksWhenTold)
+{
+    load({"/m/old.mp3"});
+    const auto url = [](const char *path) { return QUrl::fromLocalFile(path); };
+    std::vector<Track> tracks{Track(url("/m/a.mp3"), 0), Track(url("/m/b.mp3"), 1), Track(url("/m/a.mp3"), 2)};
+    SessionList::Indexed indexed = SessionList::indexed(std::move(tracks));
+    std::vector<std::optional<TrackIndex>> found;
+    QObject::connect(&list, &SessionList::playlistAssigned, [&] {
+        for (const char *path : {"/m/a.mp3", "/m/b.mp3", "/m/old.mp3"})
+            found.push_back(list.playlistPosition(url(path)));
+    });
+    list.setTracks(std::move(indexed));
+    EXPECT_EQ(found, (std::vector<std::optional<TrackIndex>>{0, 1, std::nullopt}));
+}
+
 TEST_F(SessionListTest, replacedURLsMoveTheTracksAndTheSelectionAndAreHandedOnOnce)
 {
     load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
@@ -116,8 +133,8 @@ TEST_F(SessionListTest, mergedTagsShareTheTextsTheyHaveInCommon)
         tags.artist = name == "3" ? QString("Other") : QString("Ana") + QString(" Vale");
         readings.push_back({QUrl::fromLocalFile("/m/" + name + ".mp3"), tags});
     }
-    list.mergeTags({readings[0]});
-    list.mergeTags({readings[1], readings[2]});
+    list.mergeTags(std::vector<TagReading>{readings[0]});
+    list.mergeTags(std::vector<TagReading>{readings[1], readings[2]});
 
     const std::vector<Track> &tracks = list.tracks();
     ASSERT_EQ(tracks[1].album, "Spring Tides");
@@ -142,7 +159,7 @@ TEST_F(SessionListTest, theStatusTextFollowsTagsMergedWhereTheTracksStand)
         tags.duration = seconds;
         return TagReading{QUrl::fromLocalFile("/m/" + name + ".mp3"), tags};
     };
-    list.mergeTags({reading("1", "Song one", 1800.25), reading("2", "Song two", 1799.75)},
+    list.mergeTags(std::vector<TagReading>{reading("1", "Song one", 1800.25), reading("2", "Song two", 1799.75)},
                    SessionList::MovedRows::later);
     EXPECT_EQ(list.statusText(), QString::fromUtf16(u"0 of 3 tracks shown \u00B7 "))
         << "the list keeps its rows until it is rebuilt, and its sums with them";
@@ -150,9 +167,9 @@ TEST_F(SessionListTest, theStatusTextFollowsTagsMergedWhereTheTracksStand)
     EXPECT_EQ(list.statusText(), QString::fromUtf16(u"2 of 3 tracks shown \u00B7 2 KB \u00B7 1 h 0 min"));
 
     // Lengths read again, one of them for a track the filter hides: only the shown one counts.
-    list.mergeTags({reading("1", "Song one", 1740.5), reading("3", "Hidden", 7200)});
+    list.mergeTags(std::vector<TagReading>{reading("1", "Song one", 1740.5), reading("3", "Hidden", 7200)});
     EXPECT_EQ(list.statusText(), QString::fromUtf16(u"2 of 3 tracks shown \u00B7 2 KB \u00B7 59 min"));
-    list.mergeTags({reading("1", "Song one", 1800.25)});
+    list.mergeTags(std::vector<TagReading>{reading("1", "Song one", 1800.25)});
     const QString kept = list.statusText();
     list.refreshOrder();
     EXPECT_EQ(list.statusText(), kept);
@@ -183,7 +200,7 @@ TEST_F(SessionListTest, aRegroupOffTheMainThreadIsTakenWhenDone)
     load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/4.mp3"});
     list.setIsGrouping(true);
     const auto before = list.groups();
-    list.mergeTags({albumReading("/m/1.mp3", "One"), albumReading("/m/2.mp3", "One"),
+    list.mergeTags(std::vector<TagReading>{albumReading("/m/1.mp3", "One"), albumReading("/m/2.mp3", "One"),
                     albumReading("/m/3.mp3", "Two"), albumReading("/m/4.mp3", "Two")},
                    SessionList::MovedRows::later);
     QStringList seen;
@@ -206,10 +223,10 @@ TEST_F(SessionListTest, aBuildUnderWayIsSettledBeforeThePlaylistChangesAndDroppe
 {
     load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
     list.setIsGrouping(true);
-    list.mergeTags({albumReading("/m/1.mp3", "One"), albumReading("/m/2.mp3", "Two"), albumReading("/m/3.mp3", "Two")},
+    list.mergeTags(std::vector<TagReading>{albumReading("/m/1.mp3", "One"), albumReading("/m/2.mp3", "Two"), albumReading("/m/3.mp3", "Two")},
                    SessionList::MovedRows::later);
     list.refreshAfterMerges(SessionList::Rebuild::offMainThread);
-    list.mergeTags({albumReading("/m/1.mp3", "One again")}, SessionList::MovedRows::later);
+    list.mergeTags(std::vector<TagReading>{albumReading("/m/1.mp3", "One again")}, SessionList::MovedRows::later);
     ASSERT_EQ(list.groups().size(), 2u) << "the build's order, taken before the merge";
     EXPECT_EQ(list.groups()[1].count, 2u);
 
@@ -231,8 +248,8 @@ TEST_F(SessionListTest, aFilterTypedAfterAChangeGroupsThePlaylistAsItNowStands)
     const auto url = [](const QString &path) { return QUrl::fromLocalFile(path); };
     const ListChange changes[] = {
         {"tags merged, the rows kept till later",
-         [](SessionList &l) { l.mergeTags({albumReading("/m/a/2.mp3", "Other")}, SessionList::MovedRows::later); }},
-        {"tags merged and regrouped", [](SessionList &l) { l.mergeTags({albumReading("/m/a/3.mp3", "Other")}); }},
+         [](SessionList &l) { l.mergeTags(std::vector<TagReading>{albumReading("/m/a/2.mp3", "Other")}, SessionList::MovedRows::later); }},
+        {"tags merged and regrouped", [](SessionList &l) { l.mergeTags(std::vector<TagReading>{albumReading("/m/a/3.mp3", "Other")}); }},
         {"a file moved to another folder", [&](SessionList &l) { l.replaceURLs({{url("/m/a/1.mp3"), url("/m/b/1.mp3")}}); }},
         {"a file taken out", [&](SessionList &l) { l.eraseTracks({url("/m/a/2.mp3")}); }},
         {"the playlist edited", [](SessionList &l) {
@@ -243,7 +260,7 @@ TEST_F(SessionListTest, aFilterTypedAfterAChangeGroupsThePlaylistAsItNowStands)
         SCOPED_TRACE(c.change);
         load({"/m/a/1.mp3", "/m/a/2.mp3", "/m/a/3.mp3", "/m/b/4.mp3"});
         list.setIsGrouping(true);
-        list.mergeTags({albumReading("/m/a/1.mp3", "Same"), albumReading("/m/a/2.mp3", "Same"),
+        list.mergeTags(std::vector<TagReading>{albumReading("/m/a/1.mp3", "Same"), albumReading("/m/a/2.mp3", "Same"),
                         albumReading("/m/a/3.mp3", "Same"), albumReading("/m/b/4.mp3", "Same")});
         list.setFilterText("mp");
         c.apply(list);
@@ -265,7 +282,7 @@ TEST_F(SessionListTest, aFilterTextTakenBackShowsItsListAsThePlaylistNowStands)
     const auto url = [](const QString &path) { return QUrl::fromLocalFile(path); };
     const ListChange changes[] = {
         {"nothing", [](SessionList &) {}},
-        {"tags merged", [](SessionList &l) { l.mergeTags({albumReading("/m/a/3.mp3", "Other")}); }},
+        {"tags merged", [](SessionList &l) { l.mergeTags(std::vector<TagReading>{albumReading("/m/a/3.mp3", "Other")}); }},
         {"a file taken out", [&](SessionList &l) { l.eraseTracks({url("/m/a/2.mp3")}); }},
         {"a file moved to another folder", [&](SessionList &l) { l.replaceURLs({{url("/m/a/1.mp3"), url("/m/b/1.mp3")}}); }},
         {"sorted by title, descending", [](SessionList &l) {
@@ -278,7 +295,7 @@ TEST_F(SessionListTest, aFilterTextTakenBackShowsItsListAsThePlaylistNowStands)
         SCOPED_TRACE(c.change);
         load({"/m/a/1.mp3", "/m/a/2.mp3", "/m/a/3.mp3", "/m/b/4.mp3", "/m/b/5.ogg"});
         list.setIsGrouping(true);
-        list.mergeTags({albumReading("/m/a/1.mp3", "Same"), albumReading("/m/a/2.mp3", "Same"),
+        list.mergeTags(std::vector<TagReading>{albumReading("/m/a/1.mp3", "Same"), albumReading("/m/a/2.mp3", "Same"),
                         albumReading("/m/a/3.mp3", "Same"), albumReading("/m/b/4.mp3", "Same"),
                         albumReading("/m/b/5.ogg", "Same")});
         for (const char *text : {"", "m", "mp", "mp3", "mp", "m", ""})
