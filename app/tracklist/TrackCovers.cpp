@@ -74,9 +74,10 @@ void RowCoverFiles::update(const TrackTableState &state, const TrackTableState::
         m_keyOfPlace.assign(count, QString());
         m_atInAlbum.assign(count, -1);
         TrackParts::run(count, TrackParts::partsFor(count), [&](size_t, size_t begin, size_t end) {
+            AlbumGrouper::DefaultGroupKeys keys;
             for (size_t place = begin; place < end; ++place)
                 if (const Track *track = state.trackOfPlace(place); track && !AlbumGrouper::isOnItsOwn(*track))
-                    m_keyOfPlace[place] = AlbumGrouper::defaultGroupKey(*track);
+                    m_keyOfPlace[place] = keys.of(*track);
         });
         m_albums.clear();
         // Neighbours mostly share their album (the tracks of a folder not read yet all do): a

@@ -660,6 +660,24 @@ bool isOnItsOwn(const Track &track)
     return !isNotBlank(track.album) && track.tagsLoaded;
 }
 
+QString DefaultGroupKeys::of(const Track &track)
+{
+    const bool hasAlbum = isNotBlank(track.album);
+    const bool loading = !hasAlbum && !track.tagsLoaded;
+    if (!hasAlbum && !loading)
+        return defaultGroupKey(track); // on its own: a key of its path
+    const QString path = FileName::pathOf(track.url);
+    const QStringView folder = folderOfPath(path);
+    if (m_made && folder == m_folder && loading == m_loading && (loading || track.album == m_album))
+        return m_key;
+    m_key = defaultGroupKey(track);
+    m_folder = folder.toString();
+    m_album = track.album;
+    m_loading = loading;
+    m_made = true;
+    return m_key;
+}
+
 ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<QString> &standardFolderPaths)
 {
     const TrackIndices positions = allTrackIndices(tracks.size());

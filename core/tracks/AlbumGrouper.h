@@ -69,6 +69,20 @@ QString defaultGroupKey(const Track &track);
 // Whether that key puts the track in a group of its own: a track whose tags are read and hold
 // no album.
 bool isOnItsOwn(const Track &track);
+// The same keys for tracks taken in a row, for a whole list: a track of the same folder and
+// album as the one before (a folder not read yet, an album's tracks) takes that track's key,
+// the very text, rather than a new one spelled out.
+class DefaultGroupKeys {
+public:
+    QString of(const Track &track);
+
+private:
+    QString m_folder;
+    std::optional<QString> m_album;
+    bool m_loading = false;
+    QString m_key;
+    bool m_made = false;
+};
 ReleaseTables releaseTables(const std::vector<Track> &tracks, const std::vector<QString> &standardFolderPaths);
 std::vector<QString> standardFolderPaths();
 

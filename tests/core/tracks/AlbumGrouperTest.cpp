@@ -195,6 +195,26 @@ TEST(AlbumGrouper, loadingTracksStayWithTheirFolder)
     EXPECT_EQ(readable(AlbumGrouper::defaultGroupKey(tracks[2])), "/m/New Album\n" + std::string(1, '\0') + "/m/New Album/3.mp3");
 }
 
+// Keys made in a row agree with each track's own key, whatever changes from one track to the
+// next; a run of one folder and album shares one text.
+TEST(AlbumGrouper, keysMadeInARowAreEachTracksKey)
+{
+    const std::vector<Track> tracks{
+        loading("/m/A/1.mp3", 0),           loading("/m/A/2.mp3", 1),           loading("/m/B/1.mp3", 2),
+        loaded("/m/B/2.mp3", 3, {"Kid A"}), loaded("/m/B/3.mp3", 4, {"Kid A"}), loaded("/m/B/4.mp3", 5, {"Kid B"}),
+        loaded("/m/C/1.mp3", 6, {"Kid B"}), loaded("/m/C/2.mp3", 7),            loaded("/m/C/3.mp3", 8),
+        loading("/m/C/4.mp3", 9),           loaded("/m/C/5.mp3", 10, {"kid b"}), loaded("/m/C/6.mp3", 11, {" "}),
+    };
+    AlbumGrouper::DefaultGroupKeys keys;
+    std::vector<QString> made;
+    for (const Track &t : tracks) {
+        made.push_back(keys.of(t));
+        EXPECT_EQ(readable(made.back()), readable(AlbumGrouper::defaultGroupKey(t))) << t.url.path().toStdString();
+    }
+    EXPECT_TRUE(made[1].isSharedWith(made[0]));
+    EXPECT_TRUE(made[4].isSharedWith(made[3]));
+}
+
 TEST(AlbumGrouper, runsOfOneKeyThatAreApartAreNumbered)
 {
     const std::vector<Track> tracks{
