@@ -265,7 +265,7 @@ void SessionOpening::replacePlaylist(SessionList::Indexed tracks, bool autoplay,
     for (const Track &t : all)
         urls.push_back(t.url);
     m_analysis.analyseArrivals(urls);
-    m_tagWork.loadTags(urls);
+    m_tagWork.loadTags(std::move(urls));
 }
 
 void SessionOpening::addToPlaylist(const std::vector<Track> &found, const QString &label)
