@@ -360,7 +360,7 @@ void SessionAnalysis::flushFacts()
     m_factsFlush.reset();
     const QHash<QUrl, TrackFacts> pending = std::exchange(m_pendingFacts, {});
     const std::vector<Track> &tracks = m_list.tracks();
-    QHash<TrackIndex, Track> changed;
+    std::vector<std::pair<TrackIndex, Track>> changed;
     for (const TrackFacts &facts : pending) {
         const std::optional<TrackIndex> position = m_list.playlistPosition(facts.url);
         if (!position)
@@ -375,16 +375,14 @@ void SessionAnalysis::flushFacts()
         merged.cutoff = facts.cutoff;
         if (!sameMusic)
             merged.measured = *facts.music;
-        changed.insert(*position, std::move(merged));
+        changed.emplace_back(*position, std::move(merged));
     }
-    if (changed.isEmpty())
-        return;
-    // One change of `tracks` for the whole flush.
-    m_list.editTracks([&](std::vector<Track> &edited) {
-        for (auto it = changed.begin(); it != changed.end(); ++it)
-            edited[it.key()] = std::move(it.value());
-    });
-    m_list.refreshOrder();
+    // Merged where the tracks stand, as tag readings are: a rebuild of the visible list every
+    // half second while a big folder is analysed held the main thread for 20 ms at 50,000
+    // tracks, though measured facts move rows only in a list sorted or filtered by them.
+    const SessionList::TagMerge merged = m_list.changeInPlace(std::move(changed));
+    if (!merged.inPlace.empty())
+        tracksMergedInPlace(merged.inPlace);
 }
 
 void SessionAnalysis::carryAnalysisResults(const std::vector<std::pair<QUrl, QUrl>> &pairs)

@@ -148,6 +148,27 @@ SessionList::TagMerge SessionList::mergeTags(std::span<const TagReading> batch, 
     // Readings that changed nothing still count as a change of the playlist for its save.
     if (found)
         emit playlistAssigned();
+    return tellMerged(std::move(before), moved);
+}
+
+SessionList::TagMerge SessionList::changeInPlace(std::vector<std::pair<TrackIndex, Track>> changes)
+{
+    settleOrderBuild();
+    std::vector<std::pair<TrackIndex, Track>> before;
+    before.reserve(changes.size());
+    for (auto &[position, track] : changes) {
+        if (position >= m_tracks.size() || track == m_tracks[position])
+            continue;
+        before.emplace_back(position, std::exchange(m_tracks[position], std::move(track)));
+    }
+    if (before.empty())
+        return {};
+    emit playlistAssigned();
+    return tellMerged(std::move(before), MovedRows::rebuild);
+}
+
+SessionList::TagMerge SessionList::tellMerged(std::vector<std::pair<TrackIndex, Track>> before, MovedRows moved)
+{
     if (before.empty())
         return {};
     forgetWhatWasRead();

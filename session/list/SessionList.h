@@ -99,6 +99,11 @@ public:
     // list is rebuilt once when the merged values move rows; otherwise only the merged tracks
     // change: `tracksChanged` and `orderChanged` are told while `mergedPositions` names them.
     TagMerge mergeTags(std::span<const TagReading> batch, MovedRows moved = MovedRows::rebuild);
+    // Tracks changed where they stand, each position beside its track's new value (facts
+    // measured for them, say), told as merged tag readings are: the visible list is rebuilt
+    // once when the new values move rows, otherwise only the changed tracks are told of
+    // (`mergedPositions`). The save waits again when any track changed.
+    TagMerge changeInPlace(std::vector<std::pair<TrackIndex, Track>> changes);
     // After merges that moved rows with `MovedRows::later`: the visible list rebuilt as a
     // merge that moved rows rebuilds it. `Rebuild::offMainThread` builds the new order on a
     // worker from the playlist as it stands and takes it on the main thread when done, while
@@ -278,6 +283,8 @@ private:
     // After `tracks` changed, by assignment or in place: the visible list is due for a
     // rebuild, and observers are told.
     void tracksEdited();
+    // The end of a merge where the tracks stand, once the merged values are in place.
+    TagMerge tellMerged(std::vector<std::pair<TrackIndex, Track>> before, MovedRows moved);
     static QHash<QUrl, int> indexOf(const std::vector<Track> &tracks);
     // After any change to the tracks: what was read of them for the last builds is stale.
     void forgetWhatWasRead();

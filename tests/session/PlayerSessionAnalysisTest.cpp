@@ -74,14 +74,18 @@ MusicFacts music(double bpm)
     return m;
 }
 
-// Counts the signals that tell of a change of the playlist and of a rebuilt list.
+// Counts the signals that tell of a change of the playlist, of a rebuilt list, and of tracks
+// changed where they stand.
 struct Changes {
     int tracks = 0;
     int rebuilds = 0;
+    int inPlace = 0;
     explicit Changes(PlayerSession &session)
     {
         QObject::connect(&session, &PlayerSession::tracksChanged, [this] { ++tracks; });
-        QObject::connect(&session, &PlayerSession::orderChanged, [this] { ++rebuilds; });
+        QObject::connect(&session, &PlayerSession::orderChanged, [this, &session] {
+            ++(session.mergedPositions() ? inPlace : rebuilds);
+        });
     }
 };
 
@@ -224,7 +228,7 @@ TEST(PlayerSessionAnalysis, plansReachTheirReceiverInTheOrderTheyWereMade)
 
 // ---- intake
 
-TEST(PlayerSessionAnalysis, aBurstOfFactsIsMergedByOneFlushWithOneRebuild)
+TEST(PlayerSessionAnalysis, aBurstOfFactsIsMergedByOneFlushWhereTheTracksStand)
 {
     SessionRig rig;
     PlayerSession &session = rig.start();
@@ -242,7 +246,8 @@ TEST(PlayerSessionAnalysis, aBurstOfFactsIsMergedByOneFlushWithOneRebuild)
     EXPECT_FALSE(session.tracks()[0].loudness);
     rig.clock.advance(0.01);
     EXPECT_EQ(changes.tracks, 1);
-    EXPECT_EQ(changes.rebuilds, 1);
+    EXPECT_EQ(changes.inPlace, 1);
+    EXPECT_EQ(changes.rebuilds, 0) << "facts move no row of a list in folder order";
     EXPECT_TRUE(session.pendingFacts().isEmpty());
     EXPECT_DOUBLE_EQ(session.tracks()[0].loudness.value_or(0), -10.01);
     EXPECT_DOUBLE_EQ(session.tracks()[299].loudness.value_or(0), -13.0);
@@ -256,8 +261,33 @@ TEST(PlayerSessionAnalysis, aBurstOfFactsIsMergedByOneFlushWithOneRebuild)
         session.receiveFacts(facts(fileURL(n), session.tracks()[size_t(n - 1)].loudness, session.tracks()[size_t(n - 1)].cutoff));
     rig.clock.advance(1);
     EXPECT_EQ(changes.tracks, 1);
-    EXPECT_EQ(changes.rebuilds, 1);
+    EXPECT_EQ(changes.inPlace + changes.rebuilds, 1);
     EXPECT_EQ(session.tracks()[6].measured, music(128)) << "facts without key and tempo keep the measured ones";
+}
+
+// A list sorted by tempo is rebuilt once when measured tempos move rows, and left as it stands
+// when they fall where the tracks are.
+TEST(PlayerSessionAnalysis, factsThatMoveRowsRebuildTheListOnce)
+{
+    SessionRig rig;
+    PlayerSession &session = rig.start();
+    openAlbum(session, 3);
+    session.setSort({TrackSortKey::bpm, SortDirection::ascending});
+    session.refreshOrder();
+    Changes changes(session);
+    // No tempo yet: folder order. Track 1 measured slowest stays first.
+    session.receiveFacts(facts(fileURL(1), -9, 16000, music(90)));
+    rig.clock.advance(0.5);
+    EXPECT_EQ(changes.rebuilds, 0);
+    EXPECT_EQ(changes.inPlace, 1);
+    // Track 3 measured slower than track 1 moves to the top.
+    session.receiveFacts(facts(fileURL(3), -9, 16000, music(80)));
+    rig.clock.advance(0.5);
+    EXPECT_EQ(changes.rebuilds, 1);
+    std::vector<QUrl> shown;
+    for (const TrackIndex position : session.order())
+        shown.push_back(session.tracks()[position].url);
+    EXPECT_EQ(shown, (std::vector<QUrl>{fileURL(3), fileURL(1), fileURL(2)}));
 }
 
 TEST(PlayerSessionAnalysis, laterFactsJoinTheScheduledFlushWithoutPuttingItOff)
