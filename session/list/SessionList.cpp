@@ -71,6 +71,14 @@ void SessionList::setTracks(Indexed indexed)
     m_indexByID = std::move(indexed.index);
     if (changed)
         tracksEdited();
+    if (PreparedOrder *prepared = indexed.order ? &*indexed.order : nullptr) {
+        m_keptOrders.push_back({{QString(), prepared->madeFor.groupsByAlbum, prepared->madeFor.sort},
+                                std::move(prepared->order),
+                                std::move(prepared->groups),
+                                std::nullopt});
+        if (prepared->groupingFacts)
+            m_groupingFacts = std::move(prepared->groupingFacts);
+    }
     emit playlistAssigned();
 }
 
@@ -323,10 +331,15 @@ QHash<QUrl, int> SessionList::indexOf(const std::vector<Track> &tracks)
     return index;
 }
 
-SessionList::Indexed SessionList::indexed(std::vector<Track> tracks)
+SessionList::Indexed SessionList::indexed(std::vector<Track> tracks, std::optional<OrderRequest> order)
 {
     QHash<QUrl, int> index = indexOf(tracks);
-    return {std::move(tracks), std::move(index)};
+    std::optional<PreparedOrder> prepared;
+    if (order) {
+        Ordered o = ordered(tracks, {QString(), order->groupsByAlbum, order->sort, nullptr});
+        prepared = PreparedOrder{*order, std::move(o.order), std::move(o.groups), std::move(o.groupingFacts)};
+    }
+    return {std::move(tracks), std::move(index), std::move(prepared)};
 }
 
 void SessionList::eraseTracks(const QSet<QUrl> &urls)
@@ -433,9 +446,9 @@ void SessionList::replaceURLs(const std::vector<std::pair<QUrl, QUrl>> &pairs)
 
 // ---- the visible order
 
-bool SessionList::groupsByAlbum() const
+bool SessionList::groupsByAlbum(bool grouping) const
 {
-    return m_isGrouping
+    return grouping
         && (m_sort.key == TrackSortKey::folderOrder || m_sort.key == TrackSortKey::album || m_sortsInsideAlbums);
 }
 

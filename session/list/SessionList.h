@@ -59,15 +59,31 @@ public:
     // In playlist order. Every assignment tells `playlistAssigned`.
     const std::vector<Track> &tracks() const { return m_tracks; }
     void setTracks(std::vector<Track> tracks);
-    // A playlist to be, with the index that finds its tracks by URL, made where the tracks are
-    // made (a worker): hashing 50,000 URLs held the main thread for some 15 ms as a folder
-    // opened.
+    // A playlist to be, made where its tracks are made (a worker), with the index that finds
+    // them by URL and, when asked for, its visible order: hashing 50,000 URLs and grouping them
+    // held the main thread for some 35 ms as a folder opened.
+    struct OrderRequest {
+        bool groupsByAlbum = false;
+        TrackSort sort;
+    };
+    // The order a playlist that replaces this one shows, the filter cleared and grouping as
+    // given; asked for on the main thread before the work starts.
+    OrderRequest freshOrderRequest(bool grouping) const { return {groupsByAlbum(grouping), m_sort}; }
+    struct PreparedOrder {
+        OrderRequest madeFor;
+        TrackIndices order;
+        std::vector<AlbumGrouping::Group> groups;
+        std::shared_ptr<const AlbumGrouper::Facts> groupingFacts;
+    };
     struct Indexed {
         std::vector<Track> tracks;
         QHash<QUrl, int> index;
+        std::optional<PreparedOrder> order;
     };
-    static Indexed indexed(std::vector<Track> tracks);
-    // Assigns the playlist as `setTracks` does, and its index with it.
+    static Indexed indexed(std::vector<Track> tracks, std::optional<OrderRequest> order = std::nullopt);
+    // Assigns the playlist as `setTracks` does, and its index with it. Its prepared order is
+    // what the next rebuild shows when the list still asks for that order then (the filter
+    // empty, the grouping and the sort as asked); any change of the tracks drops it.
     void setTracks(Indexed indexed);
     // Changes tracks in place, then assigns the playlist as `setTracks` does: one change of
     // `tracks` for the whole edit, and the playlist is not copied. The index stays as it was:
@@ -173,7 +189,7 @@ public:
     void setSortsInsideAlbums(bool inside);
     // Grouping is chosen and the sort keeps albums together (folder order, album, or any key
     // with "sortInsideAlbums").
-    bool groupsByAlbum() const;
+    bool groupsByAlbum() const { return groupsByAlbum(m_isGrouping); }
     // Whether tracks merged where they stand (their values before the merge beside their
     // positions) now belong elsewhere in the visible list, or in or out of it.
     bool mergeMovesRows(const std::vector<std::pair<TrackIndex, Track>> &before) const;
@@ -283,6 +299,7 @@ private:
     // After `tracks` changed, by assignment or in place: the visible list is due for a
     // rebuild, and observers are told.
     void tracksEdited();
+    bool groupsByAlbum(bool grouping) const;
     // The end of a merge where the tracks stand, once the merged values are in place.
     TagMerge tellMerged(std::vector<std::pair<TrackIndex, Track>> before, MovedRows moved);
     static QHash<QUrl, int> indexOf(const std::vector<Track> &tracks);

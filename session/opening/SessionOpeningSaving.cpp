@@ -5,7 +5,9 @@
 #include "core/base/FileName.h"
 #include "platform/FileSystem.h"
 #include "platform/StateFile.h"
+#include "platform/UserDefaults.h"
 #include "session/DamagedFiles.h"
+#include "session/SettingsDefaults.h"
 #include "session/list/SessionList.h"
 #include "session/playback/SessionPlayback.h"
 
@@ -97,8 +99,9 @@ void SessionOpening::savedPlaylistRead(const std::optional<SavedPlaylist> &saved
 void SessionOpening::loadSavedPlaylist(const std::vector<QString> &paths, const std::optional<QString> &playingPath)
 {
     ++m_restoringPlaylist;
-    m_workers.start([this, saved = SavedPlaylist{paths, playingPath}](std::stop_token) {
-        SessionList::Indexed tracks = SessionList::indexed(saved.tracks());
+    const SessionList::OrderRequest order = m_list.freshOrderRequest(m_defaults.boolean(SettingKey::groupByAlbum));
+    m_workers.start([this, saved = SavedPlaylist{paths, playingPath}, order](std::stop_token) {
+        SessionList::Indexed tracks = SessionList::indexed(saved.tracks(), order);
         QMetaObject::invokeMethod(
             this,
             [this, tracks = std::move(tracks), playingPath = saved.playingPath]() mutable {

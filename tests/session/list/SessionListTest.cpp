@@ -75,6 +75,42 @@ TEST_F(SessionListTest, aPlaylistAssignedWithItsIndexFindsItsTracksWhenTold)
     EXPECT_EQ(found, (std::vector<std::optional<TrackIndex>>{0, 1, std::nullopt}));
 }
 
+// An order prepared with the playlist is what the next rebuild shows while the list asks for
+// that order; a list asking for another, or tracks changed since, are ordered anew.
+TEST_F(SessionListTest, aPreparedOrderIsShownWhileTheListAsksForIt)
+{
+    const auto tracks = [] {
+        std::vector<Track> made;
+        for (const char *name : {"c", "a", "b"})
+            made.push_back(taggedTrack(QString("/m/%1.mp3").arg(name), int(made.size()), "", name, ""));
+        return made;
+    };
+    const auto prepared = [&](TrackSortKey key) {
+        SessionList::Indexed indexed = SessionList::indexed(tracks(), SessionList::OrderRequest{false, {key, SortDirection::ascending}});
+        // Made to be told apart from a rebuild's order.
+        indexed.order->order = {2, 0, 1};
+        return indexed;
+    };
+    list.setSort({TrackSortKey::title, SortDirection::ascending});
+
+    list.setTracks(prepared(TrackSortKey::title));
+    list.refreshOrder();
+    EXPECT_EQ(list.order(), (TrackIndices{2, 0, 1}));
+
+    list.setTracks(prepared(TrackSortKey::artist));
+    list.refreshOrder();
+    EXPECT_EQ(list.order(), (TrackIndices{1, 2, 0})) << "made for another sort";
+
+    list.setTracks(prepared(TrackSortKey::title));
+    list.editTracks([](std::vector<Track> &edited) { edited[0].title = "d"; });
+    list.refreshOrder();
+    EXPECT_EQ(list.order(), (TrackIndices{1, 2, 0})) << "the tracks changed since";
+
+    // Unaltered, it is the order a rebuild makes.
+    EXPECT_EQ(SessionList::indexed(tracks(), SessionList::OrderRequest{false, {TrackSortKey::title, SortDirection::ascending}}).order->order,
+              (TrackIndices{1, 2, 0}));
+}
+
 TEST_F(SessionListTest, replacedURLsMoveTheTracksAndTheSelectionAndAreHandedOnOnce)
 {
     load({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
