@@ -14,7 +14,17 @@ StatusBarBinding::StatusBarBinding(PlayerSession &session, StatusBar &bar)
     const auto showTrackText = [this] { m_bar.setTrackText(m_session.statusText()); };
     for (auto signal : {&PlayerSession::orderChanged, &PlayerSession::tracksChanged, &PlayerSession::filterTextChanged})
         connect(&session, signal, this, showTrackText);
-    connect(&session, &PlayerSession::tracksChanged, this, &StatusBarBinding::showPlaylistCounts);
+    connect(&session, &PlayerSession::tracksChanged, this, [this] {
+        // Tracks changed where they stand (tag readings merged a slice at a time as a big folder
+        // loads) keep the total; their count of ready tracks follows with the progress, rather
+        // than a look at every track for each slice.
+        if (m_session.mergedPositions()) {
+            if (!m_progressDue.isActive())
+                m_progressDue.start();
+            return;
+        }
+        showPlaylistCounts();
+    });
     m_progressDue.setSingleShot(true);
     m_progressDue.setInterval(progressIntervalMs);
     connect(&m_progressDue, &QTimer::timeout, this, &StatusBarBinding::showPlaylistCounts);

@@ -3,6 +3,7 @@
 #include "session/tagwork/SessionTagWork.h"
 
 #include "core/base/FreedMemory.h"
+#include "core/base/LetGo.h"
 #include "core/tags/TagReader.h"
 #include "session/analysis/SessionAnalysis.h"
 #include "session/list/SessionList.h"
@@ -83,6 +84,9 @@ void SessionTagWork::mergeNextSlice()
     if (from + count < current.size() && drops == m_unmergedDrops) {
         m_unmerged.push_front(std::move(current));
         m_unmergedFrom = from + count;
+    } else {
+        // Thousands of readings' texts, freed elsewhere: a few milliseconds of the main thread.
+        LetGo::later(std::move(current));
     }
     m_mergedSlicesMoveRows = m_mergedSlicesMoveRows || merged.movesRows;
     if (!merged.inPlace.empty())

@@ -117,6 +117,14 @@ TEST(StatusBar, followsThePlaylistTheFilterAndTheWaveforms)
     EXPECT_TRUE(bar.clearButton()->isVisible());
     EXPECT_EQ(bar.progress()->text(), "Waveforms ready for 12 of 40");
 
+    // A track found unplayable by its tag reading, merged where it stands, counts as done.
+    s.setFilterText(QString());
+    TrackTags unplayable;
+    unplayable.isPlayable = false;
+    s.applyTags({TagReading{tracks[20].url, unplayable}});
+    ASSERT_TRUE(s.tracks()[20].isUnplayable);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.progress()->text() == "Waveforms ready for 13 of 40"; }, 5000));
+
     for (const Track &t : tracks)
         ready.insert(t.url);
     s.setReadyURLs(ready);
