@@ -167,11 +167,16 @@ void SessionOpening::continueOpen(const std::vector<QUrl> &urls, const QString &
 void SessionOpening::loadOpened(const std::vector<QUrl> &urls, const QString &label, OpenMode mode)
 {
     const bool includeSubfolders = m_defaults.boolean(K::includeSubfolders);
-    m_workers.start([this, urls, label, mode, includeSubfolders](std::stop_token stop) {
+    // Ordered beside the scan as a new playlist would show, unless the tracks will likely join
+    // the playlist (the choice is made when the scan is done).
+    std::optional<SessionList::OrderRequest> order;
+    if (mode != OpenMode::add || m_list.tracks().empty())
+        order = m_list.freshOrderRequest(m_defaults.boolean(K::groupByAlbum));
+    m_workers.start([this, urls, label, mode, includeSubfolders, order](std::stop_token stop) {
         std::optional<SessionList::Indexed> found;
         try {
             found = SessionList::indexed(
-                FolderScanner::scan(QList<QUrl>(urls.begin(), urls.end()), includeSubfolders, {}, stop));
+                FolderScanner::scan(QList<QUrl>(urls.begin(), urls.end()), includeSubfolders, {}, stop), order);
         } catch (const Cancelled &) {
             return; // the session is going
         } catch (const std::exception &) {
