@@ -68,6 +68,11 @@ struct Load : std::enable_shared_from_this<Load> {
         });
     }
 
+    // Room for every reading still to come, taken from the system and touched only as readings
+    // arrive: a list that grew under the lock moved megabytes of readings while the context
+    // waited for it (some 25 ms at 50,000 files).
+    void reserveRest() { handed.reserve(urls.size() - received); }
+
     void take()
     {
         if (ended)
@@ -88,6 +93,7 @@ struct Load : std::enable_shared_from_this<Load> {
             if (done || now - batchStart > batchSeconds) {
                 closing.swap(handed);
                 received = count;
+                reserveRest();
             }
         }
         if (!closing.empty()) {
@@ -110,6 +116,7 @@ void start(std::vector<QUrl> urls, Work work, std::function<void(std::vector<Tag
         return;
     auto load = std::make_shared<Load>(std::move(urls), std::move(work), std::move(apply), std::move(stop));
     load->batchStart = load->work.clock.now();
+    load->reserveRest();
     const std::size_t first = std::min<std::size_t>(readsInFlight, load->urls.size());
     for (std::size_t i = 0; i < first; ++i)
         load->startNext();
