@@ -1,5 +1,7 @@
 #include "session/TagLoading.h"
 
+#include "core/base/LetGo.h"
+
 #include <QObject>
 
 #include <algorithm>
@@ -85,7 +87,8 @@ struct Load : std::enable_shared_from_this<Load> {
             asked = false;
             if (stop.stop_requested()) {
                 ended = true;
-                handed.clear();
+                // A stopped load's readings may be a whole folder's: freed elsewhere.
+                LetGo::later(std::exchange(handed, {}));
                 return;
             }
             const std::size_t count = received + handed.size();

@@ -633,9 +633,11 @@ std::vector<AlbumGroup> groupByAlbum(const std::vector<Track> &tracks, SortDirec
     return groupingByAlbum(tracks, allTrackIndices(tracks.size()), direction).albumGroups(tracks);
 }
 
-QString groupKey(const Track &track, const ReleaseTables *tables)
+namespace {
+
+// The key of a track whose path is known already.
+QString groupKeyAt(const Track &track, const QString &path, const ReleaseTables *tables)
 {
-    const QString path = FileName::pathOf(track.url);
     const QString folder = folderOfPath(path).toString();
     if (isNotBlank(track.album))
         return spelled(folder, KeyParts::Kind::album, normalized(*track.album));
@@ -648,6 +650,13 @@ QString groupKey(const Track &track, const ReleaseTables *tables)
             return spelled(folder, KeyParts::Kind::release, {});
     }
     return spelled(folder, KeyParts::Kind::single, path);
+}
+
+} // namespace
+
+QString groupKey(const Track &track, const ReleaseTables *tables)
+{
+    return groupKeyAt(track, FileName::pathOf(track.url), tables);
 }
 
 QString defaultGroupKey(const Track &track)
@@ -670,7 +679,7 @@ QString DefaultGroupKeys::of(const Track &track)
     const QStringView folder = folderOfPath(path);
     if (m_made && folder == m_folder && loading == m_loading && (loading || track.album == m_album))
         return m_key;
-    m_key = defaultGroupKey(track);
+    m_key = groupKeyAt(track, path, nullptr);
     m_folder = folder.toString();
     m_album = track.album;
     m_loading = loading;

@@ -55,29 +55,32 @@ MORAVEL_LIST_SETTER(StaleCovers, staleCovers, StaleCovers)
 
 void SessionList::setTracks(std::vector<Track> tracks)
 {
-    settleOrderBuild();
-    m_sharedTexts.clear();
-    if (assignProperty(m_tracks, std::move(tracks)))
-        tracksEdited();
-    emit playlistAssigned();
+    assignTracks(std::move(tracks), std::nullopt, std::nullopt);
 }
 
 void SessionList::setTracks(Indexed indexed)
 {
+    assignTracks(std::move(indexed.tracks), std::move(indexed.index), std::move(indexed.order));
+}
+
+void SessionList::assignTracks(std::vector<Track> tracks, std::optional<QHash<QUrl, int>> index,
+                               std::optional<PreparedOrder> order)
+{
     settleOrderBuild();
     m_sharedTexts.clear();
-    const bool changed = assignProperty(m_tracks, std::move(indexed.tracks));
+    const bool changed = assignProperty(m_tracks, std::move(tracks));
     // Indexed before anyone hears of the new playlist.
-    m_indexByID = std::move(indexed.index);
+    if (index)
+        m_indexByID = std::move(*index);
     if (changed)
         tracksEdited();
-    if (PreparedOrder *prepared = indexed.order ? &*indexed.order : nullptr) {
-        m_keptOrders.push_back({{QString(), prepared->madeFor.groupsByAlbum, prepared->madeFor.sort},
-                                std::move(prepared->order),
-                                std::move(prepared->groups),
+    if (order) {
+        m_keptOrders.push_back({{QString(), order->madeFor.groupsByAlbum, order->madeFor.sort},
+                                std::move(order->order),
+                                std::move(order->groups),
                                 std::nullopt});
-        if (prepared->groupingFacts)
-            m_groupingFacts = std::move(prepared->groupingFacts);
+        if (order->groupingFacts)
+            m_groupingFacts = std::move(order->groupingFacts);
     }
     emit playlistAssigned();
 }

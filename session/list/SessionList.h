@@ -299,6 +299,10 @@ private:
     // After `tracks` changed, by assignment or in place: the visible list is due for a
     // rebuild, and observers are told.
     void tracksEdited();
+    // Both assignments of the playlist: the index replaced when one is given, the prepared order
+    // kept for the next rebuild.
+    void assignTracks(std::vector<Track> tracks, std::optional<QHash<QUrl, int>> index,
+                      std::optional<PreparedOrder> order);
     bool groupsByAlbum(bool grouping) const;
     // The end of a merge where the tracks stand, once the merged values are in place.
     TagMerge tellMerged(std::vector<std::pair<TrackIndex, Track>> before, MovedRows moved);

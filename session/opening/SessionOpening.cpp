@@ -170,7 +170,7 @@ void SessionOpening::loadOpened(const std::vector<QUrl> &urls, const QString &la
     // Ordered beside the scan as a new playlist would show, unless the tracks will likely join
     // the playlist (the choice is made when the scan is done).
     std::optional<SessionList::OrderRequest> order;
-    if (mode != OpenMode::add || m_list.tracks().empty())
+    if (!joinsPlaylist(mode))
         order = m_list.freshOrderRequest(m_defaults.boolean(K::groupByAlbum));
     m_workers.start([this, urls, label, mode, includeSubfolders, order](std::stop_token stop) {
         std::optional<SessionList::Indexed> found;
@@ -189,6 +189,11 @@ void SessionOpening::loadOpened(const std::vector<QUrl> &urls, const QString &la
             },
             Qt::QueuedConnection);
     });
+}
+
+bool SessionOpening::joinsPlaylist(OpenMode mode) const
+{
+    return mode == OpenMode::add && !m_list.tracks().empty();
 }
 
 // Whether the tracks replace the playlist or join it is decided now, against the playlist
@@ -219,7 +224,7 @@ void SessionOpening::openScanned(const std::vector<QUrl> &urls, const QString &l
 
     m_shell.setMessage(std::nullopt);
     const qint64 count = qint64(found->tracks.size());
-    if (mode == OpenMode::add && !m_list.tracks().empty()) {
+    if (joinsPlaylist(mode)) {
         addToPlaylist(found->tracks, label);
     } else {
         setSourceName(label);

@@ -119,6 +119,8 @@ private:
     void grantInBackground(const std::vector<QUrl> &urls);
     void continueOpen(const std::vector<QUrl> &urls, const QString &label, OpenMode mode, const std::vector<QUrl> &folders);
     void loadOpened(const std::vector<QUrl> &urls, const QString &label, OpenMode mode);
+    // Opened tracks join the playlist, rather than replace it: added to a playlist that has tracks.
+    bool joinsPlaylist(OpenMode mode) const;
     void openScanned(const std::vector<QUrl> &urls, const QString &label, OpenMode mode,
                      std::optional<SessionList::Indexed> found);
     std::optional<PlaylistCapture> playlistSnapshot() const;
