@@ -476,6 +476,7 @@ void SessionList::refreshOrder()
             // hold): the list as it is shows it.
             m_orderMadeFor = made;
         } else {
+            ++m_ordersWorkedOut;
             Ordered o = ordered(m_tracks, inputs, matches);
             if (o.groupingFacts)
                 m_groupingFacts = std::move(o.groupingFacts);

@@ -131,6 +131,10 @@ public:
     // visible list keeps its rows), the positions in `tracks` whose tracks were merged; none
     // for every other change. A view can bring those rows up to date instead of all of them.
     const std::optional<TrackIndices> &mergedPositions() const { return m_mergedPositions; }
+    // How many times the whole visible list was sorted or grouped here, on the calling thread:
+    // not taken from a kept or a prepared order, nor built on a worker. A new playlist that
+    // arrives prepared needs none.
+    quint64 ordersWorkedOut() const { return m_ordersWorkedOut; }
 
     // The playlist track with the URL, found through the index; none when the index is stale.
     std::optional<Track> track(const QUrl &url) const;
@@ -349,6 +353,7 @@ private:
     };
     std::optional<OrderBuild> m_orderBuild;
     quint64 m_orderBuilds = 0;
+    quint64 m_ordersWorkedOut = 0;
     // See `mergedPositions`.
     std::optional<TrackIndices> m_mergedPositions;
     // Each playlist position's row in `m_order` (-1 when hidden); made when first asked for

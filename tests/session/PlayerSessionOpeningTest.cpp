@@ -86,6 +86,47 @@ TEST(PlayerSessionOpening, aFolderBecomesThePlaylistInFolderOrderAndItsFirstTrac
     EXPECT_EQ(rig.defaults->dataValue(K::recentOpened), RecentFolder::encodedList(recent));
 }
 
+// A folder's tracks arrive with the order the list shows already made beside the scan: at tens
+// of thousands of tracks, sorting or grouping them as they arrive held up the window.
+TEST(PlayerSessionOpening, aFolderArrivesWithItsVisibleOrderMadeBesideTheScan)
+{
+    const struct {
+        const char *name;
+        bool grouping;
+        TrackSort sort;
+        QStringList shown;
+    } cases[] = {
+        {"grouped, in folder order", true, {TrackSortKey::folderOrder, SortDirection::ascending}, {"01 a.wav", "02 b.wav", "10 c.wav"}},
+        {"by title, descending", false, {TrackSortKey::title, SortDirection::descending}, {"10 c.wav", "02 b.wav", "01 a.wav"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig rig;
+        PlayerSession &s = quiet(rig);
+        rig.defaults->set(K::groupByAlbum, c.grouping);
+        s.setSort(c.sort);
+        const QUrl promos = folderOf(rig.dir, "Promos", {"10 c.wav", "02 b.wav", "01 a.wav"});
+
+        const quint64 before = s.list().ordersWorkedOut();
+        std::optional<quint64> atArrival;
+        QStringList shown;
+        QObject::connect(&s, &PlayerSession::orderRebuilt, [&] {
+            if (atArrival || s.tracks().empty())
+                return;
+            atArrival = s.list().ordersWorkedOut();
+            for (const TrackIndex position : s.order())
+                shown << s.tracks()[position].url.fileName();
+        });
+        s.open({promos}, OpenMode::replace);
+        ASSERT_TRUE(rig.settle());
+
+        ASSERT_TRUE(atArrival);
+        EXPECT_EQ(*atArrival, before) << "the arrival worked out no order of its own";
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(s.groups().empty(), !c.grouping);
+    }
+}
+
 // A folder from an old archive whose names are not UTF-8, dropped from a file manager (which
 // escapes the names' own bytes): its tracks are listed, read and played under those bytes, and
 // the folder is remembered as it is.

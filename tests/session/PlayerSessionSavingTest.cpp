@@ -177,6 +177,7 @@ TEST_F(PlayerSessionSaving, theNextSessionRestoresTheListAndSelectsWithoutPlayin
 
     PlayerSession &next = start();
     EXPECT_EQ(playlistNames(next), "a b c");
+    EXPECT_EQ(next.list().ordersWorkedOut(), 0u) << "the list arrived with its order made beside the restore";
     EXPECT_EQ(next.selectedID(), url("c"));
     EXPECT_EQ(selectedNames(next), "c");
     EXPECT_GT(next.scrollRequest(), 0);
