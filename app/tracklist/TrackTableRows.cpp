@@ -24,13 +24,21 @@ TrackTableRows TrackTableRows::build(size_t trackCount, const std::vector<AlbumG
                                      int rowsPerCover)
 {
     TrackTableRows rows;
-    rows.rowsPerCover = std::clamp(rowsPerCover, 1, TrackTableLayout::maximumRowsPerCover);
-    rows.rowOfTrack.assign(trackCount, -1);
+    rows.rebuild(trackCount, groups, rowsPerCover);
+    return rows;
+}
+
+void TrackTableRows::rebuild(size_t trackCount, const std::vector<AlbumGrouping::Group> &groups, int perCover)
+{
+    rowsPerCover = std::clamp(perCover, 1, TrackTableLayout::maximumRowsPerCover);
+    entries.clear();
+    rowsByGroup.clear();
+    rowOfTrack.assign(trackCount, -1);
     if (!groups.empty() && groupsFit(groups, trackCount)) {
-        const std::vector<AlbumRow> layout = AlbumRowLayout::rows(groups, rows.rowsPerCover);
-        rows.entries.reserve(layout.size());
-        rows.rowsByGroup.resize(groups.size());
-        for (const AlbumRow &r : layout) {
+        const auto countOf = [](const AlbumGrouping::Group &g) { return g.count; };
+        entries.reserve(AlbumRowLayout::rowCount(groups, countOf, rowsPerCover));
+        rowsByGroup.resize(groups.size());
+        AlbumRowLayout::eachRow(groups, countOf, rowsPerCover, [&](const AlbumRow &r) {
             TrackTableEntry entry;
             entry.group = r.group;
             entry.slice = r.slice;
@@ -44,25 +52,24 @@ TrackTableRows TrackTableRows::build(size_t trackCount, const std::vector<AlbumG
             case AlbumRow::Kind::Type::track: {
                 entry.kind = TrackTableEntry::Kind::track;
                 entry.track = int(groups[size_t(r.group)].first) + r.kind.trackIndex;
-                const int row = int(rows.entries.size());
-                Span &span = rows.rowsByGroup[size_t(r.group)];
+                const int row = int(entries.size());
+                Span &span = rowsByGroup[size_t(r.group)];
                 if (span.count == 0)
                     span.first = row;
                 ++span.count;
-                rows.rowOfTrack[size_t(entry.track)] = row;
+                rowOfTrack[size_t(entry.track)] = row;
                 break;
             }
             }
-            rows.entries.push_back(entry);
-        }
-        return rows;
+            entries.push_back(entry);
+        });
+        return;
     }
-    rows.entries.reserve(trackCount);
+    entries.reserve(trackCount);
     for (size_t i = 0; i < trackCount; ++i) {
-        rows.entries.push_back({TrackTableEntry::Kind::track, -1, 0, int(i)});
-        rows.rowOfTrack[i] = int(i);
+        entries.push_back({TrackTableEntry::Kind::track, -1, 0, int(i)});
+        rowOfTrack[i] = int(i);
     }
-    return rows;
 }
 
 namespace TrackTableLayout {

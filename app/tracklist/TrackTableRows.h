@@ -49,6 +49,9 @@ struct TrackTableRows {
     // its tracks, then filler rows until its block has `rowsPerCover` rows; otherwise one row
     // per track. `groups` must be runs of the list (a group past its end makes it ungrouped).
     static TrackTableRows build(size_t trackCount, const std::vector<AlbumGrouping::Group> &groups, int rowsPerCover);
+    // The same made in place, keeping the room these rows had: a list rebuilt at about its size
+    // (a regroup while tags load) writes into memory already there.
+    void rebuild(size_t trackCount, const std::vector<AlbumGrouping::Group> &groups, int rowsPerCover);
 
     // The row of the track at a place in the visible list; none out of range.
     std::optional<int> rowOfPlace(int place) const

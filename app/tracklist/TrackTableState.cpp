@@ -206,7 +206,7 @@ TrackTableReloads TrackTableState::apply(const TrackTableValue &value, const Tra
         storeVisible(value);
         m_playingID = value.playingID;
         m_analyzingID = value.analyzing;
-        m_rows = TrackTableRows::build(m_order.size(), m_groups, plan.rowsPerCover);
+        m_rows.rebuild(m_order.size(), m_groups, plan.rowsPerCover);
         m_trackChanges = {};
         reloads.all = true;
         reloads.coverRows.clear();
@@ -274,7 +274,7 @@ bool TrackTableState::rebuildForCoverWidth(std::optional<double> coverWidth)
     const int r = TrackTableLayout::rowsPerCover(coverWidth, m_rowHeight);
     if (r == m_rows.rowsPerCover)
         return false;
-    m_rows = TrackTableRows::build(m_order.size(), m_groups, r);
+    m_rows.rebuild(m_order.size(), m_groups, r);
     return true;
 }
 

@@ -8,25 +8,12 @@ namespace moravel::AlbumRowLayout {
 
 namespace {
 
-// The rows of groups of these track counts.
 template<typename Groups, typename CountOf>
 std::vector<AlbumRow> rowsOf(const Groups &groups, CountOf countOf, int minimumRows)
 {
     std::vector<AlbumRow> result;
-    size_t total = 0;
-    for (const auto &g : groups)
-        total += std::max(size_t(countOf(g)) + 1, size_t(std::max(minimumRows, 1)));
-    result.reserve(total);
-    int group = 0;
-    for (const auto &g : groups) {
-        result.push_back({AlbumRow::Kind::header(), group, 0});
-        const int count = int(countOf(g));
-        for (int j = 0; j < count; ++j)
-            result.push_back({AlbumRow::Kind::track(j), group, j + 1});
-        for (int slice = count + 1; slice < minimumRows; ++slice)
-            result.push_back({AlbumRow::Kind::filler(), group, slice});
-        ++group;
-    }
+    result.reserve(rowCount(groups, countOf, minimumRows));
+    eachRow(groups, countOf, minimumRows, [&result](const AlbumRow &row) { result.push_back(row); });
     return result;
 }
 
