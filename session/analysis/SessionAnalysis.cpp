@@ -117,14 +117,16 @@ SessionAnalysis::SessionAnalysis(SessionList &list, SessionPlayback &playback, T
             m_knownMusicStale = true;
     });
     // A plan at every rebuild of the visible order, for every track loaded, and for every
-    // shuffle order. A rebuild's waits for the event loop: typing into the filter rebuilds at
-    // every key, and the plan (every shown track) need not hold up the list's paint.
+    // shuffle order. Each waits for the event loop: typing into the filter rebuilds at every
+    // key, and the plan (every shown track) need not hold up the list's paint; a folder that
+    // opens rebuilds its list, its shuffle order and loads its first track at once, and one
+    // plan serves all three.
     m_planDue.setSingleShot(true);
     m_planDue.setInterval(0);
     connect(&m_planDue, &QTimer::timeout, this, [this] { planAnalysis(); });
     connect(&m_list, &SessionList::orderRebuilt, this, [this] { planAnalysisSoon(); });
-    connect(&m_playback, &SessionPlayback::trackLoaded, this, [this] { planAnalysis(); });
-    connect(&m_playback, &SessionPlayback::shuffleOrderRebuilt, this, [this] { planAnalysis(); });
+    connect(&m_playback, &SessionPlayback::trackLoaded, this, [this] { planAnalysisSoon(); });
+    connect(&m_playback, &SessionPlayback::shuffleOrderRebuilt, this, [this] { planAnalysisSoon(); });
     // Files that changed their URL: ready under the new URL as well (the old one stays), and
     // the results still on their way go there.
     connect(&m_list, &SessionList::urlsReplaced, this,
