@@ -264,5 +264,14 @@ std::vector<QUrl> orderedURLs(const std::vector<Track> &playlist)
     return urls;
 }
 
+std::vector<QUrl> urls(const std::vector<Track> &playlist)
+{
+    std::vector<QUrl> result;
+    result.reserve(playlist.size());
+    for (const Track &t : playlist)
+        result.push_back(t.url);
+    return result;
+}
+
 } // namespace Playlist
 } // namespace moravel

@@ -74,6 +74,8 @@ std::vector<Track> applyOrder(const std::vector<Track> &playlist, const std::vec
 
 // The URLs in folder order: what undoing a reorder puts back with applyOrder.
 std::vector<QUrl> orderedURLs(const std::vector<Track> &playlist);
+// The URLs as the tracks stand.
+std::vector<QUrl> urls(const std::vector<Track> &playlist);
 
 } // namespace Playlist
 } // namespace moravel

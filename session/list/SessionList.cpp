@@ -342,7 +342,8 @@ SessionList::Indexed SessionList::indexed(std::vector<Track> tracks, std::option
         Ordered o = ordered(tracks, {QString(), order->groupsByAlbum, order->sort, nullptr});
         prepared = PreparedOrder{*order, std::move(o.order), std::move(o.groups), std::move(o.groupingFacts)};
     }
-    return {std::move(tracks), std::move(index), std::move(prepared)};
+    std::vector<QUrl> urls = Playlist::urls(tracks);
+    return {std::move(tracks), std::move(index), std::move(prepared), std::move(urls)};
 }
 
 void SessionList::eraseTracks(const QSet<QUrl> &urls)

@@ -79,6 +79,9 @@ public:
         std::vector<Track> tracks;
         QHash<QUrl, int> index;
         std::optional<PreparedOrder> order;
+        // The tracks' URLs in playlist order, for the work an arrival starts on every track
+        // (its tags, its analysis); `setTracks` leaves them.
+        std::vector<QUrl> urls;
     };
     static Indexed indexed(std::vector<Track> tracks, std::optional<OrderRequest> order = std::nullopt);
     // Assigns the playlist as `setTracks` does, and its index with it. Its prepared order is

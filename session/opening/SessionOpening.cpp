@@ -248,6 +248,9 @@ void SessionOpening::replacePlaylist(SessionList::Indexed tracks, bool autoplay,
     m_tagWork.stopTagLoads();
     m_playback.stop();
     m_list.setFilterText(QString());
+    std::vector<QUrl> urls = std::move(tracks.urls);
+    if (urls.size() != tracks.tracks.size())
+        urls = Playlist::urls(tracks.tracks);
     m_list.setTracks(std::move(tracks));
     m_list.setStaleCovers({m_list.staleCovers().count + 1, std::nullopt});
     // Grouping as the setting says; assigning it rebuilds the visible order.
@@ -270,10 +273,6 @@ void SessionOpening::replacePlaylist(SessionList::Indexed tracks, bool autoplay,
         m_list.setScrollRequest(m_list.scrollRequest() + 1);
     }
 
-    std::vector<QUrl> urls;
-    urls.reserve(all.size());
-    for (const Track &t : all)
-        urls.push_back(t.url);
     m_analysis.analyseArrivals(urls);
     m_tagWork.loadTags(std::move(urls));
 }
