@@ -30,6 +30,17 @@ void PlanDelivery::post(AnalysisPlan plan)
     m_posted.notify_one();
 }
 
+void AnalysisPlan::resolve()
+{
+    if (playlistURLs) {
+        background.reserve(background.size() + backgroundPositions.size());
+        for (const TrackIndex position : backgroundPositions)
+            background.push_back((*playlistURLs)[position]);
+    }
+    playlistURLs.reset();
+    backgroundPositions = {};
+}
+
 void PlanDelivery::run()
 {
     std::unique_lock lock(m_mutex);
@@ -40,6 +51,7 @@ void PlanDelivery::run()
         AnalysisPlan plan = std::move(m_plans.front());
         m_plans.pop_front();
         lock.unlock();
+        plan.resolve();
         m_deliver(plan);
         // Its lists go here, off the poster's thread.
         plan = {};

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/tracks/TrackIndex.h"
+
 #include <QSet>
 #include <QUrl>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,6 +25,12 @@ struct AnalysisPlan {
     std::vector<QUrl> background;
     bool easesOnPlayingDrive = true;
     QSet<QUrl> knownMusic;
+    // A plan made on the main thread names its background by position in the playlist's URLs
+    // as they stood: `resolve` fills `background` from them on the thread that delivers it, so
+    // that a plan does not copy every URL of a long list where the window waits.
+    std::shared_ptr<const std::vector<QUrl>> playlistURLs;
+    std::vector<TrackIndex> backgroundPositions;
+    void resolve();
 
     // How many tracks after the playing one count as next.
     static constexpr int lookAhead = 3;

@@ -194,6 +194,13 @@ int SessionAnalysis::readyCount() const
 
 AnalysisPlan SessionAnalysis::analysisPlan() const
 {
+    AnalysisPlan plan = planByPosition();
+    plan.resolve();
+    return plan;
+}
+
+AnalysisPlan SessionAnalysis::planByPosition() const
+{
     const std::vector<Track> &tracks = m_list.tracks();
     AnalysisPlan plan;
     // The playing track is analysed now even when it is unplayable or filtered out.
@@ -242,12 +249,13 @@ AnalysisPlan SessionAnalysis::analysisPlan() const
             plan.next.push_back(tracks[position].url);
     }
     if (m_defaults.boolean(K::analyseWhileIdle)) {
-        plan.background.reserve(playable.size());
+        plan.backgroundPositions.reserve(playable.size());
         for (const TrackIndex position : playable) {
             if (position == playing || std::find(next.begin(), next.end(), position) != next.end())
                 continue;
-            plan.background.push_back(tracks[position].url);
+            plan.backgroundPositions.push_back(position);
         }
+        plan.playlistURLs = m_list.sharedURLs();
     }
     plan.easesOnPlayingDrive = m_defaults.boolean(K::easeOnPlayingDrive);
 
@@ -293,7 +301,7 @@ void SessionAnalysis::planAnalysis()
         }
         m_planDelivery = std::make_unique<PlanDelivery>(std::move(deliver));
     }
-    m_planDelivery->post(analysisPlan());
+    m_planDelivery->post(planByPosition());
 }
 
 void SessionAnalysis::tracksMergedInPlace(const std::vector<std::pair<TrackIndex, Track>> &before)

@@ -147,6 +147,8 @@ signals:
     void analyzingURLChanged();
 
 private:
+    // `analysisPlan` with its background by position, resolved where it is delivered.
+    AnalysisPlan planByPosition() const;
     class Intake;
     // The playlist's tracks whose loaded tags give a tempo and a key.
     const QSet<QUrl> &knownMusic() const;

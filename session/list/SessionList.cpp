@@ -68,6 +68,7 @@ void SessionList::assignTracks(std::vector<Track> tracks, std::optional<QHash<QU
 {
     settleOrderBuild();
     m_sharedTexts.clear();
+    m_sharedURLs.reset();
     const bool changed = assignProperty(m_tracks, std::move(tracks));
     // Indexed before anyone hears of the new playlist.
     if (index)
@@ -170,6 +171,8 @@ SessionList::TagMerge SessionList::changeInPlace(std::vector<std::pair<TrackInde
     for (auto &[position, track] : changes) {
         if (position >= m_tracks.size() || track == m_tracks[position])
             continue;
+        if (track.url != m_tracks[position].url)
+            m_sharedURLs.reset();
         before.emplace_back(position, std::exchange(m_tracks[position], std::move(track)));
     }
     if (before.empty())
@@ -282,6 +285,13 @@ void SessionList::shareRepeatedTexts(Track &track)
     }
 }
 
+std::shared_ptr<const std::vector<QUrl>> SessionList::sharedURLs() const
+{
+    if (!m_sharedURLs)
+        m_sharedURLs = std::make_shared<const std::vector<QUrl>>(Playlist::urls(m_tracks));
+    return m_sharedURLs;
+}
+
 std::optional<TrackIndex> SessionList::playlistPosition(const QUrl &url) const
 {
     const auto found = m_indexByID.constFind(url);
@@ -368,6 +378,7 @@ void SessionList::eraseTracks(const QSet<QUrl> &urls)
         ++kept;
     }
     m_tracks.erase(m_tracks.begin() + std::ptrdiff_t(kept), m_tracks.end());
+    m_sharedURLs.reset();
     // As assigning the tracks does.
     if (kept != before)
         tracksEdited();

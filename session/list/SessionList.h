@@ -58,6 +58,10 @@ public:
 
     // In playlist order. Every assignment tells `playlistAssigned`.
     const std::vector<Track> &tracks() const { return m_tracks; }
+    // The tracks' URLs in playlist order, shared and never changed: made once for a playlist
+    // and again after an edit, so that work for another thread can name tracks by position
+    // (an analysis plan at every rebuild) without copying 50,000 URLs each time.
+    std::shared_ptr<const std::vector<QUrl>> sharedURLs() const;
     void setTracks(std::vector<Track> tracks);
     // A playlist to be, made where its tracks are made (a worker), with the index that finds
     // them by URL and, when asked for, its visible order: hashing 50,000 URLs and grouping them
@@ -376,6 +380,7 @@ private:
     int m_scrollRequest = 0;
     StaleCovers m_staleCovers;
     QHash<QUrl, int> m_indexByID;
+    mutable std::shared_ptr<const std::vector<QUrl>> m_sharedURLs;
     // The artists, albums, genres … of the tags merged since the playlist was last assigned.
     QSet<QString> m_sharedTexts;
 };

@@ -226,6 +226,53 @@ TEST(PlayerSessionAnalysis, plansReachTheirReceiverInTheOrderTheyWereMade)
         ASSERT_EQ(received[size_t(n)], fileURL(n));
 }
 
+// A plan names its background by position and is resolved on the delivery's thread: the URLs
+// it resolves against are the playlist's as it stood when the plan was made, never those of
+// the playlist before an edit.
+TEST(PlayerSessionAnalysis, aDeliveredPlanNamesThePlaylistAsItStoodWhenThePlanWasMade)
+{
+    const QUrl renamed = QUrl::fromLocalFile("/music/album/renamed.mp3");
+    const struct {
+        const char *name;
+        std::function<void(PlayerSession &)> edit;
+        std::vector<QUrl> background;
+    } cases[] = {
+        {"a track removed before the others", [](PlayerSession &s) { s.removeFromPlaylist({fileURL(1)}); },
+         numbered({2, 3, 4, 5})},
+        {"a file renamed", [&](PlayerSession &s) { s.replaceURLs({{fileURL(3), renamed}}); },
+         {fileURL(1), fileURL(2), renamed, fileURL(4), fileURL(5)}},
+        {"another playlist", [](PlayerSession &s) { openAlbum(s, 2); }, numbered({1, 2})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex mutex;
+        std::vector<std::vector<QUrl>> delivered;
+        SessionRig rig;
+        rig.deliverPlan = [&](const AnalysisPlan &plan) {
+            std::lock_guard lock(mutex);
+            delivered.push_back(plan.background);
+        };
+        PlayerSession &session = rig.start();
+        rig.defaults->set(K::analyseAhead, false);
+        rig.defaults->set(K::analyseWhileIdle, true);
+        const auto count = [&] {
+            std::lock_guard lock(mutex);
+            return delivered.size();
+        };
+        openAlbum(session, 5);
+        session.planAnalysis();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count() > 0; }, analysisPatienceMs));
+        EXPECT_EQ(delivered.back(), numbered({1, 2, 3, 4, 5}));
+
+        c.edit(session);
+        const size_t before = count();
+        session.planAnalysis();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count() > before; }, analysisPatienceMs));
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(delivered.back(), c.background);
+    }
+}
+
 // ---- intake
 
 TEST(PlayerSessionAnalysis, aBurstOfFactsIsMergedByOneFlushWhereTheTracksStand)
