@@ -17,7 +17,7 @@ namespace {
 // One load. `urls`, `read`, `run`, the stop token, `nextIndex` and the handed-over readings
 // are shared with the reads; the rest is touched on the context's thread only.
 struct Load : std::enable_shared_from_this<Load> {
-    const std::vector<QUrl> urls;
+    const std::shared_ptr<const std::vector<QUrl>> urls;
     Work work;
     std::function<void(std::vector<TagReading>)> apply;
     std::stop_token stop;
@@ -36,7 +36,7 @@ struct Load : std::enable_shared_from_this<Load> {
     double batchStart = 0;
     bool ended = false;
 
-    Load(std::vector<QUrl> urls, Work work, std::function<void(std::vector<TagReading>)> apply, std::stop_token stop)
+    Load(std::shared_ptr<const std::vector<QUrl>> urls, Work work, std::function<void(std::vector<TagReading>)> apply, std::stop_token stop)
         : urls(std::move(urls))
         , work(std::move(work))
         , apply(std::move(apply))
@@ -49,13 +49,13 @@ struct Load : std::enable_shared_from_this<Load> {
     void startNext()
     {
         const std::size_t index = nextIndex++;
-        if (index >= urls.size())
+        if (index >= urls->size())
             return;
         work.run([load = shared_from_this(), index](const ReadPool::Job &job) {
             // A load stopped before this read began reads no more.
             if (load->stop.stop_requested() || job.stop().stop_requested())
                 return;
-            const QUrl &url = load->urls[index];
+            const QUrl &url = (*load->urls)[index];
             TagReading reading{url, load->work.read(url)};
             bool ask = false;
             {
@@ -73,7 +73,7 @@ struct Load : std::enable_shared_from_this<Load> {
     // Room for every reading still to come, taken from the system and touched only as readings
     // arrive: a list that grew under the lock moved megabytes of readings while the context
     // waited for it (some 25 ms at 50,000 files).
-    void reserveRest() { handed.reserve(urls.size() - received); }
+    void reserveRest() { handed.reserve(urls->size() - received); }
 
     void take()
     {
@@ -92,7 +92,7 @@ struct Load : std::enable_shared_from_this<Load> {
                 return;
             }
             const std::size_t count = received + handed.size();
-            done = count >= urls.size();
+            done = count >= urls->size();
             if (done || now - batchStart > batchSeconds) {
                 closing.swap(handed);
                 received = count;
@@ -115,12 +115,18 @@ struct Load : std::enable_shared_from_this<Load> {
 
 void start(std::vector<QUrl> urls, Work work, std::function<void(std::vector<TagReading>)> apply, std::stop_token stop)
 {
-    if (urls.empty())
+    start(std::make_shared<const std::vector<QUrl>>(std::move(urls)), std::move(work), std::move(apply), std::move(stop));
+}
+
+void start(std::shared_ptr<const std::vector<QUrl>> urls, Work work,
+           std::function<void(std::vector<TagReading>)> apply, std::stop_token stop)
+{
+    if (!urls || urls->empty())
         return;
     auto load = std::make_shared<Load>(std::move(urls), std::move(work), std::move(apply), std::move(stop));
     load->batchStart = load->work.clock.now();
     load->reserveRest();
-    const std::size_t first = std::min<std::size_t>(readsInFlight, load->urls.size());
+    const std::size_t first = std::min<std::size_t>(readsInFlight, load->urls->size());
     for (std::size_t i = 0; i < first; ++i)
         load->startNext();
 }

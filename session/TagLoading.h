@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct Work {
 // Returns at once; an empty list reads nothing and applies nothing.
 void start(std::vector<QUrl> urls, Work work, std::function<void(std::vector<TagReading>)> apply,
            std::stop_token stop);
+// The same for a list shared with others (a new playlist's URLs), read where it is.
+void start(std::shared_ptr<const std::vector<QUrl>> urls, Work work,
+           std::function<void(std::vector<TagReading>)> apply, std::stop_token stop);
 
 } // namespace TagLoading
 

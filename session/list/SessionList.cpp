@@ -60,16 +60,16 @@ void SessionList::setTracks(std::vector<Track> tracks)
 
 void SessionList::setTracks(Indexed indexed)
 {
-    assignTracks(std::move(indexed.tracks), std::move(indexed.index), std::move(indexed.order));
+    assignTracks(std::move(indexed.tracks), std::move(indexed.index), std::move(indexed.order), std::move(indexed.urls));
 }
 
 void SessionList::assignTracks(std::vector<Track> tracks, std::optional<QHash<QUrl, int>> index,
-                               std::optional<PreparedOrder> order)
+                               std::optional<PreparedOrder> order, std::shared_ptr<const std::vector<QUrl>> urls)
 {
     settleOrderBuild();
     m_sharedTexts.clear();
-    m_sharedURLs.reset();
     const bool changed = assignProperty(m_tracks, std::move(tracks));
+    m_sharedURLs = urls && urls->size() == m_tracks.size() ? std::move(urls) : nullptr;
     // Indexed before anyone hears of the new playlist.
     if (index)
         m_indexByID = std::move(*index);
@@ -352,7 +352,7 @@ SessionList::Indexed SessionList::indexed(std::vector<Track> tracks, std::option
         Ordered o = ordered(tracks, {QString(), order->groupsByAlbum, order->sort, nullptr});
         prepared = PreparedOrder{*order, std::move(o.order), std::move(o.groups), std::move(o.groupingFacts)};
     }
-    std::vector<QUrl> urls = Playlist::urls(tracks);
+    auto urls = std::make_shared<const std::vector<QUrl>>(Playlist::urls(tracks));
     return {std::move(tracks), std::move(index), std::move(prepared), std::move(urls)};
 }
 

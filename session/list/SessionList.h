@@ -83,9 +83,9 @@ public:
         std::vector<Track> tracks;
         QHash<QUrl, int> index;
         std::optional<PreparedOrder> order;
-        // The tracks' URLs in playlist order, for the work an arrival starts on every track
-        // (its tags, its analysis); `setTracks` leaves them.
-        std::vector<QUrl> urls;
+        // The tracks' URLs in playlist order, shared with the work an arrival starts on every
+        // track (its tags, its analysis); `setTracks` takes them as `sharedURLs`.
+        std::shared_ptr<const std::vector<QUrl>> urls;
     };
     static Indexed indexed(std::vector<Track> tracks, std::optional<OrderRequest> order = std::nullopt);
     // Assigns the playlist as `setTracks` does, and its index with it. Its prepared order is
@@ -313,7 +313,7 @@ private:
     // Both assignments of the playlist: the index replaced when one is given, the prepared order
     // kept for the next rebuild.
     void assignTracks(std::vector<Track> tracks, std::optional<QHash<QUrl, int>> index,
-                      std::optional<PreparedOrder> order);
+                      std::optional<PreparedOrder> order, std::shared_ptr<const std::vector<QUrl>> urls = {});
     bool groupsByAlbum(bool grouping) const;
     // The end of a merge where the tracks stand, once the merged values are in place.
     TagMerge tellMerged(std::vector<std::pair<TrackIndex, Track>> before, MovedRows moved);

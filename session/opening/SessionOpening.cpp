@@ -248,10 +248,8 @@ void SessionOpening::replacePlaylist(SessionList::Indexed tracks, bool autoplay,
     m_tagWork.stopTagLoads();
     m_playback.stop();
     m_list.setFilterText(QString());
-    std::vector<QUrl> urls = std::move(tracks.urls);
-    if (urls.size() != tracks.tracks.size())
-        urls = Playlist::urls(tracks.tracks);
     m_list.setTracks(std::move(tracks));
+    const std::shared_ptr<const std::vector<QUrl>> urls = m_list.sharedURLs();
     m_list.setStaleCovers({m_list.staleCovers().count + 1, std::nullopt});
     // Grouping as the setting says; assigning it rebuilds the visible order.
     m_list.setIsGrouping(m_defaults.boolean(K::groupByAlbum));
@@ -273,8 +271,8 @@ void SessionOpening::replacePlaylist(SessionList::Indexed tracks, bool autoplay,
         m_list.setScrollRequest(m_list.scrollRequest() + 1);
     }
 
-    m_analysis.analyseArrivals(urls);
-    m_tagWork.loadTags(std::move(urls));
+    m_analysis.analyseArrivals(*urls);
+    m_tagWork.loadTags(urls);
 }
 
 void SessionOpening::addToPlaylist(const std::vector<Track> &found, const QString &label)

@@ -72,6 +72,7 @@ public:
     // Reads the files' tags on workers and merges them into the playlist in batches; returns at
     // once. An earlier load goes on: callers that want it stopped call `stopTagLoads` first.
     void loadTags(std::vector<QUrl> urls);
+    void loadTags(std::shared_ptr<const std::vector<QUrl>> urls);
     // Stops the newest load at its next reading.
     void stopTagLoads();
     // Merges readings into the playlist's tracks where they stand (readings of URLs no longer in

@@ -16,6 +16,11 @@ namespace moravel {
 
 void SessionTagWork::loadTags(std::vector<QUrl> urls)
 {
+    loadTags(std::make_shared<const std::vector<QUrl>>(std::move(urls)));
+}
+
+void SessionTagWork::loadTags(std::shared_ptr<const std::vector<QUrl>> urls)
+{
     if (!m_tagReads)
         m_tagReads = std::make_unique<ReadPool>(TagLoading::readsInFlight, "tag reader");
     // The handle it replaces is not stopped: a load for a converted file runs beside the
