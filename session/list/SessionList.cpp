@@ -69,7 +69,8 @@ void SessionList::assignTracks(std::vector<Track> tracks, std::optional<QHash<QU
     settleOrderBuild();
     m_sharedTexts.clear();
     const bool changed = assignProperty(m_tracks, std::move(tracks));
-    m_sharedURLs = urls && urls->size() == m_tracks.size() ? std::move(urls) : nullptr;
+    // The URLs of the playlist before may be their last copies: freed elsewhere.
+    LetGo::later(std::exchange(m_sharedURLs, urls && urls->size() == m_tracks.size() ? std::move(urls) : nullptr));
     // Indexed before anyone hears of the new playlist.
     if (index)
         m_indexByID = std::move(*index);
@@ -378,7 +379,7 @@ void SessionList::eraseTracks(const QSet<QUrl> &urls)
         ++kept;
     }
     m_tracks.erase(m_tracks.begin() + std::ptrdiff_t(kept), m_tracks.end());
-    m_sharedURLs.reset();
+    LetGo::later(std::exchange(m_sharedURLs, nullptr));
     // As assigning the tracks does.
     if (kept != before)
         tracksEdited();
