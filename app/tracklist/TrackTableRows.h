@@ -51,7 +51,7 @@ struct TrackTableRows {
     static TrackTableRows build(size_t trackCount, const std::vector<AlbumGrouping::Group> &groups, int rowsPerCover);
     // The same made in place, keeping the room these rows had: a list rebuilt at about its size
     // (a regroup while tags load) writes into memory already there.
-    void rebuild(size_t trackCount, const std::vector<AlbumGrouping::Group> &groups, int rowsPerCover);
+    void rebuild(size_t trackCount, const std::vector<AlbumGrouping::Group> &groups, int perCover);
 
     // The row of the track at a place in the visible list; none out of range.
     std::optional<int> rowOfPlace(int place) const

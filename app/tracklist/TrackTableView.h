@@ -254,7 +254,7 @@ private:
     QElapsedTimer m_spinnerClock;
     std::unique_ptr<CoverCache> m_covers;
     // Every album's track files in folder order, for the small covers; brought up to date from
-    // the table's changes when a small cover is drawn.
+    // the table's changes at each update while their column shows, and when one is drawn.
     mutable TrackCovers::RowCoverFiles m_rowCoverFiles;
     TrackCovers::AlbumSourceLists m_albumSources;
     QPointer<QMenu> m_openMenu;

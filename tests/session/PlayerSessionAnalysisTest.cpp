@@ -2,6 +2,7 @@
 
 #include "core/dsp/LoudnessMatch.h"
 #include "session/SettingsDefaults.h"
+#include "session/list/SessionList.h"
 #include "tests/support/FloatWav.h"
 #include "tests/support/MusicSignals.h"
 #include "tests/support/PlayerLoads.h"
@@ -242,6 +243,15 @@ TEST(PlayerSessionAnalysis, aDeliveredPlanNamesThePlaylistAsItStoodWhenThePlanWa
         {"a file renamed", [&](PlayerSession &s) { s.replaceURLs({{fileURL(3), renamed}}); },
          {fileURL(1), fileURL(2), renamed, fileURL(4), fileURL(5)}},
         {"another playlist", [](PlayerSession &s) { openAlbum(s, 2); }, numbered({1, 2})},
+        {"another playlist, indexed beside its scan",
+         [](PlayerSession &s) {
+             std::vector<Track> tracks;
+             for (const int n : {7, 8})
+                 tracks.push_back(test::taggedTrack(fileURL(n).toLocalFile(), n, "Band", "Song", "Album"));
+             s.list().setTracks(SessionList::indexed(std::move(tracks)));
+             s.refreshOrder();
+         },
+         numbered({7, 8})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
